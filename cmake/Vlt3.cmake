@@ -1,0 +1,79 @@
+# Shared build rules: every layer, test suite, benchmark and fuzz target goes through these.
+
+set(VLT3_WARNINGS -Wall -Wextra)
+if(VLT3_WERROR)
+  list(APPEND VLT3_WARNINGS -Werror)
+endif()
+
+if(VLT3_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VLT3_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Coverage for libFuzzer in every library the targets link.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds every direct subfolder of DIR that has a CMakeLists.txt, in name order.
+function(vlt3_add_subdirectories dir)
+  file(GLOB children RELATIVE "${PROJECT_SOURCE_DIR}/${dir}" "${PROJECT_SOURCE_DIR}/${dir}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    set(path "${PROJECT_SOURCE_DIR}/${dir}/${child}")
+    if(IS_DIRECTORY "${path}" AND EXISTS "${path}/CMakeLists.txt")
+      add_subdirectory("${path}" "${PROJECT_BINARY_DIR}/${dir}/${child}")
+    endif()
+  endforeach()
+endfunction()
+
+function(vlt3_target_defaults target)
+  target_compile_options(${target} PRIVATE ${VLT3_WARNINGS})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+endfunction()
+
+# vlt3_add_library(<target> SOURCES files... [DEPS targets...])
+function(vlt3_add_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  vlt3_target_defaults(${target})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+function(vlt3_test_defaults target)
+  vlt3_target_defaults(${target})
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_compile_definitions(${target} PRIVATE
+    VLT3_TESTDATA_DIR="${VLT3_TESTDATA_DIR}"
+    VLT3_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+endfunction()
+
+# vlt3_add_test(<target> SOURCES files... [DEPS targets...])
+function(vlt3_add_test target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  vlt3_test_defaults(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+endfunction()
+
+# vlt3_add_bench(<target> SOURCES files... [DEPS targets...])
+function(vlt3_add_bench target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  vlt3_test_defaults(${target})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+endfunction()
+
+# vlt3_add_fuzzer(<target> SOURCES files... [DEPS targets...])
+function(vlt3_add_fuzzer target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  vlt3_test_defaults(${target})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+endfunction()

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything under AddressSanitizer + UBSan with warnings as errors and runs every test.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+bash scripts/install-deps.sh
+
+# Cheap checks first.
+bash scripts/check-format.sh
+
+cmake --preset ci
+cmake --build --preset ci
+ctest --preset ci
+
+# Fuzz targets build with clang and replay their seed corpora.
+if compgen -G "fuzz/*/CMakeLists.txt" >/dev/null; then
+  cmake --preset fuzz
+  cmake --build --preset fuzz
+  bash scripts/replay-fuzz-corpora.sh build/fuzz
+fi
