@@ -1,6 +1,7 @@
 # Shared build rules: every layer, test suite, benchmark and fuzz target goes through these.
 
-set(VLT3_WARNINGS -Wall -Wextra)
+# Designated initializers that name only the members a record needs are intended.
+set(VLT3_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 if(VLT3_WERROR)
   list(APPEND VLT3_WARNINGS -Werror)
 endif()

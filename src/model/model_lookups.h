@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/product_identity_index.h"
+#include "model/show_project.h"
+
+namespace vlt3 {
+
+// Plain lookups walk the model and return the first record with the id, or null.
+Timecode* FindTimecode(ShowProject& project, std::string_view id);
+const Timecode* FindTimecode(const ShowProject& project, std::string_view id);
+TimeRange* FindTimeRange(ShowProject& project, std::string_view id);
+const TimeRange* FindTimeRange(const ShowProject& project, std::string_view id);
+TimecodeTrack* FindTrack(ShowProject& project, std::string_view id);
+const TimecodeTrack* FindTrack(const ShowProject& project, std::string_view id);
+Event* FindEvent(ShowProject& project, std::string_view id);
+const Event* FindEvent(const ShowProject& project, std::string_view id);
+Sequence* FindSequence(ShowProject& project, std::string_view id);
+const Sequence* FindSequence(const ShowProject& project, std::string_view id);
+Cue* FindCue(ShowProject& project, std::string_view id);
+const Cue* FindCue(const ShowProject& project, std::string_view id);
+// An empty id or GUID finds nothing.
+NativeMarkerRegion* FindNativeMarkerRegion(ShowProject& project, std::string_view id);
+const NativeMarkerRegion* FindNativeMarkerRegion(const ShowProject& project, std::string_view id);
+NativeMarkerRegion* FindNativeMarkerRegionByGuid(ShowProject& project, std::string_view guid);
+const NativeMarkerRegion* FindNativeMarkerRegionByGuid(const ShowProject& project,
+                                                       std::string_view guid);
+Timecode* FindTimecodeForTrack(ShowProject& project, std::string_view trackId);
+const Timecode* FindTimecodeForTrack(const ShowProject& project, std::string_view trackId);
+Timecode* FindTimecodeForRange(ShowProject& project, std::string_view rangeId);
+const Timecode* FindTimecodeForRange(const ShowProject& project, std::string_view rangeId);
+// Empty when no track holds the event, or the event id is empty.
+std::string FindTrackIdForEvent(const ShowProject& project, std::string_view eventId);
+
+// The active profile, else the first; null only without profiles. The mutable form runs
+// EnsureDefaults first, so it always finds one.
+DisplayProfile* FindActiveDisplayProfile(ShowProject& project);
+const DisplayProfile* FindActiveDisplayProfile(const ShowProject& project);
+
+// Context-aware lookups answer from the index only: a live record of the kind whose recorded
+// position still holds that id. No fallback search.
+Timecode* FindTimecode(ShowProject& project, const ModelMutationContext& context,
+                       std::string_view id);
+const Timecode* FindTimecode(const ShowProject& project, const ModelMutationContext& context,
+                             std::string_view id);
+TimecodeTrack* FindTrack(ShowProject& project, const ModelMutationContext& context,
+                         std::string_view id);
+const TimecodeTrack* FindTrack(const ShowProject& project, const ModelMutationContext& context,
+                               std::string_view id);
+Event* FindEvent(ShowProject& project, const ModelMutationContext& context, std::string_view id);
+const Event* FindEvent(const ShowProject& project, const ModelMutationContext& context,
+                       std::string_view id);
+Sequence* FindSequence(ShowProject& project, const ModelMutationContext& context,
+                       std::string_view id);
+const Sequence* FindSequence(const ShowProject& project, const ModelMutationContext& context,
+                             std::string_view id);
+Cue* FindCue(ShowProject& project, const ModelMutationContext& context, std::string_view id);
+const Cue* FindCue(const ShowProject& project, const ModelMutationContext& context,
+                   std::string_view id);
+
+// Both bounds inclusive within the model tolerance; false for a non-finite time.
+bool TimecodeContainsAbsoluteTime(const Timecode& timecode, double seconds);
+
+}  // namespace vlt3

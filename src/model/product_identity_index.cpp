@@ -1,0 +1,318 @@
+#include "model/product_identity_index.h"
+
+#include <unordered_set>
+
+namespace vlt3 {
+
+namespace {
+
+constexpr std::array<std::int64_t, 3> kNoPosition = {-1, -1, -1};
+
+bool IsUsableId(std::string_view id) {
+  return !id.empty() && id.find('\0') == std::string_view::npos;
+}
+
+bool IsProductIdCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::int64_t AsPosition(std::size_t index) { return static_cast<std::int64_t>(index); }
+
+// The index of a position level when it lies inside a collection of the given size.
+std::optional<std::size_t> InRange(std::int64_t position, std::size_t size) {
+  if (position < 0 || static_cast<std::uint64_t>(position) >= size) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(position);
+}
+
+}  // namespace
+
+ModelMutationContext::ModelMutationContext(const ShowProject& project, ProductIdGenerator generator)
+    : generator_(std::move(generator)) {
+  index_.max_load_factor(1.0f);
+  for (std::size_t s = 0; s < project.sequences.size(); ++s) {
+    const Sequence& sequence = project.sequences[s];
+    Insert(sequence.id, ProductObjectKind::kSequence, std::string(), {AsPosition(s), -1, -1});
+    for (std::size_t c = 0; c < sequence.cues.size(); ++c) {
+      Insert(sequence.cues[c].id, ProductObjectKind::kCue, sequence.id,
+             {AsPosition(s), AsPosition(c), -1});
+    }
+  }
+  for (std::size_t t = 0; t < project.timecodes.size(); ++t) {
+    const Timecode& timecode = project.timecodes[t];
+    Insert(timecode.id, ProductObjectKind::kTimecode, std::string(), {AsPosition(t), -1, -1});
+    for (std::size_t k = 0; k < timecode.tracks.size(); ++k) {
+      const TimecodeTrack& track = timecode.tracks[k];
+      Insert(track.id, ProductObjectKind::kTrack, timecode.id, {AsPosition(t), AsPosition(k), -1});
+      for (std::size_t e = 0; e < track.events.size(); ++e) {
+        Insert(track.events[e].id, ProductObjectKind::kEvent, track.id,
+               {AsPosition(t), AsPosition(k), AsPosition(e)});
+      }
+    }
+  }
+}
+
+void ModelMutationContext::Insert(const std::string& id, ProductObjectKind kind,
+                                  const std::string& ownerId,
+                                  std::array<std::int64_t, 3> position) {
+  if (!IsUsableId(id)) {
+    valid_ = false;
+    return;
+  }
+  const bool inserted =
+      index_.try_emplace(id, ProductIdentityRecord{kind, ownerId, true, position}).second;
+  if (!inserted) {
+    valid_ = false;  // the first record stays
+  }
+}
+
+const ProductIdentityRecord* ModelMutationContext::Find(std::string_view id) const {
+  const auto it = index_.find(id);
+  return it == index_.end() ? nullptr : &it->second;
+}
+
+ProductIdentityRecord* ModelMutationContext::FindMutable(std::string_view id) {
+  const auto it = index_.find(id);
+  return it == index_.end() ? nullptr : &it->second;
+}
+
+ProductIdentityClass ModelMutationContext::Classify(std::string_view id, ProductObjectKind kind,
+                                                    std::string_view ownerId) const {
+  if (!valid_ || !IsUsableId(id)) {
+    return ProductIdentityClass::kInvalid;
+  }
+  const ProductIdentityRecord* record = Find(id);
+  if (record == nullptr) {
+    return ProductIdentityClass::kFree;
+  }
+  if (record->kind != kind || record->ownerId != ownerId) {
+    return ProductIdentityClass::kConflict;
+  }
+  return record->live ? ProductIdentityClass::kLive : ProductIdentityClass::kReserved;
+}
+
+ProductIdentityClass ModelMutationContext::ReserveExactProductId(std::string_view id,
+                                                                 ProductObjectKind kind,
+                                                                 std::string_view ownerId) {
+  const ProductIdentityClass result = Classify(id, kind, ownerId);
+  if (result == ProductIdentityClass::kFree) {
+    index_.emplace(std::string(id),
+                   ProductIdentityRecord{kind, std::string(ownerId), false, kNoPosition});
+  }
+  return result;
+}
+
+bool ModelMutationContext::IsCanonicalReaperProductId(std::string_view id) {
+  if (id.size() != kProductIdLength) {
+    return false;
+  }
+  for (const char c : id) {
+    if (!IsProductIdCharacter(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::vector<std::string>> ModelMutationContext::ReserveProductIds(
+    const std::vector<ProductIdentityReservation>& reservations) {
+  if (!valid_ || !generator_) {
+    return std::nullopt;
+  }
+  // Every owner must be an earlier reservation of the batch; checked before anything is generated
+  // or recorded, so a bad batch leaves no trace.
+  for (std::size_t i = 0; i < reservations.size(); ++i) {
+    if (reservations[i].ownerIndex && *reservations[i].ownerIndex >= i) {
+      return std::nullopt;
+    }
+  }
+  std::vector<std::string> ids;
+  ids.reserve(reservations.size());
+  std::unordered_set<std::string_view> batch;
+  for (std::size_t i = 0; i < reservations.size(); ++i) {
+    std::optional<std::string> id = generator_();
+    if (!id || !IsCanonicalReaperProductId(*id) || index_.contains(*id)) {
+      return std::nullopt;
+    }
+    ids.push_back(std::move(*id));
+    // The vector never reallocates (reserved above), so the views stay valid.
+    if (!batch.insert(ids.back()).second) {
+      return std::nullopt;
+    }
+  }
+  for (std::size_t i = 0; i < reservations.size(); ++i) {
+    const ProductIdentityReservation& reservation = reservations[i];
+    const std::string& ownerId =
+        reservation.ownerIndex ? ids[*reservation.ownerIndex] : reservation.ownerId;
+    index_.emplace(ids[i], ProductIdentityRecord{reservation.kind, ownerId, false, kNoPosition});
+  }
+  return ids;
+}
+
+std::optional<std::string> ModelMutationContext::ReserveProductId(ProductObjectKind kind,
+                                                                  std::string_view ownerId) {
+  auto ids = ReserveProductIds({ProductIdentityReservation{kind, std::string(ownerId), {}}});
+  if (!ids || ids->size() != 1) {
+    return std::nullopt;
+  }
+  return std::move(ids->front());
+}
+
+void ModelMutationContext::SetPosition(const std::string& id, ProductObjectKind kind,
+                                       std::string_view ownerId,
+                                       std::array<std::int64_t, 3> position) {
+  ProductIdentityRecord* record = FindMutable(id);
+  if (record != nullptr && record->live && record->kind == kind && record->ownerId == ownerId) {
+    record->position = position;
+  }
+}
+
+// The re-index walks run back to front so that, should an id repeat, its first place wins.
+void ModelMutationContext::ReindexEvents(const ShowProject& project, std::size_t timecodeIndex,
+                                         std::size_t trackIndex) {
+  const TimecodeTrack& track = project.timecodes[timecodeIndex].tracks[trackIndex];
+  for (std::size_t e = track.events.size(); e-- > 0;) {
+    SetPosition(track.events[e].id, ProductObjectKind::kEvent, track.id,
+                {AsPosition(timecodeIndex), AsPosition(trackIndex), AsPosition(e)});
+  }
+}
+
+void ModelMutationContext::ReindexTracks(const ShowProject& project, std::size_t timecodeIndex) {
+  const Timecode& timecode = project.timecodes[timecodeIndex];
+  for (std::size_t k = timecode.tracks.size(); k-- > 0;) {
+    SetPosition(timecode.tracks[k].id, ProductObjectKind::kTrack, timecode.id,
+                {AsPosition(timecodeIndex), AsPosition(k), -1});
+    ReindexEvents(project, timecodeIndex, k);
+  }
+}
+
+void ModelMutationContext::ReindexTimecodes(const ShowProject& project) {
+  for (std::size_t t = project.timecodes.size(); t-- > 0;) {
+    SetPosition(project.timecodes[t].id, ProductObjectKind::kTimecode, "", {AsPosition(t), -1, -1});
+    ReindexTracks(project, t);
+  }
+}
+
+void ModelMutationContext::ReindexCues(const ShowProject& project, std::size_t sequenceIndex) {
+  const Sequence& sequence = project.sequences[sequenceIndex];
+  for (std::size_t c = sequence.cues.size(); c-- > 0;) {
+    SetPosition(sequence.cues[c].id, ProductObjectKind::kCue, sequence.id,
+                {AsPosition(sequenceIndex), AsPosition(c), -1});
+  }
+}
+
+void ModelMutationContext::ReindexSequences(const ShowProject& project) {
+  for (std::size_t s = project.sequences.size(); s-- > 0;) {
+    SetPosition(project.sequences[s].id, ProductObjectKind::kSequence, "", {AsPosition(s), -1, -1});
+    ReindexCues(project, s);
+  }
+}
+
+namespace {
+
+// The place of a live owner record, checked against the project as it is now.
+std::optional<std::size_t> LiveTimecodeIndex(const ModelMutationContext& context,
+                                             const ShowProject& project,
+                                             std::string_view timecodeId) {
+  const ProductIdentityRecord* owner = context.Find(timecodeId);
+  if (owner == nullptr || !owner->live || owner->kind != ProductObjectKind::kTimecode) {
+    return std::nullopt;
+  }
+  const auto t = InRange(owner->position[0], project.timecodes.size());
+  if (!t || project.timecodes[*t].id != timecodeId) {
+    return std::nullopt;
+  }
+  return t;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> LiveTrackIndices(
+    const ModelMutationContext& context, const ShowProject& project, std::string_view trackId) {
+  const ProductIdentityRecord* owner = context.Find(trackId);
+  if (owner == nullptr || !owner->live || owner->kind != ProductObjectKind::kTrack) {
+    return std::nullopt;
+  }
+  const auto t = InRange(owner->position[0], project.timecodes.size());
+  if (!t) {
+    return std::nullopt;
+  }
+  const auto k = InRange(owner->position[1], project.timecodes[*t].tracks.size());
+  if (!k || project.timecodes[*t].tracks[*k].id != trackId) {
+    return std::nullopt;
+  }
+  return std::make_pair(*t, *k);
+}
+
+std::optional<std::size_t> LiveSequenceIndex(const ModelMutationContext& context,
+                                             const ShowProject& project,
+                                             std::string_view sequenceId) {
+  const ProductIdentityRecord* owner = context.Find(sequenceId);
+  if (owner == nullptr || !owner->live || owner->kind != ProductObjectKind::kSequence) {
+    return std::nullopt;
+  }
+  const auto s = InRange(owner->position[0], project.sequences.size());
+  if (!s || project.sequences[*s].id != sequenceId) {
+    return std::nullopt;
+  }
+  return s;
+}
+
+}  // namespace
+
+void ModelMutationContext::ReindexSiblings(const ShowProject& project, ProductObjectKind kind,
+                                           std::string_view ownerId) {
+  switch (kind) {
+    case ProductObjectKind::kTimecode:
+      ReindexTimecodes(project);
+      break;
+    case ProductObjectKind::kSequence:
+      ReindexSequences(project);
+      break;
+    case ProductObjectKind::kTrack:
+      if (const auto t = LiveTimecodeIndex(*this, project, ownerId)) {
+        ReindexTracks(project, *t);
+      }
+      break;
+    case ProductObjectKind::kEvent:
+      if (const auto tk = LiveTrackIndices(*this, project, ownerId)) {
+        ReindexEvents(project, tk->first, tk->second);
+      }
+      break;
+    case ProductObjectKind::kCue:
+      if (const auto s = LiveSequenceIndex(*this, project, ownerId)) {
+        ReindexCues(project, *s);
+      }
+      break;
+  }
+}
+
+bool ModelMutationContext::MarkCreated(const ShowProject& project, std::string_view id,
+                                       ProductObjectKind kind, std::string_view ownerId) {
+  ProductIdentityRecord* record = FindMutable(id);
+  if (record == nullptr || record->kind != kind || record->ownerId != ownerId) {
+    return false;
+  }
+  record->live = true;
+  record->position = kNoPosition;
+  // Siblings after the new object have shifted; re-indexing their level keeps them findable.
+  ReindexSiblings(project, kind, ownerId);
+  if (record->position[0] < 0) {
+    record->live = false;
+    return false;
+  }
+  return true;
+}
+
+bool ModelMutationContext::MarkDeleted(const ShowProject& project, std::string_view id,
+                                       ProductObjectKind kind, std::string_view ownerId) {
+  ProductIdentityRecord* record = FindMutable(id);
+  if (record == nullptr || !record->live || record->kind != kind || record->ownerId != ownerId) {
+    return false;
+  }
+  record->live = false;
+  record->position = kNoPosition;
+  ReindexSiblings(project, kind, ownerId);
+  return true;
+}
+
+}  // namespace vlt3

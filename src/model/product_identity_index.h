@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/show_project.h"
+
+namespace vlt3 {
+
+// What the index knows of one id. Positions are -1 where a level does not apply:
+// timecode (tc), sequence (seq), track (tc, track), event (tc, track, event), cue (seq, cue).
+struct ProductIdentityRecord {
+  ProductObjectKind kind = ProductObjectKind::kTimecode;
+  std::string ownerId;  // sequence of a cue, timecode of a track, track of an event
+  bool live = false;    // false: reserved only (not yet created, or retired)
+  std::array<std::int64_t, 3> position = {-1, -1, -1};
+};
+
+struct ProductIdentityReservation {
+  ProductObjectKind kind = ProductObjectKind::kTimecode;
+  std::string ownerId;
+  // When set, the owner is the id generated for that earlier reservation of the same batch.
+  std::optional<std::size_t> ownerIndex;
+};
+
+enum class ProductIdentityClass : std::uint8_t {
+  kFree = 0,
+  kLive = 1,
+  kReserved = 2,
+  kConflict = 3,  // held for another kind or owner
+  kInvalid = 4,   // invalid context, or an empty id or one holding a NUL byte
+};
+
+// Returns a fresh candidate product id, or nothing when none can be made.
+using ProductIdGenerator = std::function<std::optional<std::string>()>;
+
+inline constexpr std::size_t kProductIdLength = 22;
+
+// Index of product identities over one model. A reserved or retired id is never handed out again
+// while the context lives; positions stay right only while every insertion and removal is
+// reported through MarkCreated and MarkDeleted.
+class ModelMutationContext {
+ public:
+  ModelMutationContext(const ShowProject& project, ProductIdGenerator generator);
+
+  bool IsValid() const { return valid_; }
+  const ProductIdentityRecord* Find(std::string_view id) const;
+  ProductIdentityClass Classify(std::string_view id, ProductObjectKind kind,
+                                std::string_view ownerId) const;
+  // Records the id as reserved when it is free; the id's form is not checked.
+  ProductIdentityClass ReserveExactProductId(std::string_view id, ProductObjectKind kind,
+                                             std::string_view ownerId);
+  static bool IsCanonicalReaperProductId(std::string_view id);
+  // All or nothing: either every reservation gets an id (in order) or nothing is recorded.
+  std::optional<std::vector<std::string>> ReserveProductIds(
+      const std::vector<ProductIdentityReservation>& reservations);
+  std::optional<std::string> ReserveProductId(ProductObjectKind kind, std::string_view ownerId);
+  // Publishes a reserved id after its object was added to the project.
+  bool MarkCreated(const ShowProject& project, std::string_view id, ProductObjectKind kind,
+                   std::string_view ownerId);
+  // Retires a live id after its object was removed from the project; the id stays reserved.
+  bool MarkDeleted(const ShowProject& project, std::string_view id, ProductObjectKind kind,
+                   std::string_view ownerId);
+
+ private:
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+  using Index = std::unordered_map<std::string, ProductIdentityRecord, IdHash, std::equal_to<>>;
+
+  ProductIdentityRecord* FindMutable(std::string_view id);
+  void Insert(const std::string& id, ProductObjectKind kind, const std::string& ownerId,
+              std::array<std::int64_t, 3> position);
+  void ReindexTimecodes(const ShowProject& project);
+  void ReindexTracks(const ShowProject& project, std::size_t timecodeIndex);
+  void ReindexEvents(const ShowProject& project, std::size_t timecodeIndex, std::size_t trackIndex);
+  void ReindexSequences(const ShowProject& project);
+  void ReindexCues(const ShowProject& project, std::size_t sequenceIndex);
+  // Gives the objects of one level (and below) their current positions.
+  void ReindexSiblings(const ShowProject& project, ProductObjectKind kind,
+                       std::string_view ownerId);
+  void SetPosition(const std::string& id, ProductObjectKind kind, std::string_view ownerId,
+                   std::array<std::int64_t, 3> position);
+
+  Index index_;
+  ProductIdGenerator generator_;
+  bool valid_ = true;
+};
+
+}  // namespace vlt3

@@ -1,0 +1,160 @@
+#include "model/show_project.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace vlt3 {
+
+namespace {
+
+// The numeric suffix after the last hyphen, or 0 when the id has none that counts.
+std::uint64_t NumericIdSuffix(std::string_view id) {
+  const std::size_t hyphen = id.rfind('-');
+  if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 >= id.size()) {
+    return 0;
+  }
+  const std::string_view digits = id.substr(hyphen + 1);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return 0;
+  }
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) {
+    return 0;  // overflows 64 bits
+  }
+  return value;
+}
+
+void CollectSuffix(std::vector<std::uint64_t>& numbers, std::string_view id) {
+  if (const std::uint64_t number = NumericIdSuffix(id); number != 0) {
+    numbers.push_back(number);
+  }
+}
+
+std::vector<std::uint64_t> CollectIdSuffixes(const ShowProject& project) {
+  std::vector<std::uint64_t> numbers;
+  for (const Sequence& sequence : project.sequences) {
+    CollectSuffix(numbers, sequence.id);
+    for (const Cue& cue : sequence.cues) {
+      CollectSuffix(numbers, cue.id);
+    }
+  }
+  for (const Timecode& timecode : project.timecodes) {
+    CollectSuffix(numbers, timecode.id);
+    for (const TimeRange& range : timecode.ranges) {
+      CollectSuffix(numbers, range.id);
+    }
+    for (const TimecodeTrack& track : timecode.tracks) {
+      CollectSuffix(numbers, track.id);
+      for (const Event& event : track.events) {
+        CollectSuffix(numbers, event.id);
+      }
+    }
+  }
+  for (const NativeMarkerRegion& marker : project.native_marker_regions) {
+    CollectSuffix(numbers, marker.id);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+}  // namespace
+
+bool IsAuthoredField(const AuthoredFieldSet& fields, std::string_view field) {
+  return fields.contains(std::string(field));
+}
+
+bool SetAuthoredField(AuthoredFieldSet& fields, std::string_view field, bool authored) {
+  if (authored) {
+    return fields.insert(std::string(field)).second;
+  }
+  return fields.erase(std::string(field)) > 0;
+}
+
+ShowProject ShowProject::CreateEmpty() {
+  ShowProject project;
+  project.project_id = kDefaultProjectId;
+  project.project_name = kDefaultProjectName;
+  project.EnsureDefaults();
+  return project;
+}
+
+void ShowProject::EnsureDefaults() {
+  if (schema_version < 1) {
+    schema_version = kShowSchemaVersion;
+  }
+  if (project_id.empty()) {
+    project_id = kDefaultProjectId;
+  }
+  if (project_name.empty()) {
+    project_name = kDefaultProjectName;
+  }
+  if (display_profiles.empty()) {
+    DisplayProfile profile;
+    profile.id = kDefaultDisplayProfileId;
+    profile.name = kDefaultDisplayProfileName;
+    display_profiles.push_back(std::move(profile));
+  }
+  if (active_display_profile_id.empty()) {
+    active_display_profile_id = display_profiles.front().id;
+  }
+  for (std::uint64_t* counter :
+       {&next_generated_id, &next_timecode_name_ordinal, &next_sequence_name_ordinal}) {
+    if (*counter == 0) {
+      *counter = 1;
+    }
+  }
+}
+
+std::string ShowProject::AllocateId(const char* prefix) {
+  constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t candidate = next_generated_id == 0 ? 1 : next_generated_id;
+  for (const std::uint64_t number : CollectIdSuffixes(*this)) {
+    if (number < candidate) {
+      continue;
+    }
+    if (number > candidate) {
+      break;
+    }
+    if (candidate == kLast) {
+      return {};  // the number space is used up; wrapping would reuse a taken number
+    }
+    ++candidate;
+  }
+  std::string id = (prefix == nullptr || *prefix == '\0') ? "entity" : prefix;
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, candidate);
+  id += '-';
+  id.append(digits, result.ptr);
+  next_generated_id = candidate == kLast ? kLast : candidate + 1;
+  return id;
+}
+
+std::size_t ShowProject::CountTracks() const {
+  std::size_t count = 0;
+  for (const Timecode& timecode : timecodes) {
+    count += timecode.tracks.size();
+  }
+  return count;
+}
+
+std::size_t ShowProject::CountEvents() const {
+  std::size_t count = 0;
+  for (const Timecode& timecode : timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      count += track.events.size();
+    }
+  }
+  return count;
+}
+
+std::size_t ShowProject::CountCues() const {
+  std::size_t count = 0;
+  for (const Sequence& sequence : sequences) {
+    count += sequence.cues.size();
+  }
+  return count;
+}
+
+}  // namespace vlt3

@@ -1,0 +1,311 @@
+#include "model/product_identity_index.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "model/model_lookups.h"
+#include "support/model_invariants.h"
+
+namespace vlt3 {
+namespace {
+
+using Class = ProductIdentityClass;
+constexpr auto kTimecode = ProductObjectKind::kTimecode;
+constexpr auto kTrack = ProductObjectKind::kTrack;
+constexpr auto kEvent = ProductObjectKind::kEvent;
+constexpr auto kSequence = ProductObjectKind::kSequence;
+constexpr auto kCue = ProductObjectKind::kCue;
+
+// Deterministic product ids: a fixed 19-character stem and a three-digit counter.
+ProductIdGenerator CountingGenerator(std::shared_ptr<int> calls = std::make_shared<int>(0)) {
+  return [calls]() -> std::optional<std::string> {
+    ++*calls;
+    std::string suffix = std::to_string(*calls);
+    return "P0000000000000000000" + std::string(2 - std::min<std::size_t>(suffix.size(), 2), '0') +
+           suffix;
+  };
+}
+
+// Hands out the given answers in order, then nothing.
+ProductIdGenerator ScriptedGenerator(std::deque<std::optional<std::string>> answers) {
+  auto queue = std::make_shared<std::deque<std::optional<std::string>>>(std::move(answers));
+  return [queue]() -> std::optional<std::string> {
+    if (queue->empty()) {
+      return std::nullopt;
+    }
+    auto next = queue->front();
+    queue->pop_front();
+    return next;
+  };
+}
+
+constexpr char kId1[] = "A000000000000000000001";
+constexpr char kId2[] = "A000000000000000000002";
+
+// tc-1 { track-1 { evt-1, evt-2 } }, seq-1 { cue-1 (1), cue-2 (2) }
+ShowProject SampleProject() {
+  ShowProject project = ShowProject::CreateEmpty();
+  Sequence sequence{.id = "seq-1"};
+  sequence.cues.push_back(Cue{.id = "cue-1", .number = 1});
+  sequence.cues.push_back(Cue{.id = "cue-2", .number = 2});
+  project.sequences.push_back(sequence);
+  Timecode timecode{.id = "tc-1"};
+  TimecodeTrack track{.id = "track-1", .sequenceId = "seq-1"};
+  track.events.push_back(Event{.id = "evt-1", .positionSeconds = 1});
+  track.events.push_back(Event{.id = "evt-2", .positionSeconds = 2});
+  timecode.tracks.push_back(track);
+  project.timecodes.push_back(timecode);
+  return project;
+}
+
+TEST(ProductIdentityIndexTest, BuildsLiveRecordsWithPositions) {
+  const ShowProject project = SampleProject();
+  const ModelMutationContext context(project, nullptr);
+  ASSERT_TRUE(context.IsValid());
+  const ProductIdentityRecord* event = context.Find("evt-2");
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->kind, kEvent);
+  EXPECT_EQ(event->ownerId, "track-1");
+  EXPECT_TRUE(event->live);
+  EXPECT_EQ(event->position, (std::array<std::int64_t, 3>{0, 0, 1}));
+  const ProductIdentityRecord* cue = context.Find("cue-2");
+  ASSERT_NE(cue, nullptr);
+  EXPECT_EQ(cue->ownerId, "seq-1");
+  EXPECT_EQ(cue->position, (std::array<std::int64_t, 3>{0, 1, -1}));
+  EXPECT_EQ(context.Find("missing"), nullptr);
+}
+
+TEST(ProductIdentityIndexTest, ClassifiesIds) {
+  ModelMutationContext context(SampleProject(), nullptr);
+  EXPECT_EQ(context.Classify("evt-1", kEvent, "track-1"), Class::kLive);
+  EXPECT_EQ(context.Classify("evt-1", kEvent, "track-9"), Class::kConflict);
+  EXPECT_EQ(context.Classify("evt-1", kCue, "track-1"), Class::kConflict);
+  EXPECT_EQ(context.Classify("new", kEvent, "track-1"), Class::kFree);
+  EXPECT_EQ(context.Classify("", kEvent, ""), Class::kInvalid);
+  EXPECT_EQ(context.Classify(std::string("a\0b", 3), kEvent, ""), Class::kInvalid);
+
+  EXPECT_EQ(context.ReserveExactProductId("peer-chosen", kSequence, ""), Class::kFree);
+  EXPECT_EQ(context.Classify("peer-chosen", kSequence, ""), Class::kReserved);
+  EXPECT_EQ(context.ReserveExactProductId("peer-chosen", kSequence, ""), Class::kReserved);
+  EXPECT_EQ(context.ReserveExactProductId("evt-1", kEvent, "track-1"), Class::kLive);
+}
+
+struct BrokenModelCase {
+  const char* name;
+  void (*breakIt)(ShowProject&);
+};
+
+void PrintTo(const BrokenModelCase& c, std::ostream* os) { *os << c.name; }
+
+class InvalidContextTest : public ::testing::TestWithParam<BrokenModelCase> {};
+
+TEST_P(InvalidContextTest, RefusesEverything) {
+  ShowProject project = SampleProject();
+  GetParam().breakIt(project);
+  auto calls = std::make_shared<int>(0);
+  ModelMutationContext context(project, CountingGenerator(calls));
+  EXPECT_FALSE(context.IsValid());
+  EXPECT_EQ(context.Classify("evt-1", kEvent, "track-1"), Class::kInvalid);
+  EXPECT_EQ(context.Classify("fresh", kEvent, "track-1"), Class::kInvalid);
+  EXPECT_EQ(context.ReserveProductIds({{kTimecode, "", {}}}), std::nullopt);
+  EXPECT_EQ(context.ReserveProductIds({}), std::nullopt);
+  EXPECT_EQ(context.ReserveExactProductId("fresh", kTimecode, ""), Class::kInvalid);
+  EXPECT_EQ(*calls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvalidContextTest,
+    ::testing::Values(
+        BrokenModelCase{"TwoCuesShareAnId",
+                        [](ShowProject& p) { p.sequences[0].cues[1].id = "cue-1"; }},
+        BrokenModelCase{"EventSharesTrackId",
+                        [](ShowProject& p) { p.timecodes[0].tracks[0].events[0].id = "track-1"; }},
+        BrokenModelCase{"EmptyTimecodeId", [](ShowProject& p) { p.timecodes[0].id = ""; }},
+        BrokenModelCase{"NulInSequenceId",
+                        [](ShowProject& p) { p.sequences[0].id = std::string("s\0q", 3); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProductIdentityIndexTest, ChildrenOfABadRecordAreStillIndexed) {
+  ShowProject project = SampleProject();
+  project.timecodes[0].id = "";
+  const ModelMutationContext context(project, nullptr);
+  EXPECT_FALSE(context.IsValid());
+  EXPECT_NE(context.Find("track-1"), nullptr);
+  EXPECT_NE(context.Find("evt-2"), nullptr);
+}
+
+TEST(ProductIdentityIndexTest, CanonicalProductIds) {
+  EXPECT_TRUE(ModelMutationContext::IsCanonicalReaperProductId("Ab3dE5gH9jK1mN3pQ5sT7v"));
+  EXPECT_FALSE(ModelMutationContext::IsCanonicalReaperProductId("Ab3dE5gH9jK1mN3pQ5sT7"));
+  EXPECT_FALSE(ModelMutationContext::IsCanonicalReaperProductId("Ab3dE5gH9jK1mN3pQ5sT7vv"));
+  EXPECT_FALSE(ModelMutationContext::IsCanonicalReaperProductId("Ab3dE5gH9jK1mN3pQ5s-7v"));
+  EXPECT_FALSE(ModelMutationContext::IsCanonicalReaperProductId(""));
+}
+
+// The road: reserve {track, event (owner 0), event (owner 0)}, publish, find, insert
+// before the siblings, retire, classify.
+TEST(ProductIdentityIndexTest, ReservePublishFindReindexRetire) {
+  ShowProject project = SampleProject();
+  auto calls = std::make_shared<int>(0);
+  ModelMutationContext context(project, CountingGenerator(calls));
+
+  const auto ids = context.ReserveProductIds(
+      {{kTrack, "tc-1", {}}, {kEvent, "ignored", 0}, {kEvent, "ignored", 0}});
+  ASSERT_TRUE(ids.has_value());
+  ASSERT_EQ(ids->size(), 3u);
+  EXPECT_EQ(*calls, 3);
+  const std::string& trackId = (*ids)[0];
+  const std::string& firstId = (*ids)[1];
+  const std::string& secondId = (*ids)[2];
+  EXPECT_EQ(context.Classify(trackId, kTrack, "tc-1"), Class::kReserved);
+  EXPECT_EQ(context.Classify(firstId, kEvent, trackId), Class::kReserved);
+  EXPECT_EQ(FindEvent(project, context, firstId), nullptr);  // reserved is not live
+
+  TimecodeTrack track{.id = trackId};
+  track.events.push_back(Event{.id = firstId, .positionSeconds = 1});
+  track.events.push_back(Event{.id = secondId, .positionSeconds = 2});
+  project.timecodes[0].tracks.push_back(track);
+  ASSERT_TRUE(context.MarkCreated(project, trackId, kTrack, "tc-1"));
+  ASSERT_TRUE(context.MarkCreated(project, firstId, kEvent, trackId));
+  ASSERT_TRUE(context.MarkCreated(project, secondId, kEvent, trackId));
+
+  EXPECT_EQ(FindTrack(project, context, trackId), &project.timecodes[0].tracks[1]);
+  EXPECT_EQ(FindEvent(project, context, firstId), &project.timecodes[0].tracks[1].events[0]);
+  EXPECT_EQ(FindEvent(project, context, secondId), &project.timecodes[0].tracks[1].events[1]);
+
+  // A third event inserted in front shifts its siblings; publishing it re-indexes them.
+  const auto inserted = context.ReserveProductId(kEvent, trackId);
+  ASSERT_TRUE(inserted.has_value());
+  auto& events = project.timecodes[0].tracks[1].events;
+  events.insert(events.begin(), Event{.id = *inserted, .positionSeconds = 0.5});
+  EXPECT_EQ(FindEvent(project, context, firstId), nullptr);  // moved, index not told yet
+  ASSERT_TRUE(context.MarkCreated(project, *inserted, kEvent, trackId));
+  EXPECT_EQ(FindEvent(project, context, *inserted), &events[0]);
+  EXPECT_EQ(FindEvent(project, context, firstId), &events[1]);
+  EXPECT_EQ(FindEvent(project, context, secondId), &events[2]);
+
+  // Retire the first event: its id stays reserved forever, the survivors move up.
+  events.erase(events.begin() + 1);
+  ASSERT_TRUE(context.MarkDeleted(project, firstId, kEvent, trackId));
+  EXPECT_EQ(context.Classify(firstId, kEvent, trackId), Class::kReserved);
+  EXPECT_EQ(context.ReserveExactProductId(firstId, kEvent, trackId), Class::kReserved);
+  EXPECT_FALSE(context.MarkDeleted(project, firstId, kEvent, trackId));
+  EXPECT_EQ(FindEvent(project, context, secondId), &events[1]);
+  EXPECT_TRUE(vlt3::test::CheckModelInvariants(project));
+}
+
+TEST(ProductIdentityIndexTest, ReservationIsAllOrNothing) {
+  struct Case {
+    const char* name;
+    std::vector<ProductIdentityReservation> batch;
+    std::deque<std::optional<std::string>> answers;
+  };
+  const std::vector<Case> cases = {
+      {"OwnerIndexIsItself", {{kTrack, "tc-1", {}}, {kEvent, "", 1}}, {kId1, kId2}},
+      {"OwnerIndexLater", {{kEvent, "", 1}, {kTrack, "tc-1", {}}}, {kId1, kId2}},
+      {"OwnerIndexOutOfRange", {{kTrack, "tc-1", {}}, {kEvent, "", 7}}, {kId1, kId2}},
+      {"ShortId", {{kTrack, "tc-1", {}}, {kEvent, "", 0}}, {kId1, "A00000000000000000002"}},
+      {"HyphenInId", {{kTrack, "tc-1", {}}, {kEvent, "", 0}}, {kId1, "A0000000000000000000-2"}},
+      {"RepeatedInBatch", {{kTrack, "tc-1", {}}, {kEvent, "", 0}}, {kId1, kId1}},
+      {"GeneratorGivesNothing", {{kTrack, "tc-1", {}}, {kEvent, "", 0}}, {kId1, std::nullopt}},
+      {"AlreadyReserved",
+       {{kTrack, "tc-1", {}}, {kEvent, "", 0}},
+       {kId1, "B000000000000000000000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelMutationContext context(SampleProject(), ScriptedGenerator(c.answers));
+    ASSERT_EQ(context.ReserveExactProductId("B000000000000000000000", kCue, "seq-1"), Class::kFree);
+    EXPECT_EQ(context.ReserveProductIds(c.batch), std::nullopt);
+    EXPECT_EQ(context.Find(kId1), nullptr);
+    EXPECT_EQ(context.Find(kId2), nullptr);
+  }
+}
+
+TEST(ProductIdentityIndexTest, EmptyBatch) {
+  auto calls = std::make_shared<int>(0);
+  ModelMutationContext withGenerator(SampleProject(), CountingGenerator(calls));
+  const auto ids = withGenerator.ReserveProductIds({});
+  ASSERT_TRUE(ids.has_value());
+  EXPECT_TRUE(ids->empty());
+  EXPECT_EQ(*calls, 0);
+
+  ModelMutationContext withoutGenerator(SampleProject(), nullptr);
+  EXPECT_EQ(withoutGenerator.ReserveProductIds({}), std::nullopt);
+  EXPECT_EQ(withoutGenerator.ReserveProductId(kTimecode, ""), std::nullopt);
+}
+
+TEST(ProductIdentityIndexTest, RetiredIdIsNeverHandedOutAgain) {
+  ShowProject project = SampleProject();
+  project.sequences[0].cues[1].id = kId1;
+  ModelMutationContext context(project, ScriptedGenerator({kId1}));
+  project.sequences[0].cues.pop_back();
+  ASSERT_TRUE(context.MarkDeleted(project, kId1, kCue, "seq-1"));
+  EXPECT_EQ(context.Classify(kId1, kCue, "seq-1"), Class::kReserved);
+  EXPECT_EQ(context.ReserveExactProductId(kId1, kCue, "seq-1"), Class::kReserved);
+  EXPECT_EQ(context.ReserveProductId(kCue, "seq-1"), std::nullopt);
+  EXPECT_EQ(context.Classify(kId1, kCue, "seq-1"), Class::kReserved);
+}
+
+TEST(ProductIdentityIndexTest, MarkCreatedChecksKindOwnerAndPlace) {
+  ShowProject project = SampleProject();
+  ModelMutationContext context(project, ScriptedGenerator({kId1, kId2}));
+  const auto cueId = context.ReserveProductId(kCue, "seq-1");
+  ASSERT_TRUE(cueId.has_value());
+  project.sequences[0].cues.push_back(Cue{.id = *cueId, .number = 3});
+
+  EXPECT_FALSE(context.MarkCreated(project, *cueId, kCue, "seq-other"));
+  EXPECT_FALSE(context.MarkCreated(project, *cueId, kEvent, "seq-1"));
+  EXPECT_EQ(context.Classify(*cueId, kCue, "seq-1"), Class::kReserved);
+  EXPECT_FALSE(context.MarkCreated(project, "unknown", kCue, "seq-1"));
+
+  // Reserved but not in the project: the record goes back to reserved.
+  const auto timecodeId = context.ReserveProductId(kTimecode, "");
+  ASSERT_TRUE(timecodeId.has_value());
+  EXPECT_FALSE(context.MarkCreated(project, *timecodeId, kTimecode, ""));
+  const ProductIdentityRecord* record = context.Find(*timecodeId);
+  ASSERT_NE(record, nullptr);
+  EXPECT_FALSE(record->live);
+  EXPECT_EQ(record->position, (std::array<std::int64_t, 3>{-1, -1, -1}));
+
+  EXPECT_TRUE(context.MarkCreated(project, *cueId, kCue, "seq-1"));
+  EXPECT_EQ(FindCue(project, context, *cueId), &project.sequences[0].cues[2]);
+}
+
+TEST(ProductIdentityIndexTest, RetiringATimecodeReindexesTheRest) {
+  ShowProject project = SampleProject();
+  Timecode second{.id = "tc-2"};
+  TimecodeTrack track{.id = "track-2"};
+  track.events.push_back(Event{.id = "evt-3"});
+  second.tracks.push_back(track);
+  project.timecodes.push_back(second);
+  ModelMutationContext context(project, nullptr);
+
+  project.timecodes.erase(project.timecodes.begin());
+  EXPECT_EQ(FindEvent(project, context, "evt-3"), nullptr);
+  ASSERT_TRUE(context.MarkDeleted(project, "tc-1", kTimecode, ""));
+  EXPECT_EQ(FindTimecode(project, context, "tc-2"), &project.timecodes[0]);
+  EXPECT_EQ(FindTrack(project, context, "track-2"), &project.timecodes[0].tracks[0]);
+  EXPECT_EQ(FindEvent(project, context, "evt-3"), &project.timecodes[0].tracks[0].events[0]);
+  // Children of the removed timecode are not retired by it; their positions just stop holding.
+  EXPECT_EQ(FindTrack(project, context, "track-1"), nullptr);
+}
+
+TEST(ProductIdentityIndexTest, CopiesAreIndependent) {
+  ShowProject project = SampleProject();
+  ModelMutationContext context(project, CountingGenerator());
+  ModelMutationContext trial = context;
+  const auto id = trial.ReserveProductId(kSequence, "");
+  ASSERT_TRUE(id.has_value());
+  EXPECT_EQ(context.Find(*id), nullptr);
+  EXPECT_NE(trial.Find(*id), nullptr);
+}
+
+}  // namespace
+}  // namespace vlt3

@@ -1,0 +1,350 @@
+#include "model/selection_model.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vlt3 {
+namespace {
+
+constexpr SelectionEntityKind kTrack = SelectionEntityKind::kTrack;
+constexpr SelectionEntityKind kEvent = SelectionEntityKind::kEvent;
+
+struct NotifyCase {
+  const char* name;
+  std::function<void(SelectionModel&)> arrange;
+  std::function<void(SelectionModel&)> act;
+  bool notifies;
+  std::vector<std::string> ids;
+  std::string primary;
+  std::string anchor;
+  bool eventDerived;
+};
+
+void PrintTo(const NotifyCase& c, std::ostream* os) { *os << c.name; }
+
+class SelectionNotifyTest : public ::testing::TestWithParam<NotifyCase> {};
+
+TEST_P(SelectionNotifyTest, ChangesAndNotifiesByItsRule) {
+  const NotifyCase& c = GetParam();
+  SelectionModel model;
+  c.arrange(model);
+  int calls = 0;
+  model.Subscribe([&calls] { ++calls; });
+  c.act(model);
+  EXPECT_EQ(calls, c.notifies ? 1 : 0);
+  const SelectionBucket& bucket = model.Bucket(kTrack);
+  EXPECT_EQ(std::vector<std::string>(bucket.ids.begin(), bucket.ids.end()), c.ids);
+  EXPECT_EQ(bucket.primaryId, c.primary);
+  EXPECT_EQ(bucket.anchorId, c.anchor);
+  EXPECT_EQ(bucket.eventDerived, c.eventDerived);
+}
+
+void Nothing(SelectionModel&) {}
+void SelectA(SelectionModel& m) { m.SetSingle(kTrack, "a"); }
+void SelectAB(SelectionModel& m) { m.SetSelection(kTrack, {"a", "b"}, "a", "a"); }
+void SelectAEventDerived(SelectionModel& m) {
+  m.SetSingle(kTrack, "a");
+  m.SetEventDerived(kTrack, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectionNotifyTest,
+    ::testing::Values(NotifyCase{"SetSingleSameIdStillNotifies",
+                                 SelectA,
+                                 [](SelectionModel& m) { m.SetSingle(kTrack, "a"); },
+                                 true,
+                                 {"a"},
+                                 "a",
+                                 "a",
+                                 false},
+                      NotifyCase{"SetSingleEmptyClears",
+                                 SelectA,
+                                 [](SelectionModel& m) { m.SetSingle(kTrack, ""); },
+                                 true,
+                                 {},
+                                 "",
+                                 "",
+                                 false},
+                      NotifyCase{"SetSelectionDropsForeignPrimary",
+                                 Nothing,
+                                 [](SelectionModel& m) {
+                                   m.SetSelection(kTrack, {"b", "c"}, "x", "c");
+                                 },
+                                 true,
+                                 {"b", "c"},
+                                 "",
+                                 "c",
+                                 false},
+                      NotifyCase{"SetSelectionAlwaysNotifies",
+                                 SelectAB,
+                                 [](SelectionModel& m) {
+                                   m.SetSelection(kTrack, {"a", "b"}, "a", "a");
+                                 },
+                                 true,
+                                 {"a", "b"},
+                                 "a",
+                                 "a",
+                                 false},
+                      NotifyCase{"ClearEmptyKeepsEventDerived",
+                                 [](SelectionModel& m) { m.SetEventDerived(kTrack, true); },
+                                 [](SelectionModel& m) { m.Clear(kTrack); },
+                                 false,
+                                 {},
+                                 "",
+                                 "",
+                                 true},
+                      NotifyCase{"ClearNonEmpty",
+                                 SelectAEventDerived,
+                                 [](SelectionModel& m) { m.Clear(kTrack); },
+                                 true,
+                                 {},
+                                 "",
+                                 "",
+                                 false},
+                      NotifyCase{"AddSelectedClearsEventDerived",
+                                 SelectAEventDerived,
+                                 [](SelectionModel& m) { m.Add(kTrack, "a", false, false); },
+                                 true,
+                                 {"a"},
+                                 "a",
+                                 "a",
+                                 false},
+                      NotifyCase{"AddSelectedWithoutChange",
+                                 SelectA,
+                                 [](SelectionModel& m) { m.Add(kTrack, "a", false, false); },
+                                 false,
+                                 {"a"},
+                                 "a",
+                                 "a",
+                                 false},
+                      NotifyCase{"AddNewPrimary",
+                                 SelectA,
+                                 [](SelectionModel& m) { m.Add(kTrack, "b", true, false); },
+                                 true,
+                                 {"a", "b"},
+                                 "b",
+                                 "a",
+                                 false},
+                      NotifyCase{"AddEmptyIgnored",
+                                 SelectA,
+                                 [](SelectionModel& m) { m.Add(kTrack, "", true, true); },
+                                 false,
+                                 {"a"},
+                                 "a",
+                                 "a",
+                                 false},
+                      NotifyCase{"RemovePrimaryClearsIt",
+                                 SelectAB,
+                                 [](SelectionModel& m) { m.Remove(kTrack, "a"); },
+                                 true,
+                                 {"b"},
+                                 "",
+                                 "",
+                                 false},
+                      NotifyCase{"RemoveUnselected",
+                                 SelectAB,
+                                 [](SelectionModel& m) { m.Remove(kTrack, "z"); },
+                                 false,
+                                 {"a", "b"},
+                                 "a",
+                                 "a",
+                                 false},
+                      NotifyCase{"SetPrimaryUnselectedIgnored",
+                                 SelectAB,
+                                 [](SelectionModel& m) { m.SetPrimary(kTrack, "z"); },
+                                 false,
+                                 {"a", "b"},
+                                 "a",
+                                 "a",
+                                 false},
+                      NotifyCase{"SetPrimarySelected",
+                                 SelectAB,
+                                 [](SelectionModel& m) { m.SetPrimary(kTrack, "b"); },
+                                 true,
+                                 {"a", "b"},
+                                 "b",
+                                 "a",
+                                 false},
+                      NotifyCase{"SetPrimaryEmptyOnEmpty",
+                                 Nothing,
+                                 [](SelectionModel& m) { m.SetPrimary(kTrack, ""); },
+                                 false,
+                                 {},
+                                 "",
+                                 "",
+                                 false},
+                      NotifyCase{"SetAnchorEmptyClears",
+                                 SelectAB,
+                                 [](SelectionModel& m) { m.SetAnchor(kTrack, ""); },
+                                 true,
+                                 {"a", "b"},
+                                 "a",
+                                 "",
+                                 false},
+                      NotifyCase{"NormalizeAfterBucketWrite",
+                                 SelectAB,
+                                 [](SelectionModel& m) {
+                                   m.BucketRef(kTrack).ids.erase("a");
+                                   m.Normalize(kTrack);
+                                 },
+                                 true,
+                                 {"b"},
+                                 "",
+                                 "",
+                                 false},
+                      NotifyCase{"NormalizeNothingStale",
+                                 SelectAB,
+                                 [](SelectionModel& m) { m.Normalize(kTrack); },
+                                 false,
+                                 {"a", "b"},
+                                 "a",
+                                 "a",
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SelectionModelTest, EffectivePrimaryFallsBackToSmallestId) {
+  SelectionModel model;
+  EXPECT_EQ(model.EffectivePrimaryId(kEvent), "");
+  model.SetSelection(kEvent, {"evt-9", "evt-10"}, "missing", "");
+  EXPECT_EQ(model.PrimaryId(kEvent), "");
+  EXPECT_EQ(model.EffectivePrimaryId(kEvent), "evt-10");  // byte-wise order
+  model.SetPrimary(kEvent, "evt-9");
+  EXPECT_EQ(model.EffectivePrimaryId(kEvent), "evt-9");
+  EXPECT_TRUE(model.Contains(kEvent, "evt-9"));
+  EXPECT_FALSE(model.Contains(kEvent, ""));
+  EXPECT_TRUE(model.SelectedIds(kTrack).empty());
+}
+
+TEST(SelectionModelTest, FocusedSurfaceNotifiesOnlyOnChange) {
+  SelectionModel model;
+  int calls = 0;
+  model.Subscribe([&calls] { ++calls; });
+  model.SetFocusedSurface(SelectionFocusedSurface::kNone);
+  model.SetFocusedSurface(SelectionFocusedSurface::kCueTable);
+  model.SetFocusedSurface(SelectionFocusedSurface::kCueTable);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(model.FocusedSurface(), SelectionFocusedSurface::kCueTable);
+}
+
+TEST(SelectionModelTest, ObserverIdsAreNeverReused) {
+  SelectionModel model;
+  EXPECT_EQ(model.Subscribe(nullptr), 0u);
+  EXPECT_EQ(model.Subscribe([] {}), 1u);
+  EXPECT_EQ(model.Subscribe([] {}), 2u);
+
+  // Assignment drops the observers but not the id counter, so a stale id held by a former
+  // subscriber cannot unsubscribe a newcomer.
+  model = SelectionModel();
+  EXPECT_EQ(model.ObserverCount(), 0u);
+  int calls = 0;
+  EXPECT_EQ(model.Subscribe([&calls] { ++calls; }), 3u);
+  model.Unsubscribe(1);
+  model.SelectTrack("t");
+  EXPECT_EQ(calls, 1);
+
+  SelectionModel source;
+  source.Subscribe([] {});
+  model = source;
+  EXPECT_EQ(model.Subscribe([] {}), 4u);
+
+  const SelectionModel copy(model);
+  SelectionModel fresh(copy);
+  EXPECT_EQ(fresh.Subscribe([] {}), 1u);  // a new model starts its own count
+}
+
+TEST(SelectionModelTest, CopiesTakeBucketsAndSurfaceOnly) {
+  SelectionModel model;
+  int calls = 0;
+  model.Subscribe([&calls] { ++calls; });
+  model.SetSelection(kTrack, {"a", "b"}, "b", "a");
+  model.SetEventDerived(kTrack, true);
+  model.SetFocusedSurface(SelectionFocusedSurface::kRibbon);
+  calls = 0;
+
+  SelectionModel copy(model);
+  EXPECT_EQ(copy.PrimaryId(kTrack), "b");
+  EXPECT_EQ(copy.AnchorId(kTrack), "a");
+  EXPECT_TRUE(copy.IsEventDerived(kTrack));
+  EXPECT_EQ(copy.FocusedSurface(), SelectionFocusedSurface::kRibbon);
+  EXPECT_EQ(copy.ObserverCount(), 0u);
+
+  SelectionModel moved(std::move(model));
+  EXPECT_EQ(moved.ObserverCount(), 0u);
+  EXPECT_EQ(model.ObserverCount(), 1u);  // a moved-from model keeps its observers
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(SelectionModelTest, UnsubscribeDuringNotification) {
+  SelectionModel model;
+  std::vector<std::string> calls;
+  std::uint64_t second = 0;
+  std::uint64_t self = 0;
+  self = model.Subscribe([&] {
+    calls.push_back("self");
+    model.Unsubscribe(self);
+  });
+  model.Subscribe([&] {
+    calls.push_back("first");
+    model.Unsubscribe(second);
+  });
+  second = model.Subscribe([&] { calls.push_back("second"); });
+  model.Subscribe([&] {
+    calls.push_back("late");
+    model.Subscribe([&] { calls.push_back("new"); });
+  });
+
+  model.SelectTrack("t1");
+  EXPECT_EQ(calls, (std::vector<std::string>{"self", "first", "late"}));
+  calls.clear();
+  model.SelectTrack("t2");
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "late", "new"}));
+}
+
+TEST(SelectionModelTest, ObserverWritingBackDoesNotRecurseWithoutBound) {
+  SelectionModel model;
+  int calls = 0;
+  // SetSingle always notifies, so writing the same selection back would recurse forever.
+  model.Subscribe([&] {
+    ++calls;
+    model.SetSingle(kTrack, "t");
+  });
+  model.SetSingle(kTrack, "t");
+  EXPECT_EQ(calls, SelectionModel::kMaxNotifyDepth);
+  EXPECT_EQ(model.PrimaryId(kTrack), "t");
+
+  // The guard unwinds fully: the next write notifies again.
+  calls = 0;
+  model.SetSingle(kTrack, "u");
+  EXPECT_EQ(calls, SelectionModel::kMaxNotifyDepth);
+}
+
+TEST(SelectionModelTest, NestedNotificationWithinTheBoundReachesEveryone) {
+  SelectionModel model;
+  std::vector<std::string> seen;
+  model.Subscribe([&] {
+    if (model.PrimaryId(kTrack) == "t1") {
+      model.SetSingle(kTrack, "t2");
+    }
+  });
+  model.Subscribe([&] { seen.push_back(model.PrimaryId(kTrack)); });
+  model.SetSingle(kTrack, "t1");
+  EXPECT_EQ(seen, (std::vector<std::string>{"t2", "t2"}));
+}
+
+TEST(SelectionBucketTest, ClearAndNormalizeDoNotNeedObservers) {
+  SelectionBucket bucket{{"a"}, "a", "z", true};
+  EXPECT_TRUE(bucket.Normalize());
+  EXPECT_EQ(bucket.anchorId, "");
+  EXPECT_FALSE(bucket.Normalize());
+  bucket.Clear();
+  EXPECT_TRUE(bucket.ids.empty());
+  EXPECT_EQ(bucket.primaryId, "");
+  EXPECT_FALSE(bucket.eventDerived);
+}
+
+}  // namespace
+}  // namespace vlt3
