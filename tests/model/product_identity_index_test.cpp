@@ -148,7 +148,7 @@ TEST(ProductIdentityIndexTest, CanonicalProductIds) {
   EXPECT_FALSE(ModelMutationContext::IsCanonicalReaperProductId(""));
 }
 
-// The road: reserve {track, event (owner 0), event (owner 0)}, publish, find, insert
+// A whole batch: reserve {track, event (owner 0), event (owner 0)}, publish, find, insert
 // before the siblings, retire, classify.
 TEST(ProductIdentityIndexTest, ReservePublishFindReindexRetire) {
   ShowProject project = SampleProject();
