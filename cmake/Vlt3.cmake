@@ -16,6 +16,7 @@ if(VLT3_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # Coverage for libFuzzer in every library the targets link.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
   add_link_options(-fsanitize=address,undefined)
+  add_custom_target(vlt3_fuzzers)
 endif()
 
 # Adds every direct subfolder of DIR that has a CMakeLists.txt, in name order.
@@ -77,4 +78,5 @@ function(vlt3_add_fuzzer target)
   target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  add_dependencies(vlt3_fuzzers ${target})
 endfunction()

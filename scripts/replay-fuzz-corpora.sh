@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
-# Runs every fuzz target over its seed corpus (fuzz/<layer>/corpus/<target>/), then briefly fuzzes.
+# Runs every fuzz target over a copy of its seed corpus (fuzz/<layer>/corpus/<target>/), then
+# fuzzes it briefly.
 set -euo pipefail
-build="${1:?build folder}"
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+build="$(realpath "${1:?build folder}")"
 count=0
 while IFS= read -r bin; do
   name="$(basename "$bin")"
-  corpus="$(find fuzz -type d -path "*/corpus/$name" | head -n1)"
-  args=(-runs=2000 -max_total_time=20)
-  [[ -n "$corpus" ]] && args+=("$corpus")
-  # A temporary corpus copy keeps the seeds in the tree untouched.
   work="$(mktemp -d)"
-  [[ -n "$corpus" ]] && cp -r "$corpus"/. "$work"/ && args=("${args[@]:0:2}" "$work")
-  if ! (cd "$work" && "$bin" "${args[@]}" >fuzz.log 2>&1); then
+  seeds="$(find "$PWD/fuzz" -type d -path "*/corpus/$name" | head -n1)"
+  if [[ -n "$seeds" ]]; then cp -r "$seeds"/. "$work"/; fi
+  if ! (cd "$work" && "$bin" -runs=2000 -max_total_time=20 . >fuzz.log 2>&1); then
     echo "fuzz run failed: $name"
     tail -n 40 "$work/fuzz.log"
     exit 1

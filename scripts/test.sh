@@ -14,6 +14,6 @@ ctest --preset ci
 # Fuzz targets build with clang and replay their seed corpora.
 if compgen -G "fuzz/*/CMakeLists.txt" >/dev/null; then
   cmake --preset fuzz
-  cmake --build --preset fuzz
+  cmake --build --preset fuzz --target vlt3_fuzzers
   bash scripts/replay-fuzz-corpora.sh build/fuzz
 fi
