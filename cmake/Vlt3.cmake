@@ -58,7 +58,9 @@ function(vlt3_add_test target)
   add_executable(${target} ${ARG_SOURCES})
   vlt3_test_defaults(${target})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+  # ctest names start with the suite, "model.", "host.", so -R can pick one layer.
+  string(REGEX REPLACE "^vlt3_(.*)_tests$" "\\1" prefix "${target}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}."
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
 endfunction()
 

@@ -1,0 +1,119 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "model/native_mirror.h"
+
+namespace vlt3 {
+namespace {
+
+// Four timecodes of 1000 s, each holding `eventsPerTimecode` events on ten tracks.
+ShowProject BuildShow(int eventsPerTimecode) {
+  ShowProject project = ShowProject::CreateEmpty();
+  for (int t = 0; t < 4; ++t) {
+    Timecode& timecode = project.timecodes.emplace_back();
+    timecode.id = "tc-" + std::to_string(t + 1);
+    timecode.offsetSeconds = 1000.0 * t;
+    timecode.endSeconds = 1000.0 * t + 990.0;
+    for (int k = 0; k < 10; ++k) {
+      TimecodeTrack& track = timecode.tracks.emplace_back();
+      track.id = "track-" + std::to_string(t) + "-" + std::to_string(k);
+      for (int e = 0; e < eventsPerTimecode / 10; ++e) {
+        Event& event = track.events.emplace_back();
+        event.id = "evt-" + std::to_string(t) + "-" + std::to_string(k) + "-" + std::to_string(e);
+        event.positionSeconds = (e * 9973 % 98000) / 100.0;
+        event.token = "Go";
+      }
+    }
+  }
+  project.next_generated_id = 100;
+  return project;
+}
+
+// What REAPER would report: markers and regions spread over the four timecodes, about 0.4 s
+// apart. Short regions (0.1-0.25 s) leave gaps between them; long ones (2-7 s) chain every entry
+// into one interval component, so every timecode attaches all of them (the worst case).
+std::vector<NativeMarkerRegion> ObservedEntries(int count, bool chained = false) {
+  std::vector<NativeMarkerRegion> entries;
+  entries.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    NativeMarkerRegion& entry = entries.emplace_back();
+    entry.guid = "{" + std::to_string(100000 + i) + "}";
+    entry.name = "Part " + std::to_string(i);
+    entry.startSeconds = (i * 7919 % 395000) / 100.0;
+    entry.kind = i % 4 == 0 ? NativeMarkerRegionKind::kMarker : NativeMarkerRegionKind::kRegion;
+    const double length = chained ? 2.0 + (i % 6) : 0.1 + 0.05 * (i % 4);
+    entry.endSeconds =
+        entry.startSeconds + (entry.kind == NativeMarkerRegionKind::kRegion ? length : 0.0);
+    entry.displayNumber = i;
+  }
+  return entries;
+}
+
+// Arguments: the entry count and whether the layout is chained.
+void BM_ReconcileNewEntries(benchmark::State& state) {
+  const ShowProject base = BuildShow(1000);
+  const std::vector<NativeMarkerRegion> observed =
+      ObservedEntries(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    ShowProject project = base;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ReconcileNativeMarkerRegions(project, observed));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReconcileNewEntries)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ReconcileUnchanged(benchmark::State& state) {
+  ShowProject project = BuildShow(1000);
+  const std::vector<NativeMarkerRegion> observed =
+      ObservedEntries(static_cast<int>(state.range(0)));
+  ReconcileNativeMarkerRegions(project, observed);
+  for (auto _ : state) {
+    const auto result = ReconcileNativeMarkerRegions(project, observed);
+    if (result.changed) {
+      state.SkipWithError("a repeated reconcile changed the model");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReconcileUnchanged)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+// Every event resolved from scratch (no stored region) against the attached regions.
+void BM_RefreshMembershipsCold(benchmark::State& state) {
+  ShowProject project = BuildShow(static_cast<int>(state.range(0)) / 4);
+  ReconcileNativeMarkerRegions(project, ObservedEntries(2000, true));
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (Timecode& timecode : project.timecodes) {
+      for (TimecodeTrack& track : timecode.tracks) {
+        for (Event& event : track.events) {
+          event.nativeRegionId.clear();
+        }
+      }
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RefreshEventNativeRegionMemberships(project));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RefreshMembershipsCold)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The common case after an edit: every stored region still holds.
+void BM_RefreshMembershipsSteady(benchmark::State& state) {
+  ShowProject project = BuildShow(static_cast<int>(state.range(0)) / 4);
+  ReconcileNativeMarkerRegions(project, ObservedEntries(2000, true));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RefreshEventNativeRegionMemberships(project));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RefreshMembershipsSteady)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vlt3

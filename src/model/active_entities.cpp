@@ -1,0 +1,760 @@
+#include "model/active_entities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "model/event_targets.h"
+#include "model/model_lookups.h"
+#include "model/validation_policies.h"
+#include "model/visible_events.h"
+
+namespace vlt3 {
+
+namespace {
+
+constexpr SelectionEntityKind kTimecodeKind = SelectionEntityKind::kTimecode;
+constexpr SelectionEntityKind kTrackKind = SelectionEntityKind::kTrack;
+constexpr SelectionEntityKind kRegionKind = SelectionEntityKind::kRegion;
+constexpr SelectionEntityKind kNativeKind = SelectionEntityKind::kNativeMarkerRegion;
+constexpr SelectionEntityKind kSequenceKind = SelectionEntityKind::kSequence;
+constexpr SelectionEntityKind kCueKind = SelectionEntityKind::kCue;
+constexpr SelectionEntityKind kEventKind = SelectionEntityKind::kEvent;
+
+enum class TrackEventRule { kEarliestEnabled = 0, kLatestEnabledAtOrBefore = 1 };
+
+struct EventLocation {
+  Timecode* timecode = nullptr;
+  TimecodeTrack* track = nullptr;
+  const Event* event = nullptr;
+};
+
+// Where the first event with each wanted id lies, in one walk over the model, so that selections
+// of many events stay linear.
+std::unordered_map<std::string_view, EventLocation> LocateEvents(ShowProject& project,
+                                                                 const SelectionIdSet& ids) {
+  std::unordered_map<std::string_view, EventLocation> locations;
+  if (ids.empty()) {
+    return locations;
+  }
+  locations.reserve(ids.size());
+  for (Timecode& timecode : project.timecodes) {
+    for (TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        if (ids.contains(event.id)) {
+          locations.emplace(event.id, EventLocation{&timecode, &track, &event});
+        }
+      }
+    }
+  }
+  return locations;
+}
+
+const EventLocation* FindLocation(
+    const std::unordered_map<std::string_view, EventLocation>& locations, std::string_view id) {
+  const auto found = locations.find(id);
+  return found == locations.end() ? nullptr : &found->second;
+}
+
+// Answers active-cue queries for many tracks and positions with one timeline per sequence and
+// one sorted list per track.
+class ActiveCueResolver {
+ public:
+  explicit ActiveCueResolver(const ShowProject& project) : project_(project) {}
+
+  std::string Resolve(const TimecodeTrack& track, double relativeSeconds) {
+    const std::vector<TrackCue>& cues = TrackCues(track);
+    const double limit = relativeSeconds + kModelEpsilon;
+    auto after =
+        std::upper_bound(cues.begin(), cues.end(), limit,
+                         [](double time, const TrackCue& item) { return time < item.first; });
+    if (after == cues.begin()) {
+      return {};
+    }
+    // Of several events at the greatest position, the first in track order.
+    const double position = std::prev(after)->first;
+    const auto first =
+        std::lower_bound(cues.begin(), after, position,
+                         [](const TrackCue& item, double time) { return item.first < time; });
+    return first->second->id;
+  }
+
+ private:
+  using TrackCue = std::pair<double, const Cue*>;
+
+  const std::vector<TrackCue>& TrackCues(const TimecodeTrack& track) {
+    const auto cached = tracks_.find(&track);
+    if (cached != tracks_.end()) {
+      return cached->second;
+    }
+    std::vector<TrackCue>& cues = tracks_[&track];
+    const Sequence* sequence =
+        track.sequenceId.empty() ? nullptr : FindSequence(project_, track.sequenceId);
+    if (sequence == nullptr) {
+      return cues;
+    }
+    auto [resolved, inserted] = sequences_.try_emplace(sequence);
+    if (inserted) {
+      resolved->second = ResolveSequenceEventCues(project_, *sequence);
+    }
+    for (const Event& event : track.events) {
+      const auto target = resolved->second.find(&event);
+      if (target != resolved->second.end() && !target->second.cue->id.empty() &&
+          !std::isnan(event.positionSeconds)) {
+        cues.emplace_back(event.positionSeconds, target->second.cue);
+      }
+    }
+    std::stable_sort(cues.begin(), cues.end(),
+                     [](const TrackCue& a, const TrackCue& b) { return a.first < b.first; });
+    return cues;
+  }
+
+  const ShowProject& project_;
+  std::unordered_map<const Sequence*, SequenceEventCues> sequences_;
+  std::unordered_map<const TimecodeTrack*, std::vector<TrackCue>> tracks_;
+};
+
+const Event* FindEarliestEnabledEvent(const TimecodeTrack& track) {
+  const Event* earliest = nullptr;
+  for (const Event& event : track.events) {
+    if (event.state != EntityState::kDisabled &&
+        (earliest == nullptr || event.positionSeconds < earliest->positionSeconds)) {
+      earliest = &event;
+    }
+  }
+  return earliest;
+}
+
+TimecodeTrack* FindTrackIn(Timecode& timecode, std::string_view trackId) {
+  if (trackId.empty()) {
+    return nullptr;
+  }
+  for (TimecodeTrack& track : timecode.tracks) {
+    if (track.id == trackId) {
+      return &track;
+    }
+  }
+  return nullptr;
+}
+
+const Cue* FindCueIn(const Sequence& sequence, std::string_view cueId) {
+  if (cueId.empty()) {
+    return nullptr;
+  }
+  for (const Cue& cue : sequence.cues) {
+    if (cue.id == cueId) {
+      return &cue;
+    }
+  }
+  return nullptr;
+}
+
+void RememberCueForSequence(Sequence& sequence, const std::string& cueId) {
+  sequence.rememberedCueId = FindCueIn(sequence, cueId) != nullptr ? cueId : std::string();
+}
+
+void ApplyTrackSelectionContract(ShowProject& project, SelectionModel& selection,
+                                 TimecodeTrack& track, TrackEventRule rule,
+                                 double absoluteSeconds) {
+  double offset = 0.0;
+  if (Timecode* timecode = FindTimecodeForTrack(project, track.id)) {
+    selection.SetSingle(kTimecodeKind, timecode->id);
+    timecode->rememberedTrackId = track.id;
+    offset = timecode->offsetSeconds;
+  }
+  if (!track.sequenceId.empty()) {
+    selection.SetSingle(kSequenceKind, track.sequenceId);
+  } else {
+    selection.Clear(kSequenceKind);
+    selection.Clear(kCueKind);
+  }
+  if (IsTrackVisible(project, track)) {
+    const Event* event = nullptr;
+    if (rule == TrackEventRule::kLatestEnabledAtOrBefore) {
+      event = FindEnabledTrackEventAtOrBefore(track, absoluteSeconds - offset);
+    }
+    if (event == nullptr) {
+      event = FindEarliestEnabledEvent(track);
+    }
+    if (event != nullptr) {
+      const std::string eventId = event->id;
+      selection.SetSingle(kEventKind, eventId);
+      ApplyEventSelectionCascade(project, selection, eventId);
+      return;
+    }
+  }
+  selection.Clear(kEventKind);
+  selection.Clear(kCueKind);
+}
+
+void SetActiveTrackWithRule(ShowProject& project, SelectionModel& selection,
+                            const std::string& trackId, TrackEventRule rule,
+                            double absoluteSeconds) {
+  const std::string id = trackId;
+  selection.SetSingle(kTrackKind, id);
+  selection.Clear(kRegionKind);
+  selection.Clear(kNativeKind);
+  const std::string activeTrackId = selection.EffectivePrimaryId(kTrackKind);
+  TimecodeTrack* track = activeTrackId.empty() ? nullptr : FindTrack(project, activeTrackId);
+  if (track == nullptr) {
+    selection.Clear(kTrackKind);
+    return;
+  }
+  ApplyTrackSelectionContract(project, selection, *track, rule, absoluteSeconds);
+}
+
+// Removes every id the predicate rejects; normalises and notifies once when any went.
+template <typename Keep>
+void DropSelectedIds(SelectionModel& selection, SelectionEntityKind kind, Keep keep) {
+  SelectionBucket& bucket = selection.BucketRef(kind);
+  const std::size_t removed =
+      std::erase_if(bucket.ids, [&](const std::string& id) { return !keep(id); });
+  if (removed > 0) {
+    bucket.Normalize();
+    selection.NotifyObservers();
+  }
+}
+
+}  // namespace
+
+std::string GetActiveTimecodeId(const ShowProject& project) {
+  return project.selection.EffectivePrimaryId(kTimecodeKind);
+}
+
+std::string GetActiveTimeRangeId(const ShowProject& project) {
+  return project.selection.EffectivePrimaryId(kRegionKind);
+}
+
+std::string GetActiveTrackId(const ShowProject& project) {
+  return project.selection.EffectivePrimaryId(kTrackKind);
+}
+
+std::string GetActiveSequenceId(const ShowProject& project) {
+  return project.selection.EffectivePrimaryId(kSequenceKind);
+}
+
+std::string GetPrimarySelectedEventId(const ShowProject& project) {
+  return project.selection.EffectivePrimaryId(kEventKind);
+}
+
+const SelectionIdSet& GetSelectedEventIds(const ShowProject& project) {
+  return project.selection.SelectedIds(kEventKind);
+}
+
+const TimecodeTrack* GetActiveTrack(const ShowProject& project) {
+  const std::string trackId = GetActiveTrackId(project);
+  return trackId.empty() ? nullptr : FindTrack(project, trackId);
+}
+
+TimecodeTrack* GetActiveTrack(ShowProject& project) {
+  return const_cast<TimecodeTrack*>(GetActiveTrack(std::as_const(project)));
+}
+
+Sequence* GetActiveSequence(ShowProject& project) {
+  const std::string sequenceId = GetActiveSequenceId(project);
+  if (!sequenceId.empty()) {
+    if (Sequence* sequence = FindSequence(project, sequenceId)) {
+      return sequence;
+    }
+    project.selection.Clear(kSequenceKind);
+  }
+  const TimecodeTrack* track = GetActiveTrack(project);
+  if (track == nullptr || track->sequenceId.empty()) {
+    return nullptr;
+  }
+  Sequence* sequence = FindSequence(project, track->sequenceId);
+  if (sequence != nullptr) {
+    project.selection.SetSingle(kSequenceKind, sequence->id);
+  }
+  return sequence;
+}
+
+std::string TrackIdAtPositionInActiveTimecode(const ShowProject& project, std::size_t n) {
+  const std::string timecodeId = GetActiveTimecodeId(project);
+  const Timecode* timecode = timecodeId.empty() ? nullptr : FindTimecode(project, timecodeId);
+  if (n == 0 || timecode == nullptr || timecode->tracks.size() < n) {
+    return {};
+  }
+  return timecode->tracks[n - 1].id;
+}
+
+void SetActiveTimecode(ShowProject& project, SelectionModel& selection,
+                       const std::string& timecodeId) {
+  const std::string id = timecodeId;
+  const bool wasActive = !id.empty() && selection.EffectivePrimaryId(kTimecodeKind) == id;
+  Timecode* timecode = id.empty() ? nullptr : FindTimecode(project, id);
+  if (timecode == nullptr) {
+    selection.Clear(kTimecodeKind);
+    return;
+  }
+  selection.SetSingle(kTimecodeKind, id);
+  selection.Clear(kRegionKind);
+  selection.Clear(kNativeKind);
+  if (wasActive) {
+    return;
+  }
+  TimecodeTrack* track = FindTrackIn(*timecode, timecode->rememberedTrackId);
+  if (track == nullptr && !timecode->tracks.empty()) {
+    track = &timecode->tracks.front();
+  }
+  if (track == nullptr) {
+    selection.Clear(kTrackKind);
+    selection.Clear(kEventKind);
+    selection.Clear(kCueKind);
+    return;
+  }
+  selection.SetSingle(kTrackKind, track->id);
+  ApplyTrackSelectionContract(project, selection, *track, TrackEventRule::kEarliestEnabled, 0.0);
+}
+
+void SetActiveTimecode(ShowProject& project, const std::string& timecodeId) {
+  SetActiveTimecode(project, project.selection, timecodeId);
+}
+
+void SetActiveTimeRange(ShowProject& project, SelectionModel& selection,
+                        const std::string& rangeId) {
+  const std::string id = rangeId;
+  selection.Clear(kRegionKind);
+  selection.Clear(kNativeKind);
+  if (id.empty() || FindTimeRange(project, id) == nullptr) {
+    return;
+  }
+  selection.SetSingle(kRegionKind, id);
+  if (const Timecode* timecode = FindTimecodeForRange(project, id)) {
+    selection.SetSingle(kTimecodeKind, timecode->id);
+  }
+  selection.Clear(kTrackKind);
+}
+
+void SetActiveTimeRange(ShowProject& project, const std::string& rangeId) {
+  SetActiveTimeRange(project, project.selection, rangeId);
+}
+
+void SetActiveTrack(ShowProject& project, SelectionModel& selection, const std::string& trackId) {
+  SetActiveTrackWithRule(project, selection, trackId, TrackEventRule::kEarliestEnabled, 0.0);
+}
+
+void SetActiveTrack(ShowProject& project, const std::string& trackId) {
+  SetActiveTrack(project, project.selection, trackId);
+}
+
+void SetActiveTrack(ShowProject& project, SelectionModel& selection, const std::string& trackId,
+                    double cursorSeconds) {
+  SetActiveTrackWithRule(project, selection, trackId, TrackEventRule::kLatestEnabledAtOrBefore,
+                         cursorSeconds);
+}
+
+bool ResolveActiveTimecodeAtCursor(ShowProject& project, SelectionModel& selection,
+                                   const std::string& timecodeId, double cursorSeconds) {
+  Timecode* timecode = timecodeId.empty() ? nullptr : FindTimecode(project, timecodeId);
+  if (timecode == nullptr || timecode->tracks.empty()) {
+    return true;
+  }
+  const bool inside =
+      timecode->offsetSeconds <= cursorSeconds && cursorSeconds <= timecode->endSeconds;
+  TimecodeTrack* track = FindTrackIn(*timecode, timecode->rememberedTrackId);
+  if (track == nullptr && !inside) {
+    // The track holding the timecode's earliest event that is not disabled.
+    const Event* earliest = nullptr;
+    for (TimecodeTrack& candidate : timecode->tracks) {
+      const Event* event = FindEarliestEnabledEvent(candidate);
+      if (event != nullptr &&
+          (earliest == nullptr || event->positionSeconds < earliest->positionSeconds)) {
+        earliest = event;
+        track = &candidate;
+      }
+    }
+  }
+  if (track == nullptr) {
+    track = &timecode->tracks.front();
+  }
+  selection.SetSingle(kTrackKind, track->id);
+  ApplyTrackSelectionContract(
+      project, selection, *track,
+      inside ? TrackEventRule::kLatestEnabledAtOrBefore : TrackEventRule::kEarliestEnabled,
+      cursorSeconds);
+  return inside;
+}
+
+void SetActiveSequence(ShowProject& project, SelectionModel& selection,
+                       const std::string& sequenceId) {
+  const std::string id = sequenceId;
+  Sequence* sequence = id.empty() ? nullptr : FindSequence(project, id);
+  if (sequence == nullptr) {
+    selection.Clear(kSequenceKind);
+    selection.Clear(kCueKind);
+    return;
+  }
+  selection.SetSingle(kSequenceKind, id);
+  std::string cueId = selection.EffectivePrimaryId(kCueKind);
+  if (FindCueIn(*sequence, cueId) == nullptr) {
+    if (FindCueIn(*sequence, sequence->rememberedCueId) != nullptr) {
+      cueId = sequence->rememberedCueId;
+    } else {
+      cueId = sequence->cues.empty() ? std::string() : sequence->cues.front().id;
+    }
+  }
+  if (cueId.empty()) {
+    sequence->rememberedCueId.clear();
+    selection.Clear(kCueKind);
+    return;
+  }
+  selection.SetSingle(kCueKind, cueId);
+  RememberCueForSequence(*sequence, cueId);
+}
+
+void SetActiveSequence(ShowProject& project, const std::string& sequenceId) {
+  SetActiveSequence(project, project.selection, sequenceId);
+}
+
+void SetActiveSequence(ShowProject& project, SelectionModel& selection,
+                       const std::string& sequenceId, double cursorSeconds) {
+  const std::string id = sequenceId;
+  if (id.empty() || FindSequence(project, id) == nullptr) {
+    selection.Clear(kSequenceKind);
+    selection.Clear(kCueKind);
+    return;
+  }
+  selection.SetSingle(kSequenceKind, id);
+  ActiveCueResolver resolver(project);
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (track.sequenceId != id) {
+        continue;
+      }
+      const std::string cueId = resolver.Resolve(track, cursorSeconds - timecode.offsetSeconds);
+      if (!cueId.empty()) {
+        selection.SetSingle(kCueKind, cueId);
+        return;
+      }
+    }
+  }
+  selection.Clear(kCueKind);
+}
+
+void SetActiveCue(ShowProject& project, SelectionModel& selection, const std::string& cueId) {
+  const std::string id = cueId;
+  if (id.empty()) {
+    selection.Clear(kCueKind);
+    return;
+  }
+  for (Sequence& sequence : project.sequences) {
+    if (FindCueIn(sequence, id) != nullptr) {
+      selection.SetSingle(kSequenceKind, sequence.id);
+      selection.SetSingle(kCueKind, id);
+      RememberCueForSequence(sequence, id);
+      return;
+    }
+  }
+  selection.Clear(kCueKind);
+}
+
+void SetActiveCue(ShowProject& project, const std::string& cueId) {
+  SetActiveCue(project, project.selection, cueId);
+}
+
+void RememberSelectedCueForActiveSequence(ShowProject& project, SelectionModel& selection) {
+  const std::string cueId = selection.EffectivePrimaryId(kCueKind);
+  if (cueId.empty()) {
+    return;
+  }
+  for (Sequence& sequence : project.sequences) {
+    if (FindCueIn(sequence, cueId) != nullptr) {
+      RememberCueForSequence(sequence, cueId);
+      return;
+    }
+  }
+}
+
+void ClearActiveTimeRange(SelectionModel& selection) { selection.Clear(kRegionKind); }
+
+void ClearActiveTimeRange(ShowProject& project) { ClearActiveTimeRange(project.selection); }
+
+void ClearActiveTrack(SelectionModel& selection) { selection.Clear(kTrackKind); }
+
+void ClearActiveTrack(ShowProject& project) { ClearActiveTrack(project.selection); }
+
+void ClearSelectedEvents(SelectionModel& selection) {
+  selection.Clear(kEventKind);
+  if (selection.IsEventDerived(kTrackKind)) {
+    selection.SetSingle(kTrackKind, selection.EffectivePrimaryId(kTrackKind));
+  }
+  if (selection.IsEventDerived(kSequenceKind)) {
+    selection.Clear(kSequenceKind);
+  }
+  if (selection.IsEventDerived(kCueKind)) {
+    selection.Clear(kCueKind);
+  }
+}
+
+void ClearSelectedEvents(ShowProject& project) { ClearSelectedEvents(project.selection); }
+
+void AddSelectedEvent(ShowProject& project, const std::string& eventId) {
+  if (eventId.empty() || FindEvent(project, eventId) == nullptr) {
+    return;
+  }
+  project.selection.Add(kEventKind, eventId, true, true);
+}
+
+void SetSingleSelectedEvent(ShowProject& project, const std::string& eventId) {
+  project.selection.SetSingle(kEventKind, eventId);
+}
+
+void RemoveEventFromSelection(ShowProject& project, const std::string& eventId) {
+  SelectionModel& selection = project.selection;
+  if (!selection.Contains(kEventKind, eventId)) {
+    return;
+  }
+  selection.Remove(kEventKind, std::string(eventId));
+  if (selection.SelectedIds(kEventKind).empty()) {
+    ClearSelectedEvents(selection);
+    return;
+  }
+  ApplyEventSelectionCascade(project, selection, selection.EffectivePrimaryId(kEventKind));
+}
+
+void ApplyEventSelectionCascade(ShowProject& project, SelectionModel& selection,
+                                const std::string& focusEventId) {
+  const SelectionIdSet selected = selection.SelectedIds(kEventKind);
+  if (selected.empty()) {
+    return;
+  }
+  std::string focusId = focusEventId;
+  if (focusId.empty() || !selected.contains(focusId)) {
+    focusId = selection.EffectivePrimaryId(kEventKind);
+  }
+  const auto locations = LocateEvents(project, selected);
+  SelectionIdSet trackIds;
+  SelectionIdSet sequenceIds;
+  for (const std::string& eventId : selected) {
+    const EventLocation* location = FindLocation(locations, eventId);
+    if (location == nullptr) {
+      continue;
+    }
+    trackIds.insert(location->track->id);
+    if (!location->track->sequenceId.empty()) {
+      sequenceIds.insert(location->track->sequenceId);
+    }
+  }
+  const EventLocation* focus = FindLocation(locations, focusId);
+  const std::string focusTrackId = focus != nullptr ? focus->track->id : std::string();
+  const std::string focusSequenceId = focus != nullptr ? focus->track->sequenceId : std::string();
+
+  if (!trackIds.empty()) {
+    selection.SetSelection(kTrackKind, std::move(trackIds), focusTrackId, focusTrackId);
+  }
+  selection.Clear(kRegionKind);
+  if (focus != nullptr) {
+    selection.SetSingle(kTimecodeKind, focus->timecode->id);
+    focus->timecode->rememberedTrackId = focusTrackId;
+  }
+  if (!sequenceIds.empty()) {
+    selection.SetSelection(kSequenceKind, std::move(sequenceIds), focusSequenceId, focusSequenceId);
+  } else {
+    selection.Clear(kSequenceKind);
+  }
+
+  ActiveCueResolver resolver(project);
+  SelectionIdSet cueIds;
+  for (const std::string& eventId : selected) {
+    if (const EventLocation* location = FindLocation(locations, eventId)) {
+      std::string cueId = resolver.Resolve(*location->track, location->event->positionSeconds);
+      if (!cueId.empty()) {
+        cueIds.insert(std::move(cueId));
+      }
+    }
+  }
+  const std::string focusCueId =
+      focus != nullptr ? resolver.Resolve(*focus->track, focus->event->positionSeconds)
+                       : std::string();
+  if (!cueIds.empty()) {
+    selection.SetSelection(kCueKind, std::move(cueIds), focusCueId, focusCueId);
+  } else {
+    selection.Clear(kCueKind);
+  }
+  selection.SetEventDerived(kTrackKind, true);
+  selection.SetEventDerived(kSequenceKind, true);
+  selection.SetEventDerived(kCueKind, true);
+}
+
+void SelectPlaybackEvent(ShowProject& project, const EventSelectionEntry& entry) {
+  const SelectionBucket keptSequences = project.selection.Bucket(kSequenceKind);
+  const SelectionBucket keptCues = project.selection.Bucket(kCueKind);
+  SelectSingleEvent(project, entry);
+  for (const auto& [kind, kept] :
+       {std::pair{kSequenceKind, &keptSequences}, std::pair{kCueKind, &keptCues}}) {
+    if (!kept->eventDerived && !kept->ids.empty()) {
+      project.selection.SetSelection(kind, kept->ids, kept->primaryId, kept->anchorId);
+    }
+  }
+}
+
+void SelectEventRangeAcrossActiveTracks(ShowProject& project, const std::string& anchorEventId,
+                                        const EventSelectionEntry& entry) {
+  const std::string anchorId = anchorEventId;
+  const Event* clicked = entry.eventId.empty() ? nullptr : FindEvent(project, entry.eventId);
+  if (anchorId.empty() || clicked == nullptr) {
+    if (anchorId.empty() && clicked != nullptr) {
+      SelectSingleEvent(project, entry);
+    }
+    return;
+  }
+  const Event* anchor = FindEvent(project, anchorId);
+  if (anchor == nullptr) {
+    SelectSingleEvent(project, entry);
+    return;
+  }
+  SelectionIdSet trackIds = project.selection.SelectedIds(kTrackKind);
+  trackIds.insert(entry.trackId);
+  trackIds.insert(FindTrackIdForEvent(project, anchorId));
+  const double low = std::min(anchor->positionSeconds, clicked->positionSeconds) - kModelEpsilon;
+  const double high = std::max(anchor->positionSeconds, clicked->positionSeconds) + kModelEpsilon;
+  std::vector<EventSelectionEntry> entries;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (!trackIds.contains(track.id)) {
+        continue;
+      }
+      for (const Event& event : track.events) {
+        if (event.positionSeconds >= low && event.positionSeconds <= high) {
+          entries.push_back({track.id, event.id});
+        }
+      }
+    }
+  }
+  const std::string clickedId = entry.eventId;
+  SelectEventsFromEntries(project, entries, clickedId);
+  project.selection.SetAnchor(kEventKind, anchorId);
+}
+
+void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelectionEntry>& entries,
+                             const std::string& preferredPrimaryEventId) {
+  const std::string preferredId = preferredPrimaryEventId;
+  ClearSelectedEvents(project);
+  SelectionIdSet wanted;
+  for (const EventSelectionEntry& entry : entries) {
+    if (!entry.eventId.empty()) {
+      wanted.insert(entry.eventId);
+    }
+  }
+  const auto locations = LocateEvents(project, wanted);
+  // The indexed form of IsValidSelectionEntry: the first event with the id lies on the track.
+  auto isValid = [&](const EventSelectionEntry& entry) {
+    const EventLocation* location = FindLocation(locations, entry.eventId);
+    return !entry.trackId.empty() && location != nullptr && location->track->id == entry.trackId;
+  };
+  const EventSelectionEntry* first = nullptr;
+  const EventSelectionEntry* preferred = nullptr;
+  for (const EventSelectionEntry& entry : entries) {
+    if (!isValid(entry)) {
+      continue;
+    }
+    project.selection.Add(kEventKind, entry.eventId, false, false);
+    if (first == nullptr) {
+      first = &entry;
+    }
+    if (preferred == nullptr && entry.eventId == preferredId) {
+      preferred = &entry;
+    }
+  }
+  const EventSelectionEntry* primary = preferred != nullptr ? preferred : first;
+  if (primary == nullptr) {
+    return;
+  }
+  const std::string primaryId = primary->eventId;
+  project.selection.SetPrimary(kEventKind, primaryId);
+  project.selection.SetAnchor(kEventKind, primaryId);
+  ApplyEventSelectionCascade(project, project.selection, primaryId);
+}
+
+const Event* FindEnabledTrackEventAtOrBefore(const TimecodeTrack& track, double relativeSeconds) {
+  const Event* best = nullptr;
+  for (const Event& event : track.events) {
+    if (event.state != EntityState::kDisabled && event.positionSeconds <= relativeSeconds &&
+        (best == nullptr || event.positionSeconds > best->positionSeconds)) {
+      best = &event;
+    }
+  }
+  return best;
+}
+
+std::string ResolveActiveCueForTrackAtPosition(const ShowProject& project,
+                                               const TimecodeTrack& track, double relativeSeconds) {
+  return ActiveCueResolver(project).Resolve(track, relativeSeconds);
+}
+
+void SanitizeRuntimeState(ShowProject& project) {
+  SelectionModel& selection = project.selection;
+  const std::string timecodeId = selection.EffectivePrimaryId(kTimecodeKind);
+  const std::string rangeId = selection.EffectivePrimaryId(kRegionKind);
+  const std::string trackId = selection.EffectivePrimaryId(kTrackKind);
+  const std::string sequenceId = selection.EffectivePrimaryId(kSequenceKind);
+
+  if (!timecodeId.empty() && FindTimecode(project, timecodeId) == nullptr) {
+    selection.Clear(kTimecodeKind);
+  }
+  if (!rangeId.empty()) {
+    if (FindTimeRange(project, rangeId) != nullptr) {
+      selection.SetSingle(kTimecodeKind, FindTimecodeForRange(project, rangeId)->id);
+    } else {
+      selection.Clear(kRegionKind);
+    }
+  }
+  if (!trackId.empty()) {
+    if (const TimecodeTrack* track = FindTrack(project, trackId)) {
+      const std::string trackSequenceId = track->sequenceId;
+      selection.Clear(kRegionKind);
+      selection.SetSingle(kTimecodeKind, FindTimecodeForTrack(project, trackId)->id);
+      if (sequenceId.empty() && !trackSequenceId.empty()) {
+        selection.SetSingle(kSequenceKind, trackSequenceId);
+        selection.SetEventDerived(kSequenceKind, true);
+      }
+    } else {
+      selection.Clear(kTrackKind);
+    }
+  }
+  const std::string activeSequenceId = selection.EffectivePrimaryId(kSequenceKind);
+  if (!activeSequenceId.empty() && FindSequence(project, activeSequenceId) == nullptr) {
+    selection.Clear(kSequenceKind);
+  }
+
+  if (!selection.SelectedIds(kEventKind).empty()) {
+    std::unordered_set<std::string_view> eventIds;
+    for (const Timecode& timecode : project.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          eventIds.insert(event.id);
+        }
+      }
+    }
+    DropSelectedIds(selection, kEventKind,
+                    [&](const std::string& id) { return eventIds.contains(id); });
+  }
+  if (!selection.SelectedIds(kCueKind).empty()) {
+    std::unordered_set<std::string_view> cueIds;
+    for (const Sequence& sequence : project.sequences) {
+      for (const Cue& cue : sequence.cues) {
+        cueIds.insert(cue.id);
+      }
+    }
+    DropSelectedIds(selection, kCueKind,
+                    [&](const std::string& id) { return !id.empty() && cueIds.contains(id); });
+  }
+  selection.Normalize(kCueKind);
+  selection.Normalize(kEventKind);
+  if (!selection.SelectedIds(kNativeKind).empty()) {
+    std::unordered_set<std::string_view> nativeIds;
+    for (const NativeMarkerRegion& entry : project.native_marker_regions) {
+      nativeIds.insert(entry.id);
+    }
+    DropSelectedIds(selection, kNativeKind,
+                    [&](const std::string& id) { return !id.empty() && nativeIds.contains(id); });
+  }
+  selection.Normalize(kNativeKind);
+}
+
+}  // namespace vlt3

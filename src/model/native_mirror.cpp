@@ -1,0 +1,798 @@
+#include "model/native_mirror.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <queue>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "model/editability.h"
+#include "model/model_lookups.h"
+#include "model/timecode_bounds.h"
+#include "model/validation_policies.h"
+
+namespace vlt3 {
+
+namespace {
+
+constexpr char kIdEmptyText[] = "Native marker/region id must not be empty";
+constexpr char kGuidEmptyText[] = "Native marker/region GUID must not be empty";
+constexpr char kGuidUniqueText[] = "Native marker/region GUID must be unique";
+constexpr char kIdUniqueText[] = "Native marker/region id must be unique";
+
+using IdSet = std::unordered_set<std::string_view>;
+
+// The first entry of the project's list with each id.
+class EntryIndex {
+ public:
+  explicit EntryIndex(const ShowProject& project) {
+    entries_.reserve(project.native_marker_regions.size());
+    for (const NativeMarkerRegion& entry : project.native_marker_regions) {
+      entries_.emplace(entry.id, &entry);
+    }
+  }
+
+  const NativeMarkerRegion* Find(std::string_view id) const {
+    if (id.empty()) {
+      return nullptr;
+    }
+    const auto found = entries_.find(id);
+    return found == entries_.end() ? nullptr : found->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, const NativeMarkerRegion*> entries_;
+};
+
+IdSet CollectTrackIds(const ShowProject& project) {
+  IdSet ids;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      ids.insert(track.id);
+    }
+  }
+  return ids;
+}
+
+// Checks of one entry apart from its id and GUID; null when it passes.
+const char* FindEntryProblem(const NativeMarkerRegion& entry, const IdSet& trackIds) {
+  if (!IsValidNativeMarkerRegionKind(entry.kind)) {
+    return "Native marker/region kind is invalid";
+  }
+  if (!IsTextValidForPolicy(TextValidationPolicyId::kCueCommand, entry.name)) {
+    return "Native marker/region name must not contain tabs or control characters";
+  }
+  if (!std::isfinite(entry.startSeconds) || !std::isfinite(entry.endSeconds) ||
+      entry.startSeconds < 0.0 || entry.endSeconds < 0.0) {
+    return "Native marker/region times must be valid non-negative times";
+  }
+  if (entry.startSeconds > entry.endSeconds) {
+    return "Native marker/region end must not be before start";
+  }
+  if (entry.kind == NativeMarkerRegionKind::kMarker &&
+      std::fabs(entry.endSeconds - entry.startSeconds) > kModelEpsilon) {
+    return "Native marker end must equal marker start";
+  }
+  if (entry.displayNumber < -1) {
+    return "Native marker/region display number is invalid";
+  }
+  if (entry.laneNumber < -1) {
+    return "Native marker/region lane number is invalid";
+  }
+  if (!IsValidEntityState(entry.state)) {
+    return "Native marker/region state is invalid";
+  }
+  if (!entry.trackId.empty() && !trackIds.contains(entry.trackId)) {
+    return "Native marker/region track binding is missing";
+  }
+  return nullptr;
+}
+
+bool AreEntriesEqual(const NativeMarkerRegion& a, const NativeMarkerRegion& b) {
+  return a.id == b.id && a.guid == b.guid && a.kind == b.kind && a.name == b.name &&
+         a.displayNumber == b.displayNumber && a.customColor == b.customColor &&
+         a.displayedColor == b.displayedColor && a.laneNumber == b.laneNumber &&
+         a.hidden == b.hidden && a.visible == b.visible && a.uiSelected == b.uiSelected &&
+         a.state == b.state && a.trackId == b.trackId && a.carriedText == b.carriedText &&
+         std::fabs(a.startSeconds - b.startSeconds) <= kModelEpsilon &&
+         std::fabs(a.endSeconds - b.endSeconds) <= kModelEpsilon;
+}
+
+// The number after an id's last hyphen; none when the id has no such number or it is 0.
+std::optional<std::uint64_t> IdNumber(std::string_view id) {
+  const std::size_t hyphen = id.rfind('-');
+  if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 == id.size()) {
+    return std::nullopt;
+  }
+  const std::string_view digits = id.substr(hyphen + 1);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size() || number == 0) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+class TakenIdNumbers {
+ public:
+  void Add(std::string_view id) {
+    if (const auto number = IdNumber(id)) {
+      numbers_.insert(*number);
+    }
+  }
+
+  void AddModel(const ShowProject& project) {
+    for (const Sequence& sequence : project.sequences) {
+      Add(sequence.id);
+      for (const Cue& cue : sequence.cues) {
+        Add(cue.id);
+      }
+    }
+    for (const Timecode& timecode : project.timecodes) {
+      Add(timecode.id);
+      for (const TimeRange& range : timecode.ranges) {
+        Add(range.id);
+      }
+      for (const TimecodeTrack& track : timecode.tracks) {
+        Add(track.id);
+        for (const Event& event : track.events) {
+          Add(event.id);
+        }
+      }
+    }
+    for (const NativeMarkerRegion& entry : project.native_marker_regions) {
+      Add(entry.id);
+    }
+  }
+
+  // The smallest free number at or above the counter, which then moves past it; none when the
+  // number space is used up.
+  std::optional<std::uint64_t> Take(std::uint64_t& counter) {
+    while (numbers_.contains(counter)) {
+      if (counter == std::numeric_limits<std::uint64_t>::max()) {
+        return std::nullopt;
+      }
+      ++counter;
+    }
+    const std::uint64_t number = counter;
+    numbers_.insert(number);
+    if (counter != std::numeric_limits<std::uint64_t>::max()) {
+      ++counter;
+    }
+    return number;
+  }
+
+ private:
+  std::unordered_set<std::uint64_t> numbers_;
+};
+
+std::string MakeMarkerRegionId(std::uint64_t number) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, number);
+  return "mr-" + std::string(digits, result.ptr);
+}
+
+// Ids of every record that is not a native marker/region.
+IdSet CollectOtherRecordIds(const ShowProject& project) {
+  IdSet ids;
+  for (const Sequence& sequence : project.sequences) {
+    ids.insert(sequence.id);
+    for (const Cue& cue : sequence.cues) {
+      ids.insert(cue.id);
+    }
+  }
+  for (const Timecode& timecode : project.timecodes) {
+    ids.insert(timecode.id);
+    for (const TimeRange& range : timecode.ranges) {
+      ids.insert(range.id);
+    }
+    for (const TimecodeTrack& track : timecode.tracks) {
+      ids.insert(track.id);
+      for (const Event& event : track.events) {
+        ids.insert(event.id);
+      }
+    }
+  }
+  return ids;
+}
+
+// Resolves the native regions of one timecode's events against its memberships.
+class TimecodeRegionResolver {
+ public:
+  TimecodeRegionResolver(const EntryIndex& entries, const Timecode& timecode)
+      : entries_(entries), timecode_(timecode) {
+    for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
+      if (!memberIds_.insert(membership.nativeMarkerRegionId).second) {
+        continue;  // a repeated membership walks the same entry again and changes nothing
+      }
+      const NativeMarkerRegion* entry = entries.Find(membership.nativeMarkerRegionId);
+      if (entry != nullptr && CanContain(*entry)) {
+        candidates_.push_back(entry);
+      }
+    }
+  }
+
+  const NativeMarkerRegion* ResolveOne(const Event& event) const {
+    const double time = timecode_.offsetSeconds + event.positionSeconds;
+    if (!std::isfinite(time) || candidates_.empty()) {
+      return nullptr;
+    }
+    if (const NativeMarkerRegion* stored = StoredRegion(event, time)) {
+      return stored;
+    }
+    const NativeMarkerRegion* best = nullptr;
+    for (const NativeMarkerRegion* candidate : candidates_) {
+      if (NativeMarkerRegionContainsAbsoluteTime(*candidate, time)) {
+        best = Prefer(best, candidate);
+      }
+    }
+    return best;
+  }
+
+  // Every event of the timecode in track and event order. A sweep over the events in time order
+  // keeps only the regions that contain the current time, so the cost does not grow with
+  // events x memberships.
+  std::vector<const NativeMarkerRegion*> ResolveAll() const {
+    std::vector<const NativeMarkerRegion*> answers;
+    struct Pending {
+      double time;
+      std::size_t slot;
+    };
+    std::vector<Pending> pending;
+    for (const TimecodeTrack& track : timecode_.tracks) {
+      for (const Event& event : track.events) {
+        const std::size_t slot = answers.size();
+        answers.push_back(nullptr);
+        const double time = timecode_.offsetSeconds + event.positionSeconds;
+        if (!std::isfinite(time) || candidates_.empty()) {
+          continue;
+        }
+        if (const NativeMarkerRegion* stored = StoredRegion(event, time)) {
+          answers[slot] = stored;
+        } else {
+          pending.push_back({time, slot});
+        }
+      }
+    }
+    if (pending.empty()) {
+      return answers;
+    }
+    std::sort(pending.begin(), pending.end(),
+              [](const Pending& a, const Pending& b) { return a.time < b.time; });
+    std::vector<std::size_t> byStart(candidates_.size());
+    for (std::size_t i = 0; i < byStart.size(); ++i) {
+      byStart[i] = i;
+    }
+    std::sort(byStart.begin(), byStart.end(), [&](std::size_t a, std::size_t b) {
+      return candidates_[a]->startSeconds < candidates_[b]->startSeconds;
+    });
+    using Expiry = std::pair<double, std::size_t>;  // (end, candidate)
+    std::priority_queue<Expiry, std::vector<Expiry>, std::greater<>> expiries;
+    std::set<std::size_t> open;  // candidates containing the current time, in membership order
+    std::size_t nextStart = 0;
+    for (const Pending& item : pending) {
+      while (nextStart < byStart.size() &&
+             candidates_[byStart[nextStart]]->startSeconds - kModelEpsilon <= item.time) {
+        const std::size_t candidate = byStart[nextStart++];
+        open.insert(candidate);
+        expiries.emplace(candidates_[candidate]->endSeconds, candidate);
+      }
+      while (!expiries.empty() && !(item.time <= expiries.top().first + kModelEpsilon)) {
+        open.erase(expiries.top().second);
+        expiries.pop();
+      }
+      const NativeMarkerRegion* best = nullptr;
+      for (const std::size_t candidate : open) {
+        best = Prefer(best, candidates_[candidate]);
+      }
+      answers[item.slot] = best;
+    }
+    return answers;
+  }
+
+ private:
+  static bool CanContain(const NativeMarkerRegion& entry) {
+    return entry.kind == NativeMarkerRegionKind::kRegion && std::isfinite(entry.startSeconds) &&
+           std::isfinite(entry.endSeconds) && entry.startSeconds < entry.endSeconds;
+  }
+
+  // The latest start wins; starts within 1e-9 count as equal and the smaller id wins.
+  static const NativeMarkerRegion* Prefer(const NativeMarkerRegion* best,
+                                          const NativeMarkerRegion* candidate) {
+    if (best == nullptr || candidate->startSeconds > best->startSeconds + kModelEpsilon) {
+      return candidate;
+    }
+    if (std::fabs(candidate->startSeconds - best->startSeconds) <= kModelEpsilon &&
+        candidate->id < best->id) {
+      return candidate;
+    }
+    return best;
+  }
+
+  // The event's stored region keeps it while that region is attached and still contains it.
+  const NativeMarkerRegion* StoredRegion(const Event& event, double time) const {
+    if (event.nativeRegionId.empty() || !memberIds_.contains(event.nativeRegionId)) {
+      return nullptr;
+    }
+    const NativeMarkerRegion* entry = entries_.Find(event.nativeRegionId);
+    return entry != nullptr && NativeMarkerRegionContainsAbsoluteTime(*entry, time) ? entry
+                                                                                    : nullptr;
+  }
+
+  const EntryIndex& entries_;
+  const Timecode& timecode_;
+  IdSet memberIds_;
+  std::vector<const NativeMarkerRegion*> candidates_;
+};
+
+struct NativeIntervalComponent {
+  double start = 0.0;
+  double end = 0.0;
+  std::vector<const NativeMarkerRegion*> members;
+};
+
+std::vector<NativeIntervalComponent> BuildIntervalComponents(
+    const std::vector<NativeMarkerRegion>& entries) {
+  std::vector<const NativeMarkerRegion*> sorted;
+  sorted.reserve(entries.size());
+  for (const NativeMarkerRegion& entry : entries) {
+    sorted.push_back(&entry);
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [](const NativeMarkerRegion* a, const NativeMarkerRegion* b) {
+              if (a->startSeconds != b->startSeconds) {
+                return a->startSeconds < b->startSeconds;
+              }
+              return a->endSeconds < b->endSeconds;
+            });
+  std::vector<NativeIntervalComponent> components;
+  for (const NativeMarkerRegion* entry : sorted) {
+    if (components.empty() || !(entry->startSeconds <= components.back().end + kModelEpsilon)) {
+      components.push_back({entry->startSeconds, entry->endSeconds, {}});
+    }
+    NativeIntervalComponent& component = components.back();
+    component.end = std::max(component.end, entry->endSeconds);
+    component.members.push_back(entry);
+  }
+  return components;
+}
+
+// Attaches the components the timecode's span reaches, then grows the timecode around its
+// memberships and content, shifting the content so that it keeps its absolute time.
+bool AttachAndWidenTimecode(Timecode& timecode, const EntryIndex& entries,
+                            const std::vector<NativeIntervalComponent>& components) {
+  bool changed = false;
+  const std::size_t removed =
+      std::erase_if(timecode.markerRegionMemberships, [&](const auto& membership) {
+        return entries.Find(membership.nativeMarkerRegionId) == nullptr;
+      });
+  changed = removed > 0;
+
+  const double offset = timecode.offsetSeconds;
+  const double end = timecode.endSeconds;
+  double lo = offset;
+  double hi = offset < end ? end : offset + kDefaultTimecodeLengthSeconds;
+  std::unordered_set<std::string_view> members;
+  for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
+    members.insert(membership.nativeMarkerRegionId);
+    const NativeMarkerRegion& entry = *entries.Find(membership.nativeMarkerRegionId);
+    lo = std::min({lo, entry.startSeconds, entry.endSeconds});
+    hi = std::max({hi, entry.startSeconds, entry.endSeconds});
+  }
+
+  auto component = std::lower_bound(
+      components.begin(), components.end(), lo - kModelEpsilon,
+      [](const NativeIntervalComponent& item, double time) { return item.end < time; });
+  for (; component != components.end() && component->start <= hi + kModelEpsilon; ++component) {
+    lo = std::min(lo, component->start);
+    for (const NativeMarkerRegion* member : component->members) {
+      if (members.insert(member->id).second) {
+        timecode.markerRegionMemberships.push_back({member->id});
+        changed = true;
+      }
+    }
+    hi = std::max(hi, component->end);
+  }
+
+  bool hasContent = false;
+  double contentLow = 0.0;
+  double contentHigh = 0.0;
+  auto include = [&](double low, double high) {
+    contentLow = hasContent ? std::min(contentLow, low) : low;
+    contentHigh = hasContent ? std::max(contentHigh, high) : high;
+    hasContent = true;
+  };
+  for (const TimeRange& range : timecode.ranges) {
+    const double start = offset + range.startSeconds;
+    const double rangeEnd = start + std::max(range.durationSeconds, 0.0);
+    if (std::isfinite(start) && std::isfinite(rangeEnd)) {
+      include(start, rangeEnd);
+    }
+  }
+  for (const TimecodeTrack& track : timecode.tracks) {
+    for (const Event& event : track.events) {
+      const double time = offset + event.positionSeconds;
+      if (std::isfinite(time)) {
+        include(time, time);
+      }
+    }
+  }
+  if (hasContent) {
+    lo = std::min(lo, contentLow);
+    hi = std::max(hi, contentHigh);
+  }
+  if (lo >= hi) {
+    const double length = end - offset;
+    hi = lo + ((std::isfinite(length) && length > kModelEpsilon) ? length
+                                                                 : kDefaultTimecodeLengthSeconds);
+  }
+  ShiftTimecodeLocalContent(timecode, offset - lo);
+  if (std::fabs(offset - lo) > kModelEpsilon) {
+    timecode.offsetSeconds = lo;
+    changed = true;
+  }
+  if (std::fabs(end - hi) > kModelEpsilon) {
+    timecode.endSeconds = hi;
+    changed = true;
+  }
+  return changed;
+}
+
+// Stores every event's resolved region with an index the caller already holds.
+bool RefreshMemberships(ShowProject& project, const EntryIndex& entries) {
+  bool changed = false;
+  for (Timecode& timecode : project.timecodes) {
+    const auto answers = TimecodeRegionResolver(entries, timecode).ResolveAll();
+    std::size_t slot = 0;
+    for (TimecodeTrack& track : timecode.tracks) {
+      for (Event& event : track.events) {
+        const NativeMarkerRegion* answer = answers[slot++];
+        const std::string_view id = answer != nullptr ? std::string_view(answer->id) : "";
+        if (event.nativeRegionId != id) {
+          event.nativeRegionId = id;
+          changed = true;
+        }
+      }
+    }
+  }
+  return changed;
+}
+
+std::string FormatSkippedStatus(std::size_t count, const std::string& firstReason) {
+  return "Skipped " + std::to_string(count) + " native marker/region(s): " + firstReason;
+}
+
+}  // namespace
+
+EntityState NativeMarkerRegionEffectiveState(const NativeMarkerRegion& entry) {
+  if (entry.state == EntityState::kLocked) {
+    return EntityState::kLocked;
+  }
+  return entry.hidden ? EntityState::kDisabled : EntityState::kNormal;
+}
+
+bool IsNativeMarkerRegionEditableForNormalEdit(const NativeMarkerRegion& entry,
+                                               std::string* reason) {
+  const bool locked = entry.state == EntityState::kLocked;
+  const bool editable = !locked && !entry.hidden;
+  if (!editable && reason != nullptr) {
+    *reason = locked ? "Native marker/region is locked" : "Native marker/region is disabled";
+  }
+  return editable;
+}
+
+bool IsNativeMarkerRegionEditableForNormalEdit(const ShowProject& project, std::string_view entryId,
+                                               std::string* reason) {
+  const NativeMarkerRegion* entry = FindNativeMarkerRegion(project, entryId);
+  if (entry == nullptr) {
+    if (reason != nullptr) {
+      *reason = "Native marker/region is missing";
+    }
+    return false;
+  }
+  return IsNativeMarkerRegionEditableForNormalEdit(*entry, reason);
+}
+
+bool NativeMarkerRegionContainsAbsoluteTime(const NativeMarkerRegion& entry, double seconds) {
+  return entry.kind == NativeMarkerRegionKind::kRegion && std::isfinite(seconds) &&
+         std::isfinite(entry.startSeconds) && std::isfinite(entry.endSeconds) &&
+         entry.startSeconds < entry.endSeconds && entry.startSeconds - kModelEpsilon <= seconds &&
+         seconds <= entry.endSeconds + kModelEpsilon;
+}
+
+bool NativeMarkerRegionOverlapsTimecodeBounds(const NativeMarkerRegion& entry,
+                                              const Timecode& timecode) {
+  const double start = entry.startSeconds;
+  const double end = entry.endSeconds;
+  if (!std::isfinite(start) || !std::isfinite(end)) {
+    return false;
+  }
+  const double low = timecode.offsetSeconds - kModelEpsilon;
+  const double high = timecode.endSeconds + kModelEpsilon;
+  if (entry.kind == NativeMarkerRegionKind::kMarker || std::fabs(end - start) <= kModelEpsilon) {
+    return low <= start && start <= high;
+  }
+  return low <= std::max(start, end) && std::min(start, end) <= high;
+}
+
+const NativeMarkerRegion* ResolveEventNativeRegion(const ShowProject& project,
+                                                   const Timecode& timecode, const Event& event) {
+  const EntryIndex entries(project);
+  return TimecodeRegionResolver(entries, timecode).ResolveOne(event);
+}
+
+std::size_t CountEventsResolvedToNativeRegion(const ShowProject& project, const Timecode& timecode,
+                                              std::string_view entryId) {
+  if (entryId.empty()) {
+    return 0;
+  }
+  const EntryIndex entries(project);
+  const auto answers = TimecodeRegionResolver(entries, timecode).ResolveAll();
+  return static_cast<std::size_t>(
+      std::count_if(answers.begin(), answers.end(), [&](const NativeMarkerRegion* answer) {
+        return answer != nullptr && answer->id == entryId;
+      }));
+}
+
+bool RefreshEventNativeRegionMemberships(ShowProject& project) {
+  return RefreshMemberships(project, EntryIndex(project));
+}
+
+std::vector<std::string> GetUnassignedNativeMarkerRegionIds(const ShowProject& project) {
+  IdSet memberIds;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
+      memberIds.insert(membership.nativeMarkerRegionId);
+    }
+  }
+  std::vector<std::string> ids;
+  for (const NativeMarkerRegion& entry : project.native_marker_regions) {
+    if (memberIds.contains(entry.id)) {
+      continue;
+    }
+    const bool overlaps = std::any_of(
+        project.timecodes.begin(), project.timecodes.end(), [&](const Timecode& timecode) {
+          return NativeMarkerRegionOverlapsTimecodeBounds(entry, timecode);
+        });
+    if (!overlaps) {
+      ids.push_back(entry.id);
+    }
+  }
+  return ids;
+}
+
+ModelMutationResult UpsertNativeMarkerRegion(ShowProject& project,
+                                             const NativeMarkerRegion& entry) {
+  if (entry.id.empty()) {
+    return {false, kIdEmptyText};
+  }
+  if (entry.guid.empty()) {
+    return {false, kGuidEmptyText};
+  }
+  if (const char* problem = FindEntryProblem(entry, CollectTrackIds(project))) {
+    return {false, problem};
+  }
+  std::vector<NativeMarkerRegion>& list = project.native_marker_regions;
+  for (const NativeMarkerRegion& other : list) {
+    if (other.guid == entry.guid && other.id != entry.id) {
+      return {false, kGuidUniqueText};
+    }
+  }
+  ModelMutationResult result;
+  const auto existing =
+      std::find_if(list.begin(), list.end(),
+                   [&](const NativeMarkerRegion& other) { return other.id == entry.id; });
+  if (existing == list.end()) {
+    list.push_back(entry);
+    result.changed = true;
+  } else if (!AreEntriesEqual(*existing, entry)) {
+    *existing = entry;
+    result.changed = true;
+  }
+  result.changed = RefreshEventNativeRegionMemberships(project) || result.changed;
+  return result;
+}
+
+NativeMarkerRegionReconcileResult ReconcileNativeMarkerRegions(
+    ShowProject& project, const std::vector<NativeMarkerRegion>& observed) {
+  NativeMarkerRegionReconcileResult result;
+  auto refuse = [&result](const char* text) {
+    result.changed = false;
+    result.error = text;
+    result.skippedCount = 0;
+    result.status.clear();
+    return result;
+  };
+  std::vector<NativeMarkerRegion>& current = project.native_marker_regions;
+  std::unordered_map<std::string_view, const NativeMarkerRegion*> currentByGuid;
+  currentByGuid.reserve(current.size());
+  for (const NativeMarkerRegion& entry : current) {
+    currentByGuid.emplace(entry.guid, &entry);
+  }
+  const IdSet trackIds = CollectTrackIds(project);
+  {
+    IdSet guids;
+    guids.reserve(observed.size());
+    for (const NativeMarkerRegion& entry : observed) {
+      if (entry.guid.empty()) {
+        return refuse(kGuidEmptyText);
+      }
+      if (!guids.insert(entry.guid).second) {
+        return refuse(kGuidUniqueText);
+      }
+    }
+  }
+  auto findCurrent = [&](const std::string& guid) -> const NativeMarkerRegion* {
+    const auto found = currentByGuid.find(guid);
+    return found == currentByGuid.end() ? nullptr : found->second;
+  };
+  auto dropStaleTrack = [&](NativeMarkerRegion& entry) {
+    if (!entry.trackId.empty() && !trackIds.contains(entry.trackId)) {
+      entry.trackId.clear();
+    }
+  };
+
+  std::uint64_t counter = project.next_generated_id == 0 ? 1 : project.next_generated_id;
+  std::optional<TakenIdNumbers> taken;
+  std::optional<IdSet> otherRecordIds;
+  bool gaveNewId = false;
+  std::vector<NativeMarkerRegion> working;
+  working.reserve(observed.size());
+  std::unordered_map<std::string, std::size_t> workingById;
+  workingById.reserve(observed.size());
+
+  for (const NativeMarkerRegion& observation : observed) {
+    NativeMarkerRegion copy = observation;
+    const NativeMarkerRegion* match = findCurrent(observation.guid);
+    if (match != nullptr) {
+      copy.id = match->id;
+      copy.state = match->state;
+      if (copy.trackId.empty()) {
+        copy.trackId = match->trackId;
+        dropStaleTrack(copy);  // the bound track was deleted since
+      }
+      if (copy.carriedText.empty()) {
+        copy.carriedText = match->carriedText;
+      }
+    }
+    const char* problem =
+        (match != nullptr && copy.id.empty()) ? kIdEmptyText : FindEntryProblem(copy, trackIds);
+    if (problem != nullptr) {
+      if (result.skippedCount++ == 0) {
+        result.status = problem;
+      }
+      if (match == nullptr) {
+        continue;
+      }
+      // An unusable reading keeps the entry the model already has, with all it carries.
+      copy = *match;
+      dropStaleTrack(copy);
+      if (copy.id.empty() || FindEntryProblem(copy, trackIds) != nullptr) {
+        continue;
+      }
+    }
+    if (copy.id.empty()) {
+      if (!taken) {
+        taken.emplace();
+        taken->AddModel(project);
+        // Ids that observations bring along are taken too, so a new id never lands on one.
+        for (const NativeMarkerRegion& other : observed) {
+          if (!other.id.empty() && findCurrent(other.guid) == nullptr) {
+            taken->Add(other.id);
+          }
+        }
+      }
+      const std::optional<std::uint64_t> number = taken->Take(counter);
+      if (!number) {
+        return refuse(kIdEmptyText);
+      }
+      copy.id = MakeMarkerRegionId(*number);
+      gaveNewId = true;
+    } else if (match == nullptr) {
+      if (!otherRecordIds) {
+        otherRecordIds = CollectOtherRecordIds(project);
+      }
+      if (otherRecordIds->contains(copy.id)) {
+        return refuse(kIdUniqueText);
+      }
+    }
+    if (!workingById.emplace(copy.id, working.size()).second) {
+      return refuse(kIdUniqueText);
+    }
+    working.push_back(std::move(copy));
+  }
+
+  std::vector<NativeMarkerRegion> next;
+  next.reserve(working.size());
+  std::vector<bool> placed(working.size(), false);
+  for (const NativeMarkerRegion& entry : current) {
+    const auto found = workingById.find(entry.id);
+    if (found != workingById.end() && !placed[found->second]) {
+      placed[found->second] = true;
+      next.push_back(std::move(working[found->second]));
+    }
+  }
+  for (std::size_t i = 0; i < working.size(); ++i) {
+    if (!placed[i]) {
+      next.push_back(std::move(working[i]));
+    }
+  }
+  const bool same = next.size() == current.size() &&
+                    std::equal(next.begin(), next.end(), current.begin(), AreEntriesEqual);
+  if (!same) {
+    current = std::move(next);
+    result.changed = true;
+  }
+  if (gaveNewId) {
+    project.next_generated_id = counter;
+  }
+
+  const EntryIndex entries(project);
+  const std::vector<NativeIntervalComponent> components = BuildIntervalComponents(current);
+  for (Timecode& timecode : project.timecodes) {
+    result.changed = AttachAndWidenTimecode(timecode, entries, components) || result.changed;
+  }
+  result.changed = RefreshMemberships(project, entries) || result.changed;
+  if (result.skippedCount > 0) {
+    result.status = FormatSkippedStatus(result.skippedCount, result.status);
+  }
+  return result;
+}
+
+ModelMutationResult AddNativeMarkerRegionToTimecode(ShowProject& project,
+                                                    std::string_view timecodeId,
+                                                    std::string_view entryId) {
+  Timecode* timecode = FindTimecode(project, timecodeId);
+  const NativeMarkerRegion* entry = FindNativeMarkerRegion(project, entryId);
+  if (timecode == nullptr || entry == nullptr) {
+    return {};
+  }
+  NormalEditability editability = GetTimecodeNormalEditability(project, timecodeId);
+  if (!editability.editable) {
+    return {false, editability.reason.empty() ? kTimecodeNotEditableText : editability.reason};
+  }
+  for (const TimecodeMarkerRegionMembership& membership : timecode->markerRegionMemberships) {
+    if (membership.nativeMarkerRegionId == entryId) {
+      return {};
+    }
+  }
+  const double start = entry->startSeconds;
+  const double end = entry->endSeconds;
+  timecode->markerRegionMemberships.push_back({std::string(entryId)});
+  ModelMutationResult expansion =
+      ExpandTimecodeBoundsToContainAbsoluteRangeInternal(project, timecodeId, false, start, end);
+  if (!expansion.error.empty()) {
+    return expansion;
+  }
+  RefreshEventNativeRegionMemberships(project);
+  return {true, {}};
+}
+
+ModelMutationResult RemoveNativeMarkerRegionFromTimecode(ShowProject& project,
+                                                         std::string_view timecodeId,
+                                                         std::string_view entryId) {
+  Timecode* timecode = FindTimecode(project, timecodeId);
+  if (timecode == nullptr) {
+    return {};
+  }
+  NormalEditability editability = GetTimecodeNormalEditability(project, timecodeId);
+  if (!editability.editable) {
+    return {false, editability.reason.empty() ? kTimecodeNotEditableText : editability.reason};
+  }
+  const std::size_t removed = std::erase_if(
+      timecode->markerRegionMemberships,
+      [&](const auto& membership) { return membership.nativeMarkerRegionId == entryId; });
+  const bool refreshed = RefreshEventNativeRegionMemberships(project);
+  return {removed > 0 || refreshed, {}};
+}
+
+}  // namespace vlt3

@@ -1,0 +1,517 @@
+#include "model/native_mirror.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/show_fixture.h"
+#include "support/model_invariants.h"
+
+namespace vlt3 {
+namespace {
+
+using test::AddEvent;
+using test::AddRange;
+using test::AddTimecode;
+using test::AddTrack;
+using test::Attach;
+using test::ObservedMarker;
+using test::ObservedRegion;
+using test::StoredRegion;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<std::string> EntryIds(const ShowProject& project) {
+  std::vector<std::string> ids;
+  for (const NativeMarkerRegion& entry : project.native_marker_regions) {
+    ids.push_back(entry.id);
+  }
+  return ids;
+}
+
+std::vector<std::string> MembershipIds(const Timecode& timecode) {
+  std::vector<std::string> ids;
+  for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
+    ids.push_back(membership.nativeMarkerRegionId);
+  }
+  return ids;
+}
+
+struct StateCase {
+  EntityState state;
+  bool hidden;
+  EntityState effective;
+  const char* reason;  // empty: editable
+};
+
+TEST(NativeMirrorTest, EffectiveStateAndEditability) {
+  const std::vector<StateCase> cases = {
+      {EntityState::kNormal, false, EntityState::kNormal, ""},
+      {EntityState::kDisabled, false, EntityState::kNormal, ""},  // disabled means hidden
+      {EntityState::kNormal, true, EntityState::kDisabled, "Native marker/region is disabled"},
+      {EntityState::kLocked, false, EntityState::kLocked, "Native marker/region is locked"},
+      {EntityState::kLocked, true, EntityState::kLocked, "Native marker/region is locked"},
+  };
+  for (const StateCase& c : cases) {
+    NativeMarkerRegion entry = StoredRegion("mr-1", "g", 0.0, 1.0);
+    entry.state = c.state;
+    entry.hidden = c.hidden;
+    ShowProject project = ShowProject::CreateEmpty();
+    project.native_marker_regions.push_back(entry);
+    std::string reason;
+    EXPECT_EQ(NativeMarkerRegionEffectiveState(entry), c.effective);
+    EXPECT_EQ(IsNativeMarkerRegionEditableForNormalEdit(project, "mr-1", &reason),
+              std::string(c.reason).empty());
+    EXPECT_EQ(reason, c.reason);
+  }
+  std::string reason;
+  const ShowProject empty = ShowProject::CreateEmpty();
+  EXPECT_FALSE(IsNativeMarkerRegionEditableForNormalEdit(empty, "", &reason));
+  EXPECT_EQ(reason, "Native marker/region is missing");
+}
+
+TEST(NativeMirrorTest, ContainmentIsClosedAndOnlyForRegions) {
+  const NativeMarkerRegion region = ObservedRegion("g", 5.0, 10.0);
+  EXPECT_TRUE(NativeMarkerRegionContainsAbsoluteTime(region, 10.0 + 0.5e-9));
+  EXPECT_TRUE(NativeMarkerRegionContainsAbsoluteTime(region, 5.0 - 0.5e-9));
+  EXPECT_FALSE(NativeMarkerRegionContainsAbsoluteTime(region, 10.0 + 1e-8));
+  EXPECT_FALSE(NativeMarkerRegionContainsAbsoluteTime(region, kNaN));
+  EXPECT_FALSE(NativeMarkerRegionContainsAbsoluteTime(ObservedMarker("m", 5.0), 5.0));
+  EXPECT_FALSE(NativeMarkerRegionContainsAbsoluteTime(ObservedRegion("z", 5.0, 5.0), 5.0));
+}
+
+TEST(NativeMirrorTest, OverlapWithTimecodeBounds) {
+  Timecode timecode;
+  timecode.offsetSeconds = 10.0;
+  timecode.endSeconds = 20.0;
+  EXPECT_TRUE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedMarker("m", 20.0), timecode));
+  EXPECT_FALSE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedMarker("m", 20.1), timecode));
+  EXPECT_TRUE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", 2.0, 10.0), timecode));
+  EXPECT_TRUE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", 15.0, 40.0), timecode));
+  EXPECT_FALSE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", 2.0, 9.0), timecode));
+  EXPECT_FALSE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", kNaN, 12.0), timecode));
+}
+
+// Timecode "tc" from 0 to 100 with one track "trk"; the given regions attached in order.
+ShowProject ProjectWithRegions(const std::vector<NativeMarkerRegion>& regions) {
+  ShowProject project = ShowProject::CreateEmpty();
+  Timecode& timecode = AddTimecode(project, "tc", 0.0, 100.0);
+  AddTrack(timecode, "trk");
+  for (const NativeMarkerRegion& region : regions) {
+    project.native_marker_regions.push_back(region);
+    Attach(timecode, region.id);
+  }
+  return project;
+}
+
+TEST(NativeMirrorTest, ResolveTieRulesAndStoredRegion) {
+  ShowProject project = ProjectWithRegions(
+      {StoredRegion("mr-b", "g1", 3.0, 9.0), StoredRegion("mr-a", "g2", 3.0 + 1e-10, 9.0),
+       StoredRegion("mr-4", "g3", 4.0, 8.0), StoredRegion("mr-6", "g4", 6.0, 8.0)});
+  const Timecode& timecode = project.timecodes[0];
+  Event event;
+  event.positionSeconds = 3.5;
+  EXPECT_EQ(ResolveEventNativeRegion(project, timecode, event)->id, "mr-a");  // tie: smaller id
+  event.positionSeconds = 7.0;
+  EXPECT_EQ(ResolveEventNativeRegion(project, timecode, event)->id, "mr-6");  // latest start
+  event.nativeRegionId = "mr-4";
+  EXPECT_EQ(ResolveEventNativeRegion(project, timecode, event)->id, "mr-4");  // stored still holds
+  event.positionSeconds = 8.0 + 0.5e-9;                                       // at the end: inside
+  EXPECT_EQ(ResolveEventNativeRegion(project, timecode, event)->id, "mr-4");
+  event.positionSeconds = 9.5;
+  EXPECT_EQ(ResolveEventNativeRegion(project, timecode, event), nullptr);
+}
+
+TEST(NativeMirrorTest, OnlyAttachedRegionsHoldEvents) {
+  ShowProject project = ProjectWithRegions({});
+  project.native_marker_regions.push_back(StoredRegion("mr-1", "g1", 0.0, 50.0));
+  NativeMarkerRegion marker = ObservedMarker("g2", 5.0);
+  marker.id = "mr-2";
+  project.native_marker_regions.push_back(marker);
+  Attach(project.timecodes[0], "mr-2");
+  TimecodeTrack& track = project.timecodes[0].tracks[0];
+  AddEvent(track, "evt", 5.0).nativeRegionId = "mr-1";  // stale: not attached
+  EXPECT_TRUE(RefreshEventNativeRegionMemberships(project));
+  EXPECT_EQ(track.events[0].nativeRegionId, "");
+  EXPECT_FALSE(RefreshEventNativeRegionMemberships(project));
+  EXPECT_EQ(GetUnassignedNativeMarkerRegionIds(project), std::vector<std::string>{});
+  project.timecodes[0].endSeconds = 4.0;
+  project.timecodes[0].markerRegionMemberships.clear();
+  EXPECT_EQ(GetUnassignedNativeMarkerRegionIds(project), std::vector<std::string>{"mr-2"});
+}
+
+// The resolution rule written out literally, one event at a time.
+const NativeMarkerRegion* ResolveLiterally(const ShowProject& project, const Timecode& timecode,
+                                           const Event& event) {
+  const double time = timecode.offsetSeconds + event.positionSeconds;
+  auto first = [&](const std::string& id) -> const NativeMarkerRegion* {
+    for (const NativeMarkerRegion& entry : project.native_marker_regions) {
+      if (!id.empty() && entry.id == id) {
+        return &entry;
+      }
+    }
+    return nullptr;
+  };
+  bool stored = false;
+  for (const auto& membership : timecode.markerRegionMemberships) {
+    stored = stored || membership.nativeMarkerRegionId == event.nativeRegionId;
+  }
+  if (!event.nativeRegionId.empty() && stored) {
+    const NativeMarkerRegion* entry = first(event.nativeRegionId);
+    if (entry != nullptr && NativeMarkerRegionContainsAbsoluteTime(*entry, time)) {
+      return entry;
+    }
+  }
+  const NativeMarkerRegion* best = nullptr;
+  for (const auto& membership : timecode.markerRegionMemberships) {
+    const NativeMarkerRegion* entry = first(membership.nativeMarkerRegionId);
+    if (entry == nullptr || !NativeMarkerRegionContainsAbsoluteTime(*entry, time)) {
+      continue;
+    }
+    if (best == nullptr || entry->startSeconds > best->startSeconds + 1e-9 ||
+        (std::fabs(entry->startSeconds - best->startSeconds) <= 1e-9 && entry->id < best->id)) {
+      best = entry;
+    }
+  }
+  return best;
+}
+
+TEST(NativeMirrorTest, BulkRefreshAgreesWithTheLiteralRule) {
+  std::mt19937 random(11);
+  auto draw = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
+  for (int round = 0; round < 20; ++round) {
+    ShowProject project = ShowProject::CreateEmpty();
+    Timecode& timecode = AddTimecode(project, "tc", draw(5), 200.0);
+    for (int r = 0; r < 25; ++r) {
+      const double start = draw(60) * 0.5;
+      NativeMarkerRegion entry =
+          StoredRegion("mr-" + std::to_string(draw(40)) + "x" + std::to_string(r),
+                       "g" + std::to_string(r), start, start + draw(20));
+      if (draw(9) == 0) {
+        entry.kind = NativeMarkerRegionKind::kMarker;
+        entry.endSeconds = entry.startSeconds;
+      }
+      project.native_marker_regions.push_back(entry);
+      if (draw(4) != 0) {
+        Attach(timecode, entry.id);
+      }
+    }
+    TimecodeTrack& track = AddTrack(timecode, "trk");
+    for (int e = 0; e < 80; ++e) {
+      Event& event = AddEvent(track, "e" + std::to_string(e), draw(80) * 0.5);
+      if (draw(2) == 0) {
+        event.nativeRegionId = project.native_marker_regions[draw(24)].id;
+      }
+    }
+    std::vector<std::string> expected;
+    for (const Event& event : track.events) {
+      const NativeMarkerRegion* answer = ResolveLiterally(project, timecode, event);
+      expected.push_back(answer != nullptr ? answer->id : "");
+      const NativeMarkerRegion* single = ResolveEventNativeRegion(project, timecode, event);
+      ASSERT_EQ(single, answer) << "round " << round << " event " << event.id;
+    }
+    RefreshEventNativeRegionMemberships(project);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(project.timecodes[0].tracks[0].events[i].nativeRegionId, expected[i])
+          << "round " << round << " event " << i;
+    }
+    const std::string& counted = project.native_marker_regions[0].id;
+    EXPECT_EQ(CountEventsResolvedToNativeRegion(project, project.timecodes[0], counted),
+              static_cast<std::size_t>(std::count(expected.begin(), expected.end(), counted)));
+  }
+}
+
+struct UpsertCase {
+  const char* name;
+  void (*change)(NativeMarkerRegion&);
+  const char* error;
+};
+
+void PrintTo(const UpsertCase& c, std::ostream* os) { *os << c.name; }
+
+class UpsertRefusalTest : public ::testing::TestWithParam<UpsertCase> {};
+
+TEST_P(UpsertRefusalTest, RefusesWithTheTextAndChangesNothing) {
+  ShowProject project = ProjectWithRegions({StoredRegion("mr-1", "g1", 1.0, 2.0)});
+  const ShowProject before = project;
+  NativeMarkerRegion entry = StoredRegion("mr-2", "g2", 3.0, 4.0);
+  GetParam().change(entry);
+  const ModelMutationResult result = UpsertNativeMarkerRegion(project, entry);
+  EXPECT_EQ(result.error, GetParam().error);
+  EXPECT_FALSE(result.changed);
+  EXPECT_EQ(EntryIds(project), EntryIds(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpsertRefusalTest,
+    ::testing::Values(
+        UpsertCase{"EmptyId", [](NativeMarkerRegion& e) { e.id.clear(); },
+                   "Native marker/region id must not be empty"},
+        UpsertCase{"EmptyGuid", [](NativeMarkerRegion& e) { e.guid.clear(); },
+                   "Native marker/region GUID must not be empty"},
+        UpsertCase{"BadKind",
+                   [](NativeMarkerRegion& e) { e.kind = static_cast<NativeMarkerRegionKind>(2); },
+                   "Native marker/region kind is invalid"},
+        UpsertCase{"TabInName", [](NativeMarkerRegion& e) { e.name = "a\tb"; },
+                   "Native marker/region name must not contain tabs or control characters"},
+        UpsertCase{"NegativeStart", [](NativeMarkerRegion& e) { e.startSeconds = -1.0; },
+                   "Native marker/region times must be valid non-negative times"},
+        UpsertCase{"NaNEnd", [](NativeMarkerRegion& e) { e.endSeconds = kNaN; },
+                   "Native marker/region times must be valid non-negative times"},
+        UpsertCase{"EndBeforeStart", [](NativeMarkerRegion& e) { e.endSeconds = 2.0; },
+                   "Native marker/region end must not be before start"},
+        UpsertCase{"MarkerWithLength",
+                   [](NativeMarkerRegion& e) { e.kind = NativeMarkerRegionKind::kMarker; },
+                   "Native marker end must equal marker start"},
+        UpsertCase{"DisplayNumber", [](NativeMarkerRegion& e) { e.displayNumber = -2; },
+                   "Native marker/region display number is invalid"},
+        UpsertCase{"LaneNumber", [](NativeMarkerRegion& e) { e.laneNumber = -2; },
+                   "Native marker/region lane number is invalid"},
+        UpsertCase{"State", [](NativeMarkerRegion& e) { e.state = static_cast<EntityState>(3); },
+                   "Native marker/region state is invalid"},
+        UpsertCase{"MissingTrack", [](NativeMarkerRegion& e) { e.trackId = "gone"; },
+                   "Native marker/region track binding is missing"},
+        UpsertCase{"DuplicateGuid", [](NativeMarkerRegion& e) { e.guid = "g1"; },
+                   "Native marker/region GUID must be unique"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NativeMirrorTest, UpsertAppendsOverwritesAndRefreshesEvents) {
+  ShowProject project = ProjectWithRegions({});
+  AddEvent(project.timecodes[0].tracks[0], "evt", 5.0);
+  NativeMarkerRegion entry = StoredRegion("mr-1", "g1", 4.0, 6.0);
+  entry.trackId = "trk";
+  EXPECT_TRUE(UpsertNativeMarkerRegion(project, entry).changed);
+  EXPECT_FALSE(UpsertNativeMarkerRegion(project, entry).changed);
+  entry.name = "Verse";
+  EXPECT_TRUE(UpsertNativeMarkerRegion(project, entry).changed);
+  EXPECT_EQ(project.native_marker_regions.size(), 1u);
+  EXPECT_EQ(project.native_marker_regions[0].name, "Verse");
+  Attach(project.timecodes[0], "mr-1");  // memberships are not upsert's business
+  EXPECT_TRUE(UpsertNativeMarkerRegion(project, entry).changed);  // the event's region changed
+  EXPECT_EQ(project.timecodes[0].tracks[0].events[0].nativeRegionId, "mr-1");
+}
+
+TEST(NativeMirrorTest, AttachWidensAndDetachKeepsBounds) {
+  ShowProject project = ProjectWithRegions({});
+  project.timecodes[0].offsetSeconds = 20.0;
+  AddEvent(project.timecodes[0].tracks[0], "evt", 1.0);  // absolute 21
+  project.native_marker_regions.push_back(StoredRegion("mr-1", "g1", 12.0, 30.0));
+  const ModelMutationResult attached = AddNativeMarkerRegionToTimecode(project, "tc", "mr-1");
+  EXPECT_TRUE(attached.changed);
+  EXPECT_EQ(attached.error, "");
+  const Timecode& timecode = project.timecodes[0];
+  EXPECT_DOUBLE_EQ(timecode.offsetSeconds, 12.0);
+  EXPECT_DOUBLE_EQ(timecode.tracks[0].events[0].positionSeconds, 9.0);
+  EXPECT_EQ(timecode.tracks[0].events[0].nativeRegionId, "mr-1");
+
+  const ModelMutationResult again = AddNativeMarkerRegionToTimecode(project, "tc", "mr-1");
+  EXPECT_FALSE(again.changed);
+  EXPECT_EQ(again.error, "");
+  for (const auto& [timecodeId, entryId] : {std::pair{"tc", "gone"}, std::pair{"gone", "mr-1"}}) {
+    const ModelMutationResult missing =
+        AddNativeMarkerRegionToTimecode(project, timecodeId, entryId);
+    EXPECT_FALSE(missing.changed);
+    EXPECT_EQ(missing.error, "");
+  }
+
+  const ModelMutationResult notAttached =
+      RemoveNativeMarkerRegionFromTimecode(project, "tc", "mr-9");
+  EXPECT_FALSE(notAttached.changed);
+  EXPECT_TRUE(RemoveNativeMarkerRegionFromTimecode(project, "tc", "mr-1").changed);
+  EXPECT_TRUE(timecode.markerRegionMemberships.empty());
+  EXPECT_DOUBLE_EQ(timecode.offsetSeconds, 12.0);  // not narrowed
+  EXPECT_EQ(timecode.tracks[0].events[0].nativeRegionId, "");
+
+  project.timecodes[0].state = EntityState::kLocked;
+  for (const ModelMutationResult& refused :
+       {AddNativeMarkerRegionToTimecode(project, "tc", "mr-1"),
+        RemoveNativeMarkerRegionFromTimecode(project, "tc", "mr-1")}) {
+    EXPECT_FALSE(refused.changed);
+    EXPECT_EQ(refused.error, "Timecode is locked or disabled");
+  }
+  EXPECT_TRUE(test::CheckModelInvariants(project));
+}
+
+// Timecode "tc-1" (0-8 s) with track "track-2", event "evt-5" and next generated id 3.
+ShowProject ReconcileProject() {
+  ShowProject project = ShowProject::CreateEmpty();
+  Timecode& timecode = AddTimecode(project, "tc-1", 0.0, 8.0);
+  AddEvent(AddTrack(timecode, "track-2"), "evt-5", 7.0);
+  AddRange(timecode, "rng-x7", 0.0, 1.0);
+  project.next_generated_id = 3;
+  return project;
+}
+
+TEST(NativeMirrorTest, ReconcileGivesNewIdsAndWidensTheTimecode) {
+  ShowProject project = ReconcileProject();
+  const auto result = ReconcileNativeMarkerRegions(
+      project, {ObservedRegion("g-region", 5.0, 10.0, "Chorus"), ObservedMarker("g-marker", 50.0)});
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(result.changed);
+  EXPECT_EQ(result.skippedCount, 0u);
+  EXPECT_EQ(result.status, "");
+  EXPECT_EQ(EntryIds(project), (std::vector<std::string>{"mr-3", "mr-4"}));
+  EXPECT_EQ(project.next_generated_id, 5u);
+  const Timecode& timecode = project.timecodes[0];
+  EXPECT_EQ(MembershipIds(timecode), std::vector<std::string>{"mr-3"});
+  EXPECT_DOUBLE_EQ(timecode.endSeconds, 10.0);
+  EXPECT_EQ(timecode.tracks[0].events[0].nativeRegionId, "mr-3");
+  EXPECT_EQ(GetUnassignedNativeMarkerRegionIds(project), std::vector<std::string>{"mr-4"});
+  EXPECT_TRUE(test::CheckModelInvariants(project));
+
+  // The model's own list, reconciled again, changes nothing and keeps the counter.
+  const auto again = ReconcileNativeMarkerRegions(project, project.native_marker_regions);
+  EXPECT_FALSE(again.changed);
+  EXPECT_EQ(project.next_generated_id, 5u);
+}
+
+TEST(NativeMirrorTest, ReconcileMarkerJustPastARegionJoinsItsComponent) {
+  ShowProject project = ReconcileProject();
+  ReconcileNativeMarkerRegions(
+      project, {ObservedRegion("g1", 5.0, 10.0), ObservedMarker("g2", 10.0000000005)});
+  EXPECT_EQ(MembershipIds(project.timecodes[0]), (std::vector<std::string>{"mr-3", "mr-4"}));
+  EXPECT_DOUBLE_EQ(project.timecodes[0].endSeconds, 10.0000000005);
+}
+
+TEST(NativeMirrorTest, ReconcileKeepsModelSideOfAMatchedEntry) {
+  ShowProject project = ReconcileProject();
+  NativeMarkerRegion stored = StoredRegion("mr-9", "g1", 1.0, 2.0);
+  stored.state = EntityState::kLocked;
+  stored.trackId = "track-2";
+  stored.carriedText = "kept";
+  project.native_marker_regions = {stored, StoredRegion("mr-10", "g-gone", 3.0, 4.0)};
+  Attach(project.timecodes[0], "mr-9");
+  Attach(project.timecodes[0], "mr-10");
+  NativeMarkerRegion reading = ObservedRegion("g1", 1.5, 2.5, "Renamed");
+  reading.laneNumber = 2;
+  reading.customColor = 0x123456;
+  const auto result = ReconcileNativeMarkerRegions(project, {reading});
+  EXPECT_TRUE(result.changed);
+  ASSERT_EQ(project.native_marker_regions.size(), 1u);
+  const NativeMarkerRegion& entry = project.native_marker_regions[0];
+  EXPECT_EQ(entry.id, "mr-9");
+  EXPECT_EQ(entry.state, EntityState::kLocked);
+  EXPECT_EQ(entry.trackId, "track-2");
+  EXPECT_EQ(entry.carriedText, "kept");
+  EXPECT_EQ(entry.name, "Renamed");
+  EXPECT_EQ(entry.laneNumber, 2);
+  EXPECT_EQ(entry.customColor, 0x123456);
+  EXPECT_DOUBLE_EQ(entry.startSeconds, 1.5);
+  EXPECT_EQ(MembershipIds(project.timecodes[0]), std::vector<std::string>{"mr-9"});
+}
+
+TEST(NativeMirrorTest, ReconcileMovesTheOffsetAndKeepsAbsoluteTimes) {
+  ShowProject project = ShowProject::CreateEmpty();
+  Timecode& timecode = AddTimecode(project, "tc", 20.0, 40.0);
+  AddEvent(AddTrack(timecode, "trk"), "evt", 1.0);
+  AddRange(timecode, "rng", 2.0, 1.0);
+  project.native_marker_regions.push_back(StoredRegion("mr-1", "g1", 12.0, 21.0));
+  Attach(project.timecodes[0], "mr-1");
+  const auto result = ReconcileNativeMarkerRegions(project, project.native_marker_regions);
+  EXPECT_TRUE(result.changed);
+  EXPECT_DOUBLE_EQ(project.timecodes[0].offsetSeconds, 12.0);
+  EXPECT_DOUBLE_EQ(project.timecodes[0].endSeconds, 40.0);
+  EXPECT_DOUBLE_EQ(project.timecodes[0].tracks[0].events[0].positionSeconds, 9.0);
+  EXPECT_DOUBLE_EQ(project.timecodes[0].ranges[0].startSeconds, 10.0);
+}
+
+struct ReconcileRefusalCase {
+  const char* name;
+  std::vector<NativeMarkerRegion> observed;
+  const char* error;
+};
+
+void PrintTo(const ReconcileRefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class ReconcileRefusalTest : public ::testing::TestWithParam<ReconcileRefusalCase> {};
+
+TEST_P(ReconcileRefusalTest, RefusesAndLeavesTheModelAlone) {
+  ShowProject project = ReconcileProject();
+  project.native_marker_regions.push_back(StoredRegion("mr-1", "g-old", 1.0, 2.0));
+  const ShowProject before = project;
+  const auto result = ReconcileNativeMarkerRegions(project, GetParam().observed);
+  EXPECT_EQ(result.error, GetParam().error);
+  EXPECT_FALSE(result.changed);
+  EXPECT_EQ(EntryIds(project), EntryIds(before));
+  EXPECT_EQ(project.next_generated_id, before.next_generated_id);
+  EXPECT_DOUBLE_EQ(project.timecodes[0].endSeconds, 8.0);
+}
+
+NativeMarkerRegion WithId(NativeMarkerRegion entry, std::string id) {
+  entry.id = std::move(id);
+  return entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReconcileRefusalTest,
+    ::testing::Values(
+        ReconcileRefusalCase{"EmptyGuid",
+                             {ObservedRegion("a", 1, 2), ObservedRegion("", 3, 4)},
+                             "Native marker/region GUID must not be empty"},
+        ReconcileRefusalCase{"RepeatedGuid",
+                             {ObservedRegion("a", 1, 2), ObservedRegion("a", 3, 4)},
+                             "Native marker/region GUID must be unique"},
+        // A pasted copy carrying the id of an entry REAPER still reports would replace it.
+        ReconcileRefusalCase{
+            "TwoEntriesEndWithOneId",
+            {ObservedRegion("g-old", 1, 2), WithId(ObservedRegion("g-new", 3, 4), "mr-1")},
+            "Native marker/region id must be unique"},
+        ReconcileRefusalCase{"IdOfAnotherRecord",
+                             {WithId(ObservedRegion("g-new", 3, 4), "evt-5")},
+                             "Native marker/region id must be unique"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NativeMirrorTest, ReconcileNeverGivesANewEntryAnIdAnObservationBrings) {
+  ShowProject project = ReconcileProject();  // next generated id 3
+  const auto result = ReconcileNativeMarkerRegions(
+      project, {ObservedRegion("g1", 20, 21), WithId(ObservedRegion("g2", 22, 23), "mr-3")});
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(EntryIds(project), (std::vector<std::string>{"mr-4", "mr-3"}));
+  EXPECT_EQ(project.next_generated_id, 5u);
+  EXPECT_TRUE(test::CheckModelInvariants(project));
+}
+
+TEST(NativeMirrorTest, ReconcileDropsABindingToADeletedTrack) {
+  ShowProject project = ReconcileProject();
+  NativeMarkerRegion stored = StoredRegion("mr-1", "g1", 1.0, 2.0);
+  stored.trackId = "deleted-track";
+  project.native_marker_regions.push_back(stored);
+  const auto result = ReconcileNativeMarkerRegions(project, {ObservedRegion("g1", 1.0, 2.0)});
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(result.changed);
+  EXPECT_EQ(project.native_marker_regions[0].trackId, "");
+  EXPECT_TRUE(test::CheckModelInvariants(project));
+}
+
+TEST(NativeMirrorTest, ReconcileSkipsUnusableReadingsAndKeepsTheRest) {
+  ShowProject project = ReconcileProject();
+  NativeMarkerRegion stored = StoredRegion("mr-1", "g-known", 1.0, 2.0);
+  stored.name = "Known";
+  stored.state = EntityState::kLocked;
+  project.native_marker_regions.push_back(stored);
+  Attach(project.timecodes[0], "mr-1");
+  const auto result = ReconcileNativeMarkerRegions(
+      project, {ObservedRegion("g-tab", 3, 4, "bad\tname"), ObservedRegion("g-known", kNaN, 2.0),
+                ObservedRegion("g-good", 5, 6, "Good")});
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(result.changed);
+  EXPECT_EQ(result.skippedCount, 2u);
+  EXPECT_EQ(result.status,
+            "Skipped 2 native marker/region(s): Native marker/region name must not contain tabs "
+            "or control characters");
+  ASSERT_EQ(EntryIds(project), (std::vector<std::string>{"mr-1", "mr-3"}));
+  EXPECT_EQ(project.native_marker_regions[0].name, "Known");  // the unusable reading kept nothing
+  EXPECT_EQ(project.native_marker_regions[0].state, EntityState::kLocked);
+  EXPECT_EQ(project.native_marker_regions[1].name, "Good");
+  EXPECT_EQ(project.next_generated_id, 4u);
+  EXPECT_TRUE(test::CheckModelInvariants(project));
+}
+
+}  // namespace
+}  // namespace vlt3
