@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "model/show_project.h"
+
+// The cue planners' view of a sequence: which cue fires when, built once per call from indexes of
+// the sequence's cues (never a scan of the cues per event).
+namespace vlt3 {
+
+// Keys of planned firings start here; existing events use their ordinal in the project.
+inline constexpr std::int32_t kPlannedOrderKeyBase = 1000000;
+
+struct CueTimelineEntry {
+  double timeSeconds = 0.0;  // absolute: timecode offset plus event position
+  double cueNumber = 0.0;
+  std::int32_t orderKey = 0;
+  bool existing = true;
+};
+
+// Stable, by time; entries within 1e-9 of each other by order key.
+void SortCueTimeline(std::vector<CueTimelineEntry>& timeline);
+
+// The cues of one sequence by ascending number (the first of equal numbers), with the cue ids
+// that some event targets, for lookups without scanning.
+class SequenceCueIndex {
+ public:
+  SequenceCueIndex(const ShowProject& project, const Sequence& sequence);
+
+  const Sequence& GetSequence() const { return sequence_; }
+  bool IsEmpty() const { return cues_.empty(); }
+  double LowestNumber() const { return cues_.front()->number; }
+  // The lowest number above the value + 1e-9, or nothing.
+  std::optional<double> FirstNumberAbove(double value) const;
+  bool HasNumber(double number) const;
+  // The lowest-numbered cue within (lower + 1e-9, upper - 1e-9), bounds optional, with a valid
+  // number above 1e-9 and a non-empty id that no event targets.
+  std::optional<double> FindReusableNumber(std::optional<double> lower,
+                                           std::optional<double> upper) const;
+
+ private:
+  const Sequence& sequence_;
+  std::vector<const Cue*> cues_;
+  std::unordered_set<std::string_view> targetedIds_;
+};
+
+// The existing firings of the sequence: events of tracks bound to it with a "Go" or "Goto" token
+// and a cue id or no hint; an event without a cue of this sequence fires the cue after the
+// previous firing (wrapping to the lowest). Empty for an empty or unknown sequence id.
+std::vector<CueTimelineEntry> BuildExistingCueTimelineForSequence(
+    const ShowProject& project, std::string_view sequenceId,
+    const std::set<std::string>& excludedEventIds);
+
+struct CueNeighbours {
+  std::optional<double> previous;
+  std::optional<double> next;
+};
+
+// Walks the timeline up to the first entry after the target. An entry before the target is
+// previous; one at the target is previous when it is planned with a key below `plannedKeyBelow`,
+// or when `sameKeyAtMost` is given and its key is at most that.
+CueNeighbours FindTimelineNeighbours(const std::vector<CueTimelineEntry>& timeline,
+                                     double targetSeconds, std::int32_t plannedKeyBelow,
+                                     std::optional<std::int32_t> sameKeyAtMost);
+
+// The first track with the id in model order (an empty id matches a track with an empty id), and
+// the offset of the timecode holding it.
+struct LocatedTrack {
+  const TimecodeTrack* track = nullptr;
+  double offsetSeconds = 0.0;
+};
+LocatedTrack LocateTrack(const ShowProject& project, std::string_view trackId);
+// The sequence the track is bound to; null for an empty or unknown sequence id.
+const Sequence* FindSequenceOfTrack(const ShowProject& project, const TimecodeTrack& track);
+
+// The neighbouring cue numbers of a relative position on the track's sequence timeline.
+CueNeighbours FindNeighbouringCueNumbers(const ShowProject& project, const TimecodeTrack& track,
+                                         double positionSeconds, std::string_view excludedEventId,
+                                         bool includeSamePosition);
+
+}  // namespace vlt3

@@ -1,0 +1,134 @@
+#include "model/cue_number_planning.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/show_fixture.h"
+
+namespace vlt3 {
+namespace {
+
+ShowProject WithCues(std::vector<double> numbers) {
+  ShowProject project = ShowProject::CreateEmpty();
+  std::vector<std::pair<std::string, double>> cues;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    cues.emplace_back("cue-" + std::to_string(i + 1), numbers[i]);
+  }
+  test::AddSequence(project, "seq-1", std::move(cues));
+  return project;
+}
+
+TEST(CueNumberPlanningTest, InsertAfterTheSelection) {
+  struct Case {
+    const char* name;
+    std::vector<double> cues;
+    SelectionIdSet selected;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {"between", {1, 2, 3}, {"cue-2"}, 2.1},
+      {"after the last", {1, 2, 3}, {"cue-3"}, 4.0},
+      {"nothing selected", {1, 2, 3}, {}, 4.0},
+      {"empty sequence", {}, {}, 1.0},
+      {"no room", {1, 1.001}, {"cue-1"}, std::nullopt},
+      {"past the last number", {9999.999}, {"cue-1"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const ShowProject project = WithCues(c.cues);
+    EXPECT_EQ(PlanCueInsertNumberAfterSelection(project, "seq-1", c.selected), c.expected)
+        << c.name;
+  }
+  const ShowProject project = WithCues({1, 2});
+  EXPECT_EQ(PlanCueInsertNumberAfterSelection(project, "seq-404", {}), std::nullopt);
+  EXPECT_EQ(PlanCueAtEndIntegerNumber(project.sequences[0]), 3.0);
+  EXPECT_TRUE(IsCueSelectionAtSequenceEnd(project, "seq-1", {"cue-2"}));
+  EXPECT_FALSE(IsCueSelectionAtSequenceEnd(project, "seq-1", {"cue-1"}));
+  EXPECT_FALSE(IsCueSelectionAtSequenceEnd(project, "seq-1", {}));
+}
+
+TEST(CueNumberPlanningTest, RenumberStartPresets) {
+  const ShowProject project = WithCues({1, 2.35, 3});
+  struct Case {
+    SelectionIdSet selected;
+    CueRenumberStartPreset preset;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {{"cue-3"}, CueRenumberStartPreset::kNextWholeNumber, 3.0},
+      {{"cue-3"}, CueRenumberStartPreset::kNextTenth, 2.4},
+      {{"cue-3"}, CueRenumberStartPreset::kNextHundredth, 2.36},
+      {{"cue-3"}, CueRenumberStartPreset::kNextThousandth, 2.351},
+      {{"cue-3"}, CueRenumberStartPreset::kCustom, 3.0},
+      {{"cue-1", "cue-3"}, CueRenumberStartPreset::kNextWholeNumber, 1.0},
+      {{"cue-1"}, CueRenumberStartPreset::kNextTenth, 0.1},
+      {{"cue-1"}, CueRenumberStartPreset::kNextHundredth, 0.01},
+      {{"cue-1"}, CueRenumberStartPreset::kNextThousandth, 0.001},
+      {{"cue-1"}, CueRenumberStartPreset::kCustom, 1.0},
+      {{"cue-1"}, static_cast<CueRenumberStartPreset>(5), std::nullopt},
+      {{}, CueRenumberStartPreset::kCustom, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<double> start =
+        ResolveCueRenumberStartPreset(project, "seq-1", c.selected, c.preset);
+    ASSERT_EQ(start.has_value(), c.expected.has_value()) << static_cast<int>(c.preset);
+    if (start) {
+      EXPECT_DOUBLE_EQ(*start, *c.expected) << static_cast<int>(c.preset);
+    }
+  }
+}
+
+TEST(CueNumberPlanningTest, PasteTriesRelativeThenSteppedThenTheEnd) {
+  struct Case {
+    const char* name;
+    std::vector<double> cues;
+    SelectionIdSet selected;
+    std::vector<double> offsets;
+    std::optional<std::vector<double>> numbers;
+    std::int32_t placement;
+  };
+  const Case cases[] = {
+      {"relative", {1, 2, 5}, {"cue-2"}, {0.5, 1.5}, std::vector<double>{2.5, 3.5}, 0},
+      {"stepped", {1, 2, 3}, {"cue-2"}, {0, 1}, std::vector<double>{2.1, 2.2}, 1},
+      {"at the end", {1, 1.001}, {"cue-1"}, {0, 1}, std::vector<double>{2, 3}, 2},
+      {"relative without selection", {1, 2, 3}, {}, {0, 1}, std::vector<double>{1, 2}, 0},
+      {"coinciding offsets", {1, 2, 3}, {}, {0, 0}, std::nullopt, 0},
+      {"no offsets", {1}, {}, {}, std::nullopt, 0},
+      {"no room anywhere", {9999.9}, {"cue-1"}, {0, 0.3, 0.6}, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    const ShowProject project = WithCues(c.cues);
+    const std::optional<PastedCueNumberPlan> plan =
+        PlanPastedCueNumbers(project, "seq-1", c.selected, c.offsets);
+    ASSERT_EQ(plan.has_value(), c.numbers.has_value()) << c.name;
+    if (plan) {
+      EXPECT_EQ(plan->numbers, *c.numbers) << c.name;
+      EXPECT_EQ(plan->placement, c.placement) << c.name;
+    }
+  }
+}
+
+TEST(CueNumberPlanningTest, OrderedSelectedCueIdsFollowNumbersThenStoredOrder) {
+  ShowProject project = ShowProject::CreateEmpty();
+  test::AddSequence(project, "seq-1", {{"a", 3}, {"b", 2.0000000005}, {"c", 2}, {"d", 1}});
+  test::AddSequence(project, "seq-2", {{"e", 9}, {"f", 4}});
+  const SelectionIdSet all = {"a", "b", "c", "d", "e", "f", "gone"};
+  EXPECT_EQ(OrderedSelectedCueIds(project, "seq-1", all),
+            (std::vector<std::string>{"d", "b", "c", "a"}));
+  EXPECT_EQ(OrderedSelectedCueIds(project, "", all),
+            (std::vector<std::string>{"d", "b", "c", "a", "f", "e"}));
+  EXPECT_TRUE(OrderedSelectedCueIds(project, "seq-404", all).empty());
+}
+
+TEST(CueNumberPlanningTest, EndsWithComparesBytes) {
+  EXPECT_TRUE(EndsWith("Show copy", " copy"));
+  EXPECT_TRUE(EndsWith("copy", ""));
+  EXPECT_FALSE(EndsWith("Show Copy", " copy"));
+  EXPECT_FALSE(EndsWith("py", "copy"));
+}
+
+}  // namespace
+}  // namespace vlt3
