@@ -1,0 +1,132 @@
+// The simulated host's in-memory REAPER project: tracks, markers and regions, ruler lanes,
+// time map, transport, project ext-state and undo history.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reaper/sdk/reaper_plugin.h"
+#include "rpp_document.h"
+
+namespace vlt3::host {
+
+std::string FormatGuid(const GUID& guid);
+bool TryParseGuid(std::string_view text, GUID* guid);
+bool operator==(const GUID& a, const GUID& b);
+
+struct HostTrack {
+  GUID guid{};
+  std::string name;
+  bool selected = false;
+  RppNode block;  // the <TRACK block as read; NAME, SEL and TRACKID are rewritten on save
+};
+
+struct HostMarker {
+  GUID guid{};
+  bool isRegion = false;
+  int number = 1;  // the number REAPER displays
+  double start = 0;
+  double end = 0;
+  std::string name;
+  int color = 0;
+  int lane = 0;
+  bool selected = false;
+  bool hidden = false;
+  std::string colorOrder = "B";  // how the file spells the colour's byte order
+};
+
+// Ruler lane; index 0 is the ordinary lane (RULERLANE 1 in the file).
+struct HostRulerLane {
+  GUID guid{};
+  std::string name;
+  int color = 0;
+  bool hidden = false;
+  bool locked = false;
+  int defaultFor = 0;  // 1: default marker lane, 2: default region lane
+  int timebase = -1;
+  std::vector<std::string> extraFields;  // fields after the ones modelled, kept as read
+};
+
+// What an undo point restores.
+struct ProjectSnapshot {
+  std::vector<HostTrack> tracks;
+  std::vector<HostMarker> markers;
+  std::vector<HostRulerLane> lanes;
+  double timeOffset = 0;
+  int frameBase = 30;
+  int frameDrop = 0;
+  double selectionStart = 0;
+  double selectionEnd = 0;
+  double loopStart = 0;
+  double loopEnd = 0;
+};
+
+struct UndoPoint {
+  std::string description;
+  int flags = 0;
+  ProjectSnapshot state;
+  bool hasConfig = false;  // the project-config savers were asked for this point
+  std::vector<std::string> configLines;
+};
+
+enum PlayStateBits { kPlaying = 1, kPaused = 2, kRecording = 4 };
+
+struct HostProject {
+  std::string path;  // empty for a project never saved
+  bool dirty = false;
+  int changeCount = 0;
+
+  std::vector<std::unique_ptr<HostTrack>> tracks;
+  std::vector<std::unique_ptr<HostMarker>> markers;  // REAPER's index order
+  std::vector<HostRulerLane> lanes;
+
+  double timeOffset = 0;
+  // Project config variables reached through projectconfig_var_addr.
+  int frameBase = 30;
+  int frameDrop = 0;
+  double tempo = 120;
+  int timeSignatureNum = 4;
+  int timeSignatureDenom = 4;
+  int rulerMode = 1;
+
+  double cursor = 0;
+  double selectionStart = 0;
+  double selectionEnd = 0;
+  double loopStart = 0;
+  double loopEnd = 0;
+  int playState = 0;
+  double playPosition = 0;
+
+  std::map<std::string, std::map<std::string, std::string>> extState;
+
+  std::vector<UndoPoint> undo;  // undo[0] is the state the project was opened or made with
+  size_t undoPosition = 0;
+  int undoBlockDepth = 0;
+  int undoBlockFlags = 0;
+
+  RppDocument document;  // everything the host does not model, kept for saving
+
+  ProjectSnapshot TakeSnapshot() const;
+  void RestoreSnapshot(const ProjectSnapshot& snapshot);
+  // Keeps markers in REAPER's order: by position, equal positions in the order they came.
+  void SortMarkers();
+  int FindMarkerIndex(const HostMarker* marker) const;
+  int FindTrackIndex(const HostTrack* track) const;
+  int NextFreeMarkerNumber(bool isRegion) const;
+  bool IsMarkerNumberUsed(bool isRegion, int number, const HostMarker* except) const;
+  double FrameRate(bool* dropFrame) const;
+  void MarkChanged();
+};
+
+// A fresh project: default ruler lanes, 30 fps, 120 bpm and an empty document.
+std::unique_ptr<HostProject> MakeEmptyProject(std::mt19937_64& random, std::string_view version);
+GUID MakeGuid(std::mt19937_64& random);
+// The default marker lane (0) and default region lane (1) of REAPER 7.62 and newer.
+std::vector<HostRulerLane> MakeDefaultRulerLanes(std::mt19937_64& random);
+
+}  // namespace vlt3::host

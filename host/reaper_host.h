@@ -1,0 +1,261 @@
+// The simulated REAPER host: serves REAPER's functions by name on in-memory projects, records
+// registrations, runs the undo engine and project files through the extension's handlers, and
+// loads an extension shared library as REAPER does.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host_project.h"
+#include "project_file.h"
+#include "reaper/sdk/reaper_plugin.h"
+
+// REAPER's own action section record; the host is REAPER here, so it completes the type.
+struct KbdSectionInfo {
+  int uniqueID = 0;
+  const char* name = "";
+};
+
+namespace vlt3::host {
+
+inline constexpr const char* kDefaultAppVersion = "7.71/linux-x86_64";
+inline constexpr const char* kGlobalExtStateFileName = "reaper-extstate.ini";
+inline constexpr int kFirstCommandId = 53000;
+
+struct HostOptions {
+  std::string resourcePath;  // folder of the global ext-state file; empty: nothing persisted
+  std::string appVersion = kDefaultAppVersion;
+  uint64_t randomSeed = 0;  // 0: seeded from the system
+};
+
+struct Registration {
+  std::string name;  // as passed, "-" included for removals
+  void* info = nullptr;
+  int result = 0;
+};
+
+struct MessageBoxRecord {
+  std::string text;
+  std::string title;
+  int type = 0;
+  int answer = 0;
+};
+
+struct CallRecord {
+  std::string name;
+  std::string arguments;
+};
+
+enum class FaultKind { kFail, kReturn };
+
+struct CallFault {
+  FaultKind kind = FaultKind::kFail;
+  double value = 0;                 // kReturn for numeric results
+  std::optional<std::string> text;  // kReturn for text results
+};
+
+struct Shortcut {
+  std::string description;
+  const gaccel_register_t* source = nullptr;  // null for shortcuts the host was given
+};
+
+class Host {
+ public:
+  explicit Host(HostOptions options = {});
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // The host REAPER's functions act on; at most one exists at a time.
+  static Host* Current();
+
+  reaper_plugin_info_t* Info() { return &info_; }
+  void SetMainWindow(HWND__* window) { info_.hwnd_main = window; }
+  void* GetFunc(const char* name);
+  int Register(const char* name, void* info);
+  const std::string& AppVersion() const { return appVersion_; }
+  void SetAppVersion(std::string version) { appVersion_ = std::move(version); }
+
+  // Projects (tabs).
+  HostProject* CurrentProject();
+  int CurrentProjectIndex() const { return current_; }
+  const std::vector<std::unique_ptr<HostProject>>& Projects() const { return projects_; }
+  bool SelectProject(int index);
+  HostProject* NewProject();
+  bool OpenProject(const std::string& path, bool inNewTab, std::string* error);
+  // Opens a file as a new unsaved project, as a project template.
+  bool OpenProjectTemplate(const std::string& path, std::string* error);
+  bool SaveProject(HostProject* project, const std::string& path, std::string* error);
+  bool CloseProject(int index, std::string* error);
+  // Null means the current project; a handle that is no open project gives null.
+  HostProject* ResolveProject(ReaProject* handle);
+  static ReaProject* Handle(HostProject* project) { return reinterpret_cast<ReaProject*>(project); }
+  HostProject* ProjectInLoadSave() const { return loadSave_; }
+
+  // Undo engine.
+  void BeginUndoBlock(HostProject* project);
+  void EndUndoBlock(HostProject* project, const char* description, int flags);
+  void AddUndoPoint(HostProject* project, const char* description, int flags);
+  bool Undo(HostProject* project);
+  bool Redo(HostProject* project);
+
+  // Tracks, markers and regions.
+  HostTrack* AddTrack(HostProject* project, std::string name);
+  HostTrack* FindTrack(MediaTrack* handle, HostProject** owner = nullptr);
+  static MediaTrack* Handle(HostTrack* track) { return reinterpret_cast<MediaTrack*>(track); }
+  // Returns null when the times are unusable.
+  HostMarker* AddMarker(HostProject* project, bool isRegion, double start, double end,
+                        std::string name, int wantNumber, int color);
+  HostMarker* FindMarker(HostProject* project, ProjectMarker* handle);
+  static ProjectMarker* Handle(HostMarker* marker) {
+    return reinterpret_cast<ProjectMarker*>(marker);
+  }
+  bool AppendRulerLane(HostProject* project);
+
+  // REAPER's UI refresh prevention count: PreventUIRefresh adds to it, and callers must take
+  // back what they added.
+  void PreventUiRefresh(int count) { uiRefreshPrevention_ += count; }
+  int UiRefreshPrevention() const { return uiRefreshPrevention_; }
+
+  // Transport of the current project.
+  void Play();
+  void Pause();
+  void Stop();
+  void Advance(double seconds);
+
+  // Global ext-state, persisted to reaper-extstate.ini in the resource folder.
+  const std::string& ResourcePath() const { return resourcePath_; }
+  const ExtStateMap& GlobalExtState() const { return globalExtState_; }
+  // Why the ini file could not be read (then nothing is written to it); empty when fine.
+  const std::string& GlobalExtStateError() const { return globalExtStateError_; }
+  void SetGlobalExtState(const std::string& section, const std::string& key,
+                         const std::string& value, bool persist);
+  void DeleteGlobalExtState(const std::string& section, const std::string& key, bool persist);
+
+  // Actions and shortcuts.
+  int LookupCommand(std::string_view name) const;
+  std::string CommandName(int command) const;
+  void AddShortcut(int command, std::string description);
+  const std::vector<Shortcut>& ShortcutsFor(int command) const;
+  bool RunAction(int command);
+  int QueryToggleState(int command);
+  KbdSectionInfo* MainSection() { return mainSection_.get(); }
+
+  // Message boxes answer from the queue, else with the safe default for their buttons.
+  void QueueMessageBoxAnswer(int answer) { messageBoxAnswers_.push_back(answer); }
+  int ShowMessageBox(const char* text, const char* title, int type);
+  const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
+
+  // Every registration and unregistration, in order, and those still in force.
+  const std::vector<Registration>& Registrations() const { return registrations_; }
+  std::vector<Registration> LiveRegistrations() const;
+
+  // Fault injection and call counting.
+  void RemoveFunction(const std::string& name) { removed_.insert(name); }
+  void RestoreFunction(const std::string& name) { removed_.erase(name); }
+  void FailCall(const std::string& name);
+  void SetCallResult(const std::string& name, double value);
+  void SetCallResultText(const std::string& name, std::string text);
+  void ClearCallFault(const std::string& name) { faults_.erase(name); }
+  // Makes "command_id" registrations of this name answer 0, as REAPER does when it cannot.
+  void RefuseCommandRegistration(const std::string& name) { refusedCommands_.insert(name); }
+  // Makes projectconfig_var_getoffs not know a project variable ("projfrdrop").
+  void HideProjectConfigVariable(const std::string& name) { hiddenConfigVariables_.insert(name); }
+  bool IsProjectConfigVariableHidden(const std::string& name) const {
+    return hiddenConfigVariables_.count(name) > 0;
+  }
+  const CallFault* FaultFor(std::string_view name) const;
+  int CallCount(std::string_view name) const;
+  void ResetCallCounts() { callCounts_.clear(); }
+  void SetCallLogging(bool enabled) { callLogging_ = enabled; }
+  bool IsCallLogging() const { return callLogging_; }
+  const std::vector<CallRecord>& CallLog() const { return callLog_; }
+  void ClearCallLog() { callLog_.clear(); }
+  void NoteCall(std::string_view name, std::string arguments);
+  const std::set<std::string>& UnknownFunctionNames() const { return unknownNames_; }
+
+  // The extension shared library.
+  bool LoadExtension(const std::string& path, std::string* error);
+  bool IsExtensionLoaded() const { return extensionLibrary_ != nullptr; }
+  int ExtensionEntryResult() const { return extensionEntryResult_; }
+  void UnloadExtension();
+
+  // The host's own notes: unknown function names, handler exceptions, unusable handles.
+  void SetLogSink(std::function<void(const std::string&)> sink) { logSink_ = std::move(sink); }
+  void Log(const std::string& line);
+  const std::vector<std::string>& LogLines() const { return logLines_; }
+
+  std::mt19937_64& Random() { return random_; }
+  // Storage for a text a served function returns by pointer.
+  const char* KeepText(std::string text);
+
+ private:
+  std::vector<std::string> CaptureProjectConfig(HostProject* project, bool isUndo);
+  std::vector<RppNode> DeliverProjectConfig(HostProject* project, bool isUndo,
+                                            std::vector<RppNode> blocks);
+  void ApplyUndoPoint(HostProject* project);
+  void RecordInitialUndoPoint(HostProject* project);
+  bool ReadProjectFile(const std::string& path, ProjectFileReadResult* result, std::string* error);
+  void InstallLoadedProject(HostProject* target, ProjectFileReadResult loaded);
+  void LoadGlobalExtState();
+  void WriteGlobalExtState();
+
+  reaper_plugin_info_t info_{};
+  std::string appVersion_;
+  std::mt19937_64 random_;
+  std::vector<std::unique_ptr<HostProject>> projects_;
+  int current_ = -1;
+  HostProject* loadSave_ = nullptr;
+  int uiRefreshPrevention_ = 0;
+
+  std::string resourcePath_;
+  ExtStateMap globalExtState_;
+  ExtStateMap persistedExtState_;
+  std::string globalExtStateError_;
+
+  std::vector<Registration> registrations_;
+  std::vector<project_config_extension_t*> projectConfigs_;
+  std::map<std::string, std::vector<void*>> hooks_;  // by registration name
+  std::map<std::string, int> commandIds_;
+  int nextCommandId_ = kFirstCommandId;
+  std::map<int, std::vector<Shortcut>> shortcuts_;
+  std::unique_ptr<KbdSectionInfo> mainSection_;
+
+  std::vector<int> messageBoxAnswers_;
+  std::vector<MessageBoxRecord> messageBoxes_;
+
+  std::set<std::string> removed_;
+  std::set<std::string> hiddenConfigVariables_;
+  std::set<std::string> refusedCommands_;
+  std::map<std::string, CallFault, std::less<>> faults_;
+  std::map<std::string, int, std::less<>> callCounts_;
+  bool callLogging_ = false;
+  std::vector<CallRecord> callLog_;
+  std::set<std::string> unknownNames_;
+
+  void* extensionLibrary_ = nullptr;
+  ReaperPluginEntryProc extensionEntry_ = nullptr;
+  int extensionEntryResult_ = 0;
+
+  std::function<void(const std::string&)> logSink_;
+  std::vector<std::string> logLines_;
+  std::deque<std::string> keptTexts_;
+};
+
+// A key as REAPER's macOS build describes it ("Cmd+Shift+K"), from Win32 accelerator flags
+// and a key code; the Linux host takes the macOS side.
+std::string DescribeAccelerator(unsigned char flags, unsigned short key);
+
+// REAPER's functions the host serves, by name.
+const std::map<std::string, void*, std::less<>>& ServedFunctions();
+
+}  // namespace vlt3::host

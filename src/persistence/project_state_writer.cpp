@@ -1,0 +1,332 @@
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/default_names.h"
+#include "persistence/project_state_codec.h"
+#include "persistence/release4_buffer.h"
+#include "persistence/state_authored_fields.h"
+#include "persistence/state_text_numbers.h"
+#include "persistence/state_text_schema.h"
+
+namespace vlt3 {
+namespace {
+
+constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ULL;
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+
+// Builds one record line field by field.
+class LineWriter {
+ public:
+  explicit LineWriter(std::string& out) : out_(out) {}
+
+  LineWriter& Begin(std::string_view type) {
+    out_.append(type);
+    return *this;
+  }
+  LineWriter& Raw(std::string_view text) {
+    out_.push_back('|');
+    out_.append(text);
+    return *this;
+  }
+  LineWriter& Text(std::string_view text) {
+    out_.push_back('|');
+    AppendEscapedStateText(out_, text);
+    return *this;
+  }
+  LineWriter& Integer(std::int64_t value) {
+    out_.push_back('|');
+    AppendStateInteger(out_, value);
+    return *this;
+  }
+  LineWriter& Unsigned(std::uint64_t value) {
+    out_.push_back('|');
+    AppendStateUnsigned(out_, value);
+    return *this;
+  }
+  LineWriter& Flag(bool value) { return Raw(value ? "1" : "0"); }
+  template <typename Enum>
+  LineWriter& Enumerator(Enum value) {
+    return Unsigned(static_cast<std::uint8_t>(value));
+  }
+  LineWriter& Real(double value) {
+    out_.push_back('|');
+    AppendStateReal(out_, value);
+    return *this;
+  }
+  LineWriter& Color(int word) { return Integer(ExchangeStateColorBytes(word)); }
+  // The stored names merged with the derived ones, ascending and without repeats.
+  LineWriter& Authored(const AuthoredFieldSet& stored, DerivedAuthoredFields derived) {
+    out_.push_back('|');
+    std::sort(derived.names.begin(), derived.names.begin() + derived.count);
+    auto storedIt = stored.begin();
+    std::size_t derivedIndex = 0;
+    bool first = true;
+    const auto emit = [&](std::string_view name) {
+      if (!first) out_.push_back(',');
+      first = false;
+      AppendEscapedStateText(out_, name);
+    };
+    while (storedIt != stored.end() || derivedIndex < derived.count) {
+      if (derivedIndex == derived.count ||
+          (storedIt != stored.end() && *storedIt < derived.names[derivedIndex])) {
+        emit(*storedIt++);
+      } else if (storedIt == stored.end() || derived.names[derivedIndex] < *storedIt) {
+        emit(derived.names[derivedIndex++]);
+      } else {
+        emit(*storedIt++);
+        ++derivedIndex;
+      }
+    }
+    return *this;
+  }
+  void End() { out_.push_back('\n'); }
+
+ private:
+  std::string& out_;
+};
+
+void WriteMeta(std::string& out, std::string_view key, std::string_view escapedValue) {
+  out.append("meta|").append(key).push_back('|');
+  out.append(escapedValue);
+  out.push_back('\n');
+}
+
+void WriteBindings(std::string& out, std::string_view kind, std::string_view entityId,
+                   const std::vector<ExternalBinding>& bindings) {
+  for (const ExternalBinding& binding : bindings) {
+    LineWriter(out)
+        .Begin("binding")
+        .Raw(kind)
+        .Text(entityId)
+        .Text(binding.system)
+        .Text(binding.type)
+        .Text(binding.value)
+        .End();
+  }
+}
+
+void WriteMailboxes(std::string& out, const ShowProject& project) {
+  std::string reason;
+  for (const auto& [peerId, mailbox] : project.release4_mailboxes) {
+    if (!ValidateRelease4Mailbox(peerId, mailbox, reason)) continue;
+    LineWriter line(out);
+    line.Begin("release4_mailbox")
+        .Text(peerId)
+        .Unsigned(mailbox.appliedCounter)
+        .Text(mailbox.generationKey)
+        .Text(mailbox.resultKey);
+    out.push_back('|');
+    AppendRelease4BufferHex(out, mailbox.rows);
+    line.End();
+  }
+}
+
+void WriteDisplayProfile(std::string& out, const DisplayProfile& profile) {
+  LineWriter(out)
+      .Begin("display_profile")
+      .Text(profile.id)
+      .Text(profile.name)
+      .Enumerator(profile.projectionMode)
+      .Flag(profile.overlayFill)
+      .Flag(profile.overlayCenterLabel)
+      .Enumerator(profile.overlayDurationStyle)
+      .Unsigned(profile.overlayLabelFields)
+      .Enumerator(profile.overlayTextSizePolicy)
+      .Flag(profile.overlayStagger)
+      .Flag(profile.overlaySplit)
+      .Unsigned(profile.nativeTextFields)
+      .Raw(profile.nativeEventScope == NativeProjectionEventScope::kActiveTimecode ? "3" : "0")
+      .Enumerator(profile.nativeLaneMode)
+      .Raw("0")
+      .Flag(profile.nativeImportEnabled)
+      .End();
+}
+
+void WriteSequence(std::string& out, const Sequence& sequence) {
+  LineWriter(out)
+      .Begin("sequence")
+      .Text(sequence.id)
+      .Text(sequence.name)
+      .Text(sequence.notes)
+      .Authored(sequence.authoredFields, DeriveSequenceAuthoredFields(sequence))
+      .End();
+  for (const Cue& cue : sequence.cues) {
+    LineWriter(out)
+        .Begin("cue")
+        .Text(sequence.id)
+        .Text(cue.id)
+        .Real(cue.number)
+        // The reader loads an unauthored default name as empty; writing it so keeps the text
+        // of a model stable across save and reload.
+        .Text(IsCueNameAuthored(cue) ? std::string_view(cue.name) : std::string_view())
+        .Real(cue.fade)
+        .Real(cue.fadeOut)
+        .Real(cue.delay)
+        .Real(cue.delayOut)
+        .Enumerator(cue.trigger)
+        .Real(cue.followTime)
+        .Text(cue.command)
+        .Text(cue.notes)
+        .Authored(cue.authoredFields, DeriveCueAuthoredFields(cue))
+        .End();
+  }
+}
+
+void WriteNativeMarkerRegion(std::string& out, const NativeMarkerRegion& entry) {
+  LineWriter(out)
+      .Begin("native_marker_region")
+      .Text(entry.id)
+      .Text(entry.guid)
+      .Enumerator(entry.kind)
+      .Text(entry.name)
+      .Integer(entry.displayNumber)
+      .Real(entry.startSeconds)
+      .Real(entry.endSeconds)
+      .Color(entry.customColor)
+      .Color(entry.displayedColor)
+      .Integer(entry.laneNumber)
+      .Flag(entry.hidden)
+      .Flag(entry.visible)
+      .Flag(entry.uiSelected)
+      .Enumerator(entry.state)
+      .Text(entry.trackId)
+      .Text(entry.carriedText)
+      .End();
+}
+
+void WriteEvent(std::string& out, const TimecodeTrack& track, const Event& event) {
+  LineWriter line(out);
+  line.Begin("event").Text(track.id).Text(event.id).Real(event.positionSeconds).Text(event.token);
+  line.Text(event.cueId);
+  if (event.cue_target_hint) {
+    line.Text(event.cue_target_hint->sequenceId)
+        .Raw(FormatCueNumber(event.cue_target_hint->cueNumber));
+  } else {
+    line.Raw("").Raw("");
+  }
+  line.Text(event.nativeRegionId)
+      .Real(event.fadeOverwrite)
+      .Enumerator(event.state)
+      .Authored(event.authoredFields, DeriveEventAuthoredFields(event))
+      .End();
+  WriteBindings(out, "event", event.id, event.bindings);
+}
+
+void WriteTimecode(std::string& out, const Timecode& timecode) {
+  LineWriter(out)
+      .Begin("timecode")
+      .Text(timecode.id)
+      .Text(timecode.name)
+      .Real(timecode.frameRate)
+      .Real(timecode.offsetSeconds)
+      .Real(timecode.endSeconds)
+      .Flag(timecode.manualBounds)
+      .Enumerator(timecode.state)
+      .Text(timecode.notes)
+      .Authored(timecode.authoredFields, DeriveTimecodeAuthoredFields(timecode))
+      .End();
+  WriteBindings(out, "timecode", timecode.id, timecode.bindings);
+  for (const TimeRange& range : timecode.ranges) {
+    LineWriter(out)
+        .Begin("range")
+        .Text(timecode.id)
+        .Text(range.id)
+        .Text(range.name)
+        .Real(range.startSeconds)
+        .Real(range.durationSeconds)
+        .Color(range.color)
+        .Enumerator(range.state)
+        .Authored(range.authoredFields, DeriveTimeRangeAuthoredFields(range))
+        .End();
+  }
+  for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
+    LineWriter(out)
+        .Begin("timecode_marker_region")
+        .Text(timecode.id)
+        .Text(membership.nativeMarkerRegionId)
+        .End();
+  }
+  for (const TimecodeTrack& track : timecode.tracks) {
+    LineWriter(out)
+        .Begin("track")
+        .Text(timecode.id)
+        .Text(track.id)
+        .Text(track.name)
+        .Text(track.sequenceId)
+        .Color(track.color)
+        .Enumerator(track.state)
+        .Text(track.defaultToken)
+        .Text(track.notes)
+        .Text(track.reaperTrackGuid)
+        .Flag(track.overlayExtend)
+        .Enumerator(track.cueAssignmentMode)
+        .Real(track.staticCueNumber)
+        .Authored(track.authoredFields, DeriveTrackAuthoredFields(track))
+        .End();
+    WriteBindings(out, "track", track.id, track.bindings);
+    for (const Event& event : track.events) WriteEvent(out, track, event);
+  }
+}
+
+std::string SerializeText(const ShowProject& project, bool withMailboxes) {
+  std::string out;
+  // About 160 bytes an event is typical; one reservation saves most regrowth.
+  out.reserve(4096 + project.CountEvents() * 160 + project.CountCues() * 120);
+  out.append(kProjectStateHeader).push_back('\n');
+
+  std::string value;
+  const auto escaped = [&value](std::string_view text) -> std::string_view {
+    value.clear();
+    AppendEscapedStateText(value, text);
+    return value;
+  };
+  const auto number = [&value](std::uint64_t n) -> std::string_view {
+    value.clear();
+    AppendStateUnsigned(value, n);
+    return value;
+  };
+  WriteMeta(out, "schema_version", number(kStateTextSchemaVersion));
+  WriteMeta(out, "project_id", escaped(project.project_id));
+  WriteMeta(out, "project_name", escaped(project.project_name));
+  WriteMeta(out, "next_generated_id", number(project.next_generated_id));
+  WriteMeta(out, "next_timecode_name_ordinal", number(project.next_timecode_name_ordinal));
+  WriteMeta(out, "next_sequence_name_ordinal", number(project.next_sequence_name_ordinal));
+  WriteMeta(out, "active_display_profile_id", escaped(project.active_display_profile_id));
+
+  if (withMailboxes) WriteMailboxes(out, project);
+  WriteBindings(out, "project", project.project_id, project.bindings);
+  for (const DisplayProfile& profile : project.display_profiles) WriteDisplayProfile(out, profile);
+  for (const Sequence& sequence : project.sequences) WriteSequence(out, sequence);
+  for (const NativeMarkerRegion& entry : project.native_marker_regions) {
+    WriteNativeMarkerRegion(out, entry);
+  }
+  for (const Timecode& timecode : project.timecodes) WriteTimecode(out, timecode);
+  return out;
+}
+
+}  // namespace
+
+std::string ProjectStateCodec::Serialize(const ShowProject& project) {
+  return SerializeText(project, true);
+}
+
+std::string ProjectStateCodec::ComputeFingerprint(const ShowProject& project) {
+  // Same text as serializing a copy without mailboxes, without copying the model.
+  const std::string text = SerializeText(project, false);
+  std::uint64_t hash = kFnvOffsetBasis;
+  for (const char byte : text) {
+    hash ^= static_cast<unsigned char>(byte);
+    hash *= kFnvPrime;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string fingerprint(16, '0');
+  for (int i = 15; i >= 0; --i) {
+    fingerprint[static_cast<std::size_t>(i)] = kDigits[hash & 0x0F];
+    hash >>= 4;
+  }
+  return fingerprint;
+}
+
+}  // namespace vlt3

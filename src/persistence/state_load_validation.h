@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/show_project.h"
+#include "persistence/text_id_index.h"
+
+namespace vlt3 {
+
+// What the reader saw of the meta lines that the load validation needs.
+struct StateTextMetaSeen {
+  std::optional<int> schemaVersion;
+  bool nextTimecodeNameOrdinal = false;
+  bool nextSequenceNameOrdinal = false;
+};
+
+// The last stage of a load: restores schema 18 colours, repairs defaults, drops cue target
+// hints that left their track's sequence, then checks every id, reference, number and text
+// of the freshly read model. On success the model is finished (event regions refreshed,
+// schema 18); on failure `error` holds the first refusal and the model must be dropped.
+bool ValidateLoadedProjectModel(ShowProject& fresh, const StateTextMetaSeen& seen,
+                                std::string& error);
+
+// An empty id sets `emptyText`, an id already in `ids` sets `duplicateText`; otherwise the id
+// is added. The views must outlive the set.
+bool RememberUniqueId(TextIdIndex<bool>& ids, std::string_view id, std::string_view emptyText,
+                      std::string_view duplicateText, std::string& error);
+
+// A valid cue number already rounded to three decimals.
+bool IsCueNumberAtStoredPrecision(double number);
+
+// True when the text is exactly its own canonical event token (no alias, nothing unsupported).
+bool IsCanonicalEventToken(std::string_view token);
+
+// The token vocabulary's answers for the last token text asked about: the events of a show
+// repeat a handful of tokens, so most lookups are a comparison.
+class EventTokenFacts {
+ public:
+  // The canonical token (a view into the vocabulary), empty when unsupported.
+  std::string_view Canonical(std::string_view text) {
+    Learn(text);
+    return canonical_;
+  }
+  bool CanTargetCue(std::string_view text) {
+    Learn(text);
+    return canTargetCue_;
+  }
+
+ private:
+  void Learn(std::string_view text);
+
+  bool known_ = false;
+  std::string text_;
+  std::string_view canonical_;
+  bool canTargetCue_ = false;
+};
+
+}  // namespace vlt3

@@ -1,0 +1,178 @@
+#include "persistence/state_text_numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace vlt3 {
+namespace {
+
+bool IsCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+void SkipSpace(std::string_view& text) {
+  while (!text.empty() && IsCSpace(text.front())) text.remove_prefix(1);
+}
+
+// Takes one leading sign; returns true when it was a minus.
+bool TakeSign(std::string_view& text) {
+  if (text.empty()) return false;
+  if (text.front() == '+') {
+    text.remove_prefix(1);
+    return false;
+  }
+  if (text.front() == '-') {
+    text.remove_prefix(1);
+    return true;
+  }
+  return false;
+}
+
+// Digits only, at least one, without wrapping past `limit`.
+bool ReadDigits(std::string_view digits, std::uint64_t limit, std::uint64_t& value) {
+  value = 0;
+  if (digits.empty()) return false;
+  for (const char c : digits) {
+    if (!IsDigit(c)) return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (digit > limit || value > (limit - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+// Plain decimals of at most 15 digits, the form the writer uses for model times: both the digits
+// and the power of ten are exact doubles, so one division rounds correctly.
+bool TryParseShortDecimal(std::string_view text, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t digits = 0;
+  int count = 0;
+  int decimals = -1;
+  for (const char c : text) {
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (!IsDigit(c) || ++count > 15) return false;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    if (decimals >= 0) ++decimals;
+  }
+  if (count == 0) return false;
+  value = static_cast<double>(digits) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+  return true;
+}
+
+}  // namespace
+
+void AppendStateReal(std::string& out, double value) {
+  // Model times and cue numbers are mostly whole thousandths. For those the "%.10g" text is the
+  // thousandths written out, which is far cheaper than a general conversion.
+  if (std::fabs(value) < 1e7) {
+    const long long thousandths = std::llround(value * 1000.0);
+    if (static_cast<double>(thousandths) / 1000.0 == value) {
+      if (thousandths == 0) {
+        out.append(std::signbit(value) ? "-0" : "0");
+        return;
+      }
+      char digits[24];
+      const auto result = std::to_chars(digits, digits + sizeof digits, thousandths);
+      std::string_view text(digits, static_cast<std::size_t>(result.ptr - digits));
+      if (text.front() == '-') {
+        out.push_back('-');
+        text.remove_prefix(1);
+      }
+      const std::size_t integerDigits = text.size() > 3 ? text.size() - 3 : 0;
+      if (integerDigits == 0) {
+        out.push_back('0');
+      } else {
+        out.append(text.substr(0, integerDigits));
+      }
+      std::string_view fraction = text.substr(integerDigits);
+      const std::size_t lastNonZero = fraction.find_last_not_of('0');
+      if (lastNonZero == std::string_view::npos) return;
+      out.push_back('.');
+      out.append(3 - fraction.size(), '0');
+      out.append(fraction.substr(0, lastNonZero + 1));
+      return;
+    }
+  }
+  char buffer[64];
+  auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
+  double readBack = 0.0;
+  if (std::isfinite(value) &&
+      (std::from_chars(buffer, result.ptr, readBack).ec != std::errc() || readBack != value)) {
+    // Ten digits would change the value, and a reload could then refuse the model (a region
+    // that held an event no longer does). The shortest text that reads back exactly instead.
+    result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  }
+  out.append(buffer, result.ptr);
+}
+
+void AppendStateInteger(std::string& out, std::int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void AppendStateUnsigned(std::string& out, std::uint64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+bool ParseStateInt(std::string_view text, int& value) {
+  SkipSpace(text);
+  const bool negative = TakeSign(text);
+  const std::uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
+  std::uint64_t magnitude = 0;
+  if (!ReadDigits(text, limit, magnitude)) return false;
+  value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude))
+                   : static_cast<int>(magnitude);
+  return true;
+}
+
+bool ParseStateUnsigned(std::string_view text, std::uint64_t maximum, std::uint64_t& value) {
+  SkipSpace(text);
+  if (!text.empty() && text.front() == '-') return false;
+  TakeSign(text);
+  return ReadDigits(text, maximum, value);
+}
+
+bool ParseStateReal(std::string_view text, double& value) {
+  SkipSpace(text);
+  const bool negative = TakeSign(text);
+  double shortDecimal = 0.0;
+  if (TryParseShortDecimal(text, shortDecimal)) {
+    value = negative ? -shortDecimal : shortDecimal;
+    return true;
+  }
+  std::chars_format format = std::chars_format::general;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    format = std::chars_format::hex;
+  }
+  // from_chars would take a second sign itself.
+  if (text.empty()) return false;
+  const char first = text.front();
+  if (!(first == '.' || (format == std::chars_format::hex ? IsHexDigit(first) : IsDigit(first)))) {
+    return false;
+  }
+  double parsed = 0.0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), parsed, format);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+  if (!std::isfinite(parsed)) return false;
+  // strtod reports a range error for results that underflow into the subnormal range.
+  if (parsed != 0.0 && std::fabs(parsed) < std::numeric_limits<double>::min()) return false;
+  value = negative ? -parsed : parsed;
+  return true;
+}
+
+}  // namespace vlt3

@@ -1,0 +1,155 @@
+#include "persistence/state_text_schema.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace vlt3 {
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Non-zero when some byte of the word equals `byte`.
+constexpr std::uint64_t HasByte(std::uint64_t word, unsigned char byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return (x - kOnes) & ~x & kHighBits;
+}
+
+// The high bit of every byte of the word that equals `byte`, and no other bit (byte order as
+// loaded from memory on a little-endian machine).
+constexpr std::uint64_t ExactByteMask(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+}
+
+// The first position at or after `from` that holds a byte the text escapes; most text holds
+// none, so it is scanned eight bytes at a time.
+std::size_t FindEscaped(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((HasByte(word, '\\') | HasByte(word, '|') | HasByte(word, '\n') | HasByte(word, '\r')) !=
+        0) {
+      break;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' || c == '|' || c == '\n' || c == '\r') return i;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+void AppendEscapedStateText(std::string& out, std::string_view text) {
+  std::size_t plainStart = 0;
+  for (std::size_t i = FindEscaped(text, 0); i < text.size(); i = FindEscaped(text, i + 1)) {
+    out.append(text.substr(plainStart, i - plainStart));
+    out.push_back('\\');
+    switch (text[i]) {
+      case '\n':
+        out.push_back('n');
+        break;
+      case '\r':
+        out.push_back('r');
+        break;
+      default:
+        out.push_back(text[i]);
+        break;
+    }
+    plainStart = i + 1;
+  }
+  out.append(text.substr(plainStart));
+}
+
+bool StateLineFields::Split(std::string_view line) {
+  views_.clear();
+  if (line.find('\\') != std::string_view::npos) return SplitWithEscapes(line);
+  // Eight bytes at a time; each "|" found ends a field.
+  std::size_t start = 0;
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= line.size(); i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, line.data() + i, sizeof word);
+      for (std::uint64_t bars = ExactByteMask(word, '|'); bars != 0; bars &= bars - 1) {
+        const std::size_t bar = i + static_cast<std::size_t>(std::countr_zero(bars)) / 8;
+        views_.push_back(line.substr(start, bar - start));
+        start = bar + 1;
+      }
+    }
+  }
+  for (; i < line.size(); ++i) {
+    if (line[i] == '|') {
+      views_.push_back(line.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  views_.push_back(line.substr(start));
+  return true;
+}
+
+bool StateLineFields::SplitWithEscapes(std::string_view line) {
+  // Escaped fields are unescaped into storage first; views into it are taken only once it has
+  // stopped growing.
+  struct Span {
+    std::size_t start;
+    std::size_t end;
+    bool escaped;
+  };
+  std::vector<Span> spans;
+  std::size_t start = 0;
+  bool escaped = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\') {
+      if (i + 1 >= line.size()) return false;
+      const char next = line[i + 1];
+      if (next != '\\' && next != '|' && next != 'n' && next != 'r') return false;
+      escaped = true;
+      ++i;
+    } else if (line[i] == '|') {
+      spans.push_back({start, i, escaped});
+      start = i + 1;
+      escaped = false;
+    }
+  }
+  spans.push_back({start, line.size(), escaped});
+  std::size_t escapedCount = 0;
+  for (const Span& span : spans) escapedCount += span.escaped ? 1 : 0;
+  if (unescaped_.size() < escapedCount) unescaped_.resize(escapedCount);
+  std::size_t next = 0;
+  for (const Span& span : spans) {
+    const std::string_view raw = line.substr(span.start, span.end - span.start);
+    if (!span.escaped) {
+      views_.push_back(raw);
+      continue;
+    }
+    std::string& field = unescaped_[next++];
+    field.clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] != '\\') {
+        field.push_back(raw[i]);
+        continue;
+      }
+      switch (raw[++i]) {
+        case 'n':
+          field.push_back('\n');
+          break;
+        case 'r':
+          field.push_back('\r');
+          break;
+        default:
+          field.push_back(raw[i]);
+          break;
+      }
+    }
+    views_.push_back(field);
+  }
+  return true;
+}
+
+}  // namespace vlt3

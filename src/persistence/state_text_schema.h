@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the writer and the reader of the model state text share.
+namespace vlt3 {
+
+inline constexpr int kStateTextSchemaVersion = 18;
+inline constexpr int kOldestStateTextSchemaVersion = 17;
+
+// Backslash, "|", line feed and carriage return are escaped; every other byte stays.
+void AppendEscapedStateText(std::string& out, std::string_view text);
+
+// The fields of one record line: split at every unescaped "|", escapes undone. Fields are views
+// into the line, or into storage of this object for fields that held escapes; they stay valid
+// until the next Split.
+class StateLineFields {
+ public:
+  // False for a backslash before anything but "\\", "|", "n" or "r", or at the end.
+  bool Split(std::string_view line);
+  std::size_t Count() const { return views_.size(); }
+  std::string_view operator[](std::size_t index) const { return views_[index]; }
+
+ private:
+  bool SplitWithEscapes(std::string_view line);
+
+  std::vector<std::string_view> views_;
+  std::vector<std::string> unescaped_;
+};
+
+// Schema 18 stores colour words with the lowest and the third byte exchanged; the exchange is
+// its own inverse.
+inline std::int32_t ExchangeStateColorBytes(std::int32_t word) {
+  const auto bits = static_cast<std::uint32_t>(word);
+  const std::uint32_t exchanged =
+      (bits & 0xFF00FF00u) | ((bits & 0x000000FFu) << 16) | ((bits >> 16) & 0x000000FFu);
+  return static_cast<std::int32_t>(exchanged);
+}
+
+}  // namespace vlt3

@@ -1,0 +1,414 @@
+#include "reaper/native_markers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "model/validation_policies.h"
+#include "persistence/project_state_store.h"
+#include "reaper/reaper_api.h"
+#include "reaper/reaper_functions.h"
+#include "reaper/reaper_numbers.h"
+#include "reaper/ruler_lanes.h"
+#include "reaper/undo_block.h"
+
+namespace vlt3::reaper {
+namespace {
+
+using detail::g_reaper;
+
+constexpr double kTimeTolerance = 1e-6;
+
+bool HasReadSet() {
+  return g_reaper.GetNumRegionsOrMarkers && g_reaper.GetRegionOrMarker &&
+         g_reaper.GetRegionOrMarkerInfo_Value && g_reaper.GetSetRegionOrMarkerInfo_String;
+}
+
+bool HasWriteSet() { return HasReadSet() && g_reaper.SetRegionOrMarkerInfo_Value; }
+
+bool IsRegion(NativeMarkerRegionKind kind) { return kind == NativeMarkerRegionKind::kRegion; }
+
+double InfoValue(ProjectMarker* object, const char* key) {
+  return g_reaper.GetRegionOrMarkerInfo_Value(nullptr, object, key);
+}
+
+bool InfoFlag(ProjectMarker* object, const char* key, bool fallback) {
+  const double value = InfoValue(object, key);
+  return std::isfinite(value) ? value != 0 : fallback;
+}
+
+bool ReadMarkerString(ProjectMarker* object, const char* key, std::string& text) {
+  std::vector<char> buffer(kReaperTextBufferSize, '\0');
+  if (!g_reaper.GetSetRegionOrMarkerInfo_String(nullptr, object, key, buffer.data(), false)) {
+    return false;
+  }
+  buffer.back() = '\0';
+  text = buffer.data();
+  return true;
+}
+
+// Empty when the GUID cannot be read.
+std::string ReadGuid(ProjectMarker* object) {
+  std::string guid;
+  if (!object || !ReadMarkerString(object, "GUID", guid)) return {};
+  return guid;
+}
+
+bool ReadNativeMarkerRegion(ProjectMarker* object, NativeMarkerRegionProperties& properties) {
+  if (!object || !HasReadSet()) return false;
+  NativeMarkerRegionProperties read;
+  read.guid = ReadGuid(object);
+  if (read.guid.empty()) return false;
+  read.kind = InfoValue(object, "B_ISREGION") != 0 ? NativeMarkerRegionKind::kRegion
+                                                   : NativeMarkerRegionKind::kMarker;
+  if (!ReadMarkerString(object, "P_NAME", read.name)) read.name.clear();
+  const double start = InfoValue(object, "D_STARTPOS");
+  read.start = std::isfinite(start) ? start : 0;
+  const double end = InfoValue(object, "D_ENDPOS");
+  read.end = std::isfinite(end) ? end : read.start;
+  read.end = IsRegion(read.kind) ? std::max(read.start, read.end) : read.start;
+  read.number = RoundReaperInteger(InfoValue(object, "I_NUMBER"), -1);
+  read.index = RoundReaperInteger(InfoValue(object, "I_INDEX"), -1);
+  read.customColor = RoundReaperInteger(InfoValue(object, "I_CUSTOMCOLOR"), 0);
+  read.displayedColor = RoundReaperInteger(InfoValue(object, "I_DISPLAYEDCOLOR"), 0);
+  read.laneNumber = RoundReaperInteger(InfoValue(object, "I_LANENUMBER"), -1);
+  read.hidden = InfoFlag(object, "B_HIDDEN", false);
+  read.visible = InfoFlag(object, "B_VISIBLE", true);
+  read.uiSelected = InfoFlag(object, "B_UISEL", false);
+  properties = std::move(read);
+  return true;
+}
+
+// REAPER may move an object in its list when its position changes, so handles are looked up
+// again by GUID before every use.
+ProjectMarker* FindByGuid(std::string_view guid) {
+  if (guid.empty()) return nullptr;
+  const std::string text(guid);
+  return g_reaper.GetRegionOrMarker(nullptr, -1, text.c_str());
+}
+
+bool ReadByGuid(std::string_view guid, NativeMarkerRegionProperties& properties) {
+  return !guid.empty() && HasReadSet() && ReadNativeMarkerRegion(FindByGuid(guid), properties);
+}
+
+bool WriteMarkerString(ProjectMarker* object, const std::string& name) {
+  std::vector<char> buffer = MutableStringBuffer(name);
+  return g_reaper.GetSetRegionOrMarkerInfo_String(nullptr, object, "P_NAME", buffer.data(), true);
+}
+
+// REAPER's own answer is not examined; the read-back decides.
+bool WriteValueByGuid(std::string_view guid, const char* key, double value) {
+  ProjectMarker* object = FindByGuid(guid);
+  if (!object) return false;
+  g_reaper.SetRegionOrMarkerInfo_Value(nullptr, object, key, value);
+  return true;
+}
+
+bool IsUsableTime(double seconds) { return std::isfinite(seconds) && seconds >= 0; }
+
+bool NormalizeWritableMarkerRegion(const NativeMarkerRegionProperties& properties,
+                                   NativeMarkerRegionProperties& normalized) {
+  if (!IsValidNativeMarkerRegionKind(properties.kind) || !IsUsableTime(properties.start) ||
+      properties.number < -1 || properties.laneNumber < -1) {
+    return false;
+  }
+  NativeMarkerRegionProperties result = properties;
+  if (!IsRegion(result.kind)) result.end = result.start;
+  if (result.customColor != 0) result.customColor |= kReaperCustomColorFlag;
+  if (!IsUsableTime(result.end) || result.start > result.end) return false;
+  normalized = std::move(result);
+  return true;
+}
+
+bool TimesDiffer(double a, double b) { return !(std::fabs(a - b) <= kTimeTolerance); }
+
+bool NativeMarkerRegionWritablePropertiesApplied(const NativeMarkerRegionProperties& expected,
+                                                 const NativeMarkerRegionProperties& actual) {
+  if (expected.kind != actual.kind || expected.name != actual.name) return false;
+  if (TimesDiffer(expected.start, actual.start)) return false;
+  if (IsRegion(expected.kind) && TimesDiffer(expected.end, actual.end)) return false;
+  if (expected.number >= 0 && expected.number != actual.number) return false;
+  if (expected.customColor != actual.customColor) return false;
+  if (expected.laneNumber >= 0 && expected.laneNumber != actual.laneNumber) return false;
+  return expected.hidden == actual.hidden;
+}
+
+// REAPER's AddProjectMarker2 sets no lane, hidden or selected state, so such requests are
+// always written again after creation.
+bool CreatedNativeMarkerRegionNeedsPostWrite(const NativeMarkerRegionProperties& desired,
+                                             const NativeMarkerRegionProperties& created) {
+  return desired.kind != created.kind || desired.name != created.name ||
+         TimesDiffer(desired.start, created.start) ||
+         (IsRegion(desired.kind) && TimesDiffer(desired.end, created.end)) ||
+         (desired.number >= 0 && desired.number != created.number) ||
+         desired.customColor != created.customColor ||
+         (desired.laneNumber >= 0 && desired.laneNumber != created.laneNumber) ||
+         desired.hidden != created.hidden || desired.uiSelected != created.uiSelected;
+}
+
+bool MatchesRequest(const NativeMarkerRegionProperties& request,
+                    const NativeMarkerRegionProperties& object) {
+  return request.kind == object.kind && !TimesDiffer(request.start, object.start) &&
+         !(IsRegion(request.kind) && TimesDiffer(request.end, object.end)) &&
+         request.name == object.name && (request.number < 0 || request.number == object.number);
+}
+
+void DeleteAll(const std::vector<NativeMarkerRegionProperties>& objects) {
+  for (const NativeMarkerRegionProperties& object : objects) {
+    DeleteNativeMarkerRegionByGuid(object.guid);
+  }
+}
+
+NativeMarkerRegionGuidSet CollectExistingGuids(bool* allRead) {
+  const std::vector<std::string> guids = EnumerateNativeMarkerRegionGuids(allRead);
+  return NativeMarkerRegionGuidSet(guids.begin(), guids.end());
+}
+
+}  // namespace
+
+bool IsNativeMarkerRegionApiAvailable() { return HasReadSet(); }
+
+std::vector<NativeMarkerRegionProperties> EnumerateNativeMarkerRegions(bool* allRead) {
+  std::vector<NativeMarkerRegionProperties> objects;
+  if (allRead) *allRead = HasReadSet();
+  if (!HasReadSet()) return objects;
+  const int count = g_reaper.GetNumRegionsOrMarkers(nullptr);
+  for (int index = 0; index < count; ++index) {
+    NativeMarkerRegionProperties properties;
+    if (ReadNativeMarkerRegion(g_reaper.GetRegionOrMarker(nullptr, index, nullptr), properties)) {
+      objects.push_back(std::move(properties));
+    } else if (allRead) {
+      *allRead = false;
+    }
+  }
+  return objects;
+}
+
+std::vector<std::string> EnumerateNativeMarkerRegionGuids(bool* allRead) {
+  std::vector<std::string> guids;
+  if (allRead) *allRead = HasReadSet();
+  if (!HasReadSet()) return guids;
+  const int count = g_reaper.GetNumRegionsOrMarkers(nullptr);
+  for (int index = 0; index < count; ++index) {
+    std::string guid = ReadGuid(g_reaper.GetRegionOrMarker(nullptr, index, nullptr));
+    if (!guid.empty()) {
+      guids.push_back(std::move(guid));
+    } else if (allRead) {
+      *allRead = false;
+    }
+  }
+  return guids;
+}
+
+bool GetNativeMarkerRegionByGuid(std::string_view guid, NativeMarkerRegionProperties& properties) {
+  return ReadByGuid(guid, properties);
+}
+
+bool GetNativeMarkerRegionSelection(NativeMarkerRegionGuidSet& guids) {
+  guids.clear();
+  if (!HasReadSet()) return false;
+  const int count = g_reaper.GetNumRegionsOrMarkers(nullptr);
+  for (int index = 0; index < count; ++index) {
+    ProjectMarker* object = g_reaper.GetRegionOrMarker(nullptr, index, nullptr);
+    if (!object) continue;
+    const double selected = InfoValue(object, "B_UISEL");
+    if (!std::isfinite(selected) || selected <= 0) continue;
+    std::string guid = ReadGuid(object);
+    if (!guid.empty()) guids.insert(std::move(guid));
+  }
+  return true;
+}
+
+bool SetNativeMarkerRegionSelection(const NativeMarkerRegionGuidSet& guids, const char* undoLabel,
+                                    bool undoPointWithoutChange) {
+  if (!HasWriteSet()) return false;
+  const bool labelled = undoLabel && *undoLabel;
+  ReaperUndoBlock block(nullptr, false);
+  if (labelled) block.SetAbandonLabel(undoLabel);
+  // The selection undo step ties the REAPER undo point to the extension's own snapshot.
+  auto openBlock = [&block] {
+    if (!block.IsOpen() && block.Begin()) ProjectStateStore::AdvanceSelectionUndoStep(nullptr);
+  };
+  if (labelled && undoPointWithoutChange) openBlock();
+
+  bool result = true;
+  bool changed = false;
+  const int count = g_reaper.GetNumRegionsOrMarkers(nullptr);
+  for (int index = 0; index < count; ++index) {
+    ProjectMarker* object = g_reaper.GetRegionOrMarker(nullptr, index, nullptr);
+    const std::string guid = ReadGuid(object);
+    if (guid.empty()) {
+      result = false;
+      continue;
+    }
+    const bool wanted = guids.count(guid) > 0;
+    const bool current = InfoFlag(object, "B_UISEL", false);
+    if (wanted == current) continue;
+    if (labelled) openBlock();
+    g_reaper.SetRegionOrMarkerInfo_Value(nullptr, object, "B_UISEL", wanted ? 1 : 0);
+    const double readBack = InfoValue(object, "B_UISEL");
+    if (!std::isfinite(readBack) || (readBack != 0) != wanted) result = false;
+    changed = true;
+  }
+  if (changed) RefreshTimelineAfterNativeWrite();
+  block.End(undoLabel);
+  return result;
+}
+
+bool SetNativeMarkerRegionProperties(const NativeMarkerRegionProperties& properties) {
+  NativeMarkerRegionProperties normalized;
+  if (properties.guid.empty() || !HasWriteSet() ||
+      !NormalizeWritableMarkerRegion(properties, normalized)) {
+    return false;
+  }
+  const std::string& guid = normalized.guid;
+  NativeMarkerRegionProperties current;
+  if (!ReadByGuid(guid, current) || current.kind != normalized.kind) return false;
+  if (!EnsureRulerLaneExists(normalized.laneNumber)) return false;
+  ProjectMarker* object = FindByGuid(guid);
+  if (!object || !WriteMarkerString(object, normalized.name)) return false;
+
+  // A region moved right never has its start after its end, not even between the two writes.
+  const bool endFirst = IsRegion(normalized.kind) && normalized.start > current.end;
+  struct Write {
+    const char* key;
+    double value;
+    bool wanted;
+  };
+  const Write writes[] = {
+      {endFirst ? "D_ENDPOS" : "D_STARTPOS", endFirst ? normalized.end : normalized.start, true},
+      {endFirst ? "D_STARTPOS" : "D_ENDPOS", endFirst ? normalized.start : normalized.end, true},
+      // A negative number leaves REAPER's number as it is.
+      {"I_NUMBER", static_cast<double>(normalized.number), normalized.number >= 0},
+      {"I_LANENUMBER", static_cast<double>(normalized.laneNumber), true},
+      {"I_CUSTOMCOLOR", static_cast<double>(normalized.customColor), true},
+      {"B_UISEL", normalized.uiSelected ? 1.0 : 0.0, true},
+      {"B_HIDDEN", normalized.hidden ? 1.0 : 0.0, true},
+  };
+  bool written = true;
+  for (const Write& write : writes) {
+    if (write.wanted && !WriteValueByGuid(guid, write.key, write.value)) {
+      written = false;
+      break;
+    }
+  }
+  RefreshTimelineAfterNativeWrite();
+  if (!written) return false;
+  NativeMarkerRegionProperties readBack;
+  return ReadByGuid(guid, readBack) &&
+         NativeMarkerRegionWritablePropertiesApplied(normalized, readBack);
+}
+
+bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,
+                               const NativeMarkerRegionGuidSet& existingGuids,
+                               std::vector<NativeMarkerRegionProperties>& created) {
+  created.clear();
+  if (requests.empty()) return true;
+  if (!g_reaper.AddProjectMarker2 || !HasWriteSet()) return false;
+  std::vector<NativeMarkerRegionProperties> normalized(requests.size());
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (!NormalizeWritableMarkerRegion(requests[i], normalized[i])) return false;
+  }
+
+  NativeMarkerRegionMutationBatch batch;
+  std::vector<int> numbers;
+  numbers.reserve(normalized.size());
+  for (const NativeMarkerRegionProperties& request : normalized) {
+    const bool region = IsRegion(request.kind);
+    const int number = g_reaper.AddProjectMarker2(
+        nullptr, region, request.start, region ? request.end : -1, request.name.c_str(),
+        request.number >= 0 ? request.number : -1, request.customColor);
+    if (number < 0) break;
+    numbers.push_back(number);
+  }
+
+  std::vector<NativeMarkerRegionProperties> made;
+  for (const std::string& guid : EnumerateNativeMarkerRegionGuids()) {
+    if (existingGuids.count(guid)) continue;
+    NativeMarkerRegionProperties object;
+    if (ReadByGuid(guid, object)) made.push_back(std::move(object));
+  }
+  if (numbers.size() != normalized.size() || made.size() != normalized.size()) {
+    DeleteAll(made);
+    return false;
+  }
+
+  // Each request takes the first unused new object of its kind with the number REAPER gave it.
+  std::map<std::pair<NativeMarkerRegionKind, int>, std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    groups[{made[i].kind, made[i].number}].push_back(i);
+  }
+  std::vector<std::size_t> matched(normalized.size());
+  for (std::size_t i = 0; i < normalized.size(); ++i) {
+    auto group = groups.find({normalized[i].kind, numbers[i]});
+    if (group == groups.end() || group->second.empty() ||
+        !MatchesRequest(normalized[i], made[group->second.front()])) {
+      DeleteAll(made);
+      return false;
+    }
+    matched[i] = group->second.front();
+    group->second.erase(group->second.begin());
+  }
+
+  created.reserve(normalized.size());
+  for (std::size_t i = 0; i < normalized.size(); ++i) {
+    const NativeMarkerRegionProperties& object = made[matched[i]];
+    NativeMarkerRegionProperties desired = normalized[i];
+    desired.guid = object.guid;
+    if (CreatedNativeMarkerRegionNeedsPostWrite(desired, object)) {
+      if (!SetNativeMarkerRegionProperties(desired)) {
+        DeleteAll(made);
+        created.clear();
+        return false;
+      }
+    } else {
+      RefreshTimelineAfterNativeWrite();
+    }
+    NativeMarkerRegionProperties readBack;
+    created.push_back(ReadByGuid(object.guid, readBack) ? std::move(readBack) : object);
+  }
+  return true;
+}
+
+bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,
+                               std::vector<NativeMarkerRegionProperties>& created) {
+  created.clear();
+  if (requests.empty()) return true;
+  if (!g_reaper.AddProjectMarker2 || !HasWriteSet()) return false;
+  // An object that cannot be read now could read later and be taken for a new one, and then
+  // be deleted by a rollback: such a project is refused before anything is created.
+  bool allRead = false;
+  const NativeMarkerRegionGuidSet existing = CollectExistingGuids(&allRead);
+  if (!allRead) return false;
+  return CreateNativeMarkerRegions(requests, existing, created);
+}
+
+bool CreateNativeMarkerRegion(const NativeMarkerRegionProperties& request,
+                              NativeMarkerRegionProperties* created) {
+  std::vector<NativeMarkerRegionProperties> made;
+  if (!CreateNativeMarkerRegions({request}, made) || made.size() != 1) return false;
+  if (created) *created = std::move(made.front());
+  return true;
+}
+
+bool DeleteNativeMarkerRegionByGuid(std::string_view guid) {
+  if (guid.empty() || !g_reaper.DeleteProjectMarkerByIndex || !HasReadSet()) return false;
+  NativeMarkerRegionProperties object;
+  if (!ReadByGuid(guid, object) || object.index < 0) return false;
+  const bool deleted = g_reaper.DeleteProjectMarkerByIndex(nullptr, object.index);
+  if (deleted) RefreshTimelineAfterNativeWrite();
+  return deleted;
+}
+
+bool SetNativeMarkerRegionLane(std::string_view guid, int32_t lane) {
+  if (lane < 0 || guid.empty() || !HasWriteSet()) return false;
+  NativeMarkerRegionProperties current;
+  if (!ReadByGuid(guid, current) || !EnsureRulerLaneExists(lane)) return false;
+  if (!WriteValueByGuid(guid, "I_LANENUMBER", lane)) return false;
+  RefreshTimelineAfterNativeWrite();
+  NativeMarkerRegionProperties readBack;
+  return ReadByGuid(guid, readBack) && readBack.kind == current.kind && readBack.laneNumber == lane;
+}
+
+}  // namespace vlt3::reaper

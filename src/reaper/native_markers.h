@@ -1,0 +1,76 @@
+// REAPER's markers and regions of the current project (REAPER 7.71 and newer): reading,
+// lookup by GUID, selection, checked writes, batch creation with rollback, deletion and lane
+// moves. Times are REAPER timeline seconds, without the project time offset.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/show_project.h"
+
+namespace vlt3::reaper {
+
+struct NativeMarkerRegionProperties {
+  std::string guid;
+  NativeMarkerRegionKind kind = NativeMarkerRegionKind::kMarker;
+  std::string name;
+  int32_t number = -1;  // REAPER's displayed number; -1 unknown, or on creation: REAPER chooses
+  int32_t index = -1;   // position in REAPER's marker list; -1 unknown
+  double start = 0;
+  double end = 0;  // equal to start for a marker
+  int32_t customColor = 0;
+  int32_t displayedColor = 0;  // read only
+  int32_t laneNumber = -1;     // 0 is REAPER's ordinary lane; -1 unknown
+  bool hidden = false;
+  bool visible = true;  // read only
+  bool uiSelected = false;
+};
+
+using NativeMarkerRegionGuidSet = std::set<std::string, std::less<>>;
+
+// REAPER's custom-colour flag, set on every non-zero colour the extension writes.
+inline constexpr int32_t kReaperCustomColorFlag = 0x1000000;
+
+// REAPER offers the functions every read needs.
+bool IsNativeMarkerRegionApiAvailable();
+
+// In REAPER's order; objects that cannot be read are left out, and `allRead` (when given)
+// tells whether there were any, so that no caller takes an unreadable object for a deleted
+// one. Without the read functions the list is empty and `allRead` false.
+std::vector<NativeMarkerRegionProperties> EnumerateNativeMarkerRegions(bool* allRead = nullptr);
+std::vector<std::string> EnumerateNativeMarkerRegionGuids(bool* allRead = nullptr);
+
+// `properties` is filled only on success.
+bool GetNativeMarkerRegionByGuid(std::string_view guid, NativeMarkerRegionProperties& properties);
+
+bool GetNativeMarkerRegionSelection(NativeMarkerRegionGuidSet& guids);
+// Selects exactly the objects in the set. With a non-empty undo label the change becomes one
+// REAPER undo point with its own selection undo step; `undoPointWithoutChange` makes that
+// point even when nothing changed.
+bool SetNativeMarkerRegionSelection(const NativeMarkerRegionGuidSet& guids, const char* undoLabel,
+                                    bool undoPointWithoutChange);
+
+// Writes the record to the object with its GUID and checks the result by reading it back. A
+// marker never becomes a region or back.
+bool SetNativeMarkerRegionProperties(const NativeMarkerRegionProperties& properties);
+
+// Creates the requested objects, matching each new REAPER object to its request; on any
+// mismatch everything created is deleted again and the call fails. `existingGuids` are the
+// objects that were there before; without it they are read first, and a project with an
+// object that cannot be read is refused before anything is created.
+bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,
+                               std::vector<NativeMarkerRegionProperties>& created);
+bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,
+                               const NativeMarkerRegionGuidSet& existingGuids,
+                               std::vector<NativeMarkerRegionProperties>& created);
+bool CreateNativeMarkerRegion(const NativeMarkerRegionProperties& request,
+                              NativeMarkerRegionProperties* created);
+
+bool DeleteNativeMarkerRegionByGuid(std::string_view guid);
+bool SetNativeMarkerRegionLane(std::string_view guid, int32_t lane);
+
+}  // namespace vlt3::reaper

@@ -1,0 +1,33 @@
+#include "reaper/undo_block.h"
+
+#include "reaper/reaper_functions.h"
+
+namespace vlt3::reaper {
+
+using detail::g_reaper;
+
+ReaperUndoBlock::ReaperUndoBlock(ReaProject* project, bool begin) : project_(project) {
+  if (begin) Begin();
+}
+
+ReaperUndoBlock::~ReaperUndoBlock() {
+  if (!open_) return;
+  End(abandonLabel_.c_str());
+}
+
+bool ReaperUndoBlock::Begin() {
+  if (open_) return true;
+  if (!g_reaper.Undo_BeginBlock2) return false;
+  g_reaper.Undo_BeginBlock2(project_);
+  open_ = true;
+  return true;
+}
+
+void ReaperUndoBlock::End(const char* label) {
+  if (!open_) return;
+  open_ = false;
+  if (g_reaper.Undo_EndBlock2)
+    g_reaper.Undo_EndBlock2(project_, label ? label : "", kUndoStateFlags);
+}
+
+}  // namespace vlt3::reaper

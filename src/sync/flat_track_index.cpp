@@ -1,0 +1,17 @@
+#include "sync/flat_track_index.h"
+
+namespace vlt3::reaper {
+
+int FindFlatTrackIndex(const ShowProject& project, std::string_view trackId) {
+  if (trackId.empty()) return -1;
+  int index = 0;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (track.id == trackId) return index;
+      ++index;
+    }
+  }
+  return -1;
+}
+
+}  // namespace vlt3::reaper

@@ -1,0 +1,160 @@
+#include "host/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include "host/reaper_host.h"
+#include "host_test_support.h"
+
+namespace vlt3::host {
+namespace {
+
+// Everything the host models of a project, in a comparable form.
+struct ModelledFields {
+  std::vector<std::string> tracks;
+  std::vector<std::string> markers;
+  std::vector<std::string> lanes;
+  std::string settings;
+  ExtStateMap extState;
+  bool operator==(const ModelledFields&) const = default;
+};
+
+ModelledFields Capture(const HostProject& p) {
+  ModelledFields f;
+  for (const auto& t : p.tracks) {
+    f.tracks.push_back(FormatGuid(t->guid) + " " + t->name + (t->selected ? " sel" : ""));
+  }
+  for (const auto& m : p.markers) {
+    f.markers.push_back(std::string(m->isRegion ? "R" : "M") + std::to_string(m->number) + " " +
+                        FormatRppNumber(m->start) + " " + FormatRppNumber(m->end) + " " + m->name +
+                        " c" + std::to_string(m->color) + m->colorOrder + " l" +
+                        std::to_string(m->lane) + (m->selected ? " sel" : "") +
+                        (m->hidden ? " hid" : "") + " " + FormatGuid(m->guid));
+  }
+  for (const auto& l : p.lanes) {
+    f.lanes.push_back(l.name + " " + std::to_string(l.color) + " " + std::to_string(l.defaultFor) +
+                      " " + FormatGuid(l.guid));
+  }
+  f.settings = FormatRppNumber(p.timeOffset) + " " + std::to_string(p.frameBase) + "/" +
+               std::to_string(p.frameDrop) + " cursor " + FormatRppNumber(p.cursor) + " sel " +
+               FormatRppNumber(p.selectionStart) + "-" + FormatRppNumber(p.selectionEnd);
+  f.extState = p.extState;
+  return f;
+}
+
+class SampleProjectTest : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!test::HasSampleProjects()) GTEST_SKIP() << "no test data at " << VLT3_TESTDATA_DIR;
+  }
+  test::ScratchFolder scratch;
+  Host host{HostOptions{"", kDefaultAppVersion, 7}};
+};
+
+TEST_P(SampleProjectTest, SavesAndReopensEveryModelledFieldUnchanged) {
+  std::string error;
+  std::string source = test::SampleProjectPath(GetParam());
+  ASSERT_TRUE(host.OpenProject(source, false, &error)) << error;
+  ModelledFields before = Capture(*host.CurrentProject());
+  ASSERT_FALSE(before.tracks.empty());
+
+  std::string copy = scratch.File("copy.rpp");
+  ASSERT_TRUE(host.SaveProject(host.CurrentProject(), copy, &error)) << error;
+  ASSERT_TRUE(host.OpenProject(copy, true, &error)) << error;
+  EXPECT_EQ(Capture(*host.CurrentProject()), before);
+
+  // What the host does not model survives: the original's line ending and unknown blocks.
+  std::string original = test::ReadWholeFile(source);
+  std::string saved = test::ReadWholeFile(copy);
+  bool crlf = original.find("\r\n") != std::string::npos;
+  EXPECT_EQ(saved.find("\r\n") != std::string::npos, crlf);
+  for (const char* kept : {"<METRONOME", "MASTER_NCH", "SMPTESYNC", "<FXCHAIN", "TRACKID"}) {
+    EXPECT_EQ(original.find(kept) != std::string::npos, saved.find(kept) != std::string::npos)
+        << kept;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleProjectTest,
+                         testing::Values("ultraschall-portable_testproject_7.27-win64.rpp",
+                                         "tenthpres-techconfigs_sermon-editing_7.34-win64.rpp",
+                                         "perlence-rpp_vst_5.50c.rpp"));
+
+class SampleContentTest : public SampleProjectTest {};
+
+TEST_F(SampleContentTest, ListsMarkersAndTracksAsReaperDoes) {
+  std::string error;
+  ASSERT_TRUE(host.OpenProject(
+      test::SampleProjectPath("ultraschall-portable_testproject_7.27-win64.rpp"), false, &error))
+      << error;
+  const HostProject& ultra = *host.CurrentProject();
+  std::vector<int> numbers;
+  for (const auto& m : ultra.markers) numbers.push_back(m->number);
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 5, 3, 4}));  // position order, not number order
+  EXPECT_EQ(ultra.markers[1]->name, "Test2");
+  EXPECT_TRUE(ultra.markers[1]->selected);
+  EXPECT_EQ(FormatGuid(ultra.markers[0]->guid), "{9E93B833-C300-4AB1-92E3-6E938A2DF27B}");
+  EXPECT_EQ(ultra.markers[2]->name, "Alles Ohne Irgendwas");
+  EXPECT_EQ(ultra.tracks.at(0)->name, "trss-mr-death");
+  EXPECT_EQ(ultra.frameBase, 30);
+  EXPECT_NE(ultra.extState.at("ULTRASCHALL_MARKERDATA").at("MARKERS").find("markername:Test"),
+            std::string::npos);
+  EXPECT_EQ(ultra.extState.at("CHAPTERURLS").at("10.883404128208"), "https://Tudelu.com");
+
+  ASSERT_TRUE(host.OpenProject(
+      test::SampleProjectPath("tenthpres-techconfigs_sermon-editing_7.34-win64.rpp"), false,
+      &error))
+      << error;
+  const HostProject& sermon = *host.CurrentProject();
+  bool drop = true;
+  EXPECT_NEAR(sermon.FrameRate(&drop), 23.976, 0.001);
+  EXPECT_FALSE(drop);
+  ASSERT_EQ(sermon.tracks.size(), 2u);
+  EXPECT_FALSE(sermon.tracks[0]->selected);
+  EXPECT_TRUE(sermon.tracks[1]->selected);
+  EXPECT_EQ(sermon.cursor, 192);
+
+  ASSERT_TRUE(
+      host.OpenProject(test::SampleProjectPath("perlence-rpp_vst_5.50c.rpp"), false, &error))
+      << error;
+  const HostProject& vst = *host.CurrentProject();
+  ASSERT_EQ(vst.markers.size(), 2u);  // three MARKER lines: a marker and a region
+  EXPECT_FALSE(vst.markers[0]->isRegion);
+  EXPECT_TRUE(vst.markers[1]->isRegion);
+  EXPECT_EQ(vst.markers[1]->start, 4);
+  EXPECT_EQ(vst.markers[1]->end, 6);
+  std::vector<std::string> names;
+  for (const auto& t : vst.tracks) names.push_back(t->name);
+  EXPECT_EQ(names.at(2), "|Beep Boop");
+  EXPECT_EQ(names.at(5), "\"hey");
+  EXPECT_EQ(names.at(6), "hey\"");
+  EXPECT_EQ(names.at(7), "<");
+}
+
+TEST(ProjectFileTest, WritesRegionsAsStartAndEndLinesAndExtStateUpperCase) {
+  std::mt19937_64 random(3);
+  auto project = MakeEmptyProject(random, "7.71/linux-x86_64");
+  auto region = std::make_unique<HostMarker>();
+  region->guid = MakeGuid(random);
+  region->isRegion = true;
+  region->number = 3;
+  region->start = 1.5;
+  region->end = 4;
+  region->name = "Verse 1";
+  region->lane = 1;
+  project->markers.push_back(std::move(region));
+  project->extState["Veltrac3"]["project_state_v1"] = "line one\nline two";
+  project->extState["Veltrac3"]["short"] = "two words";
+  std::string text = WriteProjectText(*project, {});
+  std::string guid = FormatGuid(project->markers[0]->guid);
+  EXPECT_NE(
+      text.find("  MARKER 3 1.5 \"Verse 1\" 1 0 1 B " + guid + " 0 1\r\n  MARKER 3 4 \"\" 1\r\n"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("    <VELTRAC3\r\n      <BIN PROJECT_STATE_V1\r\n        " +
+                      EncodeBase64("line one\nline two") + "\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("      SHORT \"two words\"\r\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace vlt3::host

@@ -1,0 +1,131 @@
+#include "host/rpp_document.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "host/project_file.h"
+#include "host_test_support.h"
+
+namespace vlt3::host {
+namespace {
+
+TEST(RppDocumentTest, TokenizesByReapersQuoting) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> tokens;
+  };
+  const Case cases[] = {
+      {"NAME Intro", {"NAME", "Intro"}}, {"NAME \"Verse 1\"", {"NAME", "Verse 1"}},
+      {"NAME \"\"", {"NAME", ""}},       {"NAME '\"hey'", {"NAME", "\"hey"}},
+      {"NAME hey\"", {"NAME", "hey\""}}, {"NAME `a \"b\" 'c'`", {"NAME", "a \"b\" 'c'"}},
+      {"NAME <", {"NAME", "<"}},         {"MARKER 1 2   x\t0", {"MARKER", "1", "2", "x", "0"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TokenizeRppLine(c.line), c.tokens) << c.line;
+}
+
+TEST(RppDocumentTest, QuotesOnlyWhenNeededAndRoundTrips) {
+  struct Case {
+    std::string text;
+    std::string quoted;
+  };
+  const Case cases[] = {{"Intro", "Intro"},
+                        {"", "\"\""},
+                        {"Verse 1", "\"Verse 1\""},
+                        {"\"hey", "'\"hey'"},
+                        {"hey\"", "hey\""},
+                        {"a \"b\" 'c'", "`a \"b\" 'c'`"},
+                        {"<>", "<>"},
+                        {"|Beep Boop", "\"|Beep Boop\""}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(QuoteRppToken(c.text), c.quoted);
+    EXPECT_EQ(TokenizeRppLine("NAME " + QuoteRppToken(c.text)).at(1), c.text);
+  }
+  EXPECT_EQ(QuoteRppToken("two\nlines"), "\"two lines\"");  // never breaks the file's lines
+}
+
+TEST(RppDocumentTest, WritesNumbersAsReaperDoes) {
+  struct Case {
+    double value;
+    std::string text;
+  };
+  const Case cases[] = {{0, "0"},
+                        {15, "15"},
+                        {2.5, "2.5"},
+                        {-0.0, "0"},
+                        {-1.25, "-1.25"},
+                        {10.8834041282084, "10.8834041282084"},
+                        {82.18899999999519, "82.18899999999519"}};
+  for (const Case& c : cases) EXPECT_EQ(FormatRppNumber(c.value), c.text);
+}
+
+TEST(RppDocumentTest, KeepsLineEndingsAndBytes) {
+  for (std::string eol : {"\r\n", "\n"}) {
+    std::string text = "<REAPER_PROJECT 0.1 \"7.71\" 1" + eol + "  <NOTES 0 2" + eol +
+                       "    |note with two blanks  " + eol + "  >" + eol + "  NAME <" + eol + ">" +
+                       eol;
+    RppParseResult parsed = ParseRpp(text);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.document.lineEnding, eol);
+    EXPECT_FALSE(parsed.document.root.children[1].isBlock);  // "NAME <" opens nothing
+    EXPECT_EQ(WriteRpp(parsed.document), text);
+  }
+}
+
+TEST(RppDocumentTest, RefusesMalformedFilesWithExactReasons) {
+  struct Case {
+    const char* file;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"empty.rpp", "the file is empty"},
+      {"blank_lines_only.rpp", "the file is empty"},
+      {"not_a_project.rpp",
+       "line 1: not a REAPER project file: the first line must open <REAPER_PROJECT"},
+      {"unclosed_track_block.rpp", "line 2: block <TRACK is never closed"},
+      {"text_after_end.rpp", "line 3: text after the end of the project"},
+      {"nul_byte.rpp", "line 2: the line holds a NUL byte"},
+      {"marker_position_not_number.rpp", "line 2: MARKER position is not a number: 'ten'"},
+      {"marker_too_few_fields.rpp", "line 2: MARKER needs an index, a position, a name and flags"},
+      {"region_without_end.rpp", "line 2: region 1 has no end line"},
+      {"region_end_before_start.rpp", "line 3: region 1 ends before it starts"},
+      {"marker_guid_malformed.rpp", "line 2: MARKER GUID is malformed: '{1234}'"},
+      {"marker_lane_beyond_lanes.rpp",
+       "marker 1 lies on ruler lane 5, but the project has 2 lane(s)"},
+      {"extstate_bad_base64.rpp", "line 4: ext-state value TEST/KEY is not valid base64"},
+      {"rulerlane_bad_index.rpp", "line 2: RULERLANE needs a whole-number index and flags"},
+  };
+  std::mt19937_64 random(1);
+  for (const Case& c : cases) {
+    std::string text = test::ReadWholeFile(std::string(VLT3_FIXTURES_DIR) + "/host/" + c.file);
+    ProjectFileReadResult result = ReadProjectText(text, random);
+    EXPECT_FALSE(result.ok) << c.file;
+    EXPECT_EQ(result.error, c.error) << c.file;
+  }
+}
+
+TEST(RppDocumentTest, Base64RoundTripsAndRefusesJunk) {
+  for (std::string bytes :
+       {std::string(), std::string("a"), std::string("ab"), std::string("abc\n\0\xff", 6)}) {
+    std::string decoded;
+    ASSERT_TRUE(TryDecodeBase64(EncodeBase64(bytes), &decoded));
+    EXPECT_EQ(decoded, bytes);
+  }
+  std::string decoded;
+  EXPECT_FALSE(TryDecodeBase64("ab!d", &decoded));
+  EXPECT_FALSE(TryDecodeBase64("YQ==YQ", &decoded));
+}
+
+TEST(RppDocumentTest, HandlerOutputNeverMisnests) {
+  std::vector<RppNode> nodes = NodesFromLines({"<A", "  x", ">", ">", "<B", "<C"});
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0].line, "<A");
+  ASSERT_EQ(nodes[0].children.size(), 1u);
+  EXPECT_EQ(nodes[0].children[0].line, "x");
+  EXPECT_EQ(nodes[1].line, "<B");
+  ASSERT_EQ(nodes[1].children.size(), 1u);
+  EXPECT_TRUE(nodes[1].children[0].isBlock);
+}
+
+}  // namespace
+}  // namespace vlt3::host

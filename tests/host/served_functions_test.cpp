@@ -1,0 +1,218 @@
+// REAPER's functions as served by the host, called the way an extension calls them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "host/reaper_host.h"
+#include "host_test_support.h"
+#include "reaper/sdk/reaper_functions.h"
+
+namespace vlt3::host {
+namespace {
+
+namespace sdk = vlt3::reaper::sdk;
+using test::Fetch;
+
+class ServedFunctionsTest : public testing::Test {
+ protected:
+  Host host{HostOptions{"", kDefaultAppVersion, 21}};
+};
+
+TEST_F(ServedFunctionsTest, FaultsRemoveFailOverrideAndCount) {
+  auto cursor = Fetch<sdk::GetCursorPositionFn>(host, "GetCursorPosition");
+  host.CurrentProject()->cursor = 12;
+  EXPECT_EQ(cursor(), 12);
+  host.FailCall("GetCursorPosition");
+  EXPECT_EQ(cursor(), 0);
+  host.SetCallResult("GetCursorPosition", 99);
+  EXPECT_EQ(cursor(), 99);
+  host.ClearCallFault("GetCursorPosition");
+  EXPECT_EQ(cursor(), 12);
+  EXPECT_EQ(host.CallCount("GetCursorPosition"), 4);
+
+  host.SetCallResultText("GetAppVersion", "6.0/test");
+  EXPECT_STREQ(Fetch<sdk::GetAppVersionFn>(host, "GetAppVersion")(), "6.0/test");
+
+  host.RemoveFunction("GetCursorPosition");
+  EXPECT_EQ(host.Info()->GetFunc("GetCursorPosition"), nullptr);
+  EXPECT_TRUE(host.UnknownFunctionNames().empty());  // removed is not unknown
+  host.RestoreFunction("GetCursorPosition");
+  EXPECT_NE(host.Info()->GetFunc("GetCursorPosition"), nullptr);
+
+  EXPECT_EQ(host.Info()->GetFunc("NoSuchFunction"), nullptr);
+  EXPECT_EQ(host.Info()->GetFunc("NoSuchFunction"), nullptr);
+  EXPECT_EQ(host.UnknownFunctionNames(), std::set<std::string>{"NoSuchFunction"});
+  EXPECT_EQ(host.LogLines().back(), "GetFunc: the host does not serve 'NoSuchFunction'");
+
+  host.SetCallLogging(true);
+  Fetch<sdk::PreventUIRefreshFn>(host, "PreventUIRefresh")(1);
+  ASSERT_EQ(host.CallLog().size(), 2u);  // GetFunc, then the call
+  EXPECT_EQ(host.CallLog()[1].name, "PreventUIRefresh");
+  EXPECT_EQ(host.CallLog()[1].arguments, "1");
+}
+
+TEST_F(ServedFunctionsTest, MarkersAndRegionsFollowReapersNumbersOrderAndLanes) {
+  auto add = Fetch<sdk::AddProjectMarker2Fn>(host, "AddProjectMarker2");
+  auto count = Fetch<sdk::GetNumRegionsOrMarkersFn>(host, "GetNumRegionsOrMarkers");
+  auto get = Fetch<sdk::GetRegionOrMarkerFn>(host, "GetRegionOrMarker");
+  auto value = Fetch<sdk::GetRegionOrMarkerInfo_ValueFn>(host, "GetRegionOrMarkerInfo_Value");
+  auto set = Fetch<sdk::SetRegionOrMarkerInfo_ValueFn>(host, "SetRegionOrMarkerInfo_Value");
+  auto text =
+      Fetch<sdk::GetSetRegionOrMarkerInfo_StringFn>(host, "GetSetRegionOrMarkerInfo_String");
+  auto remove = Fetch<sdk::DeleteProjectMarkerByIndexFn>(host, "DeleteProjectMarkerByIndex");
+
+  EXPECT_EQ(add(nullptr, false, 10, -1, "ten", -1, 0), 1);
+  EXPECT_EQ(add(nullptr, false, 5, -1, "five", 1, 0), 2);          // 1 is taken
+  EXPECT_EQ(add(nullptr, true, 2, 8, "region", 1, 0x1FF0000), 1);  // regions count apart
+  EXPECT_EQ(add(nullptr, true, 9, 3, "backwards", -1, 0), -1);
+  ASSERT_EQ(count(nullptr), 3);
+
+  ProjectMarker* region = get(nullptr, 0, nullptr);
+  EXPECT_EQ(value(nullptr, region, "B_ISREGION"), 1);
+  EXPECT_EQ(value(nullptr, region, "I_LANENUMBER"), 1);  // the default region lane
+  EXPECT_EQ(value(nullptr, region, "I_CUSTOMCOLOR"), 0x1FF0000);
+  char guid[4096] = {};
+  ASSERT_TRUE(text(nullptr, region, "GUID", guid, false));
+  EXPECT_EQ(get(nullptr, -1, guid), region);
+  EXPECT_EQ(get(nullptr, -1, "{00000000-0000-0000-0000-000000000000}"), nullptr);
+
+  // A region never starts after its end; moving right needs the end written first.
+  EXPECT_FALSE(set(nullptr, region, "D_STARTPOS", 20));
+  EXPECT_TRUE(set(nullptr, region, "D_ENDPOS", 30));
+  EXPECT_TRUE(set(nullptr, region, "D_STARTPOS", 20));
+  EXPECT_EQ(value(nullptr, region, "I_INDEX"), 2);  // re-sorted behind the markers
+  EXPECT_FALSE(set(nullptr, region, "I_LANENUMBER", 7));
+
+  ProjectMarker* five = get(nullptr, 0, nullptr);
+  char name[4096] = {};
+  ASSERT_TRUE(text(nullptr, five, "P_NAME", name, false));
+  EXPECT_STREQ(name, "five");
+  EXPECT_TRUE(remove(nullptr, 0));
+  EXPECT_FALSE(remove(nullptr, 5));
+  EXPECT_EQ(count(nullptr), 2);
+  EXPECT_EQ(value(nullptr, five, "D_STARTPOS"), 0);  // a deleted handle is refused
+}
+
+TEST_F(ServedFunctionsTest, RulerLanesGrowThroughTheOrderKey) {
+  auto info = Fetch<sdk::GetSetProjectInfoFn>(host, "GetSetProjectInfo");
+  auto text = Fetch<sdk::GetSetProjectInfo_StringFn>(host, "GetSetProjectInfo_String");
+  EXPECT_EQ(info(nullptr, "RULER_LANE_COUNT", 0, false), 2);
+  info(nullptr, "RULER_LANE_ORDER:2", -1, true);
+  EXPECT_EQ(info(nullptr, "RULER_LANE_COUNT", 0, false), 3);
+  info(nullptr, "RULER_LANE_ORDER:5", -1, true);  // not next: nothing made
+  EXPECT_EQ(info(nullptr, "RULER_LANE_COUNT", 0, false), 3);
+  char name[4096] = "Veltrac3";
+  EXPECT_TRUE(text(nullptr, "RULER_LANE_NAME:2", name, true));
+  char read[4096] = {};
+  EXPECT_TRUE(text(nullptr, "RULER_LANE_NAME:2", read, false));
+  EXPECT_STREQ(read, "Veltrac3");
+  EXPECT_TRUE(text(nullptr, "RULER_LANE_GUID:2", read, false));
+  EXPECT_EQ(std::strlen(read), 38u);
+  info(nullptr, "RULER_LANE_DEFAULT:2", 2, true);
+  EXPECT_EQ(info(nullptr, "RULER_LANE_DEFAULT:1", 0, false), 0);  // one default region lane
+}
+
+TEST_F(ServedFunctionsTest, ProjectExtStateReportsTheFullLength) {
+  auto get = Fetch<sdk::GetProjExtStateFn>(host, "GetProjExtState");
+  auto set = Fetch<sdk::SetProjExtStateFn>(host, "SetProjExtState");
+  std::string big(5000, 'x');
+  EXPECT_EQ(set(nullptr, "Veltrac3", "key", big.c_str()), 1);
+  std::vector<char> buffer(4096, '\1');
+  EXPECT_EQ(get(nullptr, "Veltrac3", "key", buffer.data(), 4096), 5000);
+  EXPECT_EQ(std::strlen(buffer.data()), 4095u);
+  EXPECT_EQ(set(nullptr, "Veltrac3", "key", ""), 0);
+  EXPECT_EQ(get(nullptr, "Veltrac3", "key", buffer.data(), 4096), 0);
+  EXPECT_EQ(buffer[0], '\0');
+}
+
+TEST(GlobalExtStateTest, PersistsToTheResourceFolderAndLeavesABrokenFileAlone) {
+  test::ScratchFolder scratch;
+  std::string folder = scratch.File("resources");
+  {
+    Host host{HostOptions{folder, kDefaultAppVersion, 1}};
+    auto set = Fetch<sdk::SetExtStateFn>(host, "SetExtState");
+    set("Veltrac3", "vlt3_ma_server_port", "48003", true);
+    set("Veltrac3", "multi", "a\nb\\c", true);
+    set("Veltrac3", "session_only", "x", false);
+  }
+  {
+    Host host{HostOptions{folder, kDefaultAppVersion, 1}};
+    auto get = Fetch<sdk::GetExtStateFn>(host, "GetExtState");
+    auto has = Fetch<sdk::HasExtStateFn>(host, "HasExtState");
+    EXPECT_STREQ(get("Veltrac3", "vlt3_ma_server_port"), "48003");
+    EXPECT_STREQ(get("Veltrac3", "multi"), "a\nb\\c");
+    EXPECT_FALSE(has("Veltrac3", "session_only"));
+    EXPECT_STREQ(get("Veltrac3", "session_only"), "");
+  }
+  std::string file = folder + "/" + kGlobalExtStateFileName;
+  test::WriteWholeFile(file, "[Veltrac3]\nno equals sign here\n");
+  Host host{HostOptions{folder, kDefaultAppVersion, 1}};
+  EXPECT_EQ(host.GlobalExtStateError(),
+            file +
+                " line 2 is not a key=value line of a [section]; the file is left untouched "
+                "and nothing is persisted this session");
+  Fetch<sdk::SetExtStateFn>(host, "SetExtState")("Veltrac3", "k", "v", true);
+  EXPECT_EQ(test::ReadWholeFile(file), "[Veltrac3]\nno equals sign here\n");
+}
+
+TEST_F(ServedFunctionsTest, MessageBoxesAnswerFromTheQueueElseSafely) {
+  auto box = Fetch<sdk::ShowMessageBoxFn>(host, "ShowMessageBox");
+  EXPECT_EQ(box("Saved", "Veltrac3", 0), 1);
+  EXPECT_EQ(box("Adopt marker edits?", "Veltrac3", 4), 7);
+  host.QueueMessageBoxAnswer(6);
+  EXPECT_EQ(box("Adopt marker edits?", "Veltrac3", 4), 6);
+  ASSERT_EQ(host.MessageBoxes().size(), 3u);
+  EXPECT_EQ(host.MessageBoxes()[2].text, "Adopt marker edits?");
+}
+
+TEST_F(ServedFunctionsTest, FrameRateVariablesAndTimeMap) {
+  auto offs = Fetch<sdk::projectconfig_var_getoffsFn>(host, "projectconfig_var_getoffs");
+  auto addr = Fetch<sdk::projectconfig_var_addrFn>(host, "projectconfig_var_addr");
+  auto rate = Fetch<sdk::TimeMap_curFrameRateFn>(host, "TimeMap_curFrameRate");
+  int size = 0;
+  int base = offs("projfrbase", &size);
+  ASSERT_NE(base, 0);
+  EXPECT_EQ(size, 4);
+  int drop = offs("projfrdrop", &size);
+  *static_cast<int*>(addr(nullptr, base)) = 30;
+  *static_cast<int*>(addr(nullptr, drop)) = 1;
+  bool dropFrame = false;
+  EXPECT_NEAR(rate(nullptr, &dropFrame), 29.97, 0.001);
+  EXPECT_TRUE(dropFrame);
+  EXPECT_EQ(offs("nonsense", &size), 0);
+  EXPECT_EQ(size, 0);
+
+  auto toBeats = Fetch<sdk::TimeMap2_timeToBeatsFn>(host, "TimeMap2_timeToBeats");
+  int measure = -1;
+  EXPECT_NEAR(toBeats(nullptr, 5.25, &measure, nullptr, nullptr, nullptr), 2.5, 1e-9);
+  EXPECT_EQ(measure, 2);  // 120 bpm in 4/4: two seconds a measure
+  auto format = Fetch<sdk::format_timestr_posFn>(host, "format_timestr_pos");
+  char text[64];
+  format(3725.5, text, sizeof(text), 0);
+  EXPECT_STREQ(text, "1:02:05.500");
+  format(60.06, text, sizeof(text), 5);  // 1800 real frames at 29.97 drop-frame
+  EXPECT_STREQ(text, "00:01:00;02");
+  *static_cast<int*>(addr(nullptr, drop)) = 0;
+  format(61.04, text, sizeof(text), 5);
+  EXPECT_STREQ(text, "00:01:01:01");
+}
+
+TEST(DescribeAcceleratorTest, UsesTheMacNotationOfReaper) {
+  struct Case {
+    unsigned char flags;
+    unsigned short key;
+    const char* text;
+  };
+  const Case cases[] = {{0x01, 'Q', "Q"},
+                        {0x01 | 0x08 | 0x04, 'K', "Cmd+Shift+K"},
+                        {0x01 | 0x10 | 0x20, '1', "Opt+Control+1"},
+                        {0x01, 0x25, "Left"},
+                        {0x01 | 0x04, 0x72, "Shift+F3"},
+                        {0x00, '+', "+"}};
+  for (const Case& c : cases) EXPECT_EQ(DescribeAccelerator(c.flags, c.key), c.text);
+}
+
+}  // namespace
+}  // namespace vlt3::host

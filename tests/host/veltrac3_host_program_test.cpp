@@ -1,0 +1,147 @@
+// veltrac3-host driven by scripts, as a user or a later test drives it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "host_test_support.h"
+
+namespace vlt3::host {
+namespace {
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with the arguments, its output in files, and waits at most 60 s.
+ProgramRun RunHost(const test::ScratchFolder& scratch, std::vector<std::string> args) {
+  std::string outPath = scratch.File("stdout.txt");
+  std::string errPath = scratch.File("stderr.txt");
+  args.insert(args.begin(), VLT3_HOST_PROGRAM);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = open("/dev/null", O_RDONLY);
+    dup2(out, 1);
+    dup2(err, 2);
+    dup2(in, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ProgramRun run;
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "veltrac3-host did not finish within 60 s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  run.out = test::ReadWholeFile(outPath);
+  run.err = test::ReadWholeFile(errPath);
+  return run;
+}
+
+TEST(Veltrac3HostProgramTest, OpensAddsSavesReopensAndLists) {
+  test::ScratchFolder scratch;
+  std::string start = scratch.File("start.rpp");
+  std::string show = scratch.File("show.rpp");
+  std::string script = scratch.File("script.txt");
+  test::WriteWholeFile(start, "<REAPER_PROJECT 0.1 \"7.71/linux-x86_64\" 1\r\n>\r\n");
+  test::WriteWholeFile(script,
+                       "# a first show\n"
+                       "open " +
+                           start +
+                           "\n"
+                           "add-track Lights\n"
+                           "add-marker 1.5 \"First cue\"\n"
+                           "add-region 4 8 Chorus\n"
+                           "save " +
+                           show +
+                           "\n"
+                           "open --tab " +
+                           show +
+                           "\n"
+                           "markers\n"
+                           "quit\n");
+  ProgramRun run = RunHost(scratch, {"--empty", "--no-extension", "--quiet", "--resource-dir",
+                                     scratch.File("res"), "--script", script});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("opened " + show + " in tab 1: 1 track(s), 2 marker(s)/region(s)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("0 marker 1 1.5 \"First cue\" lane 0 color 0 {"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("1 region 1 4-8 Chorus lane 1 color 0 {"), std::string::npos) << run.out;
+}
+
+TEST(Veltrac3HostProgramTest, BadCommandsAreReportedAndChangeNothing) {
+  test::ScratchFolder scratch;
+  std::string script = scratch.File("script.txt");
+  test::WriteWholeFile(script,
+                       "add-marker 2 Keep\n"
+                       "frobnicate\n"
+                       "add-marker two Lost\n"
+                       "add-region 5 1\n"
+                       "open\n"
+                       "markers\n"
+                       "quit\n"
+                       "quit --discard\n");
+  ProgramRun run = RunHost(scratch, {"--empty", "--no-extension", "--quiet", "--resource-dir",
+                                     scratch.File("res"), "--script", script});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "error: line 2: unknown command 'frobnicate' (type 'help' for the list)\n"
+            "error: line 3: add-marker: the position must be a number of seconds, got 'two'\n"
+            "error: line 4: add-region: the end lies before the start\n"
+            "error: line 5: open: the project file path is missing (see 'help')\n"
+            "error: line 7: quit: unsaved changes in tab 0 (unsaved); save, or use 'quit "
+            "--discard'\n");
+  EXPECT_NE(run.out.find("0 marker 1 2 Keep lane 0"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Lost"), std::string::npos) << run.out;
+}
+
+TEST(Veltrac3HostProgramTest, HelpListsTheCommands) {
+  test::ScratchFolder scratch;
+  ProgramRun run = RunHost(scratch, {"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* command :
+       {"open [--tab]", "save [PATH]", "add-track", "add-marker", "add-region", "cursor",
+        "time-selection", "play", "stop", "undo", "redo", "history", "markers", "ext-state",
+        "load-extension", "quit"}) {
+    EXPECT_NE(run.out.find(command), std::string::npos) << command;
+  }
+  ProgramRun bad = RunHost(scratch, {"--bogus"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_EQ(bad.err, "veltrac3-host: unknown option '--bogus' (see --help)\n");
+}
+
+TEST(Veltrac3HostProgramTest, StartsOnTheDemoShowAndSaysWhenNoExtensionIsBuilt) {
+  test::ScratchFolder scratch;
+  std::string script = scratch.File("script.txt");
+  test::WriteWholeFile(script, "markers\n");
+  ProgramRun run =
+      RunHost(scratch, {"--quiet", "--resource-dir", scratch.File("res"), "--script", script});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("demo show opened as a new project"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("no extension loaded"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"Lights up\""), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace vlt3::host

@@ -1,0 +1,457 @@
+#include "persistence/project_state_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/comma_locale.h"
+
+namespace vlt3 {
+namespace {
+
+const std::string kKey22 = "0123456789abcdefABCDEF";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The first line that starts with the prefix, or "".
+std::string LineStartingWith(const std::string& text, const std::string& prefix) {
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind(prefix, 0) == 0) return line;
+  }
+  return "";
+}
+
+Release4BufferCell Cell(std::string value) { return Release4BufferCell{std::move(value), {}}; }
+
+Release4PeerMailbox RichMailbox() {
+  Release4PeerMailbox mailbox;
+  mailbox.appliedCounter = 7;
+  mailbox.generationKey = kKey22 + "-G";
+  mailbox.resultKey = kKey22;
+  Release4BufferRow timecode;
+  timecode.kind = ProductObjectKind::kTimecode;
+  timecode.identity = "TC1";
+  timecode.presence = Release4BufferCell{"~n", "object"};
+  timecode.cells["name"] = Release4BufferCell{"Song", "Song|2"};
+  timecode.cells["offset"] = Cell("12.5");
+  Release4BufferRow track;
+  track.kind = ProductObjectKind::kTrack;
+  track.identity = "TR1";
+  track.parentIdentity = "TC1";
+  track.cells["index"] = Cell("1");
+  Release4BufferRow paused;
+  paused.kind = ProductObjectKind::kTimecode;
+  paused.identity = "TC2";
+  paused.presence = Cell("paused");
+  mailbox.rows = {timecode, track, paused};
+  return mailbox;
+}
+
+// Two timecodes with regions, memberships, coloured tracks, events with cue ids, hints and
+// fade overrides, bindings of every kind, a display profile and a mailbox with a paused row.
+ShowProject RichModel() {
+  ShowProject project = ShowProject::CreateEmpty();
+  project.project_id = "ProjectSyncId0000000001";
+  project.project_name = "Tour | 2025\\final\nv2";
+  project.next_generated_id = 42;
+  project.next_timecode_name_ordinal = 3;
+  project.next_sequence_name_ordinal = 4;
+  project.bindings = {{"reaper", "project_guid", "{P-1}"}};
+
+  DisplayProfile profile;
+  profile.id = "display-stage";
+  profile.name = "Stage";
+  profile.projectionMode = EventProjectionMode::kNone;
+  profile.overlayFill = true;
+  profile.overlayDurationStyle = OverlayDurationStyle::kStyle2;
+  profile.overlayLabelFields = 63;
+  profile.nativeEventScope = NativeProjectionEventScope::kActiveTimecode;
+  profile.nativeLaneMode = NativeProjectionLaneMode::kSharedLane;
+  profile.nativeImportEnabled = true;
+  project.display_profiles.push_back(profile);
+  project.active_display_profile_id = "display-stage";
+
+  Sequence main;
+  main.id = "seq-1";
+  main.name = "Main";
+  main.notes = "line one\nline two";
+  Cue first;
+  first.id = "cue-1";
+  first.number = 1;
+  first.name = "Intro";
+  first.fade = 2.5;
+  first.fadeOut = 0;
+  first.delay = 0.25;
+  first.trigger = CueTrigger::kTime;
+  first.followTime = 1.75;
+  first.command = "Go+ Executor 1.1";
+  first.notes = "warm";
+  Cue second;
+  second.id = "cue-2";
+  second.number = 2.5;
+  second.authoredFields = {"fade"};
+  main.cues = {first, second};
+  Sequence other;
+  other.id = "seq-2";
+  other.name = "Sequence 2";
+  project.sequences = {main, other};
+
+  NativeMarkerRegion verse;
+  verse.id = "mr-1";
+  verse.guid = "{G-1}";
+  verse.kind = NativeMarkerRegionKind::kRegion;
+  verse.name = "Verse, \"one\"";
+  verse.displayNumber = 3;
+  verse.startSeconds = 10;
+  verse.endSeconds = 40;
+  verse.customColor = 0x01336699;
+  verse.displayedColor = 0x01AABBCC;
+  verse.laneNumber = 2;
+  verse.uiSelected = true;
+  verse.state = EntityState::kLocked;
+  verse.trackId = "track-2";
+  verse.carriedText = "carried|text";
+  NativeMarkerRegion drop = verse;
+  drop.id = "mr-2";
+  drop.guid = "{G-2}";
+  drop.kind = NativeMarkerRegionKind::kMarker;
+  drop.name = "Drop";
+  drop.startSeconds = drop.endSeconds = 50;
+  drop.trackId.clear();
+  drop.hidden = true;
+  drop.visible = false;
+  project.native_marker_regions = {verse, drop};
+
+  Timecode song;
+  song.id = "tc-1";
+  song.name = "Song";
+  song.frameRate = 25;
+  song.offsetSeconds = 5;
+  song.endSeconds = 185.5;
+  song.manualBounds = true;
+  song.notes = "opener";
+  song.bindings = {{"reaper", "timecode_guid", "{T-1}"}};
+  song.ranges.push_back(
+      TimeRange{"rng-1", "Chorus", 12, 8.25, 0x00FF0000, EntityState::kDisabled, {}});
+  song.markerRegionMemberships = {{"mr-1"}, {"mr-2"}};
+  TimecodeTrack lights;
+  lights.id = "track-1";
+  lights.name = "Lights";
+  lights.sequenceId = "seq-1";
+  lights.color = 0x000000FF;
+  lights.defaultToken = "Go";
+  lights.cueAssignmentMode = TrackCueAssignmentMode::kStaticNumber;
+  lights.staticCueNumber = 2.5;
+  lights.reaperTrackGuid = "{RT-1}";
+  lights.overlayExtend = true;
+  lights.notes = "front";
+  lights.bindings = {{"reaper", "track_guid", "{TR-1}"}};
+  Event go;
+  go.id = "evt-1";
+  go.positionSeconds = 6;
+  go.token = "Go";
+  go.cueId = "cue-1";
+  go.nativeRegionId = "mr-1";
+  go.fadeOverwrite = 1.5;
+  go.bindings = {{"reaper", "event_projection_marker_guid", "{M-1}"},
+                 {"reaper", "event_projection_region_guid", "{R-1}"}};
+  Event waiting;
+  waiting.id = "evt-2";
+  waiting.positionSeconds = 0.00001;
+  waiting.token = "Goto";
+  waiting.cue_target_hint = CueTargetHint{"seq-1", 7.125};
+  waiting.state = EntityState::kLocked;
+  Event off;
+  off.id = "evt-3";
+  off.positionSeconds = 1234567.891;
+  off.token = "Off";
+  lights.events = {go, waiting, off};
+  TimecodeTrack spare;
+  spare.id = "track-2";
+  spare.reaperTrackGuid = "*";
+  song.tracks = {lights, spare};
+
+  Timecode second_song;
+  second_song.id = "tc-2";
+  second_song.offsetSeconds = 200;
+  second_song.endSeconds = 400;
+  second_song.state = EntityState::kLocked;
+  TimecodeTrack fx;
+  fx.id = "track-3";
+  fx.name = "FX";
+  fx.sequenceId = "seq-2";
+  Event flash;
+  flash.id = "evt-4";
+  flash.positionSeconds = 30;
+  flash.token = "Flash On";
+  flash.state = EntityState::kDisabled;
+  fx.events = {flash};
+  second_song.tracks = {fx};
+  project.timecodes = {song, second_song};
+
+  project.release4_mailboxes[kKey22 + "-P"] = RichMailbox();
+  return project;
+}
+
+ShowProject Load(const std::string& text, std::string* statusOut = nullptr) {
+  ShowProject project;
+  std::string status;
+  EXPECT_TRUE(ProjectStateCodec::Deserialize(text, project, status)) << status;
+  if (statusOut != nullptr) *statusOut = status;
+  return project;
+}
+
+TEST(ProjectStateCodecTest, EmptyProjectGoldenText) {
+  EXPECT_EQ(ProjectStateCodec::Serialize(ShowProject::CreateEmpty()),
+            "VLT3_STATE_V1\n"
+            "meta|schema_version|18\n"
+            "meta|project_id|project-root\n"
+            "meta|project_name|Veltrac3 Project\n"
+            "meta|next_generated_id|1\n"
+            "meta|next_timecode_name_ordinal|1\n"
+            "meta|next_sequence_name_ordinal|1\n"
+            "meta|active_display_profile_id|display-default\n"
+            "display_profile|display-default|Default|1|0|1|0|7|1|1|1|7|0|0|0|0\n");
+}
+
+TEST(ProjectStateCodecTest, RichModelRoundTripsByteForByte) {
+  const ShowProject rich = RichModel();
+  const std::string first = ProjectStateCodec::Serialize(rich);
+  std::string status;
+  const ShowProject loaded = Load(first, &status);
+  EXPECT_EQ(status, "Loaded project model from REAPER project state");
+  EXPECT_EQ(ProjectStateCodec::Serialize(loaded), first);
+
+  EXPECT_EQ(loaded.project_name, rich.project_name);
+  ASSERT_EQ(loaded.release4_mailboxes.size(), 1u);
+  const Release4PeerMailbox& mailbox = loaded.release4_mailboxes.begin()->second;
+  EXPECT_EQ(mailbox.appliedCounter, 7u);
+  ASSERT_EQ(mailbox.rows.size(), 3u);
+  EXPECT_EQ(mailbox.rows[0].cells.at("name").rightSide, std::optional<std::string>("Song|2"));
+  EXPECT_EQ(mailbox.rows[2].presence->value, "paused");
+  const Timecode& song = loaded.timecodes[0];
+  EXPECT_EQ(song.tracks[0].color, 0x000000FF);
+  EXPECT_EQ(song.ranges[0].color, 0x00FF0000);
+  EXPECT_EQ(loaded.native_marker_regions[0].customColor, 0x01336699);
+  EXPECT_EQ(loaded.native_marker_regions[0].carriedText, "carried|text");
+  EXPECT_EQ(song.tracks[0].events[1].cue_target_hint->cueNumber, 7.125);
+  EXPECT_EQ(song.tracks[0].events[0].bindings.size(), 2u);
+  EXPECT_EQ(loaded.display_profiles[1].projectionMode, EventProjectionMode::kNone);
+  EXPECT_TRUE(loaded.selection.SelectedIds(SelectionEntityKind::kEvent).empty());
+}
+
+TEST(ProjectStateCodecTest, FieldEncodings) {
+  const std::string text = ProjectStateCodec::Serialize(RichModel());
+  const struct {
+    const char* prefix;
+    const char* line;
+  } cases[] = {
+      {"meta|project_name|", "meta|project_name|Tour \\| 2025\\\\final\\nv2"},
+      {"binding|project|", "binding|project|ProjectSyncId0000000001|reaper|project_guid|{P-1}"},
+      {"display_profile|display-stage|",
+       "display_profile|display-stage|Stage|0|1|1|2|63|1|1|1|7|3|1|0|1"},
+      {"cue|seq-1|cue-1|",
+       "cue|seq-1|cue-1|1|Intro|2.5|0|0.25|-1|2|1.75|Go+ Executor 1.1|warm|"
+       "command,delay,fade,fadeOut,followTime,name,notes,trigger"},
+      {"cue|seq-1|cue-2|", "cue|seq-1|cue-2|2.5||0|-1|0|-1|0|0|||fade"},
+      {"sequence|seq-2|", "sequence|seq-2|Sequence 2||"},
+      {"native_marker_region|mr-1|",
+       "native_marker_region|mr-1|{G-1}|1|Verse, \"one\"|3|10|40|26830387|30194602|2|0|1|1|2|"
+       "track-2|carried\\|text"},
+      {"range|", "range|tc-1|rng-1|Chorus|12|8.25|255|1|durationSeconds,name,startSeconds"},
+      {"timecode|tc-1|",
+       "timecode|tc-1|Song|25|5|185.5|1|0|opener|endSeconds,frameRate,name,notes,offsetSeconds"},
+      {"timecode|tc-2|", "timecode|tc-2||30|200|400|0|2||endSeconds,offsetSeconds"},
+      {"track|tc-1|track-1|",
+       "track|tc-1|track-1|Lights|seq-1|16711680|0|Go|front|{RT-1}|1|8|2.5|"
+       "defaultToken,name,notes,sequenceId,staticCueNumber"},
+      {"event|track-1|evt-1|",
+       "event|track-1|evt-1|6|Go|cue-1|||mr-1|1.5|0|cueId,fadeOverwrite,positionSeconds,token"},
+      {"event|track-1|evt-2|",
+       "event|track-1|evt-2|1e-05|Goto||seq-1|7.125||-1|2|cueId,positionSeconds"},
+      {"event|track-1|evt-3|",
+       "event|track-1|evt-3|1234567.891|Off|||||-1|0|positionSeconds,token"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LineStartingWith(text, c.prefix), c.line) << c.prefix;
+  // "4:R4B1" and "1:3" in upper-case hex open the buffer of three rows.
+  EXPECT_EQ(LineStartingWith(text, "release4_mailbox|")
+                .rfind("release4_mailbox|" + kKey22 + "-P|7|" + kKey22 + "-G|" + kKey22 +
+                           "|343A52344231313A33",
+                       0),
+            0u);
+}
+
+TEST(ProjectStateCodecTest, FingerprintIgnoresMailboxesOnly) {
+  const ShowProject rich = RichModel();
+  ShowProject withoutMailboxes = rich;
+  withoutMailboxes.release4_mailboxes.clear();
+  ShowProject renamed = rich;
+  renamed.timecodes[0].name = "Song B";
+
+  const std::string fingerprint = ProjectStateCodec::ComputeFingerprint(rich);
+  EXPECT_EQ(fingerprint.size(), 16u);
+  EXPECT_EQ(fingerprint.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(ProjectStateCodec::ComputeFingerprint(withoutMailboxes), fingerprint);
+  EXPECT_NE(ProjectStateCodec::ComputeFingerprint(renamed), fingerprint);
+  // FNV-1a 64 of the mailbox-free text.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char byte : ProjectStateCodec::Serialize(withoutMailboxes)) {
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+  }
+  char expected[17];
+  std::snprintf(expected, sizeof expected, "%016llx", static_cast<unsigned long long>(hash));
+  EXPECT_EQ(fingerprint, expected);
+}
+
+TEST(ProjectStateCodecTest, ColourByteOrderOfSchema17And18) {
+  const auto text = [](const char* schema) {
+    return std::string("VLT3_STATE_V1\nmeta|schema_version|") + schema +
+           "\nmeta|next_timecode_name_ordinal|1\nmeta|next_sequence_name_ordinal|1\n"
+           "native_marker_region|mr-1|{G}|0|M|1|5|5|255|16711680|-1|0|1|0|0||\n"
+           "timecode|tc-1||30|0|3600|0|0||\n"
+           "range|tc-1|rng-1||0|0|255|0|\n"
+           "track|tc-1|tr-1|||255|0|Goto||*|0|1|1|\n";
+  };
+  const ShowProject v17 = Load(text("17"));
+  EXPECT_EQ(v17.timecodes[0].tracks[0].color, 255);
+  EXPECT_EQ(v17.timecodes[0].ranges[0].color, 255);
+  EXPECT_EQ(v17.native_marker_regions[0].customColor, 255);
+  EXPECT_EQ(v17.native_marker_regions[0].displayedColor, 0x00FF0000);
+  const ShowProject v18 = Load(text("18"));
+  EXPECT_EQ(v18.timecodes[0].tracks[0].color, 0x00FF0000);
+  EXPECT_EQ(v18.timecodes[0].ranges[0].color, 0x00FF0000);
+  EXPECT_EQ(v18.native_marker_regions[0].customColor, 0x00FF0000);
+  EXPECT_EQ(v18.native_marker_regions[0].displayedColor, 255);
+  // A schema 17 text is written back as schema 18 with the colours exchanged.
+  const std::string rewritten = ProjectStateCodec::Serialize(v17);
+  EXPECT_EQ(LineStartingWith(rewritten, "meta|schema_version|"), "meta|schema_version|18");
+  EXPECT_EQ(LineStartingWith(rewritten, "track|"), "track|tc-1|tr-1|||16711680|0|Goto||*|0|1|1|");
+  EXPECT_EQ(ProjectStateCodec::Serialize(Load(rewritten)), rewritten);
+}
+
+TEST(ProjectStateCodecTest, ProjectionOffSurvivesSaveAndReload) {
+  ShowProject project = ShowProject::CreateEmpty();
+  project.display_profiles[0].projectionMode = EventProjectionMode::kNone;
+  const ShowProject loaded = Load(ProjectStateCodec::Serialize(project));
+  EXPECT_EQ(loaded.display_profiles[0].projectionMode, EventProjectionMode::kNone);
+  project.display_profiles[0].projectionMode = EventProjectionMode::kMarkersAndRegions;
+  EXPECT_EQ(Load(ProjectStateCodec::Serialize(project)).display_profiles[0].projectionMode,
+            EventProjectionMode::kMarkersAndRegions);
+}
+
+TEST(ProjectStateCodecTest, WrittenMailboxesAreNeverDroppedOnReading) {
+  ShowProject project = ShowProject::CreateEmpty();
+  const Release4PeerMailbox good = RichMailbox();
+  const auto add = [&](const std::string& peer, const Release4PeerMailbox& mailbox) {
+    project.release4_mailboxes[peer] = mailbox;
+  };
+  add(kKey22 + "-P", good);
+  Release4PeerMailbox fresh = good;
+  fresh.appliedCounter = 0;
+  fresh.generationKey.clear();
+  fresh.resultKey.clear();
+  add("A123456789abcdefABCDEF-P", fresh);
+  Release4PeerMailbox unsafeValue = good;
+  unsafeValue.rows[1].cells["name"] = Cell("object");
+  add("B123456789abcdefABCDEF-P", unsafeValue);
+  Release4PeerMailbox orphan = good;
+  orphan.rows.erase(orphan.rows.begin());
+  add("C123456789abcdefABCDEF-P", orphan);
+  add("not-a-peer", good);
+  Release4PeerMailbox second = good;
+  second.appliedCounter = 9007199254740991ULL;
+  add("D123456789abcdefABCDEF-P", second);
+
+  const std::string text = ProjectStateCodec::Serialize(project);
+  std::string status;
+  const ShowProject loaded = Load(text, &status);
+  EXPECT_EQ(status, "Loaded project model from REAPER project state");
+  ASSERT_EQ(loaded.release4_mailboxes.size(), 2u);
+  EXPECT_EQ(loaded.release4_mailboxes.count(kKey22 + "-P"), 1u);
+  EXPECT_EQ(loaded.release4_mailboxes.at("D123456789abcdefABCDEF-P").appliedCounter,
+            9007199254740991ULL);
+  EXPECT_EQ(ProjectStateCodec::Serialize(loaded), text);
+}
+
+TEST(ProjectStateCodecTest, DefaultCueNameIsWrittenAsTheReaderLoadsIt) {
+  ShowProject project = ShowProject::CreateEmpty();
+  Sequence sequence;
+  sequence.id = "seq-1";
+  Cue cue;
+  cue.id = "cue-1";
+  cue.number = 1.5;
+  cue.name = "Cue 1.5";
+  sequence.cues.push_back(cue);
+  project.sequences.push_back(sequence);
+
+  const std::string text = ProjectStateCodec::Serialize(project);
+  EXPECT_EQ(LineStartingWith(text, "cue|"), "cue|seq-1|cue-1|1.5||0|-1|0|-1|0|0|||");
+  EXPECT_EQ(ProjectStateCodec::Serialize(Load(text)), text);
+
+  project.sequences[0].cues[0].authoredFields = {"name"};
+  EXPECT_EQ(LineStartingWith(ProjectStateCodec::Serialize(project), "cue|"),
+            "cue|seq-1|cue-1|1.5|Cue 1.5|0|-1|0|-1|0|0|||name");
+}
+
+TEST(ProjectStateCodecTest, TimesBeyondTenDigitsSurviveAReload) {
+  // REAPER times carry more than ten digits; rounded independently, the event at the region's
+  // start would fall outside the region and the saved show would no longer load.
+  ShowProject project = ShowProject::CreateEmpty();
+  NativeMarkerRegion region;
+  region.id = "mr-1";
+  region.guid = "{G-1}";
+  region.kind = NativeMarkerRegionKind::kRegion;
+  region.startSeconds = 12.3765432156;
+  region.endSeconds = 20;
+  project.native_marker_regions.push_back(region);
+  Timecode timecode;
+  timecode.id = "tc-1";
+  timecode.offsetSeconds = 9.8765432156;
+  timecode.markerRegionMemberships = {{"mr-1"}};
+  TimecodeTrack track;
+  track.id = "track-1";
+  Event event;
+  event.id = "evt-1";
+  event.positionSeconds = 2.5;
+  event.token = "Goto";
+  event.nativeRegionId = "mr-1";
+  track.events.push_back(event);
+  timecode.tracks.push_back(track);
+  project.timecodes.push_back(timecode);
+
+  const std::string text = ProjectStateCodec::Serialize(project);
+  EXPECT_EQ(LineStartingWith(text, "timecode|"),
+            "timecode|tc-1||30|9.8765432156|3600|0|0||offsetSeconds");
+  const ShowProject loaded = Load(text);
+  EXPECT_EQ(loaded.timecodes[0].offsetSeconds, 9.8765432156);
+  EXPECT_EQ(loaded.timecodes[0].tracks[0].events[0].nativeRegionId, "mr-1");
+  EXPECT_EQ(ProjectStateCodec::Serialize(loaded), text);
+}
+
+TEST(ProjectStateCodecTest, NumberTextIgnoresACommaLocale) {
+  const ShowProject rich = RichModel();
+  const std::string reference = ProjectStateCodec::Serialize(rich);
+  test::ScopedCommaLocale comma;
+  if (!comma.IsActive()) GTEST_SKIP() << "no comma decimal locale on this machine";
+  EXPECT_EQ(ProjectStateCodec::Serialize(rich), reference);
+  const ShowProject loaded = Load(reference);
+  EXPECT_EQ(loaded.timecodes[0].endSeconds, 185.5);
+  EXPECT_EQ(loaded.timecodes[0].tracks[0].events[2].positionSeconds, 1234567.891);
+  EXPECT_EQ(loaded.sequences[0].cues[1].number, 2.5);
+  EXPECT_EQ(ProjectStateCodec::Serialize(loaded), reference);
+}
+
+}  // namespace
+}  // namespace vlt3

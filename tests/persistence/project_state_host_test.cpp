@@ -1,0 +1,201 @@
+// The project state store and its chunk handlers running in the simulated REAPER host: undo
+// points, undo and redo, and project files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_test_support.h"
+#include "host/reaper_host.h"
+#include "persistence/project_chunk.h"
+#include "persistence/project_state_codec.h"
+#include "persistence/project_state_store.h"
+#include "persistence/project_state_test_support.h"
+#include "reaper/sdk/reaper_functions.h"
+
+namespace vlt3 {
+namespace {
+
+namespace sdk = reaper::sdk;
+using host::Host;
+using host::HostProject;
+using test::BlockText;
+using test::kPeer;
+using test::kProductId;
+using test::Model;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+class ProjectStateInHostTest : public ::testing::Test {
+ protected:
+  ProjectStateInHostTest() : reaperHost(host::HostOptions{.randomSeed = 7}) {
+    ProjectStateStore::InitReaperAPI(reaperHost.Info());
+    reaperHost.Info()->Register("projectconfig", ProjectStateStore::ProjectConfigRegistration());
+    beginBlock = test::Fetch<sdk::Undo_BeginBlock2Fn>(reaperHost, "Undo_BeginBlock2");
+    endBlock = test::Fetch<sdk::Undo_EndBlock2Fn>(reaperHost, "Undo_EndBlock2");
+  }
+  ~ProjectStateInHostTest() override {
+    reaperHost.Info()->Register("-projectconfig", ProjectStateStore::ProjectConfigRegistration());
+    ProjectStateStore::InitReaperAPI(nullptr);
+  }
+
+  // Saves the model as a commit does: inside one undo block that asks for extension state.
+  void Commit(const ShowProject& model, const char* label) {
+    beginBlock(nullptr);
+    std::string status;
+    EXPECT_TRUE(ProjectStateStore::Save(nullptr, model, status)) << status;
+    endBlock(nullptr, label, UNDO_STATE_MISCCFG);
+  }
+  ShowProject LoadCurrent() {
+    ShowProject model;
+    std::string status;
+    EXPECT_TRUE(ProjectStateStore::Load(nullptr, model, status)) << status;
+    return model;
+  }
+  void ExpectNoHandlerEscaped() {
+    for (const std::string& line : reaperHost.LogLines()) {
+      EXPECT_EQ(line.find("threw"), std::string::npos) << line;
+    }
+  }
+
+  Host reaperHost;
+  sdk::Undo_BeginBlock2Fn beginBlock = nullptr;
+  sdk::Undo_EndBlock2Fn endBlock = nullptr;
+  test::ScratchFolder folder;
+};
+
+TEST_F(ProjectStateInHostTest, UndoAndRedoBringBackTheModelWithTheLiveIdentityAndMailboxes) {
+  Commit(Model("First"), "VLT3: Create event");
+  HostProject* project = reaperHost.CurrentProject();
+
+  // The MA update server gives the project its identity and folds a peer's answer in.
+  ShowProject live = LoadCurrent();
+  std::string status;
+  ASSERT_TRUE(ProjectStateStore::EnsureProjectSyncIdentity(
+      nullptr, live, [] { return std::optional<std::string>(kProductId); }, status, nullptr))
+      << status;
+  EXPECT_TRUE(project->dirty);
+  Release4PeerMailbox mailbox;
+  mailbox.appliedCounter = 2;
+  mailbox.generationKey = "0123456789abcdefABCDEF-G";
+  mailbox.resultKey = "0123456789abcdefABCDEF";
+  live.release4_mailboxes[kPeer] = mailbox;
+  live.project_name = "Second";
+  ProjectStateStore::AdvanceSelectionUndoStep(nullptr);
+  const std::uint64_t step = ProjectStateStore::SelectionUndoStep(nullptr);
+  Commit(live, "VLT3: Apply Product model candidate");
+
+  const host::UndoPoint& point = project->undo[project->undoPosition];
+  EXPECT_EQ(point.description, "VLT3: Apply Product model candidate");
+  ASSERT_TRUE(point.hasConfig);
+  ASSERT_FALSE(point.configLines.empty());
+  EXPECT_EQ(point.configLines.front(), "<VELTRAC3");
+  EXPECT_NE(std::find(point.configLines.begin(), point.configLines.end(),
+                      "SELECTION_UNDO_STEP " + std::to_string(step)),
+            point.configLines.end());
+  const std::optional<std::string> carried = BlockText(point.configLines, "PROJECT_STATE_HEX ");
+  ASSERT_TRUE(carried);
+  EXPECT_EQ(carried->find("release4_mailbox"), std::string::npos) << *carried;
+  EXPECT_NE(carried->find("Second"), std::string::npos);
+
+  const std::uint64_t restores = ProjectStateStore::ProjectConfigRestoreRevision();
+  ASSERT_TRUE(reaperHost.Undo(project));
+  EXPECT_GT(ProjectStateStore::ProjectConfigRestoreRevision(), restores);
+  EXPECT_FALSE(ProjectStateStore::IsProjectStateLoadPending(nullptr));
+  ShowProject restored = LoadCurrent();
+  EXPECT_EQ(restored.project_name, "First");
+  EXPECT_EQ(restored.project_id, kProductId);
+  EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
+
+  ASSERT_TRUE(reaperHost.Redo(project));
+  restored = LoadCurrent();
+  EXPECT_EQ(restored.project_name, "Second");
+  EXPECT_EQ(restored.project_id, kProductId);
+  EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
+  EXPECT_EQ(ProjectStateStore::SelectionUndoStep(nullptr), step);
+  ExpectNoHandlerEscaped();
+}
+
+TEST_F(ProjectStateInHostTest, AProjectFileCarriesTheModelAndUiTextsAsHexLines) {
+  ShowProject model = Model("On disk", kProductId);
+  Commit(model, "VLT3: Create timecode");
+  std::string status;
+  ASSERT_TRUE(ProjectStateStore::SaveProjectUiState(nullptr, "columns=3\nview=cues", status));
+  const std::string path = folder.File("show.rpp");
+  std::string error;
+  ASSERT_TRUE(reaperHost.SaveProject(reaperHost.CurrentProject(), path, &error)) << error;
+
+  const std::vector<std::string> lines = SplitLines(test::ReadWholeFile(path));
+  EXPECT_EQ(BlockText(lines, "PROJECT_STATE_HEX "), ProjectStateCodec::Serialize(model));
+  EXPECT_EQ(BlockText(lines, "PROJECT_UI_STATE_HEX "), "columns=3\nview=cues");
+
+  const std::uint64_t fileLoads = ProjectStateStore::ProjectFileLoadRevision();
+  ASSERT_TRUE(reaperHost.OpenProject(path, true, &error)) << error;
+  EXPECT_EQ(ProjectStateStore::ProjectFileLoadRevision(), fileLoads + 1);
+  EXPECT_FALSE(ProjectStateStore::IsProjectStateLoadPending(nullptr));
+  const ShowProject loaded = LoadCurrent();
+  EXPECT_EQ(loaded.project_name, "On disk");
+  EXPECT_EQ(loaded.project_id, kProductId);
+  std::string ui;
+  ASSERT_TRUE(ProjectStateStore::LoadProjectUiState(nullptr, ui, status)) << status;
+  EXPECT_EQ(ui, "columns=3\nview=cues");
+
+  // Saved again, the reopened project still carries the same texts.
+  const std::string again = folder.File("again.rpp");
+  ASSERT_TRUE(reaperHost.SaveProject(reaperHost.CurrentProject(), again, &error)) << error;
+  EXPECT_EQ(BlockText(SplitLines(test::ReadWholeFile(again)), "PROJECT_STATE_HEX "),
+            ProjectStateCodec::Serialize(model));
+  ExpectNoHandlerEscaped();
+}
+
+TEST_F(ProjectStateInHostTest, AFileWithoutTheBlockStaysPendingUntilResolvedAsMissing) {
+  const std::string path = folder.File("plain.rpp");
+  std::string error;
+  ASSERT_TRUE(reaperHost.SaveProject(reaperHost.CurrentProject(), path, &error)) << error;
+  EXPECT_EQ(test::ReadWholeFile(path).find("VELTRAC3"), std::string::npos);
+
+  ASSERT_TRUE(reaperHost.OpenProject(path, false, &error)) << error;
+  EXPECT_TRUE(ProjectStateStore::IsProjectStateLoadPending(nullptr));
+  ShowProject model;
+  std::string status;
+  EXPECT_FALSE(ProjectStateStore::Load(nullptr, model, status));
+  EXPECT_EQ(status, "Project model state is still loading");
+  EXPECT_FALSE(ProjectStateStore::Save(nullptr, Model("Too early"), status));
+
+  EXPECT_TRUE(ProjectStateStore::ResolvePendingProjectStateAsMissing(nullptr));
+  EXPECT_FALSE(ProjectStateStore::IsProjectStateLoadPending(nullptr));
+  ASSERT_TRUE(ProjectStateStore::Load(nullptr, model, status)) << status;
+  EXPECT_EQ(status, "Initialized empty project model");
+  Commit(Model("Bootstrapped"), "VLT3: Create event");
+  EXPECT_EQ(LoadCurrent().project_name, "Bootstrapped");
+}
+
+TEST_F(ProjectStateInHostTest, StateStaysWithItsProjectAcrossTabs) {
+  Commit(Model("Tab one"), "VLT3: Create event");
+  ReaProject* first = Host::Handle(reaperHost.CurrentProject());
+  reaperHost.NewProject();
+  EXPECT_FALSE(ProjectStateStore::HasProjectState(nullptr));
+  Commit(Model("Tab two"), "VLT3: Create event");
+  ShowProject model;
+  std::string status;
+  ASSERT_TRUE(ProjectStateStore::Load(first, model, status)) << status;
+  EXPECT_EQ(model.project_name, "Tab one");
+  EXPECT_EQ(LoadCurrent().project_name, "Tab two");
+}
+
+}  // namespace
+}  // namespace vlt3

@@ -1,0 +1,87 @@
+#include "persistence/state_load_validation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "persistence/project_state_codec.h"
+
+namespace vlt3 {
+namespace {
+
+TEST(StateLoadValidationTest, SharedChecks) {
+  const std::vector<std::pair<double, bool>> numbers = {
+      {1.0005, false},  {1.001, true},       {0, false},
+      {9999.999, true}, {10000, false},      {std::numeric_limits<double>::quiet_NaN(), false},
+      {0.001, true},    {2.5000000001, true}};
+  for (const auto& [number, ok] : numbers) {
+    EXPECT_EQ(IsCueNumberAtStoredPrecision(number), ok) << number;
+  }
+  for (const char* token : {"Go", "Goto", "Flash On", "Go-"}) {
+    EXPECT_TRUE(IsCanonicalEventToken(token)) << token;
+  }
+  for (const char* token : {"Go+", "Flash", "go", "", "Goto "}) {
+    EXPECT_FALSE(IsCanonicalEventToken(token)) << token;
+  }
+
+  TextIdIndex<bool> ids;
+  std::string error;
+  EXPECT_TRUE(RememberUniqueId(ids, "a", "empty", "duplicate", error));
+  EXPECT_FALSE(RememberUniqueId(ids, "", "empty", "duplicate", error));
+  EXPECT_EQ(error, "empty");
+  EXPECT_FALSE(RememberUniqueId(ids, "a", "empty", "duplicate", error));
+  EXPECT_EQ(error, "duplicate");
+
+  // The index grows past its first size and finds every key again.
+  std::vector<std::string> keys;
+  for (int i = 0; i < 1000; ++i) keys.push_back("id-" + std::to_string(i));
+  TextIdIndex<int> index;
+  for (int i = 0; i < 1000; ++i) EXPECT_TRUE(index.Insert(keys[i], i).second);
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_NE(index.Find(keys[i]), nullptr);
+    EXPECT_EQ(*index.Find(keys[i]), i);
+  }
+  EXPECT_FALSE(index.Insert("id-7", 99).second);
+  EXPECT_EQ(*index.Find("id-7"), 7);
+  EXPECT_EQ(index.Find("id-1000"), nullptr);
+}
+
+std::string StateText(const std::vector<std::string>& lines) {
+  std::string text =
+      "VLT3_STATE_V1\nmeta|schema_version|18\nmeta|next_timecode_name_ordinal|1\n"
+      "meta|next_sequence_name_ordinal|1\n";
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Texts at the edge of a rule that must still load.
+TEST(StateLoadValidationTest, AcceptedEdges) {
+  const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+      {"display profile sharing an id with a track",
+       {"display_profile|tr-1|P|1|0|1|0|7|1|1|1|7|0|0|0|0", "timecode|tc-1||30|0|3600|0|0||",
+        "track|tc-1|tr-1|||0|0|Goto||*|0|1|1|"}},
+      {"equal cue numbers in two sequences",
+       {"sequence|a|||", "cue|a|c1|2.5||0|-1|0|-1|0|0|||", "sequence|b|||",
+        "cue|b|c2|2.5||0|-1|0|-1|0|0|||"}},
+      {"fade out not set", {"sequence|a|||", "cue|a|c1|1||0|-1|0|-1|0|0|||"}},
+      {"region with no length", {"native_marker_region|mr-1|{G}|1|R|1|10|10|0|0|-1|0|1|0|0||"}},
+      {"native bound to an existing track",
+       {"native_marker_region|mr-1|{G}|0|M|1|10|10|0|0|-1|0|1|0|0|tr-1|",
+        "timecode|tc-1||30|0|3600|0|0||", "track|tc-1|tr-1|||0|0|Goto||*|0|1|1|"}},
+      {"hint waiting on a sequence without that cue",
+       {"sequence|a|||", "cue|a|c1|1||0|-1|0|-1|0|0|||", "timecode|tc-1||30|0|3600|0|0||",
+        "track|tc-1|tr-1||a|0|0|Goto||*|0|1|1|", "event|tr-1|e1|1|Go||a|2||-1|0|"}},
+  };
+  for (const auto& [what, lines] : cases) {
+    ShowProject project;
+    std::string status;
+    EXPECT_TRUE(ProjectStateCodec::Deserialize(StateText(lines), project, status))
+        << what << ": " << status;
+  }
+}
+
+}  // namespace
+}  // namespace vlt3

@@ -1,0 +1,83 @@
+#include "persistence/state_text_schema.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vlt3 {
+namespace {
+
+std::vector<std::string> Split(std::string_view line, bool* ok = nullptr) {
+  StateLineFields fields;
+  const bool split = fields.Split(line);
+  if (ok != nullptr) *ok = split;
+  std::vector<std::string> out;
+  if (!split) return out;
+  for (std::size_t i = 0; i < fields.Count(); ++i) out.emplace_back(fields[i]);
+  return out;
+}
+
+TEST(StateTextSchemaTest, EscapesAndSplits) {
+  std::string escaped;
+  AppendEscapedStateText(escaped, "A|B\\C\n");
+  EXPECT_EQ(escaped, "A\\|B\\\\C\\n");
+
+  EXPECT_EQ(Split("a|b||"), (std::vector<std::string>{"a", "b", "", ""}));
+  EXPECT_EQ(Split(""), (std::vector<std::string>{""}));
+  EXPECT_EQ(Split("x\\|y|\\\\|\\n\\r"), (std::vector<std::string>{"x|y", "\\", "\n\r"}));
+  for (const char* bad : {"a\\tb", "a|b\\", "\\x|y"}) {
+    bool ok = true;
+    Split(bad, &ok);
+    EXPECT_FALSE(ok) << bad;
+  }
+}
+
+TEST(StateTextSchemaTest, AnyFieldsSurviveEscapingAndSplitting) {
+  std::mt19937 random(7);
+  const std::string alphabet = std::string("ab|\\\n\r\t,:", 10) + std::string(1, '\0') + "\xff";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 40);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<std::string> fields(1 + round % 5);
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      for (int n = length(random); n > 0; --n) fields[i].push_back(alphabet[pick(random)]);
+      if (i > 0) line.push_back('|');
+      AppendEscapedStateText(line, fields[i]);
+    }
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(Split(line), fields);
+  }
+}
+
+TEST(StateTextSchemaTest, PlainLinesSplitAtEveryBar) {
+  std::mt19937 random(11);
+  const std::string alphabet("ab|,:\t\xff\x7c\x80", 9);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 70);
+  for (int round = 0; round < 500; ++round) {
+    std::string line;
+    for (int n = length(random); n > 0; --n) line.push_back(alphabet[pick(random)]);
+    std::vector<std::string> expected(1);
+    for (const char c : line) {
+      if (c == '|') {
+        expected.emplace_back();
+      } else {
+        expected.back().push_back(c);
+      }
+    }
+    EXPECT_EQ(Split(line), expected) << line;
+  }
+}
+
+TEST(StateTextSchemaTest, ColourBytesExchange) {
+  EXPECT_EQ(ExchangeStateColorBytes(0x00FF0000), 0x000000FF);
+  EXPECT_EQ(ExchangeStateColorBytes(0x01336699), 0x01996633);
+  EXPECT_EQ(ExchangeStateColorBytes(0), 0);
+  EXPECT_EQ(ExchangeStateColorBytes(ExchangeStateColorBytes(-123456789)), -123456789);
+}
+
+}  // namespace
+}  // namespace vlt3
