@@ -104,54 +104,17 @@ bool AreEntriesEqual(const NativeMarkerRegion& a, const NativeMarkerRegion& b) {
          std::fabs(a.endSeconds - b.endSeconds) <= kModelEpsilon;
 }
 
-// The number after an id's last hyphen; none when the id has no such number or it is 0.
-std::optional<std::uint64_t> IdNumber(std::string_view id) {
-  const std::size_t hyphen = id.rfind('-');
-  if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 == id.size()) {
-    return std::nullopt;
-  }
-  const std::string_view digits = id.substr(hyphen + 1);
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::uint64_t number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size() || number == 0) {
-    return std::nullopt;
-  }
-  return number;
-}
-
 class TakenIdNumbers {
  public:
   void Add(std::string_view id) {
-    if (const auto number = IdNumber(id)) {
-      numbers_.insert(*number);
+    if (const std::uint64_t number = NumericIdSuffix(id); number != 0) {
+      numbers_.insert(number);
     }
   }
 
   void AddModel(const ShowProject& project) {
-    for (const Sequence& sequence : project.sequences) {
-      Add(sequence.id);
-      for (const Cue& cue : sequence.cues) {
-        Add(cue.id);
-      }
-    }
-    for (const Timecode& timecode : project.timecodes) {
-      Add(timecode.id);
-      for (const TimeRange& range : timecode.ranges) {
-        Add(range.id);
-      }
-      for (const TimecodeTrack& track : timecode.tracks) {
-        Add(track.id);
-        for (const Event& event : track.events) {
-          Add(event.id);
-        }
-      }
-    }
-    for (const NativeMarkerRegion& entry : project.native_marker_regions) {
-      Add(entry.id);
-    }
+    const std::vector<std::uint64_t> numbers = CollectIdSuffixes(project);
+    numbers_.insert(numbers.begin(), numbers.end());
   }
 
   // The smallest free number at or above the counter, which then moves past it; none when the

@@ -8,7 +8,14 @@ namespace vlt3 {
 
 namespace {
 
-// The numeric suffix after the last hyphen, or 0 when the id has none that counts.
+void CollectSuffix(std::vector<std::uint64_t>& numbers, std::string_view id) {
+  if (const std::uint64_t number = NumericIdSuffix(id); number != 0) {
+    numbers.push_back(number);
+  }
+}
+
+}  // namespace
+
 std::uint64_t NumericIdSuffix(std::string_view id) {
   const std::size_t hyphen = id.rfind('-');
   if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 >= id.size()) {
@@ -24,12 +31,6 @@ std::uint64_t NumericIdSuffix(std::string_view id) {
     return 0;  // overflows 64 bits
   }
   return value;
-}
-
-void CollectSuffix(std::vector<std::uint64_t>& numbers, std::string_view id) {
-  if (const std::uint64_t number = NumericIdSuffix(id); number != 0) {
-    numbers.push_back(number);
-  }
 }
 
 std::vector<std::uint64_t> CollectIdSuffixes(const ShowProject& project) {
@@ -58,8 +59,6 @@ std::vector<std::uint64_t> CollectIdSuffixes(const ShowProject& project) {
   std::sort(numbers.begin(), numbers.end());
   return numbers;
 }
-
-}  // namespace
 
 bool IsAuthoredField(const AuthoredFieldSet& fields, std::string_view field) {
   return fields.contains(std::string(field));

@@ -235,6 +235,14 @@ inline constexpr char kDefaultProjectName[] = "Veltrac3 Project";
 inline constexpr char kDefaultDisplayProfileId[] = "display-default";
 inline constexpr char kDefaultDisplayProfileName[] = "Default";
 
+struct ShowProject;
+
+// The number after an id's last hyphen; 0 when there is none that counts (not all digits, or
+// past 64 bits).
+std::uint64_t NumericIdSuffix(std::string_view id);
+// The numeric suffixes of every id of the model that has one, sorted.
+std::vector<std::uint64_t> CollectIdSuffixes(const ShowProject& project);
+
 // The whole show of one REAPER project; copied whole for every transactional edit.
 struct ShowProject {
   int schema_version = kShowSchemaVersion;
