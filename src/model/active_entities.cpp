@@ -27,35 +27,9 @@ constexpr SelectionEntityKind kEventKind = SelectionEntityKind::kEvent;
 
 enum class TrackEventRule { kEarliestEnabled = 0, kLatestEnabledAtOrBefore = 1 };
 
-struct EventLocation {
-  Timecode* timecode = nullptr;
-  TimecodeTrack* track = nullptr;
-  const Event* event = nullptr;
-};
+using EventLocations = std::unordered_map<std::string_view, MutableEventPlace>;
 
-// Where the first event with each wanted id lies, in one walk over the model, so that selections
-// of many events stay linear.
-std::unordered_map<std::string_view, EventLocation> LocateEvents(ShowProject& project,
-                                                                 const SelectionIdSet& ids) {
-  std::unordered_map<std::string_view, EventLocation> locations;
-  if (ids.empty()) {
-    return locations;
-  }
-  locations.reserve(ids.size());
-  for (Timecode& timecode : project.timecodes) {
-    for (TimecodeTrack& track : timecode.tracks) {
-      for (const Event& event : track.events) {
-        if (ids.contains(event.id)) {
-          locations.emplace(event.id, EventLocation{&timecode, &track, &event});
-        }
-      }
-    }
-  }
-  return locations;
-}
-
-const EventLocation* FindLocation(
-    const std::unordered_map<std::string_view, EventLocation>& locations, std::string_view id) {
+const MutableEventPlace* FindLocation(const EventLocations& locations, std::string_view id) {
   const auto found = locations.find(id);
   return found == locations.end() ? nullptr : &found->second;
 }
@@ -527,11 +501,11 @@ void ApplyEventSelectionCascade(ShowProject& project, SelectionModel& selection,
   if (focusId.empty() || !selected.contains(focusId)) {
     focusId = selection.EffectivePrimaryId(kEventKind);
   }
-  const auto locations = LocateEvents(project, selected);
+  const EventLocations locations = LocateFirstEvents(project, selected);
   SelectionIdSet trackIds;
   SelectionIdSet sequenceIds;
   for (const std::string& eventId : selected) {
-    const EventLocation* location = FindLocation(locations, eventId);
+    const MutableEventPlace* location = FindLocation(locations, eventId);
     if (location == nullptr) {
       continue;
     }
@@ -540,7 +514,7 @@ void ApplyEventSelectionCascade(ShowProject& project, SelectionModel& selection,
       sequenceIds.insert(location->track->sequenceId);
     }
   }
-  const EventLocation* focus = FindLocation(locations, focusId);
+  const MutableEventPlace* focus = FindLocation(locations, focusId);
   const std::string focusTrackId = focus != nullptr ? focus->track->id : std::string();
   const std::string focusSequenceId = focus != nullptr ? focus->track->sequenceId : std::string();
 
@@ -561,7 +535,7 @@ void ApplyEventSelectionCascade(ShowProject& project, SelectionModel& selection,
   ActiveCueResolver resolver(project);
   SelectionIdSet cueIds;
   for (const std::string& eventId : selected) {
-    if (const EventLocation* location = FindLocation(locations, eventId)) {
+    if (const MutableEventPlace* location = FindLocation(locations, eventId)) {
       std::string cueId = resolver.Resolve(*location->track, location->event->positionSeconds);
       if (!cueId.empty()) {
         cueIds.insert(std::move(cueId));
@@ -635,22 +609,11 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
                              const std::string& preferredPrimaryEventId) {
   const std::string preferredId = preferredPrimaryEventId;
   ClearSelectedEvents(project);
-  SelectionIdSet wanted;
-  for (const EventSelectionEntry& entry : entries) {
-    if (!entry.eventId.empty()) {
-      wanted.insert(entry.eventId);
-    }
-  }
-  const auto locations = LocateEvents(project, wanted);
-  // The indexed form of IsValidSelectionEntry: the first event with the id lies on the track.
-  auto isValid = [&](const EventSelectionEntry& entry) {
-    const EventLocation* location = FindLocation(locations, entry.eventId);
-    return !entry.trackId.empty() && location != nullptr && location->track->id == entry.trackId;
-  };
+  const EventSelectionEntryValidator validator(project, entries);
   const EventSelectionEntry* first = nullptr;
   const EventSelectionEntry* preferred = nullptr;
   for (const EventSelectionEntry& entry : entries) {
-    if (!isValid(entry)) {
+    if (!validator.IsValid(entry)) {
       continue;
     }
     project.selection.Add(kEventKind, entry.eventId, false, false);

@@ -15,8 +15,10 @@ std::string StateRefusal(EntityState state, const char* lockedOrDisabled, const 
   return known ? lockedOrDisabled : other;
 }
 
-NormalEditability CheckEvent(const ShowProject& project, const Timecode& timecode,
-                             const TimecodeTrack& track, const Event& event) {
+}  // namespace
+
+NormalEditability GetEventNormalEditability(const ShowProject& project, const Timecode& timecode,
+                                            const TimecodeTrack& track, const Event& event) {
   std::string reason = StateRefusal(timecode.state, "Owning timecode is locked or disabled",
                                     "Owning timecode is not editable");
   if (reason.empty()) {
@@ -36,14 +38,12 @@ NormalEditability CheckEvent(const ShowProject& project, const Timecode& timecod
   return {true, {}};
 }
 
-}  // namespace
-
 NormalEditability GetEventNormalEditability(const ShowProject& project, std::string_view eventId) {
   for (const Timecode& timecode : project.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
       for (const Event& event : track.events) {
         if (event.id == eventId) {
-          return CheckEvent(project, timecode, track, event);
+          return GetEventNormalEditability(project, timecode, track, event);
         }
       }
     }

@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "model/cue_edits.h"
 #include "model/default_names.h"
+#include "model/event_editability.h"
+#include "model/event_edits.h"
 #include "model/event_tokens.h"
 #include "model/model_lookups.h"
+#include "model/tolerant_order.h"
 #include "model/validation_policies.h"
 
 namespace vlt3 {
@@ -21,7 +26,37 @@ struct SequenceEventTimelineItem {
   const Cue* explicitCue = nullptr;
   double absoluteSeconds = 0.0;
   std::uint32_t ordinal = 0;
+  // The whole-model resolver's answer slot that this item may fill; null when it answers nothing.
+  EffectiveEventTarget* answer = nullptr;
 };
+
+// One sequence's cues indexed for the chain walk, and the events that fire them.
+struct SequenceEventTimeline {
+  const Sequence* sequence = nullptr;
+  std::unordered_map<std::string_view, const Cue*> cuesById;  // the first cue of each id
+  std::vector<const Cue*> cuesByNumber;  // ascending; the first of equal numbers; no NaN
+  std::vector<SequenceEventTimelineItem> items;
+};
+
+SequenceEventTimeline IndexSequence(const Sequence& sequence) {
+  SequenceEventTimeline timeline;
+  timeline.sequence = &sequence;
+  timeline.cuesById.reserve(sequence.cues.size());
+  timeline.cuesByNumber.reserve(sequence.cues.size());
+  for (const Cue& cue : sequence.cues) {
+    timeline.cuesById.emplace(cue.id, &cue);
+    if (!std::isnan(cue.number)) {
+      timeline.cuesByNumber.push_back(&cue);
+    }
+  }
+  std::vector<const Cue*>& cues = timeline.cuesByNumber;
+  std::stable_sort(cues.begin(), cues.end(),
+                   [](const Cue* a, const Cue* b) { return a->number < b->number; });
+  cues.erase(std::unique(cues.begin(), cues.end(),
+                         [](const Cue* a, const Cue* b) { return a->number == b->number; }),
+             cues.end());
+  return timeline;
+}
 
 // An event holding a hint and no cue id names a cue that does not exist and stays out of the
 // chain.
@@ -29,69 +64,53 @@ bool TakesPartInTimeline(const Event& event) {
   return EventTokenCanTargetCue(event.token) && !(event.cue_target_hint && event.cueId.empty());
 }
 
-std::vector<SequenceEventTimelineItem> BuildEventTimelineForSequence(const ShowProject& project,
-                                                                     const Sequence& sequence) {
-  std::unordered_map<std::string_view, const Cue*> cuesById;
-  cuesById.reserve(sequence.cues.size());
-  for (const Cue& cue : sequence.cues) {
-    cuesById.emplace(cue.id, &cue);
+void AppendItem(SequenceEventTimeline& timeline, const Timecode& timecode, const Event& event,
+                std::uint32_t ordinal, EffectiveEventTarget* answer = nullptr) {
+  const Cue* explicitCue = nullptr;
+  if (!event.cueId.empty()) {
+    if (const auto found = timeline.cuesById.find(event.cueId); found != timeline.cuesById.end()) {
+      explicitCue = found->second;
+    }
   }
-  std::vector<SequenceEventTimelineItem> items;
+  timeline.items.push_back(
+      {&event, explicitCue, timecode.offsetSeconds + event.positionSeconds, ordinal, answer});
+}
+
+// Project time first; events within 1e-9 of each other keep model order.
+void SortTimeline(std::vector<SequenceEventTimelineItem>& items) {
+  StableSortWithTolerance(
+      items, [](const SequenceEventTimelineItem& item) { return item.absoluteSeconds; },
+      [](const SequenceEventTimelineItem& a, const SequenceEventTimelineItem& b) {
+        return a.ordinal < b.ordinal;
+      });
+}
+
+SequenceEventTimeline BuildEventTimelineForSequence(const ShowProject& project,
+                                                    const Sequence& sequence) {
+  SequenceEventTimeline timeline = IndexSequence(sequence);
   std::uint32_t ordinal = 0;
   for (const Timecode& timecode : project.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
       const bool bound = track.sequenceId == sequence.id;
       for (const Event& event : track.events) {
         const std::uint32_t eventOrdinal = ordinal++;
-        if (!bound || !TakesPartInTimeline(event)) {
-          continue;
+        if (bound && TakesPartInTimeline(event)) {
+          AppendItem(timeline, timecode, event, eventOrdinal);
         }
-        const Cue* explicitCue = nullptr;
-        if (!event.cueId.empty()) {
-          if (const auto found = cuesById.find(event.cueId); found != cuesById.end()) {
-            explicitCue = found->second;
-          }
-        }
-        items.push_back(
-            {&event, explicitCue, timecode.offsetSeconds + event.positionSeconds, eventOrdinal});
       }
     }
   }
-  std::stable_sort(items.begin(), items.end(),
-                   [](const SequenceEventTimelineItem& a, const SequenceEventTimelineItem& b) {
-                     if (std::fabs(a.absoluteSeconds - b.absoluteSeconds) > kModelEpsilon) {
-                       return a.absoluteSeconds < b.absoluteSeconds;
-                     }
-                     return a.ordinal < b.ordinal;
-                   });
-  return items;
-}
-
-// The cues of a sequence by ascending number; of equal numbers the first in the sequence's order.
-std::vector<const Cue*> CuesByNumber(const Sequence& sequence) {
-  std::vector<const Cue*> cues;
-  cues.reserve(sequence.cues.size());
-  for (const Cue& cue : sequence.cues) {
-    if (!std::isnan(cue.number)) {
-      cues.push_back(&cue);
-    }
-  }
-  std::stable_sort(cues.begin(), cues.end(),
-                   [](const Cue* a, const Cue* b) { return a->number < b->number; });
-  cues.erase(std::unique(cues.begin(), cues.end(),
-                         [](const Cue* a, const Cue* b) { return a->number == b->number; }),
-             cues.end());
-  return cues;
+  SortTimeline(timeline.items);
+  return timeline;
 }
 
 // Walks the sorted timeline, handing each item its cue (null when none), until visit returns
 // false.
 template <typename Visit>
-void WalkTimeline(const Sequence& sequence, const std::vector<SequenceEventTimelineItem>& items,
-                  Visit visit) {
-  const std::vector<const Cue*> cues = CuesByNumber(sequence);
+void WalkTimeline(const SequenceEventTimeline& timeline, Visit visit) {
+  const std::vector<const Cue*>& cues = timeline.cuesByNumber;
   std::optional<double> previousNumber;
-  for (const SequenceEventTimelineItem& item : items) {
+  for (const SequenceEventTimelineItem& item : timeline.items) {
     const Cue* cue = item.explicitCue;
     if (cue == nullptr && !cues.empty()) {
       cue = cues.front();
@@ -114,15 +133,61 @@ void WalkTimeline(const Sequence& sequence, const std::vector<SequenceEventTimel
   }
 }
 
-EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget) {
+EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget,
+                                         std::string displayName) {
   EffectiveEventTarget target;
   target.tokenCanTargetCue = true;
   target.resolved = true;
   target.explicitTarget = explicitTarget;
   target.cueId = cue.id;
   target.cueNumber = cue.number;
-  target.cueDisplayName = GetCueDisplayName(cue);
+  target.cueDisplayName = std::move(displayName);
   return target;
+}
+
+EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget) {
+  return MakeEffectiveTarget(cue, explicitTarget, GetCueDisplayName(cue));
+}
+
+// A negative part (or NaN) counts as none.
+double PositivePart(double seconds) { return seconds > 0.0 ? seconds : 0.0; }
+
+double CueTransitionSeconds(const Cue& cue) {
+  return PositivePart(cue.fade) + PositivePart(cue.delay);
+}
+
+// Keeps the first error; without one, takes over a change.
+void MergeModelMutation(ModelMutationResult& target, const ModelMutationResult& folded) {
+  if (!folded.error.empty()) {
+    if (target.error.empty()) {
+      target.error = folded.error;
+    }
+    return;
+  }
+  target.changed = target.changed || folded.changed;
+}
+
+ModelMutationResult SetCueTransitionDuration(ShowProject& project, std::string_view cueId,
+                                             double seconds) {
+  const Cue* cue = cueId.empty() ? nullptr : FindCue(project, cueId);
+  if (cue == nullptr) {
+    return {false, "Event target Cue no longer exists"};
+  }
+  const double duration = ClampTimeValue(seconds);
+  const double fade = PositivePart(cue->fade);
+  const double total = fade + PositivePart(cue->delay);
+  double newFade = duration;
+  double newDelay = 0.0;
+  if (total > kModelEpsilon) {
+    newFade = std::min(duration, ClampTimeValue(fade / total * duration));
+    newDelay = ClampTimeValue(duration - newFade);
+  }
+  ModelMutationResult result;
+  MergeModelMutation(result, SetCueFade(project, cueId, newFade));
+  if (result.error.empty()) {
+    MergeModelMutation(result, SetCueDelay(project, cueId, newDelay));
+  }
+  return result;
 }
 
 }  // namespace
@@ -138,9 +203,8 @@ EffectiveEventTarget ResolveEffectiveEventTarget(const ShowProject& project,
   if (sequence == nullptr || sequence->cues.empty() || FindEvent(project, event.id) == nullptr) {
     return target;
   }
-  const std::vector<SequenceEventTimelineItem> items =
-      BuildEventTimelineForSequence(project, *sequence);
-  WalkTimeline(*sequence, items, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+  const SequenceEventTimeline timeline = BuildEventTimelineForSequence(project, *sequence);
+  WalkTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
     if (item.event->id != event.id) {
       return true;
     }
@@ -152,21 +216,195 @@ EffectiveEventTarget ResolveEffectiveEventTarget(const ShowProject& project,
   return target;
 }
 
+EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
+    const ShowProject& project, EffectiveEventTargetResolutionStats* stats) {
+  std::vector<SequenceEventTimeline> timelines;
+  std::unordered_map<std::string_view, std::size_t> timelineBySequenceId;
+  timelines.reserve(project.sequences.size());
+  timelineBySequenceId.reserve(project.sequences.size());
+  for (const Sequence& sequence : project.sequences) {
+    // An empty id names no sequence; a repeated id keeps its first sequence.
+    if (!sequence.id.empty() &&
+        timelineBySequenceId.emplace(sequence.id, timelines.size()).second) {
+      timelines.push_back(IndexSequence(sequence));
+    }
+  }
+
+  EffectiveEventTargetMap targets;
+  // The sequence id of the track holding the first event of each id.
+  std::unordered_map<std::string_view, std::string_view> firstSequenceIds;
+  const std::size_t eventCount = project.CountEvents();
+  targets.reserve(eventCount);
+  firstSequenceIds.reserve(eventCount);
+  EffectiveEventTargetResolutionStats counted;
+  std::uint32_t ordinal = 0;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      const auto bound = timelineBySequenceId.find(track.sequenceId);
+      SequenceEventTimeline* timeline =
+          bound == timelineBySequenceId.end() ? nullptr : &timelines[bound->second];
+      for (const Event& event : track.events) {
+        const std::uint32_t eventOrdinal = ordinal++;
+        ++counted.eventsVisited;
+        EffectiveEventTarget unresolved;
+        unresolved.tokenCanTargetCue = EventTokenCanTargetCue(event.token);
+        const auto [slot, inserted] = targets.try_emplace(event.id, std::move(unresolved));
+        if (inserted) {
+          firstSequenceIds.emplace(slot->first, track.sequenceId);
+        }
+        if (timeline == nullptr || timeline->sequence->cues.empty() ||
+            !TakesPartInTimeline(event)) {
+          continue;
+        }
+        // A repeated event id answers from its first occurrence's sequence, first in time order.
+        const bool answers = inserted || firstSequenceIds.at(event.id) == track.sequenceId;
+        AppendItem(*timeline, timecode, event, eventOrdinal, answers ? &slot->second : nullptr);
+      }
+    }
+  }
+
+  std::unordered_map<const Cue*, std::string> displayNames;
+  for (SequenceEventTimeline& timeline : timelines) {
+    if (timeline.items.empty()) {
+      continue;
+    }
+    SortTimeline(timeline.items);
+    ++counted.sequenceTimelinesBuilt;
+    ++counted.sequenceTimelinesSorted;
+    WalkTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+      EffectiveEventTarget* answer = item.answer;
+      if (cue != nullptr && answer != nullptr && !answer->resolved && answer->tokenCanTargetCue) {
+        auto [name, added] = displayNames.try_emplace(cue);
+        if (added) {
+          name->second = GetCueDisplayName(*cue);
+        }
+        *answer = MakeEffectiveTarget(*cue, cue == item.explicitCue, name->second);
+      }
+      return true;
+    });
+  }
+  if (stats != nullptr) {
+    *stats = counted;
+  }
+  return targets;
+}
+
 SequenceEventCues ResolveSequenceEventCues(const ShowProject& project, const Sequence& sequence) {
   SequenceEventCues cues;
   if (sequence.id.empty() || sequence.cues.empty()) {
     return cues;
   }
-  const std::vector<SequenceEventTimelineItem> items =
-      BuildEventTimelineForSequence(project, sequence);
-  cues.reserve(items.size());
-  WalkTimeline(sequence, items, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+  const SequenceEventTimeline timeline = BuildEventTimelineForSequence(project, sequence);
+  cues.reserve(timeline.items.size());
+  WalkTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
     if (cue != nullptr) {
       cues.emplace(item.event, SequenceEventCue{cue, cue == item.explicitCue});
     }
     return true;
   });
   return cues;
+}
+
+double GetEventEffectiveDurationForTargetCue(const Cue* cue, const Event& event) {
+  const double cuePart = cue == nullptr ? 0.0 : CueTransitionSeconds(*cue);
+  if (!(event.fadeOverwrite >= 0.0)) {
+    return cuePart;
+  }
+  return std::max(event.fadeOverwrite, cuePart);
+}
+
+double GetEventEffectiveDuration(const ShowProject& project, const TimecodeTrack& track,
+                                 const Event& event) {
+  const EffectiveEventTarget target = ResolveEffectiveEventTarget(project, track, event);
+  const Cue* cue = target.resolved ? FindCue(project, target.cueId) : nullptr;
+  return GetEventEffectiveDurationForTargetCue(cue, event);
+}
+
+ModelMutationResult SetEventEffectiveDuration(ShowProject& project, std::string_view eventId,
+                                              double seconds) {
+  Event* event = FindEvent(project, eventId);
+  if (event == nullptr) {
+    return {};
+  }
+  if (std::string reason; !IsEventEditableForNormalEdit(project, eventId, &reason)) {
+    return {false, reason.empty() ? "Selected event is not editable" : std::move(reason)};
+  }
+  if (!std::isfinite(seconds)) {
+    return {false, "Event duration must be a valid time"};
+  }
+  const double duration = ClampTimeValue(seconds);
+  const TimecodeTrack* track = FindTrack(project, FindTrackIdForEvent(project, eventId));
+  if (track == nullptr) {
+    return {false, "Owning track no longer exists"};
+  }
+  const EffectiveEventTarget target = ResolveEffectiveEventTarget(project, *track, *event);
+  Cue* cue = target.resolved ? FindCue(project, target.cueId) : nullptr;
+  const double cuePart = cue == nullptr ? 0.0 : CueTransitionSeconds(*cue);
+  const double ownOverride =
+      event->fadeOverwrite >= 0.0 ? ClampTimeValue(event->fadeOverwrite) : -1.0;
+
+  // The two records this edit may write, restored when a later step refuses.
+  const double keptOverride = event->fadeOverwrite;
+  const std::optional<Cue> keptCue = cue == nullptr ? std::nullopt : std::optional<Cue>(*cue);
+
+  ModelMutationResult result;
+  if (cue == nullptr || (ownOverride >= 0.0 && ownOverride >= cuePart - kModelEpsilon)) {
+    MergeModelMutation(result, SetEventFadeOverride(project, eventId, duration));
+    if (result.error.empty() && cue != nullptr && cuePart > duration + kModelEpsilon) {
+      MergeModelMutation(result, SetCueTransitionDuration(project, cue->id, duration));
+    }
+  } else {
+    MergeModelMutation(result, SetCueTransitionDuration(project, cue->id, duration));
+    const Event* edited = FindEvent(project, eventId);
+    if (result.error.empty() && edited != nullptr && edited->fadeOverwrite >= 0.0 &&
+        edited->fadeOverwrite > duration + kModelEpsilon) {
+      MergeModelMutation(result, SetEventFadeOverride(project, eventId, duration));
+    }
+  }
+  if (!result.error.empty()) {
+    event->fadeOverwrite = keptOverride;
+    if (keptCue) {
+      *cue = *keptCue;
+    }
+    result.changed = false;
+  }
+  return result;
+}
+
+std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProject& project,
+                                                                  const SelectionIdSet& eventIds) {
+  std::vector<SelectedEventTimelineItem> items;
+  items.reserve(eventIds.size());
+  const auto located = LocateFirstEvents(project, eventIds);
+  if (located.empty()) {
+    return items;
+  }
+  const EffectiveEventTargetMap targets = ResolveEffectiveEventTargetsById(project);
+  for (const std::string& eventId : eventIds) {
+    const auto found = located.find(eventId);
+    if (found == located.end()) {
+      continue;
+    }
+    const EventPlace& place = found->second;
+    SelectedEventTimelineItem& item = items.emplace_back();
+    item.eventId = eventId;
+    item.trackId = place.track->id;
+    item.timecodeId = place.timecode->id;
+    item.sequenceId = place.track->sequenceId;
+    item.positionSeconds = place.event->positionSeconds;
+    item.absoluteSeconds = place.timecode->offsetSeconds + place.event->positionSeconds;
+    item.target = targets.at(eventId);
+    NormalEditability editability =
+        GetEventNormalEditability(project, *place.timecode, *place.track, *place.event);
+    item.editable = editability.editable;
+    item.editRefusal = std::move(editability.reason);
+  }
+  StableSortWithTolerance(
+      items, [](const SelectedEventTimelineItem& item) { return item.absoluteSeconds; },
+      [](const SelectedEventTimelineItem& a, const SelectedEventTimelineItem& b) {
+        return a.eventId < b.eventId;
+      });
+  return items;
 }
 
 }  // namespace vlt3

@@ -41,6 +41,26 @@ const Record* IfIdMatches(const Record* record, std::string_view id) {
   return (record != nullptr && record->id == id) ? record : nullptr;
 }
 
+template <typename Place, typename Project>
+std::unordered_map<std::string_view, Place> LocateFirstEventsIn(Project& project,
+                                                                const SelectionIdSet& eventIds) {
+  std::unordered_map<std::string_view, Place> places;
+  if (eventIds.empty()) {
+    return places;
+  }
+  places.reserve(eventIds.size());
+  for (auto& timecode : project.timecodes) {
+    for (auto& track : timecode.tracks) {
+      for (auto& event : track.events) {
+        if (eventIds.contains(event.id)) {
+          places.emplace(event.id, Place{&timecode, &track, &event});
+        }
+      }
+    }
+  }
+  return places;
+}
+
 }  // namespace
 
 const Timecode* FindTimecode(const ShowProject& project, std::string_view id) {
@@ -208,6 +228,16 @@ std::string FindTrackIdForEvent(const ShowProject& project, std::string_view eve
     }
   }
   return {};
+}
+
+std::unordered_map<std::string_view, EventPlace> LocateFirstEvents(const ShowProject& project,
+                                                                   const SelectionIdSet& eventIds) {
+  return LocateFirstEventsIn<EventPlace>(project, eventIds);
+}
+
+std::unordered_map<std::string_view, MutableEventPlace> LocateFirstEvents(
+    ShowProject& project, const SelectionIdSet& eventIds) {
+  return LocateFirstEventsIn<MutableEventPlace>(project, eventIds);
 }
 
 const DisplayProfile* FindActiveDisplayProfile(const ShowProject& project) {

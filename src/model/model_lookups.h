@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "model/product_identity_index.h"
 #include "model/show_project.h"
@@ -33,6 +34,24 @@ Timecode* FindTimecodeForRange(ShowProject& project, std::string_view rangeId);
 const Timecode* FindTimecodeForRange(const ShowProject& project, std::string_view rangeId);
 // Empty when no track holds the event, or the event id is empty.
 std::string FindTrackIdForEvent(const ShowProject& project, std::string_view eventId);
+
+// Where one event lies; the pointers hold until the model changes.
+struct EventPlace {
+  const Timecode* timecode = nullptr;
+  const TimecodeTrack* track = nullptr;
+  const Event* event = nullptr;
+};
+struct MutableEventPlace {
+  Timecode* timecode = nullptr;
+  TimecodeTrack* track = nullptr;
+  Event* event = nullptr;
+};
+// The first event of each wanted id with its track and timecode, found in one walk over the model,
+// so that operations on many events stay linear. Ids that name no event are absent.
+std::unordered_map<std::string_view, EventPlace> LocateFirstEvents(const ShowProject& project,
+                                                                   const SelectionIdSet& eventIds);
+std::unordered_map<std::string_view, MutableEventPlace> LocateFirstEvents(
+    ShowProject& project, const SelectionIdSet& eventIds);
 
 // The active profile, else the first; null only without profiles. The mutable form runs
 // EnsureDefaults first, so it always finds one.

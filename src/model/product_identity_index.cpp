@@ -257,6 +257,52 @@ std::optional<std::size_t> LiveSequenceIndex(const ModelMutationContext& context
   return s;
 }
 
+// The position of an object that is the last of its level, when its owner is live and found.
+std::optional<std::array<std::int64_t, 3>> AppendedPosition(const ModelMutationContext& context,
+                                                            const ShowProject& project,
+                                                            std::string_view id,
+                                                            ProductObjectKind kind,
+                                                            std::string_view ownerId) {
+  switch (kind) {
+    case ProductObjectKind::kTimecode:
+      if (!project.timecodes.empty() && project.timecodes.back().id == id) {
+        return std::array<std::int64_t, 3>{AsPosition(project.timecodes.size() - 1), -1, -1};
+      }
+      break;
+    case ProductObjectKind::kSequence:
+      if (!project.sequences.empty() && project.sequences.back().id == id) {
+        return std::array<std::int64_t, 3>{AsPosition(project.sequences.size() - 1), -1, -1};
+      }
+      break;
+    case ProductObjectKind::kTrack:
+      if (const auto t = LiveTimecodeIndex(context, project, ownerId)) {
+        const auto& tracks = project.timecodes[*t].tracks;
+        if (!tracks.empty() && tracks.back().id == id) {
+          return std::array<std::int64_t, 3>{AsPosition(*t), AsPosition(tracks.size() - 1), -1};
+        }
+      }
+      break;
+    case ProductObjectKind::kEvent:
+      if (const auto tk = LiveTrackIndices(context, project, ownerId)) {
+        const auto& events = project.timecodes[tk->first].tracks[tk->second].events;
+        if (!events.empty() && events.back().id == id) {
+          return std::array<std::int64_t, 3>{AsPosition(tk->first), AsPosition(tk->second),
+                                             AsPosition(events.size() - 1)};
+        }
+      }
+      break;
+    case ProductObjectKind::kCue:
+      if (const auto s = LiveSequenceIndex(context, project, ownerId)) {
+        const auto& cues = project.sequences[*s].cues;
+        if (!cues.empty() && cues.back().id == id) {
+          return std::array<std::int64_t, 3>{AsPosition(*s), AsPosition(cues.size() - 1), -1};
+        }
+      }
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void ModelMutationContext::ReindexSiblings(const ShowProject& project, ProductObjectKind kind,
@@ -292,8 +338,16 @@ bool ModelMutationContext::MarkCreated(const ShowProject& project, std::string_v
   if (record == nullptr || record->kind != kind || record->ownerId != ownerId) {
     return false;
   }
+  const bool wasLive = record->live;
   record->live = true;
   record->position = kNoPosition;
+  // A new object appended at the end of its level shifts no sibling: it is placed directly.
+  // A live one is being re-placed after its siblings moved, so its level is re-indexed.
+  if (const auto appended =
+          wasLive ? std::nullopt : AppendedPosition(*this, project, id, kind, ownerId)) {
+    record->position = *appended;
+    return true;
+  }
   // Siblings after the new object have shifted; re-indexing their level keeps them findable.
   ReindexSiblings(project, kind, ownerId);
   if (record->position[0] < 0) {

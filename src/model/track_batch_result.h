@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/batch_result.h"
 #include "model/model_mutation_result.h"
 
 namespace vlt3 {
@@ -24,10 +25,7 @@ inline constexpr char kTrackNoLongerExistsText[] = "Selected track no longer exi
 // result that lists skipped ids.
 template <typename TrackResult>
 void SkipTrack(TrackResult& result, const std::string& trackId, std::string_view reason) {
-  result.skippedIds.push_back(trackId);
-  if (result.firstError.empty()) {
-    result.firstError = std::string(reason);
-  }
+  SkipBatchItem(result, trackId, reason);
 }
 // An error skips the track; an accepted change lists it as edited; an accepted no-op adds nothing.
 void MergeMutationResult(TrackBatchMutationResult& batch, const std::string& trackId,

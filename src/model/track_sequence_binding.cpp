@@ -17,31 +17,6 @@ namespace vlt3 {
 
 namespace {
 
-// Cues by ascending number; equal numbers keep their order in the sequence.
-std::vector<const Cue*> SortedCuesByNumber(const Sequence& sequence) {
-  std::vector<const Cue*> cues;
-  cues.reserve(sequence.cues.size());
-  for (const Cue& cue : sequence.cues) {
-    cues.push_back(&cue);
-  }
-  std::stable_sort(cues.begin(), cues.end(),
-                   [](const Cue* a, const Cue* b) { return a->number < b->number; });
-  return cues;
-}
-
-std::optional<std::size_t> PositionOfCueId(const std::vector<const Cue*>& cues,
-                                           std::string_view cueId) {
-  if (cueId.empty()) {
-    return std::nullopt;
-  }
-  for (std::size_t i = 0; i < cues.size(); ++i) {
-    if (cues[i]->id == cueId) {
-      return i;
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<std::size_t> PositionOfCueNumber(const std::vector<const Cue*>& cues, double number) {
   for (std::size_t i = 0; i < cues.size(); ++i) {
     if (std::fabs(cues[i]->number - number) <= kModelEpsilon) {
@@ -163,6 +138,30 @@ bool BindTrack(const ShowProject& project, TimecodeTrack& track, std::string_vie
 }
 
 }  // namespace
+
+std::vector<const Cue*> SortedCuesByNumber(const Sequence& sequence) {
+  std::vector<const Cue*> cues;
+  cues.reserve(sequence.cues.size());
+  for (const Cue& cue : sequence.cues) {
+    cues.push_back(&cue);
+  }
+  std::stable_sort(cues.begin(), cues.end(),
+                   [](const Cue* a, const Cue* b) { return a->number < b->number; });
+  return cues;
+}
+
+std::optional<std::size_t> PositionOfCueId(const std::vector<const Cue*>& cues,
+                                           std::string_view cueId) {
+  if (cueId.empty()) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < cues.size(); ++i) {
+    if (cues[i]->id == cueId) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
 
 ModelMutationResult SetTrackSequenceId(ShowProject& project, std::string_view trackId,
                                        std::string_view sequenceId) {

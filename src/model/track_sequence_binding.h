@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "model/model_mutation_result.h"
 #include "model/product_identity_index.h"
@@ -8,6 +11,13 @@
 
 // Binding a track to the sequence whose cues its "Go" and "Goto" events fire.
 namespace vlt3 {
+
+// Cues by ascending number; equal numbers keep their order in the sequence. A target carried to
+// another sequence keeps its place in this order.
+std::vector<const Cue*> SortedCuesByNumber(const Sequence& sequence);
+// The place of the cue with the id in that order; none for an empty or unknown id.
+std::optional<std::size_t> PositionOfCueId(const std::vector<const Cue*>& cues,
+                                           std::string_view cueId);
 
 // An empty sequence id unbinds. When the sequence really changes, each event's cue is carried to
 // the cue at the same place (in cue-number order) of the new sequence, or cleared when there is

@@ -216,4 +216,17 @@ bool IsValidCueCommand(std::string_view command) {
   return IsTextValidForPolicy(TextValidationPolicyId::kCueCommand, command);
 }
 
+std::string_view TrimTypedText(std::string_view text) {
+  auto isBlank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  while (!text.empty() && isBlank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && isBlank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 }  // namespace vlt3

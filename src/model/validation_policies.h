@@ -87,4 +87,8 @@ bool IsTextValidForPolicy(TextValidationPolicyId id, std::string_view text);
 bool IsValidEntityName(std::string_view name);
 bool IsValidCueCommand(std::string_view command);
 
+// Strips the C library's white space (classic locale: space, tab, line feed, vertical tab, form
+// feed, carriage return) from both ends of a typed value.
+std::string_view TrimTypedText(std::string_view text);
+
 }  // namespace vlt3

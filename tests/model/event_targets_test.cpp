@@ -1,17 +1,25 @@
 #include "model/event_targets.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "model/model_lookups.h"
 #include "model/show_fixture.h"
+#include "support/model_invariants.h"
 
 namespace vlt3 {
 namespace {
 
 using test::AddEvent;
+using test::AddRange;
 using test::AddSequence;
 using test::AddTimecode;
 using test::AddTrack;
@@ -23,7 +31,7 @@ ShowProject ProjectWithSequence() {
   return project;
 }
 
-EffectiveEventTarget Resolve(const ShowProject& project, const std::string& eventId) {
+EffectiveEventTarget ResolveSingle(const ShowProject& project, const std::string& eventId) {
   for (const Timecode& timecode : project.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
       for (const Event& event : track.events) {
@@ -37,146 +45,361 @@ EffectiveEventTarget Resolve(const ShowProject& project, const std::string& even
   return {};
 }
 
-TEST(EffectiveEventTargetTest, ImplicitEventsFollowTheChainAndWrap) {
-  ShowProject project = ProjectWithSequence();
-  TimecodeTrack& track = AddTrack(AddTimecode(project, "tc", 0.0, 60.0), "trk", "seq");
-  for (const auto& [id, position] : std::vector<std::pair<std::string, double>>{
-           {"e1", 10}, {"e2", 20}, {"e3", 30}, {"e4", 40}}) {
-    AddEvent(track, id, position, "Go");
+::testing::AssertionResult SameTarget(const EffectiveEventTarget& a,
+                                      const EffectiveEventTarget& b) {
+  if (a.tokenCanTargetCue == b.tokenCanTargetCue && a.resolved == b.resolved &&
+      a.explicitTarget == b.explicitTarget && a.cueId == b.cueId && a.cueNumber == b.cueNumber &&
+      a.cueDisplayName == b.cueDisplayName) {
+    return ::testing::AssertionSuccess();
   }
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"e1", "c1"}, {"e2", "c2"}, {"e3", "c3"}, {"e4", "c1"}};
-  for (const auto& [eventId, cueId] : expected) {
-    const EffectiveEventTarget target = Resolve(project, eventId);
-    EXPECT_TRUE(target.resolved) << eventId;
-    EXPECT_FALSE(target.explicitTarget) << eventId;
-    EXPECT_EQ(target.cueId, cueId) << eventId;
-  }
-  EXPECT_EQ(Resolve(project, "e2").cueDisplayName, "Cue 2");
-  EXPECT_DOUBLE_EQ(Resolve(project, "e2").cueNumber, 2.0);
+  return ::testing::AssertionFailure()
+         << "{" << a.tokenCanTargetCue << a.resolved << a.explicitTarget << " '" << a.cueId
+         << "'} vs {" << b.tokenCanTargetCue << b.resolved << b.explicitTarget << " '" << b.cueId
+         << "'}";
 }
 
-TEST(EffectiveEventTargetTest, ImplicitEventAfterExplicitCueTakesTheNextCue) {
+// The expected answer for one event: the cue id it fires ("" when unresolved).
+struct ExpectedTarget {
+  std::string eventId;
+  std::string cueId;
+  bool explicitTarget = false;
+  bool tokenCanTargetCue = true;
+};
+
+struct TargetCase {
+  const char* name;
+  std::function<void(ShowProject&)> build;  // adds to ProjectWithSequence()
+  std::vector<ExpectedTarget> expected;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class EffectiveTargetEdgeCaseTest : public ::testing::TestWithParam<TargetCase> {};
+
+// Both forms must give every listed event the expected cue.
+TEST_P(EffectiveTargetEdgeCaseTest, SingleAndWholeModelFormsAnswerAlike) {
+  const TargetCase& c = GetParam();
+  ShowProject project = ProjectWithSequence();
+  c.build(project);
+  const EffectiveEventTargetMap whole = ResolveEffectiveEventTargetsById(project);
+  for (const ExpectedTarget& expected : c.expected) {
+    SCOPED_TRACE(expected.eventId);
+    const EffectiveEventTarget single = ResolveSingle(project, expected.eventId);
+    EXPECT_EQ(single.cueId, expected.cueId);
+    EXPECT_EQ(single.resolved, !expected.cueId.empty());
+    EXPECT_EQ(single.explicitTarget, expected.explicitTarget);
+    EXPECT_EQ(single.tokenCanTargetCue, expected.tokenCanTargetCue);
+    if (expected.cueId.empty()) {
+      EXPECT_EQ(single.cueNumber, 0.0);
+      EXPECT_EQ(single.cueDisplayName, "");
+    }
+    ASSERT_TRUE(whole.contains(expected.eventId));
+    EXPECT_TRUE(SameTarget(whole.at(expected.eventId), single));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EffectiveTargetEdgeCaseTest,
+    ::testing::Values(
+        TargetCase{"ImplicitEventsFollowTheChainAndWrap",
+                   [](ShowProject& project) {
+                     TimecodeTrack& track =
+                         AddTrack(AddTimecode(project, "tc", 0, 60), "trk", "seq");
+                     for (int i = 1; i <= 4; ++i) {
+                       AddEvent(track, "e" + std::to_string(i), 10.0 * i, "Go");
+                     }
+                   },
+                   {{"e1", "c1"}, {"e2", "c2"}, {"e3", "c3"}, {"e4", "c1"}}},
+        TargetCase{"ImplicitAfterExplicitCueTwoTakesCueThree",
+                   [](ShowProject& project) {
+                     TimecodeTrack& track =
+                         AddTrack(AddTimecode(project, "tc", 0, 60), "trk", "seq");
+                     AddEvent(track, "implicit", 30.0, "Goto");  // first in model order
+                     AddEvent(track, "explicit", 20.0, "Goto", "c2");
+                   },
+                   {{"explicit", "c2", true}, {"implicit", "c3"}}},
+        TargetCase{
+            "TimecodesShareOneChainInProjectTime",
+            [](ShowProject& project) {
+              AddEvent(AddTrack(AddTimecode(project, "late", 100, 200), "a", "seq"), "at105", 5.0);
+              AddEvent(AddTrack(AddTimecode(project, "early", 0, 99), "b", "seq"), "at50", 50.0);
+            },
+            {{"at50", "c1"}, {"at105", "c2"}}},
+        TargetCase{"EqualTimesKeepModelOrder",
+                   [](ShowProject& project) {
+                     Timecode& timecode = AddTimecode(project, "tc", 0, 60);
+                     AddEvent(AddTrack(timecode, "t1", "seq"), "first", 10.0);
+                     AddEvent(AddTrack(timecode, "t2", "seq"), "second", 10.0 - 5e-10);
+                   },
+                   {{"first", "c1"}, {"second", "c2"}}},
+        TargetCase{"ForeignCueIdCountsAsImplicit",
+                   [](ShowProject& project) {
+                     AddSequence(project, "other", {{"x9", 9.0}});
+                     TimecodeTrack& track =
+                         AddTrack(AddTimecode(project, "tc", 0, 60), "trk", "seq");
+                     AddEvent(track, "foreign", 10.0, "Go", "x9");
+                     AddEvent(track, "after", 20.0, "Go");
+                   },
+                   {{"foreign", "c1"}, {"after", "c2"}}},
+        TargetCase{
+            "HintWithoutCueIdStaysOutOfTheChain",
+            [](ShowProject& project) {
+              TimecodeTrack& track = AddTrack(AddTimecode(project, "tc", 0, 60), "trk", "seq");
+              AddEvent(track, "before", 10.0, "Go");
+              AddEvent(track, "hinted", 15.0, "Go").cue_target_hint = CueTargetHint{"seq", 7.0};
+              AddEvent(track, "after", 20.0, "Go");
+            },
+            {{"before", "c1"}, {"hinted", ""}, {"after", "c2"}}},
+        TargetCase{
+            "UnresolvedTokensAndSequences",
+            [](ShowProject& project) {
+              AddSequence(project, "empty");
+              Timecode& timecode = AddTimecode(project, "tc", 0, 60);
+              AddEvent(AddTrack(timecode, "bound", "seq"), "flash", 10.0, "Flash On");
+              AddEvent(AddTrack(timecode, "unbound"), "nosequence", 10.0, "Goto");
+              AddEvent(AddTrack(timecode, "emptyseq", "empty"), "nocues", 10.0, "Go+");
+              AddEvent(AddTrack(timecode, "missingseq", "gone"), "missing", 10.0);
+            },
+            {{"flash", "", false, false}, {"nosequence", ""}, {"nocues", ""}, {"missing", ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EffectiveEventTargetTest, DisplayNameAndNumberOfTheCue) {
   ShowProject project = ProjectWithSequence();
   project.sequences[0].cues[1].name = "Intro";
-  TimecodeTrack& track = AddTrack(AddTimecode(project, "tc", 0.0, 60.0), "trk", "seq");
-  AddEvent(track, "implicit", 30.0, "Goto");  // first in model order, later in time
-  AddEvent(track, "explicit", 20.0, "Goto", "c2");
-  const EffectiveEventTarget explicitTarget = Resolve(project, "explicit");
-  EXPECT_TRUE(explicitTarget.explicitTarget);
-  EXPECT_EQ(explicitTarget.cueId, "c2");
-  EXPECT_EQ(explicitTarget.cueDisplayName, "Intro");
-  EXPECT_EQ(Resolve(project, "implicit").cueId, "c3");
-}
-
-TEST(EffectiveEventTargetTest, TracksOfSeveralTimecodesShareOneChainInProjectTime) {
-  ShowProject project = ProjectWithSequence();
-  AddEvent(AddTrack(AddTimecode(project, "late", 100.0, 200.0), "a", "seq"), "at105", 5.0);
-  AddEvent(AddTrack(AddTimecode(project, "early", 0.0, 99.0), "b", "seq"), "at50", 50.0);
-  EXPECT_EQ(Resolve(project, "at50").cueId, "c1");
-  EXPECT_EQ(Resolve(project, "at105").cueId, "c2");
-}
-
-TEST(EffectiveEventTargetTest, EventsAtOneTimeKeepModelOrder) {
-  ShowProject project = ProjectWithSequence();
-  Timecode& timecode = AddTimecode(project, "tc", 0.0, 60.0);
-  AddEvent(AddTrack(timecode, "t1", "seq"), "first", 10.0);
-  AddEvent(AddTrack(timecode, "t2", "seq"), "second", 10.0 - 5e-10);
-  EXPECT_EQ(Resolve(project, "first").cueId, "c1");
-  EXPECT_EQ(Resolve(project, "second").cueId, "c2");
-}
-
-TEST(EffectiveEventTargetTest, ForeignCueIdCountsAsImplicitAndHintStaysOutOfTheChain) {
-  ShowProject project = ProjectWithSequence();
-  AddSequence(project, "other", {{"x9", 9.0}});
-  TimecodeTrack& track = AddTrack(AddTimecode(project, "tc", 0.0, 60.0), "trk", "seq");
-  AddEvent(track, "foreign", 10.0, "Go", "x9");
-  Event& hinted = AddEvent(track, "hinted", 15.0, "Go");
-  hinted.cue_target_hint = CueTargetHint{"seq", 7.0};
-  AddEvent(track, "after", 20.0, "Go");
-
-  const EffectiveEventTarget foreign = Resolve(project, "foreign");
-  EXPECT_EQ(foreign.cueId, "c1");
-  EXPECT_FALSE(foreign.explicitTarget);
-  const EffectiveEventTarget hint = Resolve(project, "hinted");
-  EXPECT_FALSE(hint.resolved);
-  EXPECT_TRUE(hint.tokenCanTargetCue);
-  EXPECT_EQ(hint.cueId, "");
-  EXPECT_EQ(Resolve(project, "after").cueId, "c2");
-}
-
-TEST(EffectiveEventTargetTest, UnresolvedCases) {
-  ShowProject project = ProjectWithSequence();
-  AddSequence(project, "empty");
-  Timecode& timecode = AddTimecode(project, "tc", 0.0, 60.0);
-  AddEvent(AddTrack(timecode, "bound", "seq"), "flash", 10.0, "Flash On");
-  AddEvent(AddTrack(timecode, "unbound"), "nosequence", 10.0, "Goto");
-  AddEvent(AddTrack(timecode, "emptyseq", "empty"), "nocues", 10.0, "Go+");
-  AddEvent(AddTrack(timecode, "missingseq", "gone"), "missing", 10.0, "Goto");
-
-  const EffectiveEventTarget flash = Resolve(project, "flash");
-  EXPECT_FALSE(flash.tokenCanTargetCue);
-  EXPECT_FALSE(flash.resolved);
-  for (const char* id : {"nosequence", "nocues", "missing"}) {
-    const EffectiveEventTarget target = Resolve(project, id);
-    EXPECT_TRUE(target.tokenCanTargetCue) << id;
-    EXPECT_FALSE(target.resolved) << id;
-    EXPECT_FALSE(target.explicitTarget) << id;
-    EXPECT_EQ(target.cueId, "") << id;
-    EXPECT_EQ(target.cueNumber, 0.0) << id;
-    EXPECT_EQ(target.cueDisplayName, "") << id;
-  }
+  TimecodeTrack& track = AddTrack(AddTimecode(project, "tc", 0, 60), "trk", "seq");
+  AddEvent(track, "a", 1.0, "Go");
+  AddEvent(track, "b", 2.0, "Go");
+  AddEvent(track, "c", 3.0, "Go");
+  EXPECT_EQ(ResolveSingle(project, "b").cueDisplayName, "Intro");
+  EXPECT_EQ(ResolveSingle(project, "c").cueDisplayName, "Cue 3");
+  EXPECT_DOUBLE_EQ(ResolveSingle(project, "c").cueNumber, 3.0);
 
   Event outsider;
   outsider.id = "not-in-model";
   outsider.token = "Go";
-  EXPECT_FALSE(
-      ResolveEffectiveEventTarget(project, project.timecodes[0].tracks[0], outsider).resolved);
+  EXPECT_FALSE(ResolveEffectiveEventTarget(project, track, outsider).resolved);
 }
 
-// The bulk answer must be the single-event answer for every event of a mixed model.
-TEST(EffectiveEventTargetTest, SequenceBulkAgreesWithSingleEventForm) {
-  std::mt19937 random(7);
-  ShowProject project = ShowProject::CreateEmpty();
-  AddSequence(project, "s1", {{"a1", 1.0}, {"a2", 2.5}, {"a3", 4.0}, {"a4", 4.5}});
-  AddSequence(project, "s2", {{"b1", 1.0}});
-  const std::vector<std::string> tokens = {"Go", "Goto", "Top", "Flash On"};
-  const std::vector<std::string> cueIds = {"", "", "a2", "a4", "b1"};
-  for (int t = 0; t < 3; ++t) {
-    Timecode& timecode = AddTimecode(project, "tc" + std::to_string(t), 20.0 * t, 500.0);
-    for (int k = 0; k < 3; ++k) {
-      TimecodeTrack& track =
-          AddTrack(timecode, "trk" + std::to_string(t) + std::to_string(k), k == 2 ? "s2" : "s1");
-      for (int e = 0; e < 20; ++e) {
-        Event& event =
-            AddEvent(track, "e" + std::to_string(t) + std::to_string(k) + "-" + std::to_string(e),
-                     std::uniform_int_distribution<int>(0, 40)(random) * 0.5,
-                     tokens[random() % tokens.size()], cueIds[random() % cueIds.size()]);
-        if (event.cueId.empty() && random() % 7 == 0) {
-          event.cue_target_hint = CueTargetHint{track.sequenceId, 9.0};
-        }
+// Randomised shows: sequences shared by tracks of several timecodes, equal and nearly equal
+// times, repeated positions, hints, foreign and own cue ids, cues of equal or nearly equal
+// numbers. The whole-model map must give every event the single-event answer.
+TEST(EffectiveEventTargetTest, WholeModelResolutionAgreesWithSingleEventForm) {
+  const std::vector<std::string> tokens = {"Go", "Goto", "Go+", "Top", "Flash On", "Goto"};
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    ShowProject project = ShowProject::CreateEmpty();
+    std::vector<std::string> cueIds;
+    const int sequences = 1 + pick(3);
+    for (int s = 0; s < sequences; ++s) {
+      Sequence& sequence = AddSequence(project, "s" + std::to_string(s));
+      const int cues = pick(6);
+      for (int c = 0; c < cues; ++c) {
+        Cue& cue = sequence.cues.emplace_back();
+        cue.id = sequence.id + "c" + std::to_string(c);
+        // Some numbers repeat or lie within 1e-9 of another.
+        cue.number = 1.0 + pick(4) + (pick(3) == 0 ? 5e-10 : 0.0);
+        cueIds.push_back(cue.id);
       }
     }
-  }
-  for (const Sequence& sequence : project.sequences) {
-    const SequenceEventCues bulk = ResolveSequenceEventCues(project, sequence);
-    for (const Timecode& timecode : project.timecodes) {
-      for (const TimecodeTrack& track : timecode.tracks) {
-        if (track.sequenceId != sequence.id) {
-          continue;
-        }
-        for (const Event& event : track.events) {
-          const EffectiveEventTarget single = ResolveEffectiveEventTarget(project, track, event);
-          const auto found = bulk.find(&event);
-          ASSERT_EQ(found != bulk.end(), single.resolved) << event.id;
-          if (single.resolved) {
-            EXPECT_EQ(found->second.cue->id, single.cueId) << event.id;
-            EXPECT_EQ(found->second.explicitTarget, single.explicitTarget) << event.id;
+    const int timecodes = 1 + pick(3);
+    int eventNumber = 0;
+    for (int t = 0; t < timecodes; ++t) {
+      // Equal offsets make equal project times across timecodes.
+      Timecode& timecode = AddTimecode(project, "tc" + std::to_string(t), 10.0 * pick(3), 500.0);
+      const int tracks = 1 + pick(3);
+      for (int k = 0; k < tracks; ++k) {
+        const int binding = pick(sequences + 2);
+        const std::string sequenceId = binding < sequences ? "s" + std::to_string(binding)
+                                                           : (binding == sequences ? "" : "gone");
+        TimecodeTrack& track =
+            AddTrack(timecode, "t" + std::to_string(t) + "-" + std::to_string(k), sequenceId);
+        const int events = pick(12);
+        for (int e = 0; e < events; ++e) {
+          const double position = 2.0 * pick(8) + (pick(4) == 0 ? 6e-10 * pick(3) : 0.0);
+          Event& event = AddEvent(track, "e" + std::to_string(eventNumber++), position,
+                                  tokens[pick(static_cast<int>(tokens.size()))]);
+          if (!cueIds.empty() && pick(3) == 0) {
+            event.cueId = cueIds[pick(static_cast<int>(cueIds.size()))];
+          } else if (pick(6) == 0) {
+            event.cue_target_hint = CueTargetHint{sequenceId, 42.0};
           }
         }
       }
     }
+    EffectiveEventTargetResolutionStats stats;
+    const EffectiveEventTargetMap whole = ResolveEffectiveEventTargetsById(project, &stats);
+    EXPECT_EQ(whole.size(), project.CountEvents());
+    EXPECT_EQ(stats.eventsVisited, project.CountEvents());
+    EXPECT_EQ(stats.sequenceTimelinesSorted, stats.sequenceTimelinesBuilt);
+    for (const Timecode& timecode : project.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          ASSERT_TRUE(whole.contains(event.id)) << event.id;
+          EXPECT_TRUE(
+              SameTarget(whole.at(event.id), ResolveEffectiveEventTarget(project, track, event)))
+              << event.id;
+        }
+      }
+    }
   }
+}
+
+TEST(EffectiveEventTargetTest, RepeatedEventIdAnswersFromItsFirstOccurrence) {
+  ShowProject project = ProjectWithSequence();
+  AddSequence(project, "other", {{"o1", 1.0}});
+  Timecode& timecode = AddTimecode(project, "tc", 0, 60);
+  AddEvent(AddTrack(timecode, "t1", "seq"), "dup", 20.0, "Go");
+  AddEvent(AddTrack(timecode, "t2", "other"), "dup", 5.0, "Go");
+  AddEvent(timecode.tracks[0], "later", 30.0, "Go");
+  EffectiveEventTargetResolutionStats stats;
+  const EffectiveEventTargetMap whole = ResolveEffectiveEventTargetsById(project, &stats);
+  EXPECT_EQ(whole.size(), 2u);
+  EXPECT_TRUE(SameTarget(whole.at("dup"), ResolveSingle(project, "dup")));
+  EXPECT_EQ(whole.at("dup").cueId, "c1");
+  EXPECT_EQ(whole.at("later").cueId, "c2");
+  EXPECT_EQ(stats.eventsVisited, 3u);
+  EXPECT_EQ(stats.sequenceTimelinesBuilt, 2u);
+}
+
+// Cue "c" with the fade and delay given, targeted by event "e" with the given override.
+ShowProject DurationProject(double fade, double delay, double override) {
+  ShowProject project = ShowProject::CreateEmpty();
+  Sequence& sequence = AddSequence(project, "seq", {{"c", 1.0}});
+  sequence.cues[0].fade = fade;
+  sequence.cues[0].delay = delay;
+  TimecodeTrack& track = AddTrack(AddTimecode(project, "tc", 0, 60), "trk", "seq");
+  AddEvent(track, "e", 5.0, "Go", "c").fadeOverwrite = override;
+  AddEvent(track, "other", 6.0, "Go", "c");
+  return project;
+}
+
+struct DurationCase {
+  const char* name;
+  double fade;
+  double delay;
+  double override;
+  double set;  // NaN: only read
+  double duration;
+  double newFade;
+  double newDelay;
+  double newOverride;
+};
+
+void PrintTo(const DurationCase& c, std::ostream* os) { *os << c.name; }
+
+class EffectiveDurationTest : public ::testing::TestWithParam<DurationCase> {};
+
+TEST_P(EffectiveDurationTest, ReadsAndSets) {
+  const DurationCase& c = GetParam();
+  ShowProject project = DurationProject(c.fade, c.delay, c.override);
+  const TimecodeTrack& track = project.timecodes[0].tracks[0];
+  if (std::isnan(c.set)) {
+    EXPECT_DOUBLE_EQ(GetEventEffectiveDuration(project, track, track.events[0]), c.duration);
+    return;
+  }
+  const ModelMutationResult result = SetEventEffectiveDuration(project, "e", c.set);
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(result.changed);
+  const Cue& cue = project.sequences[0].cues[0];
+  EXPECT_DOUBLE_EQ(cue.fade, c.newFade);
+  EXPECT_DOUBLE_EQ(cue.delay, c.newDelay);
+  EXPECT_DOUBLE_EQ(track.events[0].fadeOverwrite, c.newOverride);
+  EXPECT_DOUBLE_EQ(GetEventEffectiveDuration(project, track, track.events[0]), c.duration);
+  EXPECT_TRUE(test::CheckModelInvariants(project));
+}
+
+constexpr double kRead = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EffectiveDurationTest,
+    ::testing::Values(
+        DurationCase{"NegativeDelayCountsAsNone", 2, -1, -1, kRead, 2, 0, 0, 0},
+        DurationCase{"SmallerOverrideKeepsTheCue", 2, -1, 1, kRead, 2, 0, 0, 0},
+        DurationCase{"LargerOverrideWins", 2, -1, 5, kRead, 5, 0, 0, 0},
+        DurationCase{"SettingTheCurrentDurationKeepsFadeAndDelay", 3, 1, -1, 4, 4, 3, 1, -1},
+        DurationCase{"SettingSplitsInProportion", 3, 1, -1, 2, 2, 1.5, 0.5, -1},
+        DurationCase{"AnEmptyCueTakesItAllAsFade", 0, 0, -1, 2, 2, 2, 0, -1},
+        DurationCase{"ADecidingOverrideShortensTheCueToo", 2, 1, 5, 1, 1, 0.67, 0.33, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EffectiveDurationTest, EventWithoutCueTakesAnOverride) {
+  ShowProject project = DurationProject(2, 0, -1);
+  project.timecodes[0].tracks[0].events[0].token = "Flash On";
+  project.timecodes[0].tracks[0].events[0].cueId.clear();
+  EXPECT_TRUE(SetEventEffectiveDuration(project, "e", 3.456).changed);
+  EXPECT_DOUBLE_EQ(project.timecodes[0].tracks[0].events[0].fadeOverwrite, 3.46);
+  EXPECT_DOUBLE_EQ(project.sequences[0].cues[0].fade, 2.0);
+}
+
+TEST(EffectiveDurationTest, RefusalsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(ShowProject&)> prepare;
+    std::string eventId;
+    double seconds;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"unknown event", [](ShowProject&) {}, "nope", 1.0, ""},
+      {"not a number", [](ShowProject&) {}, "e", std::nan(""),
+       "Event duration must be a valid time"},
+      {"infinite", [](ShowProject&) {}, "e", INFINITY, "Event duration must be a valid time"},
+      {"locked timecode before a locked event",
+       [](ShowProject& project) {
+         project.timecodes[0].state = EntityState::kLocked;
+         project.timecodes[0].tracks[0].events[0].state = EntityState::kLocked;
+       },
+       "e", 1.0, "Owning timecode is locked or disabled"},
+      {"locked region",
+       [](ShowProject& project) {
+         AddRange(project.timecodes[0], "r", 4.0, 2.0, EntityState::kLocked);
+       },
+       "e", 1.0, "Containing region is locked or disabled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowProject project = DurationProject(2, 1, 4);
+    c.prepare(project);
+    const ShowProject before = project;
+    const ModelMutationResult result = SetEventEffectiveDuration(project, c.eventId, c.seconds);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_FALSE(result.changed);
+    EXPECT_DOUBLE_EQ(project.timecodes[0].tracks[0].events[0].fadeOverwrite, 4.0);
+    EXPECT_DOUBLE_EQ(project.sequences[0].cues[0].fade, 2.0);
+    EXPECT_EQ(project.sequences[0].cues[0].authoredFields,
+              before.sequences[0].cues[0].authoredFields);
+  }
+}
+
+TEST(SelectedEventTimelineTest, OrdersByTimeThenIdAndSkipsMissingIds) {
+  ShowProject project = ProjectWithSequence();
+  Timecode& late = AddTimecode(project, "late", 100, 200);
+  AddEvent(AddTrack(late, "t-late", "seq"), "c", 1.0, "Go", "", EntityState::kLocked);
+  Timecode& early = AddTimecode(project, "early", 0, 99);
+  TimecodeTrack& track = AddTrack(early, "t-early", "seq");
+  AddEvent(track, "b", 50.0, "Go");
+  AddEvent(track, "a", 50.0 + 5e-10, "Flash On");
+
+  const std::vector<SelectedEventTimelineItem> items =
+      BuildSelectedEventTimeline(project, {"c", "b", "a", "gone"});
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].eventId, "a");
+  EXPECT_EQ(items[1].eventId, "b");
+  EXPECT_EQ(items[2].eventId, "c");
+
+  EXPECT_EQ(items[1].trackId, "t-early");
+  EXPECT_EQ(items[1].timecodeId, "early");
+  EXPECT_EQ(items[1].sequenceId, "seq");
+  EXPECT_EQ(items[1].target.cueId, "c1");  // "c" fires later in project time
+  EXPECT_TRUE(items[1].editable);
+  EXPECT_FALSE(items[0].target.tokenCanTargetCue);
+  EXPECT_DOUBLE_EQ(items[2].positionSeconds, 1.0);
+  EXPECT_DOUBLE_EQ(items[2].absoluteSeconds, 101.0);
+  EXPECT_FALSE(items[2].editable);
+  EXPECT_EQ(items[2].editRefusal, "Event is locked or disabled");
+  EXPECT_TRUE(BuildSelectedEventTimeline(project, {"gone"}).empty());
 }
 
 }  // namespace

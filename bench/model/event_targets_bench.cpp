@@ -1,0 +1,163 @@
+// A show of 5 timecodes x 10 tracks with up to 50,000 events: the effective target of every event,
+// the selected-event timeline of all of them, and the validation of one selection entry per
+// event. Each sequence is shared by one track of every timecode, so its chain interleaves events
+// of five timecodes.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "model/active_entities.h"
+#include "model/event_targets.h"
+#include "model/visible_events.h"
+
+namespace vlt3 {
+namespace {
+
+constexpr int kTimecodes = 5;
+constexpr int kTracksPerTimecode = 10;
+constexpr int kCuesPerSequence = 500;
+
+ShowProject MakeTargetShow(int eventsPerTrack) {
+  ShowProject project = ShowProject::CreateEmpty();
+  int next = 1;
+  auto id = [&next](const char* prefix) { return prefix + std::to_string(next++); };
+  for (int s = 0; s < kTracksPerTimecode; ++s) {
+    Sequence& sequence = project.sequences.emplace_back();
+    sequence.id = id("seq-");
+    for (int c = 0; c < kCuesPerSequence; ++c) {
+      Cue& cue = sequence.cues.emplace_back();
+      cue.id = id("cue-");
+      cue.number = c + 1;
+    }
+  }
+  for (int t = 0; t < kTimecodes; ++t) {
+    Timecode& timecode = project.timecodes.emplace_back();
+    timecode.id = id("tc-");
+    timecode.offsetSeconds = 0.25 * t;  // the timecodes overlap in project time
+    timecode.endSeconds = eventsPerTrack + 10.0;
+    for (int k = 0; k < kTracksPerTimecode; ++k) {
+      TimecodeTrack& track = timecode.tracks.emplace_back();
+      track.id = id("track-");
+      const Sequence& sequence = project.sequences[k];
+      track.sequenceId = sequence.id;
+      for (int e = 0; e < eventsPerTrack; ++e) {
+        Event& event = track.events.emplace_back();
+        event.id = id("evt-");
+        event.positionSeconds = e;
+        event.token = e % 7 == 3 ? "Top" : (e % 2 == 0 ? "Go" : "Goto");
+        if (e % 10 == 1) {
+          event.cueId = sequence.cues[e % kCuesPerSequence].id;
+        }
+      }
+    }
+  }
+  project.next_generated_id = static_cast<std::uint64_t>(next);
+  return project;
+}
+
+int EventsPerTrack(const benchmark::State& state) {
+  return static_cast<int>(state.range(0)) / (kTimecodes * kTracksPerTimecode);
+}
+
+void BM_ResolveEffectiveEventTargetsById(benchmark::State& state) {
+  const ShowProject project = MakeTargetShow(EventsPerTrack(state));
+  std::size_t resolved = 0;
+  for (auto _ : state) {
+    const EffectiveEventTargetMap targets = ResolveEffectiveEventTargetsById(project);
+    resolved = 0;
+    for (const auto& [id, target] : targets) {
+      resolved += target.resolved ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(resolved);
+  }
+  state.counters["resolved"] = static_cast<double>(resolved);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ResolveEffectiveEventTargetsById)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// One table cell's worth: the single-event form for the last event of the show.
+void BM_ResolveOneEventTarget(benchmark::State& state) {
+  const ShowProject project = MakeTargetShow(EventsPerTrack(state));
+  const TimecodeTrack& track = project.timecodes.back().tracks.back();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ResolveEffectiveEventTarget(project, track, track.events.back()));
+  }
+}
+BENCHMARK(BM_ResolveOneEventTarget)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_BuildSelectedEventTimelineOfEveryEvent(benchmark::State& state) {
+  const ShowProject project = MakeTargetShow(EventsPerTrack(state));
+  SelectionIdSet ids;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        ids.insert(event.id);
+      }
+    }
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(BuildSelectedEventTimeline(project, ids).size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildSelectedEventTimelineOfEveryEvent)
+    ->Arg(12500)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// One entry per event, every tenth naming the wrong track.
+std::vector<EventSelectionEntry> MakeEntries(const ShowProject& project) {
+  std::vector<EventSelectionEntry> entries;
+  for (const Timecode& timecode : project.timecodes) {
+    for (std::size_t k = 0; k < timecode.tracks.size(); ++k) {
+      const TimecodeTrack& track = timecode.tracks[k];
+      for (std::size_t e = 0; e < track.events.size(); ++e) {
+        const TimecodeTrack& named = e % 10 == 9 ? timecode.tracks[(k + 1) % 10] : track;
+        entries.push_back({named.id, track.events[e].id});
+      }
+    }
+  }
+  return entries;
+}
+
+void BM_ValidateSelectionEntries(benchmark::State& state) {
+  const ShowProject project = MakeTargetShow(EventsPerTrack(state));
+  const std::vector<EventSelectionEntry> entries = MakeEntries(project);
+  std::size_t valid = 0;
+  for (auto _ : state) {
+    const EventSelectionEntryValidator validator(project, entries);
+    valid = 0;
+    for (const EventSelectionEntry& entry : entries) {
+      valid += validator.IsValid(entry) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(valid);
+  }
+  if (valid != entries.size() / 10 * 9) {
+    state.SkipWithError("wrong number of valid entries");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ValidateSelectionEntries)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// The whole select-all command: validation, selection and the cascade.
+void BM_SelectEventsFromEntries(benchmark::State& state) {
+  ShowProject project = MakeTargetShow(EventsPerTrack(state));
+  const std::vector<EventSelectionEntry> entries = MakeEntries(project);
+  for (auto _ : state) {
+    SelectEventsFromEntries(project, entries, entries.back().eventId);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SelectEventsFromEntries)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vlt3

@@ -1,0 +1,156 @@
+// A show of 50,000 events, 2,000 cues and 500 native regions: duplicating a 10,000-event track,
+// deleting the timecode that holds it, and selecting every event with the selection cascade.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/active_entities.h"
+#include "model/native_mirror.h"
+#include "model/structure_deletion.h"
+#include "model/structure_duplication.h"
+
+namespace vlt3 {
+namespace {
+
+constexpr int kTimecodes = 5;
+constexpr int kTracksPerTimecode = 5;
+constexpr int kLongTrackEvents = 10000;
+constexpr int kOtherTrackEvents = 1667;  // 24 tracks: 40,008 events beside the long one
+constexpr int kSequences = 10;
+constexpr int kCuesPerSequence = 200;
+constexpr int kRegionsPerTimecode = 100;
+
+std::string Id(const char* prefix, int number) { return prefix + std::to_string(number); }
+
+// Product-style ids for the index; numbers only ever grow.
+ProductIdGenerator BenchIds() {
+  auto next = std::make_shared<long long>(0);
+  return [next]() -> std::optional<std::string> {
+    std::string digits = std::to_string(++*next);
+    return "B" + std::string(21 - digits.size(), '0') + digits;
+  };
+}
+
+ShowProject MakeShow() {
+  ShowProject project = ShowProject::CreateEmpty();
+  int next = 1;
+  for (int s = 0; s < kSequences; ++s) {
+    Sequence& sequence = project.sequences.emplace_back();
+    sequence.id = Id("seq-", next++);
+    for (int c = 0; c < kCuesPerSequence; ++c) {
+      Cue& cue = sequence.cues.emplace_back();
+      cue.id = Id("cue-", next++);
+      cue.number = c + 1;
+    }
+  }
+  for (int t = 0; t < kTimecodes; ++t) {
+    Timecode& timecode = project.timecodes.emplace_back();
+    timecode.id = Id("tc-", next++);
+    timecode.offsetSeconds = 20000.0 * t;
+    timecode.endSeconds = timecode.offsetSeconds + kLongTrackEvents + 100.0;
+    for (int r = 0; r < kRegionsPerTimecode; ++r) {
+      NativeMarkerRegion& entry = project.native_marker_regions.emplace_back();
+      entry.id = Id("mr-", next++);
+      entry.guid = "{" + entry.id + "}";
+      entry.kind = NativeMarkerRegionKind::kRegion;
+      entry.startSeconds = timecode.offsetSeconds + 100.0 * r;
+      entry.endSeconds = entry.startSeconds + 60.0;
+      timecode.markerRegionMemberships.push_back({entry.id});
+    }
+    for (int k = 0; k < kTracksPerTimecode; ++k) {
+      TimecodeTrack& track = timecode.tracks.emplace_back();
+      track.id = Id("track-", next++);
+      const Sequence& sequence = project.sequences[(t * kTracksPerTimecode + k) % kSequences];
+      track.sequenceId = sequence.id;
+      const int count = (t == 0 && k == 0) ? kLongTrackEvents : kOtherTrackEvents;
+      for (int e = 0; e < count; ++e) {
+        Event& event = track.events.emplace_back();
+        event.id = Id("evt-", next++);
+        event.positionSeconds = e;
+        event.token = "Goto";
+        if (e % 5 == 0) {
+          event.cueId = sequence.cues[(e / 5) % kCuesPerSequence].id;
+        }
+      }
+    }
+  }
+  project.next_generated_id = next;
+  RefreshEventNativeRegionMemberships(project);
+  return project;
+}
+
+const ShowProject& Show() {
+  static const ShowProject show = MakeShow();
+  return show;
+}
+
+// Times `run` on a fresh copy of the show and its index, made while the clock is stopped; `run`
+// returns an error text, empty on success.
+template <typename Run>
+void RunOnFreshShow(benchmark::State& state, Run run) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ShowProject project = Show();
+    ModelMutationContext context(project, BenchIds());
+    state.ResumeTiming();
+    if (const std::string error = run(project, context); !error.empty()) {
+      state.SkipWithError(error.c_str());
+    }
+  }
+}
+
+void BM_DuplicateLongTrack(benchmark::State& state) {
+  const std::string trackId = Show().timecodes[0].tracks[0].id;
+  RunOnFreshShow(state, [&](ShowProject& project, ModelMutationContext& context) {
+    const TrackDuplicateResult result =
+        DuplicateSelectedTracks(project, context, project.selection, {trackId});
+    return result.status == "Duplicated track" ? std::string() : result.status;
+  });
+  state.SetItemsProcessed(state.iterations() * kLongTrackEvents);
+}
+BENCHMARK(BM_DuplicateLongTrack)->Unit(benchmark::kMillisecond);
+
+void BM_DuplicateTimecodeWithLongTrack(benchmark::State& state) {
+  const std::string timecodeId = Show().timecodes[0].id;
+  RunOnFreshShow(state, [&](ShowProject& project, ModelMutationContext& context) {
+    project.selection.SetSingle(SelectionEntityKind::kTimecode, timecodeId);
+    const TimecodeDuplicateResult result =
+        DuplicateSelectedTimecodes(project, context, project.selection);
+    return result.status == "Duplicated timecode" ? std::string() : result.status;
+  });
+}
+BENCHMARK(BM_DuplicateTimecodeWithLongTrack)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteTimecodeWithLongTrack(benchmark::State& state) {
+  const std::string timecodeId = Show().timecodes[0].id;
+  RunOnFreshShow(state, [&](ShowProject& project, ModelMutationContext& context) {
+    project.selection.SetSingle(SelectionEntityKind::kTimecode, timecodeId);
+    const TimecodeDeleteResult result =
+        DeleteSelectedTimecodes(project, context, project.selection);
+    return (result.changed && !result.failed) ? std::string() : result.status;
+  });
+}
+BENCHMARK(BM_DeleteTimecodeWithLongTrack)->Unit(benchmark::kMillisecond);
+
+void BM_SelectAllEventsWithCascade(benchmark::State& state) {
+  ShowProject project = Show();
+  std::vector<EventSelectionEntry> entries;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        entries.push_back({track.id, event.id});
+      }
+    }
+  }
+  for (auto _ : state) {
+    SelectEventsFromEntries(project, entries, entries.front().eventId);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long long>(entries.size()));
+}
+BENCHMARK(BM_SelectAllEventsWithCascade)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vlt3

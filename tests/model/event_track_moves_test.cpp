@@ -1,0 +1,227 @@
+#include "model/event_track_moves.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/active_entities.h"
+#include "model/model_lookups.h"
+#include "model/product_id_source.h"
+#include "model/show_fixture.h"
+#include "support/model_invariants.h"
+
+namespace vlt3 {
+namespace {
+
+using test::AddEvent;
+using test::AddRange;
+using test::AddSequence;
+using test::AddTimecode;
+using test::AddTrack;
+
+// Sequences "A" (a1..a3), "B" (b1..b5), "C" (c1, c2). Timecode "tc1"
+// holds "ta" on A with "go" (Go, a3 = A's third cue), "goto" (Goto a2), "off" (Off a1),
+// "hinted" (Go with a hint), "locked" (locked); "tb" on B with "atten" at 10; "tc" on C; "tn"
+// without sequence; "ta2" on A. Timecode "tc2" (offset 100) holds "far" on B.
+ShowProject BuildProject() {
+  ShowProject project = ShowProject::CreateEmpty();
+  AddSequence(project, "A", {{"a1", 1.0}, {"a2", 2.0}, {"a3", 3.0}});
+  AddSequence(project, "B", {{"b1", 1}, {"b2", 2}, {"b3", 3}, {"b4", 4}, {"b5", 5}});
+  AddSequence(project, "C", {{"c1", 1}, {"c2", 2}});
+  Timecode& tc1 = AddTimecode(project, "tc1", 0, 60);
+  TimecodeTrack& ta = AddTrack(tc1, "ta", "A");
+  AddEvent(ta, "go", 10.0, "Go", "a3");
+  AddEvent(ta, "goto", 11.0, "Goto", "a2");
+  AddEvent(ta, "off", 12.0, "Off", "a1");
+  AddEvent(ta, "hinted", 13.0, "Go").cue_target_hint = CueTargetHint{"A", 7.0};
+  AddEvent(ta, "locked", 14.0, "Go", "", EntityState::kLocked);
+  AddEvent(AddTrack(tc1, "tb", "B"), "atten", 10.0, "Go");
+  AddTrack(tc1, "tc", "C");
+  AddTrack(tc1, "tn");
+  AddTrack(tc1, "ta2", "A");
+  AddTrack(AddTimecode(project, "tc2", 100, 200), "far", "B");
+  return project;
+}
+
+std::vector<std::string> EventIdsOf(const TimecodeTrack& track) {
+  std::vector<std::string> ids;
+  for (const Event& event : track.events) {
+    ids.push_back(event.id);
+  }
+  return ids;
+}
+
+struct RemapCase {
+  const char* name;
+  const char* eventId;
+  const char* targetTrackId;
+  const char* cueId;  // after the move
+};
+
+TEST(EventTrackMoveTest, TargetCueFollowsByItsPlaceInNumberOrder) {
+  const std::vector<RemapCase> cases = {
+      {"ThirdCueOfAToThirdOfB", "go", "tb", "b3"},
+      {"ThirdCueIntoTwoCuesIsLost", "go", "tc", ""},
+      {"NoSequenceLosesTheTarget", "go", "tn", ""},
+      {"SameSequenceKeepsTheCue", "goto", "ta2", "a2"},
+      {"OffLosesItsCue", "off", "ta2", ""},
+      {"HintIsDropped", "hinted", "tb", ""},
+  };
+  for (bool withContext : {false, true}) {
+    for (const RemapCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (withContext ? " (context)" : ""));
+      ShowProject project = BuildProject();
+      ModelMutationContext context(project, test::NumberedProductIds());
+      const EventTrackMoveResult result =
+          withContext ? MoveEventToTrack(project, context, c.eventId, c.targetTrackId)
+                      : MoveEventToTrack(project, c.eventId, c.targetTrackId);
+      ASSERT_TRUE(result.changed) << result.status;
+      EXPECT_FALSE(result.refused);
+      EXPECT_EQ(result.sourceTrackId, "ta");
+      const std::string movedId = withContext ? result.movedEventId : c.eventId;
+      EXPECT_EQ(FindTrackIdForEvent(project, movedId), c.targetTrackId);
+      const Event& moved = *FindEvent(project, movedId);
+      EXPECT_EQ(moved.cueId, c.cueId);
+      EXPECT_FALSE(moved.cue_target_hint.has_value());
+      EXPECT_EQ(FindEvent(project, c.eventId) == nullptr, withContext);
+      EXPECT_TRUE(test::CheckModelInvariants(project));
+    }
+  }
+}
+
+TEST(EventTrackMoveTest, MovedEventFollowsEventsAtItsPosition) {
+  ShowProject project = BuildProject();
+  const EventTrackMoveResult result = MoveEventToTrack(project, "go", "tb");
+  EXPECT_EQ(result.status, "Moved event to track ''");
+  EXPECT_EQ(EventIdsOf(project.timecodes[0].tracks[1]), (std::vector<std::string>{"atten", "go"}));
+}
+
+TEST(EventTrackMoveTest, MovingOntoItsOwnTrackDoesNothing) {
+  ShowProject project = BuildProject();
+  ModelMutationContext context(project, test::NumberedProductIds());
+  for (const EventTrackMoveResult& result :
+       {MoveEventToTrack(project, "go", "ta"), MoveEventToTrack(project, context, "go", "ta")}) {
+    EXPECT_FALSE(result.changed);
+    EXPECT_FALSE(result.refused);
+    EXPECT_EQ(result.status, "");
+    EXPECT_EQ(result.sourceTrackId, "ta");
+  }
+}
+
+TEST(EventTrackMoveTest, RefusalsLeaveTheProjectAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(ShowProject&)> prepare;
+    const char* eventId;
+    const char* targetTrackId;
+    const char* plainStatus;
+    const char* contextStatus;
+  };
+  const std::vector<Case> cases = {
+      {"UnknownEvent", [](ShowProject&) {}, "gone", "tb", "Selected event no longer exists",
+       "Selected event no longer exists"},
+      {"UnknownTrack", [](ShowProject&) {}, "go", "nowhere", "Choose a target track",
+       "Choose a target track"},
+      {"LockedEvent", [](ShowProject&) {}, "locked", "tb", "Event is locked or disabled",
+       "Event is locked or disabled"},
+      {"LockedTargetTrack",
+       [](ShowProject& project) { project.timecodes[0].tracks[1].state = EntityState::kLocked; },
+       "go", "tb", "Track is locked or disabled", "Track is locked or disabled"},
+      {"DisabledTargetTimecode",
+       [](ShowProject& project) { project.timecodes[1].state = EntityState::kDisabled; }, "go",
+       "far", "Owning timecode is locked or disabled", "Owning timecode is locked or disabled"},
+      {"LockedRegionAtThePosition",
+       [](ShowProject& project) {
+         AddRange(project.timecodes[1], "r", 5.0, 10.0, EntityState::kLocked);
+       },
+       "go", "far", "Containing region is locked or disabled",
+       "Containing region is locked or disabled"},
+  };
+  for (bool withContext : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (withContext ? " (context)" : ""));
+      ShowProject project = BuildProject();
+      c.prepare(project);
+      ModelMutationContext context(project, test::NumberedProductIds());
+      project.selection.SetSingle(SelectionEntityKind::kEvent, "go");
+      const ShowProject before = project;
+      const EventTrackMoveResult result =
+          withContext ? MoveEventToTrack(project, context, c.eventId, c.targetTrackId)
+                      : MoveEventToTrack(project, c.eventId, c.targetTrackId);
+      EXPECT_TRUE(result.refused);
+      EXPECT_FALSE(result.changed);
+      EXPECT_EQ(result.status, withContext ? c.contextStatus : c.plainStatus);
+      EXPECT_EQ(project.CountEvents(), before.CountEvents());
+      EXPECT_EQ(EventIdsOf(project.timecodes[0].tracks[0]),
+                EventIdsOf(before.timecodes[0].tracks[0]));
+      EXPECT_EQ(FindEvent(project, "go")->cueId, "a3");
+      EXPECT_EQ(GetSelectedEventIds(project), SelectionIdSet{"go"});
+    }
+  }
+}
+
+TEST(EventTrackMoveTest, ContextMovesRepublishIdsAndKeepTheSelection) {
+  ShowProject project = BuildProject();
+  ModelMutationContext context(project, test::NumberedProductIds());
+  project.selection.SetSelection(SelectionEntityKind::kEvent, {"go", "goto", "atten"}, "go",
+                                 "goto");
+  int notifications = 0;
+  project.selection.Subscribe([&notifications] { ++notifications; });
+
+  const EventTrackMoveResult first = MoveEventToTrack(project, context, "go", "far");
+  ASSERT_TRUE(first.changed) << first.status;
+  const std::string goId = first.movedEventId;
+  EXPECT_EQ(goId, test::NumberedProductId(1));
+  EXPECT_EQ(goId.size(), kProductIdLength);
+  EXPECT_EQ(first.status, "Moved event to track ''");
+  EXPECT_TRUE(test::CheckModelInvariants(project));
+
+  const EventTrackMoveResult second = MoveEventToTrack(project, context, "goto", "tb");
+  ASSERT_TRUE(second.changed) << second.status;
+  const EventTrackMoveResult third = MoveEventToTrack(project, context, goId, "tc");
+  ASSERT_TRUE(third.changed) << third.status;
+  EXPECT_EQ(third.sourceTrackId, "far");
+  EXPECT_TRUE(test::CheckModelInvariants(project));
+
+  // "go" fired A's third cue: B's third on "far", then C has only two cues.
+  EXPECT_EQ(FindEvent(project, third.movedEventId)->cueId, "");
+  EXPECT_EQ(FindEvent(project, second.movedEventId)->cueId, "b2");
+  EXPECT_DOUBLE_EQ(FindEvent(project, third.movedEventId)->positionSeconds, 10.0);
+
+  // Every event, moved or not, is found through the index at its new place; retired ids are not.
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        EXPECT_EQ(FindEvent(project, context, event.id), &event) << event.id;
+        EXPECT_EQ(context.Find(event.id)->ownerId, track.id) << event.id;
+      }
+    }
+  }
+  for (const std::string& retired : {std::string("go"), std::string("goto"), goId}) {
+    EXPECT_EQ(FindEvent(project, context, retired), nullptr) << retired;
+  }
+
+  const SelectionIdSet expected = {"atten", second.movedEventId, third.movedEventId};
+  EXPECT_EQ(GetSelectedEventIds(project), expected);
+  EXPECT_EQ(project.selection.PrimaryId(SelectionEntityKind::kEvent), third.movedEventId);
+  EXPECT_EQ(project.selection.AnchorId(SelectionEntityKind::kEvent), second.movedEventId);
+  EXPECT_EQ(notifications, 3);
+  EXPECT_EQ(project.selection.ObserverCount(), 1u);
+}
+
+TEST(EventTrackMoveTest, PlainMoveKeepsTheIdAndCascadesASelectedEvent) {
+  ShowProject project = BuildProject();
+  project.selection.SetSingle(SelectionEntityKind::kEvent, "go");
+  const EventTrackMoveResult result = MoveEventToTrack(project, "go", "far");
+  ASSERT_TRUE(result.changed);
+  EXPECT_EQ(result.movedEventId, "");
+  EXPECT_EQ(GetSelectedEventIds(project), SelectionIdSet{"go"});
+  EXPECT_EQ(GetActiveTrackId(project), "far");
+  EXPECT_EQ(GetActiveTimecodeId(project), "tc2");
+  EXPECT_EQ(FindEvent(project, "go")->cueId, "b3");
+}
+
+}  // namespace
+}  // namespace vlt3
