@@ -16,22 +16,6 @@ constexpr FrameRateName kFrameRates[] = {{"23.976", 24, 2},  {"24", 24, 0},     
                                          {"29.97df", 30, 1}, {"29.97nd", 30, 2}, {"30", 30, 0},
                                          {"48", 48, 0},      {"50", 50, 0},      {"60", 60, 0}};
 
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 bool ParseSeconds(const std::vector<std::string>& args, size_t index, const char* what,
                   double* value, std::string* error) {
   if (index >= args.size()) {
@@ -545,11 +529,15 @@ void CommandShell::PrintHistory() {
 }
 
 void CommandShell::PrintExtState(const ExtStateMap& state, const std::string& section) {
-  for (const auto& [name, keys] : state) {
-    if (!section.empty() && name != section) continue;
+  auto print = [&](const std::string& name, const ExtStateKeys& keys) {
     for (const auto& [key, value] : keys) {
-      out_ << name << " " << key << " = " << Escape(value) << "\n";
+      out_ << name << " " << key << " = " << EscapeToOneLine(value) << "\n";
     }
+  };
+  if (section.empty()) {
+    for (const auto& [name, keys] : state) print(name, keys);
+  } else if (auto it = state.find(section); it != state.end()) {
+    print(it->first, it->second);
   }
 }
 

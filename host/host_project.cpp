@@ -14,6 +14,11 @@ int HexValue(char c) {
   return -1;
 }
 
+unsigned char UpperAsciiByte(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
 template <typename T>
 std::unique_ptr<T> ReuseOrMake(std::vector<std::unique_ptr<T>>& pool, const GUID& guid) {
   for (auto& item : pool) {
@@ -61,6 +66,22 @@ bool TryParseGuid(std::string_view text, GUID* guid) {
   for (size_t i = 0; i < 8; ++i) parsed.Data4[i] = static_cast<unsigned char>(byteAt(8 + i));
   *guid = parsed;
   return true;
+}
+
+bool ExtStateNameLess::operator()(std::string_view a, std::string_view b) const {
+  size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    unsigned char x = UpperAsciiByte(a[i]);
+    unsigned char y = UpperAsciiByte(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(UpperAsciiByte(c));
+  return upper;
 }
 
 GUID MakeGuid(std::mt19937_64& random) {

@@ -19,6 +19,19 @@ std::string FormatGuid(const GUID& guid);
 bool TryParseGuid(std::string_view text, GUID* guid);
 bool operator==(const GUID& a, const GUID& b);
 
+// REAPER matches ext-state section and key names without regard to ASCII case. Names order as
+// their upper-case forms do, which is how project files write them.
+struct ExtStateNameLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+using ExtStateKeys = std::map<std::string, std::string, ExtStateNameLess>;
+// Section -> key -> value; a name keeps the spelling it was first stored with.
+using ExtStateMap = std::map<std::string, ExtStateKeys, ExtStateNameLess>;
+
+// ASCII letters upper-cased, every other byte kept.
+std::string UpperAscii(std::string_view text);
+
 struct HostTrack {
   GUID guid{};
   std::string name;
@@ -102,7 +115,7 @@ struct HostProject {
   int playState = 0;
   double playPosition = 0;
 
-  std::map<std::string, std::map<std::string, std::string>> extState;
+  ExtStateMap extState;
 
   std::vector<UndoPoint> undo;  // undo[0] is the state the project was opened or made with
   size_t undoPosition = 0;

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
   std::cout << "veltrac3-host: simulating REAPER " << host.AppVersion() << "; resource folder "
             << resourceDir << "\n";
 
-  // The extension is loaded before the first project, as REAPER loads extensions at start-up.
+  // REAPER loads extensions at start-up, before it makes or opens the first project; the tab
+  // the host starts with only stands in until then and is replaced or loaded over below.
   if (noExtension) {
     std::cout << "no extension loaded (--no-extension)\n";
   } else if (extension.empty()) {
@@ -118,8 +119,11 @@ int main(int argc, char** argv) {
       std::cerr << "veltrac3-host: " << error << "\n";
       return 1;
     }
-    host.CloseProject(0, &error);  // the empty start-up tab
+    host.CloseProject(0, &error);  // the start-up tab
     std::cout << "demo show opened as a new project (save it with 'save PATH')\n";
+  } else {
+    host.NewProject();
+    host.CloseProject(0, &error);  // the start-up tab
   }
 
   vlt3::host::CommandShell shell(host, std::cout, std::cerr);

@@ -1,7 +1,6 @@
 #include "project_file.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace vlt3::host {
 namespace {
@@ -19,11 +18,6 @@ constexpr FrameRatePreset kTimeModePresets[] = {{0, 24, 2}, {1, 24, 0}, {2, 25, 
 
 std::string LinePrefix(const RppNode& node) {
   return "line " + std::to_string(node.sourceLine) + ": ";
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string JoinTokens(const std::vector<std::string>& tokens) {
@@ -256,16 +250,12 @@ RppNode ExtStateBlock(const ExtStateMap& state) {
   RppNode block;
   block.isBlock = true;
   block.line = "<EXTSTATE";
-  std::map<std::string, std::map<std::string, std::string>> upper;
+  // REAPER writes names upper-cased; the map's order is already theirs.
   for (const auto& [section, keys] : state) {
     if (keys.empty()) continue;
-    auto& target = upper[Upper(section)];
-    for (const auto& [key, value] : keys) target[Upper(key)] = value;
-  }
-  for (const auto& [section, keys] : upper) {
     RppNode sectionNode;
     sectionNode.isBlock = true;
-    sectionNode.line = "<" + section;
+    sectionNode.line = "<" + UpperAscii(section);
     for (const auto& [key, value] : keys) {
       bool allQuotes = value.find('"') != std::string::npos &&
                        value.find('\'') != std::string::npos &&
@@ -275,7 +265,7 @@ RppNode ExtStateBlock(const ExtStateMap& state) {
       RppNode entry;
       if (multiLine || allQuotes || edgeBlank) {
         entry.isBlock = true;
-        entry.line = "<BIN " + QuoteRppToken(key);
+        entry.line = "<BIN " + QuoteRppToken(UpperAscii(key));
         std::string encoded = EncodeBase64(value);
         for (size_t i = 0; i < encoded.size(); i += kBase64LineLength) {
           RppNode line;
@@ -283,7 +273,7 @@ RppNode ExtStateBlock(const ExtStateMap& state) {
           entry.children.push_back(line);
         }
       } else {
-        entry.line = QuoteRppToken(key) + " " + QuoteRppToken(value);
+        entry.line = QuoteRppToken(UpperAscii(key)) + " " + QuoteRppToken(value);
       }
       sectionNode.children.push_back(entry);
     }

@@ -12,8 +12,6 @@
 
 namespace vlt3::host {
 
-using ExtStateMap = std::map<std::string, std::map<std::string, std::string>>;
-
 struct ProjectFileReadResult {
   bool ok = false;
   std::string error;

@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace vlt3::host {
@@ -80,23 +81,7 @@ void FlattenBlockBody(const RppNode& block, std::vector<std::string>* lines) {
   lines->push_back(">");
 }
 
-std::string EscapeIniValue(const std::string& value) {
-  std::string out;
-  for (char c : value) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-bool TryUnescapeIniValue(std::string_view text, std::string* value) {
+bool TryUnescapeOneLine(std::string_view text, std::string* value) {
   value->clear();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\') {
@@ -226,6 +211,7 @@ int Host::Register(const char* name, void* info) {
     } else if (config && it == projectConfigs_.end()) {
       projectConfigs_.push_back(config);
       record.result = 1;
+      AddToUntouchedInitialUndoPoints(config);
     }
   } else if (key == "gaccel") {
     auto* accel = static_cast<gaccel_register_t*>(info);
@@ -374,7 +360,7 @@ bool Host::SaveProject(HostProject* project, const std::string& path, std::strin
     *error = "the project has no file name yet: save it under a path";
     return false;
   }
-  std::vector<std::string> lines = CaptureProjectConfig(project, false);
+  std::vector<std::string> lines = CaptureProjectConfig(project, false, projectConfigs_);
   std::string text = WriteProjectText(*project, lines);
   if (!WriteFileAtomically(target, text, error)) return false;
   std::error_code ec;
@@ -407,11 +393,12 @@ HostProject* Host::ResolveProject(ReaProject* handle) {
   return nullptr;
 }
 
-std::vector<std::string> Host::CaptureProjectConfig(HostProject* project, bool isUndo) {
+std::vector<std::string> Host::CaptureProjectConfig(
+    HostProject* project, bool isUndo, std::vector<project_config_extension_t*> configs) {
   std::vector<std::string> lines;
   HostProject* previous = loadSave_;
   loadSave_ = project;
-  for (project_config_extension_t* config : std::vector(projectConfigs_)) {
+  for (project_config_extension_t* config : configs) {
     if (!config->SaveExtensionConfig) continue;
     HostStateContext context;
     try {
@@ -464,10 +451,23 @@ void Host::RecordInitialUndoPoint(HostProject* project) {
   point.flags = UNDO_STATE_ALL;
   point.state = project->TakeSnapshot();
   point.hasConfig = true;
-  point.configLines = CaptureProjectConfig(project, true);
+  point.configLines = CaptureProjectConfig(project, true, projectConfigs_);
   project->undo.clear();
   project->undo.push_back(std::move(point));
   project->undoPosition = 0;
+}
+
+// REAPER loads extensions before it makes or opens its first project, so every initial undo
+// point holds each handler's state. A handler registered later, while a project's history is
+// still only that point, joins it as if it had been there when the point was recorded.
+void Host::AddToUntouchedInitialUndoPoints(project_config_extension_t* config) {
+  for (auto& project : projects_) {
+    if (project->undo.size() != 1) continue;
+    std::vector<std::string> lines = CaptureProjectConfig(project.get(), true, {config});
+    std::vector<std::string>& kept = project->undo.front().configLines;
+    kept.insert(kept.end(), std::make_move_iterator(lines.begin()),
+                std::make_move_iterator(lines.end()));
+  }
 }
 
 void Host::BeginUndoBlock(HostProject* project) {
@@ -501,7 +501,7 @@ void Host::AddUndoPoint(HostProject* project, const char* description, int flags
   point.state = project->TakeSnapshot();
   if (flags == UNDO_STATE_ALL || (flags & UNDO_STATE_MISCCFG) != 0) {
     point.hasConfig = true;
-    point.configLines = CaptureProjectConfig(project, true);
+    point.configLines = CaptureProjectConfig(project, true, projectConfigs_);
   }
   project->undo.resize(project->undoPosition + 1);
   project->undo.push_back(std::move(point));
@@ -658,7 +658,7 @@ void Host::LoadGlobalExtState() {
     size_t equals = line.find('=');
     std::string value;
     if (section.empty() || equals == std::string::npos || equals == 0 ||
-        !TryUnescapeIniValue(std::string_view(line).substr(equals + 1), &value)) {
+        !TryUnescapeOneLine(std::string_view(line).substr(equals + 1), &value)) {
       globalExtStateError_ = file.string() + " line " + std::to_string(number) +
                              " is not a key=value line of a [section]; the file is left "
                              "untouched and nothing is persisted this session";
@@ -677,7 +677,7 @@ void Host::WriteGlobalExtState() {
   for (const auto& [section, keys] : persistedExtState_) {
     if (keys.empty()) continue;
     text += "[" + section + "]\n";
-    for (const auto& [key, value] : keys) text += key + "=" + EscapeIniValue(value) + "\n";
+    for (const auto& [key, value] : keys) text += key + "=" + EscapeToOneLine(value) + "\n";
   }
   std::error_code ec;
   std::filesystem::create_directories(resourcePath_, ec);
@@ -848,6 +848,22 @@ void Host::UnloadExtension() {
 void Host::Log(const std::string& line) {
   logLines_.push_back(line);
   if (logSink_) logSink_(line);
+}
+
+std::string EscapeToOneLine(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 const char* Host::KeepText(std::string text) {

@@ -199,7 +199,10 @@ class Host {
   const char* KeepText(std::string text);
 
  private:
-  std::vector<std::string> CaptureProjectConfig(HostProject* project, bool isUndo);
+  // The savers' lines, in the order given (a copy: a saver may register or unregister).
+  std::vector<std::string> CaptureProjectConfig(HostProject* project, bool isUndo,
+                                                std::vector<project_config_extension_t*> configs);
+  void AddToUntouchedInitialUndoPoints(project_config_extension_t* config);
   std::vector<RppNode> DeliverProjectConfig(HostProject* project, bool isUndo,
                                             std::vector<RppNode> blocks);
   void ApplyUndoPoint(HostProject* project);
@@ -254,6 +257,10 @@ class Host {
 // A key as REAPER's macOS build describes it ("Cmd+Shift+K"), from Win32 accelerator flags
 // and a key code; the Linux host takes the macOS side.
 std::string DescribeAccelerator(unsigned char flags, unsigned short key);
+
+// Backslash, line feed and carriage return as \\, \n and \r, so that a value fits on one line
+// (the global ext-state file, the shell's listings).
+std::string EscapeToOneLine(std::string_view text);
 
 // REAPER's functions the host serves, by name.
 const std::map<std::string, void*, std::less<>>& ServedFunctions();

@@ -78,6 +78,36 @@ TEST_F(ExtensionLoadTest, ChunkTravelsThroughFilesAndUndo) {
   EXPECT_EQ(Global("undo_loads"), "1");
 }
 
+// The extension loaded while projects are open, as the shell's load-extension does.
+class LateExtensionLoadTest : public ExtensionLoadTest {
+ protected:
+  void SetUp() override {}
+  void Load() { ExtensionLoadTest::SetUp(); }
+};
+
+TEST_F(LateExtensionLoadTest, AnUntouchedHistoryTakesTheExtensionIntoItsInitialPoint) {
+  HostProject* untouched = host.CurrentProject();
+  SetValue("early");
+  HostProject* edited = host.NewProject();
+  SetValue("early");
+  host.AddUndoPoint(edited, "Before the extension", UNDO_STATE_ALL);
+  ASSERT_NO_FATAL_FAILURE(Load());
+
+  EXPECT_EQ(untouched->undo.front().configLines,
+            (std::vector<std::string>{"<FIXTURE UNDO", "VALUE early", "<NESTED", ">", ">"}));
+  // Points recorded after the initial one stand as recorded.
+  for (const UndoPoint& point : edited->undo) EXPECT_TRUE(point.configLines.empty());
+
+  ASSERT_TRUE(host.SelectProject(0));
+  auto point = Fetch<sdk::Undo_OnStateChangeEx2Fn>(host, "Undo_OnStateChangeEx2");
+  point(nullptr, "Fixture: change", UNDO_STATE_MISCCFG, -1);
+  SetValue("later");
+  point(nullptr, "Fixture: change again", UNDO_STATE_MISCCFG, -1);
+  ASSERT_TRUE(host.Undo(untouched));
+  ASSERT_TRUE(host.Undo(untouched));
+  EXPECT_EQ(Value(), "early");
+}
+
 TEST(ExtensionLoadFailureTest, ReportsWhyALibraryCannotBeLoaded) {
   Host host{HostOptions{"", kDefaultAppVersion, 1}};
   std::string error;

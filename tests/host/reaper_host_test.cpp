@@ -76,6 +76,9 @@ class HostUndoTest : public testing::Test {
   void SetUp() override {
     g_log = HandlerLog{};
     host.Info()->Register("projectconfig", &g_config);
+    // The history holds only its initial point, which takes the new handler's state.
+    EXPECT_EQ(g_log.events, std::vector<std::string>{"save undo"});
+    g_log.events.clear();
     project = Host::Handle(host.CurrentProject());
   }
   void TearDown() override { host.Info()->Register("-projectconfig", &g_config); }

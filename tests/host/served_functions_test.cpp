@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "host/reaper_host.h"
 #include "host_test_support.h"
@@ -127,6 +128,41 @@ TEST_F(ServedFunctionsTest, ProjectExtStateReportsTheFullLength) {
   EXPECT_EQ(buffer[0], '\0');
 }
 
+// Project files write ext-state names upper-cased; the extension reads them back as it wrote them.
+TEST_F(ServedFunctionsTest, ProjectExtStateNamesIgnoreCaseAcrossAReopenedProject) {
+  auto get = Fetch<sdk::GetProjExtStateFn>(host, "GetProjExtState");
+  auto set = Fetch<sdk::SetProjExtStateFn>(host, "SetProjExtState");
+  auto read = [&] {
+    char buffer[64] = {};
+    int length = get(nullptr, "Veltrac3", "project_state_v1", buffer, sizeof(buffer));
+    return std::to_string(length) + ":" + buffer;
+  };
+  test::ScratchFolder scratch;
+  std::string path = scratch.File("state.rpp");
+  std::string error;
+  set(nullptr, "Veltrac3", "project_state_v1", "first");
+  ASSERT_TRUE(host.SaveProject(host.CurrentProject(), path, &error)) << error;
+  EXPECT_NE(test::ReadWholeFile(path).find("    <VELTRAC3\r\n      PROJECT_STATE_V1 first\r\n"),
+            std::string::npos);
+  ASSERT_TRUE(host.OpenProject(path, false, &error)) << error;
+  const ExtStateMap& state = host.CurrentProject()->extState;
+
+  EXPECT_EQ(read(), "5:first");
+  EXPECT_EQ(set(nullptr, "Veltrac3", "project_state_v1", "second"), 1);
+  EXPECT_EQ(read(), "6:second");
+  ASSERT_EQ(state.size(), 1u);
+  ASSERT_EQ(state.begin()->second.size(), 1u);
+  EXPECT_EQ(state.begin()->second.begin()->second, "second");
+  ASSERT_TRUE(host.SaveProject(host.CurrentProject(), "", &error)) << error;
+  std::string saved = test::ReadWholeFile(path);
+  EXPECT_NE(saved.find("      PROJECT_STATE_V1 second\r\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("first"), std::string::npos) << saved;
+
+  EXPECT_EQ(set(nullptr, "veltrac3", "Project_State_V1", ""), 0);
+  EXPECT_EQ(read(), "0:");
+  EXPECT_TRUE(state.empty());
+}
+
 TEST(GlobalExtStateTest, PersistsToTheResourceFolderAndLeavesABrokenFileAlone) {
   test::ScratchFolder scratch;
   std::string folder = scratch.File("resources");
@@ -134,19 +170,21 @@ TEST(GlobalExtStateTest, PersistsToTheResourceFolderAndLeavesABrokenFileAlone) {
     Host host{HostOptions{folder, kDefaultAppVersion, 1}};
     auto set = Fetch<sdk::SetExtStateFn>(host, "SetExtState");
     set("Veltrac3", "vlt3_ma_server_port", "48003", true);
-    set("Veltrac3", "multi", "a\nb\\c", true);
+    set("Veltrac3", "multi", "old", true);
+    set("VELTRAC3", "MULTI", "a\nb\\c", true);  // names ignore case, as REAPER's do
     set("Veltrac3", "session_only", "x", false);
   }
+  std::string file = folder + "/" + kGlobalExtStateFileName;
+  EXPECT_EQ(test::ReadWholeFile(file), "[Veltrac3]\nmulti=a\\nb\\\\c\nvlt3_ma_server_port=48003\n");
   {
     Host host{HostOptions{folder, kDefaultAppVersion, 1}};
     auto get = Fetch<sdk::GetExtStateFn>(host, "GetExtState");
     auto has = Fetch<sdk::HasExtStateFn>(host, "HasExtState");
     EXPECT_STREQ(get("Veltrac3", "vlt3_ma_server_port"), "48003");
-    EXPECT_STREQ(get("Veltrac3", "multi"), "a\nb\\c");
+    EXPECT_STREQ(get("veltrac3", "Multi"), "a\nb\\c");
     EXPECT_FALSE(has("Veltrac3", "session_only"));
     EXPECT_STREQ(get("Veltrac3", "session_only"), "");
   }
-  std::string file = folder + "/" + kGlobalExtStateFileName;
   test::WriteWholeFile(file, "[Veltrac3]\nno equals sign here\n");
   Host host{HostOptions{folder, kDefaultAppVersion, 1}};
   EXPECT_EQ(host.GlobalExtStateError(),

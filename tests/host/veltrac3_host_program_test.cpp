@@ -116,6 +116,22 @@ TEST(Veltrac3HostProgramTest, BadCommandsAreReportedAndChangeNothing) {
   EXPECT_EQ(run.out.find("Lost"), std::string::npos) << run.out;
 }
 
+TEST(Veltrac3HostProgramTest, LoadsTheExtensionBeforeItOpensTheProject) {
+  test::ScratchFolder scratch;
+  std::string show = scratch.File("show.rpp");
+  std::string script = scratch.File("script.txt");
+  test::WriteWholeFile(show,
+                       "<REAPER_PROJECT 0.1 \"7.71/linux-x86_64\" 1\r\n  <EXTENSIONS\r\n"
+                       "    <FIXTURE\r\n      VALUE hello\r\n    >\r\n  >\r\n>\r\n");
+  // Undone back to the state the project was opened with, the handler gets its block again.
+  test::WriteWholeFile(script, "undo-point Change\nundo\next-state Fixture\n");
+  ProgramRun run =
+      RunHost(scratch, {"--extension", VLT3_FIXTURE_EXTENSION, "--quiet", "--resource-dir",
+                        scratch.File("res"), "--script", script, show});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Fixture value = hello\n"), std::string::npos) << run.out;
+}
+
 TEST(Veltrac3HostProgramTest, HelpListsTheCommands) {
   test::ScratchFolder scratch;
   ProgramRun run = RunHost(scratch, {"--help"});

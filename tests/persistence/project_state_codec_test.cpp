@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "persistence/state_text_builder.h"
 #include "support/comma_locale.h"
 
 namespace vlt3 {
@@ -317,12 +318,10 @@ TEST(ProjectStateCodecTest, FingerprintIgnoresMailboxesOnly) {
 
 TEST(ProjectStateCodecTest, ColourByteOrderOfSchema17And18) {
   const auto text = [](const char* schema) {
-    return std::string("VLT3_STATE_V1\nmeta|schema_version|") + schema +
-           "\nmeta|next_timecode_name_ordinal|1\nmeta|next_sequence_name_ordinal|1\n"
-           "native_marker_region|mr-1|{G}|0|M|1|5|5|255|16711680|-1|0|1|0|0||\n"
-           "timecode|tc-1||30|0|3600|0|0||\n"
-           "range|tc-1|rng-1||0|0|255|0|\n"
-           "track|tc-1|tr-1|||255|0|Goto||*|0|1|1|\n";
+    return test::StateText({"native_marker_region|mr-1|{G}|0|M|1|5|5|255|16711680|-1|0|1|0|0||",
+                            "timecode|tc-1||30|0|3600|0|0||", "range|tc-1|rng-1||0|0|255|0|",
+                            "track|tc-1|tr-1|||255|0|Goto||*|0|1|1|"},
+                           schema);
   };
   const ShowProject v17 = Load(text("17"));
   EXPECT_EQ(v17.timecodes[0].tracks[0].color, 255);

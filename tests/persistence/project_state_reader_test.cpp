@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "persistence/project_state_codec.h"
+#include "persistence/state_text_builder.h"
 
 namespace vlt3 {
 namespace {
@@ -216,14 +217,7 @@ TEST(ProjectStateReaderTest, FixtureTable) {
   }
 }
 
-// A text with the given lines after the header and the required meta lines.
-std::string StateText(const std::vector<std::string>& lines) {
-  std::string text =
-      "VLT3_STATE_V1\nmeta|schema_version|18\nmeta|next_timecode_name_ordinal|1\n"
-      "meta|next_sequence_name_ordinal|1\n";
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
+using test::StateText;
 
 ShowProject LoadOrFail(const std::string& text) {
   ShowProject project;

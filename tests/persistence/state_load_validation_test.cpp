@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "persistence/project_state_codec.h"
+#include "persistence/state_text_builder.h"
 
 namespace vlt3 {
 namespace {
@@ -49,13 +50,7 @@ TEST(StateLoadValidationTest, SharedChecks) {
   EXPECT_EQ(index.Find("id-1000"), nullptr);
 }
 
-std::string StateText(const std::vector<std::string>& lines) {
-  std::string text =
-      "VLT3_STATE_V1\nmeta|schema_version|18\nmeta|next_timecode_name_ordinal|1\n"
-      "meta|next_sequence_name_ordinal|1\n";
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
+using test::StateText;
 
 // Texts at the edge of a rule that must still load.
 TEST(StateLoadValidationTest, AcceptedEdges) {
