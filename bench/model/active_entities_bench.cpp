@@ -3,46 +3,35 @@
 #include <string>
 #include <vector>
 
+#include "bench_show.h"
 #include "model/active_entities.h"
 #include "model/visible_events.h"
 
 namespace vlt3 {
 namespace {
 
-// One timecode whose track "track-1" holds `count` events on a sequence of 100 cues; every tenth
-// event names its cue, the others follow the chain.
+// One timecode whose only track holds `count` events on a sequence of 100 cues; every tenth event
+// names its cue, the others follow the chain.
 ShowProject BuildLongTrack(int count) {
-  ShowProject project = ShowProject::CreateEmpty();
-  Sequence& sequence = project.sequences.emplace_back();
-  sequence.id = "seq-1";
-  for (int c = 1; c <= 100; ++c) {
-    Cue& cue = sequence.cues.emplace_back();
-    cue.id = "cue-" + std::to_string(c + 1);
-    cue.number = c;
-  }
-  Timecode& timecode = project.timecodes.emplace_back();
-  timecode.id = "tc-1";
-  timecode.endSeconds = count + 10.0;
-  TimecodeTrack& track = timecode.tracks.emplace_back();
-  track.id = "track-1";
-  track.sequenceId = "seq-1";
-  for (int e = 0; e < count; ++e) {
-    Event& event = track.events.emplace_back();
-    event.id = "evt-" + std::to_string(e + 1000);
-    event.positionSeconds = e;
+  BenchShowBuilder show;
+  show.AddSequences(1, 100);
+  const Sequence& sequence = show.Project().sequences[0];
+  Timecode& timecode = show.AddTimecode(0.0, count + 10.0);
+  show.AddTrack(timecode, sequence.id, count, [&](Event& event, int e) {
     event.token = e % 3 == 0 ? "Top" : "Go";
     if (e % 10 == 1) {
-      event.cueId = "cue-" + std::to_string(e % 100 + 2);
+      event.cueId = sequence.cues[e % 100].id;
     }
-  }
-  return project;
+  });
+  return show.Finish();
 }
 
 void BM_SelectAllEventsOfTrack(benchmark::State& state) {
   ShowProject project = BuildLongTrack(static_cast<int>(state.range(0)));
+  const TimecodeTrack& track = project.timecodes[0].tracks[0];
   std::vector<EventSelectionEntry> entries;
-  for (const Event& event : project.timecodes[0].tracks[0].events) {
-    entries.push_back({"track-1", event.id});
+  for (const Event& event : track.events) {
+    entries.push_back({track.id, event.id});
   }
   for (auto _ : state) {
     SelectEventsFromEntries(project, entries, entries.back().eventId);
@@ -57,7 +46,8 @@ BENCHMARK(BM_SelectAllEventsOfTrack)->Arg(10000)->Unit(benchmark::kMillisecond);
 // One click on the last event of a long track.
 void BM_SelectSingleEventOnLongTrack(benchmark::State& state) {
   ShowProject project = BuildLongTrack(static_cast<int>(state.range(0)));
-  const EventSelectionEntry last = {"track-1", project.timecodes[0].tracks[0].events.back().id};
+  const TimecodeTrack& track = project.timecodes[0].tracks[0];
+  const EventSelectionEntry last = {track.id, track.events.back().id};
   for (auto _ : state) {
     SelectSingleEvent(project, last);
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_show.h"
 #include "model/cue_numbering.h"
 #include "model/cue_presets.h"
 #include "model/multi_cue_plans.h"
@@ -17,43 +18,24 @@ constexpr int kTracks = 10;
 constexpr int kEventsPerTrack = 2000;
 constexpr int kCuesPerSequence = 2000;
 
-std::string Id(const char* prefix, int number) { return prefix + std::to_string(number); }
-
 // Each track fires its own sequence; every other event has no cue of its own (fired by time
 // order) and every tenth waits, by hint, for a cue number above the sequence's last.
 ShowProject MakeShow() {
-  ShowProject project = ShowProject::CreateEmpty();
-  int next = 1;
-  for (int s = 0; s < kTracks; ++s) {
-    Sequence& sequence = project.sequences.emplace_back();
-    sequence.id = Id("seq-", next++);
-    for (int c = 0; c < kCuesPerSequence; ++c) {
-      Cue& cue = sequence.cues.emplace_back();
-      cue.id = Id("cue-", next++);
-      cue.number = c + 1;
-    }
-  }
-  Timecode& timecode = project.timecodes.emplace_back();
-  timecode.id = Id("tc-", next++);
-  timecode.endSeconds = 10000.0;
+  BenchShowBuilder show;
+  show.AddSequences(kTracks, kCuesPerSequence);
+  Timecode& timecode = show.AddTimecode(0.0, 10000.0);
   for (int k = 0; k < kTracks; ++k) {
-    TimecodeTrack& track = timecode.tracks.emplace_back();
-    track.id = Id("track-", next++);
-    track.sequenceId = project.sequences[k].id;
-    for (int e = 0; e < kEventsPerTrack; ++e) {
-      Event& event = track.events.emplace_back();
-      event.id = Id("evt-", next++);
-      event.positionSeconds = e;
+    const Sequence& sequence = show.Project().sequences[k];
+    show.AddTrack(timecode, sequence.id, kEventsPerTrack, [&](Event& event, int e) {
       event.token = "Go";
       if (e % 10 == 9) {
-        event.cue_target_hint = CueTargetHint{track.sequenceId, kCuesPerSequence + 1.0 + e / 10};
+        event.cue_target_hint = CueTargetHint{sequence.id, kCuesPerSequence + 1.0 + e / 10};
       } else if (e % 2 == 0) {
-        event.cueId = project.sequences[k].cues[e].id;
+        event.cueId = sequence.cues[e].id;
       }
-    }
+    });
   }
-  project.next_generated_id = next;
-  return project;
+  return show.Finish();
 }
 
 void BM_ResolveCuePresetAuto(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_show.h"
 #include "model/event_group_moves.h"
 #include "model/event_host_edits.h"
 #include "model/native_mirror.h"
@@ -18,54 +19,27 @@ constexpr int kEventsPerTrack = 1000;  // 50,000 events, one per second on each 
 constexpr int kRegionsPerTimecode = 40;
 constexpr int kCuesPerSequence = 500;
 
-std::string Id(const char* prefix, int number) { return prefix + std::to_string(number); }
-
 ShowProject MakeShow() {
-  ShowProject project = ShowProject::CreateEmpty();
-  int next = 1;
-  for (int s = 0; s < kTracksPerTimecode; ++s) {
-    Sequence& sequence = project.sequences.emplace_back();
-    sequence.id = Id("seq-", next++);
-    for (int c = 0; c < kCuesPerSequence; ++c) {
-      Cue& cue = sequence.cues.emplace_back();
-      cue.id = Id("cue-", next++);
-      cue.number = c + 1;
-    }
-  }
+  BenchShowBuilder show;
+  show.AddSequences(kTracksPerTimecode, kCuesPerSequence);
   for (int t = 0; t < kTimecodes; ++t) {
-    Timecode& timecode = project.timecodes.emplace_back();
-    timecode.id = Id("tc-", next++);
-    timecode.offsetSeconds = 2000.0 * t;
-    timecode.endSeconds = timecode.offsetSeconds + 1100.0;
+    Timecode& timecode = show.AddTimecode(2000.0 * t, 2000.0 * t + 1100.0);
     for (int r = 0; r < kRegionsPerTimecode; ++r) {
       // Regions of 20 s every 25 s; every fourth of the first half locked.
       TimeRange& range = timecode.ranges.emplace_back();
-      range.id = Id("rng-", next++);
+      range.id = show.NextId("rng-");
       range.startSeconds = 25.0 * r + 3.5;
       range.durationSeconds = 20.0;
       range.state =
           (r % 4 == 3 && r < kRegionsPerTimecode / 2) ? EntityState::kLocked : EntityState::kNormal;
-      NativeMarkerRegion& entry = project.native_marker_regions.emplace_back();
-      entry.id = Id("mr-", next++);
-      entry.guid = "{" + entry.id + "}";
-      entry.kind = NativeMarkerRegionKind::kRegion;
-      entry.startSeconds = timecode.offsetSeconds + 25.0 * r;
-      entry.endSeconds = entry.startSeconds + 30.0;
-      timecode.markerRegionMemberships.push_back({entry.id});
+      show.AddNativeRegion(timecode, timecode.offsetSeconds + 25.0 * r, 30.0);
     }
     for (int k = 0; k < kTracksPerTimecode; ++k) {
-      TimecodeTrack& track = timecode.tracks.emplace_back();
-      track.id = Id("track-", next++);
-      track.sequenceId = project.sequences[k].id;
-      for (int e = 0; e < kEventsPerTrack; ++e) {
-        Event& event = track.events.emplace_back();
-        event.id = Id("evt-", next++);
-        event.positionSeconds = e;
-        event.token = "Goto";
-      }
+      show.AddTrack(timecode, show.Project().sequences[k].id, kEventsPerTrack,
+                    [](Event& event, int) { event.token = "Goto"; });
     }
   }
-  project.next_generated_id = next;
+  ShowProject project = show.Finish();
   RefreshEventNativeRegionMemberships(project);
   return project;
 }

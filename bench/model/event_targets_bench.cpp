@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_show.h"
 #include "model/active_entities.h"
 #include "model/event_targets.h"
 #include "model/visible_events.h"
@@ -19,41 +20,22 @@ constexpr int kTracksPerTimecode = 10;
 constexpr int kCuesPerSequence = 500;
 
 ShowProject MakeTargetShow(int eventsPerTrack) {
-  ShowProject project = ShowProject::CreateEmpty();
-  int next = 1;
-  auto id = [&next](const char* prefix) { return prefix + std::to_string(next++); };
-  for (int s = 0; s < kTracksPerTimecode; ++s) {
-    Sequence& sequence = project.sequences.emplace_back();
-    sequence.id = id("seq-");
-    for (int c = 0; c < kCuesPerSequence; ++c) {
-      Cue& cue = sequence.cues.emplace_back();
-      cue.id = id("cue-");
-      cue.number = c + 1;
-    }
-  }
+  BenchShowBuilder show;
+  show.AddSequences(kTracksPerTimecode, kCuesPerSequence);
   for (int t = 0; t < kTimecodes; ++t) {
-    Timecode& timecode = project.timecodes.emplace_back();
-    timecode.id = id("tc-");
-    timecode.offsetSeconds = 0.25 * t;  // the timecodes overlap in project time
-    timecode.endSeconds = eventsPerTrack + 10.0;
+    // The timecodes overlap in project time.
+    Timecode& timecode = show.AddTimecode(0.25 * t, eventsPerTrack + 10.0);
     for (int k = 0; k < kTracksPerTimecode; ++k) {
-      TimecodeTrack& track = timecode.tracks.emplace_back();
-      track.id = id("track-");
-      const Sequence& sequence = project.sequences[k];
-      track.sequenceId = sequence.id;
-      for (int e = 0; e < eventsPerTrack; ++e) {
-        Event& event = track.events.emplace_back();
-        event.id = id("evt-");
-        event.positionSeconds = e;
+      const Sequence& sequence = show.Project().sequences[k];
+      show.AddTrack(timecode, sequence.id, eventsPerTrack, [&](Event& event, int e) {
         event.token = e % 7 == 3 ? "Top" : (e % 2 == 0 ? "Go" : "Goto");
         if (e % 10 == 1) {
           event.cueId = sequence.cues[e % kCuesPerSequence].id;
         }
-      }
+      });
     }
   }
-  project.next_generated_id = static_cast<std::uint64_t>(next);
-  return project;
+  return show.Finish();
 }
 
 int EventsPerTrack(const benchmark::State& state) {

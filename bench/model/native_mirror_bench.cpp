@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_show.h"
 #include "model/native_mirror.h"
 
 namespace vlt3 {
@@ -10,25 +11,17 @@ namespace {
 
 // Four timecodes of 1000 s, each holding `eventsPerTimecode` events on ten tracks.
 ShowProject BuildShow(int eventsPerTimecode) {
-  ShowProject project = ShowProject::CreateEmpty();
+  BenchShowBuilder show;
   for (int t = 0; t < 4; ++t) {
-    Timecode& timecode = project.timecodes.emplace_back();
-    timecode.id = "tc-" + std::to_string(t + 1);
-    timecode.offsetSeconds = 1000.0 * t;
-    timecode.endSeconds = 1000.0 * t + 990.0;
+    Timecode& timecode = show.AddTimecode(1000.0 * t, 1000.0 * t + 990.0);
     for (int k = 0; k < 10; ++k) {
-      TimecodeTrack& track = timecode.tracks.emplace_back();
-      track.id = "track-" + std::to_string(t) + "-" + std::to_string(k);
-      for (int e = 0; e < eventsPerTimecode / 10; ++e) {
-        Event& event = track.events.emplace_back();
-        event.id = "evt-" + std::to_string(t) + "-" + std::to_string(k) + "-" + std::to_string(e);
+      show.AddTrack(timecode, {}, eventsPerTimecode / 10, [](Event& event, int e) {
         event.positionSeconds = (e * 9973 % 98000) / 100.0;
         event.token = "Go";
-      }
+      });
     }
   }
-  project.next_generated_id = 100;
-  return project;
+  return show.Finish();
 }
 
 // What REAPER would report: markers and regions spread over the four timecodes, about 0.4 s

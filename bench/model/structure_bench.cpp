@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_show.h"
 #include "model/active_entities.h"
 #include "model/native_mirror.h"
 #include "model/structure_deletion.h"
@@ -23,8 +24,6 @@ constexpr int kSequences = 10;
 constexpr int kCuesPerSequence = 200;
 constexpr int kRegionsPerTimecode = 100;
 
-std::string Id(const char* prefix, int number) { return prefix + std::to_string(number); }
-
 // Product-style ids for the index; numbers only ever grow.
 ProductIdGenerator BenchIds() {
   auto next = std::make_shared<long long>(0);
@@ -35,49 +34,26 @@ ProductIdGenerator BenchIds() {
 }
 
 ShowProject MakeShow() {
-  ShowProject project = ShowProject::CreateEmpty();
-  int next = 1;
-  for (int s = 0; s < kSequences; ++s) {
-    Sequence& sequence = project.sequences.emplace_back();
-    sequence.id = Id("seq-", next++);
-    for (int c = 0; c < kCuesPerSequence; ++c) {
-      Cue& cue = sequence.cues.emplace_back();
-      cue.id = Id("cue-", next++);
-      cue.number = c + 1;
-    }
-  }
+  BenchShowBuilder show;
+  show.AddSequences(kSequences, kCuesPerSequence);
   for (int t = 0; t < kTimecodes; ++t) {
-    Timecode& timecode = project.timecodes.emplace_back();
-    timecode.id = Id("tc-", next++);
-    timecode.offsetSeconds = 20000.0 * t;
-    timecode.endSeconds = timecode.offsetSeconds + kLongTrackEvents + 100.0;
+    Timecode& timecode = show.AddTimecode(20000.0 * t, 20000.0 * t + kLongTrackEvents + 100.0);
     for (int r = 0; r < kRegionsPerTimecode; ++r) {
-      NativeMarkerRegion& entry = project.native_marker_regions.emplace_back();
-      entry.id = Id("mr-", next++);
-      entry.guid = "{" + entry.id + "}";
-      entry.kind = NativeMarkerRegionKind::kRegion;
-      entry.startSeconds = timecode.offsetSeconds + 100.0 * r;
-      entry.endSeconds = entry.startSeconds + 60.0;
-      timecode.markerRegionMemberships.push_back({entry.id});
+      show.AddNativeRegion(timecode, timecode.offsetSeconds + 100.0 * r, 60.0);
     }
     for (int k = 0; k < kTracksPerTimecode; ++k) {
-      TimecodeTrack& track = timecode.tracks.emplace_back();
-      track.id = Id("track-", next++);
-      const Sequence& sequence = project.sequences[(t * kTracksPerTimecode + k) % kSequences];
-      track.sequenceId = sequence.id;
+      const Sequence& sequence =
+          show.Project().sequences[(t * kTracksPerTimecode + k) % kSequences];
       const int count = (t == 0 && k == 0) ? kLongTrackEvents : kOtherTrackEvents;
-      for (int e = 0; e < count; ++e) {
-        Event& event = track.events.emplace_back();
-        event.id = Id("evt-", next++);
-        event.positionSeconds = e;
+      show.AddTrack(timecode, sequence.id, count, [&](Event& event, int e) {
         event.token = "Goto";
         if (e % 5 == 0) {
           event.cueId = sequence.cues[(e / 5) % kCuesPerSequence].id;
         }
-      }
+      });
     }
   }
-  project.next_generated_id = next;
+  ShowProject project = show.Finish();
   RefreshEventNativeRegionMemberships(project);
   return project;
 }

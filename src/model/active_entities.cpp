@@ -115,16 +115,9 @@ TimecodeTrack* FindTrackIn(Timecode& timecode, std::string_view trackId) {
   return nullptr;
 }
 
+// An empty id finds nothing.
 const Cue* FindCueIn(const Sequence& sequence, std::string_view cueId) {
-  if (cueId.empty()) {
-    return nullptr;
-  }
-  for (const Cue& cue : sequence.cues) {
-    if (cue.id == cueId) {
-      return &cue;
-    }
-  }
-  return nullptr;
+  return cueId.empty() ? nullptr : FindCueInSequence(sequence, cueId);
 }
 
 void RememberCueForSequence(Sequence& sequence, const std::string& cueId) {

@@ -52,8 +52,10 @@ void FinishStatusBarBatchStatus(Batch& batch, std::size_t changedCount,
     return;
   }
   constexpr std::size_t kStatusBarLimit = 159;
+  // Appended piece by piece: `" " + std::to_string(...)` trips GCC 12's -Wrestrict at -O3.
   std::string text(verb);
-  text += " " + std::to_string(changedCount);
+  text += ' ';
+  text += std::to_string(changedCount);
   text += middle;
   text += std::to_string(batch.skippedIds.size());
   text += tail;

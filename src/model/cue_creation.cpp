@@ -38,15 +38,6 @@ Cue* FindCueAt(Sequence& sequence, double number) {
   return nullptr;
 }
 
-Cue* FindCueIn(Sequence& sequence, std::string_view cueId) {
-  for (Cue& cue : sequence.cues) {
-    if (cue.id == cueId) {
-      return &cue;
-    }
-  }
-  return nullptr;
-}
-
 Cue NewCue(std::string id, double number, const std::string& name, bool verbatim) {
   Cue cue;
   cue.id = std::move(id);
@@ -60,7 +51,7 @@ Cue* InsertCue(Sequence& sequence, Cue cue) {
   const std::string id = cue.id;
   sequence.cues.push_back(std::move(cue));
   SortSequenceCuesByNumberInternal(sequence);
-  return FindCueIn(sequence, id);
+  return FindCueInSequence(sequence, id);
 }
 
 // The checks shared by both forms of CreateCueWithId, after the id itself was accepted.

@@ -194,23 +194,27 @@ ModelMutationResult Combine(const ModelMutationResult& in, const ModelMutationRe
 
 using CueEdit = std::function<ModelMutationResult(const std::string& cueId)>;
 
-CueBatchMutationResult RunPlainBatch(ShowProject& project, const SelectionModel& selection,
-                                     const std::string& sequenceId, const char* verb,
-                                     const CueEdit& edit) {
+// Refuses a missing sequence or an empty selection; otherwise skips the selected cues that
+// `listEdits` leaves out (`isElsewhere` tells a cue of another sequence from a gone one) and edits
+// the listed ones in their order.
+template <typename ListEdits, typename IsElsewhere>
+CueBatchMutationResult RunCueBatch(const SelectionModel& selection, bool hasSequence,
+                                   const char* verb, ListEdits listEdits, IsElsewhere isElsewhere,
+                                   const CueEdit& edit) {
   CueBatchMutationResult batch;
   const SelectionIdSet& selected = selection.SelectedIds(SelectionEntityKind::kCue);
-  if (sequenceId.empty() || FindSequence(project, sequenceId) == nullptr) {
+  if (!hasSequence) {
     batch.status = "No active sequence";
   } else if (selected.empty()) {
     batch.status = "No cues selected";
   } else {
-    const std::vector<std::string> edits = OrderedSelectedCueIds(project, sequenceId, selected);
+    const std::vector<std::string> edits = listEdits(selected);
     const std::set<std::string> listed(edits.begin(), edits.end());
     for (const std::string& id : selected) {
       if (!listed.contains(id)) {
         SkipCue(batch, id,
-                FindCue(project, id) != nullptr ? "Selected cue is not in this sequence"
-                                                : "Selected cue no longer exists");
+                isElsewhere(id) ? "Selected cue is not in this sequence"
+                                : "Selected cue no longer exists");
       }
     }
     for (const std::string& id : edits) {
@@ -222,42 +226,40 @@ CueBatchMutationResult RunPlainBatch(ShowProject& project, const SelectionModel&
   return batch;
 }
 
+// The selected cues in number order.
+CueBatchMutationResult RunPlainBatch(ShowProject& project, const SelectionModel& selection,
+                                     const std::string& sequenceId, const char* verb,
+                                     const CueEdit& edit) {
+  return RunCueBatch(
+      selection, !sequenceId.empty() && FindSequence(project, sequenceId) != nullptr, verb,
+      [&](const SelectionIdSet& selected) {
+        return OrderedSelectedCueIds(project, sequenceId, selected);
+      },
+      [&](const std::string& id) { return FindCue(project, id) != nullptr; }, edit);
+}
+
+// The selected cues in the sequence's own order.
 CueBatchMutationResult RunContextBatch(ShowProject& project, const ModelMutationContext& context,
                                        const SelectionModel& selection,
                                        const std::string& sequenceId, const char* verb,
                                        const CueEdit& edit) {
-  CueBatchMutationResult batch;
-  const SelectionIdSet& selected = selection.SelectedIds(SelectionEntityKind::kCue);
   const Sequence* sequence = FindSequence(project, context, sequenceId);
-  if (sequence == nullptr) {
-    batch.status = "No active sequence";
-  } else if (selected.empty()) {
-    batch.status = "No cues selected";
-  } else {
-    std::vector<std::string> edits;
-    for (const Cue& cue : sequence->cues) {
-      if (selected.contains(cue.id)) {
-        edits.push_back(cue.id);
-      }
-    }
-    const std::set<std::string> listed(edits.begin(), edits.end());
-    for (const std::string& id : selected) {
-      if (listed.contains(id)) {
-        continue;
-      }
-      const ProductIdentityRecord* record = context.Find(id);
-      const bool elsewhere =
-          record != nullptr && record->live && record->kind == ProductObjectKind::kCue;
-      SkipCue(batch, id,
-              elsewhere ? "Selected cue is not in this sequence" : "Selected cue no longer exists");
-    }
-    for (const std::string& id : edits) {
-      MergeMutationResult(batch, id, edit(id));
-    }
-  }
-  batch.primaryCueId = selection.EffectivePrimaryId(SelectionEntityKind::kCue);
-  FinishBatchStatus(batch, verb);
-  return batch;
+  return RunCueBatch(
+      selection, sequence != nullptr, verb,
+      [&](const SelectionIdSet& selected) {
+        std::vector<std::string> edits;
+        for (const Cue& cue : sequence->cues) {
+          if (selected.contains(cue.id)) {
+            edits.push_back(cue.id);
+          }
+        }
+        return edits;
+      },
+      [&](const std::string& id) {
+        const ProductIdentityRecord* record = context.Find(id);
+        return record != nullptr && record->live && record->kind == ProductObjectKind::kCue;
+      },
+      edit);
 }
 
 // The context fade and delay batches refuse a bad pair before looking at anything else.

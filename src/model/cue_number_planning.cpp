@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "model/cue_numbering.h"
+#include "model/model_lookups.h"
 #include "model/tolerant_order.h"
 #include "model/validation_policies.h"
 
@@ -17,16 +18,9 @@ struct OrderedCueEntry {
   std::size_t index = 0;  // in the sequence's stored list
 };
 
+// An empty id names no sequence.
 const Sequence* FindSequenceExact(const ShowProject& project, std::string_view sequenceId) {
-  if (sequenceId.empty()) {
-    return nullptr;
-  }
-  for (const Sequence& sequence : project.sequences) {
-    if (sequence.id == sequenceId) {
-      return &sequence;
-    }
-  }
-  return nullptr;
+  return sequenceId.empty() ? nullptr : FindSequence(project, sequenceId);
 }
 
 std::vector<OrderedCueEntry> OrderedCueEntries(const Sequence& sequence) {

@@ -59,15 +59,6 @@ std::optional<ModelMutationResult> TryStoreCueNumber(Sequence& sequence, Cue& cu
   return std::nullopt;
 }
 
-Cue* FindCueIn(Sequence& sequence, std::string_view cueId) {
-  for (Cue& cue : sequence.cues) {
-    if (cue.id == cueId) {
-      return &cue;
-    }
-  }
-  return nullptr;
-}
-
 struct NormalizedEdit {
   std::string cueId;
   std::string sequenceId;
@@ -176,7 +167,7 @@ ModelMutationResult SetCueNumber(ShowProject& project, std::string_view cueId, d
   Sequence* sequence = nullptr;
   Cue* cue = nullptr;
   for (Sequence& candidate : project.sequences) {
-    if ((cue = FindCueIn(candidate, cueId)) != nullptr) {
+    if ((cue = FindCueInSequence(candidate, cueId)) != nullptr) {
       sequence = &candidate;
       break;
     }
@@ -187,7 +178,7 @@ ModelMutationResult SetCueNumber(ShowProject& project, std::string_view cueId, d
   if (const std::optional<ModelMutationResult> ended = TryStoreCueNumber(*sequence, *cue, number)) {
     return *ended;
   }
-  if (const Cue* moved = FindCueIn(*sequence, cueId)) {
+  if (const Cue* moved = FindCueInSequence(*sequence, cueId)) {
     RebindCueTargetHintsForCue(project, sequence->id, *moved);
   }
   return {true, {}};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "model/event_tokens.h"
 #include "model/model_lookups.h"
@@ -12,12 +11,6 @@
 namespace vlt3 {
 
 namespace {
-
-struct CandidateEvent {
-  const Event* event = nullptr;
-  double timeSeconds = 0.0;
-  std::int32_t ordinal = 0;
-};
 
 bool IsSameTime(double a, double b) { return std::fabs(a - b) <= kModelEpsilon; }
 
@@ -86,6 +79,70 @@ std::optional<double> SequenceCueIndex::FindReusableNumber(std::optional<double>
   return std::nullopt;
 }
 
+SequenceEventTimeline IndexSequenceCues(const Sequence& sequence) {
+  SequenceEventTimeline timeline;
+  timeline.sequence = &sequence;
+  timeline.cuesById.reserve(sequence.cues.size());
+  timeline.cuesByNumber.reserve(sequence.cues.size());
+  for (const Cue& cue : sequence.cues) {
+    timeline.cuesById.emplace(cue.id, &cue);
+    if (!std::isnan(cue.number)) {
+      timeline.cuesByNumber.push_back(&cue);
+    }
+  }
+  std::vector<const Cue*>& cues = timeline.cuesByNumber;
+  std::stable_sort(cues.begin(), cues.end(),
+                   [](const Cue* a, const Cue* b) { return a->number < b->number; });
+  cues.erase(std::unique(cues.begin(), cues.end(),
+                         [](const Cue* a, const Cue* b) { return a->number == b->number; }),
+             cues.end());
+  return timeline;
+}
+
+bool CanEventJoinCueChain(const Event& event) {
+  return EventTokenCanTargetCue(event.token) && !(event.cue_target_hint && event.cueId.empty());
+}
+
+void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timecode,
+                         const Event& event, std::uint32_t ordinal, EffectiveEventTarget* answer) {
+  const Cue* explicitCue = nullptr;
+  if (!event.cueId.empty()) {
+    if (const auto found = timeline.cuesById.find(event.cueId); found != timeline.cuesById.end()) {
+      explicitCue = found->second;
+    }
+  }
+  timeline.items.push_back(
+      {&event, explicitCue, timecode.offsetSeconds + event.positionSeconds, ordinal, answer});
+}
+
+void SortTimelineEvents(std::vector<SequenceEventTimelineItem>& items) {
+  StableSortWithTolerance(
+      items, [](const SequenceEventTimelineItem& item) { return item.absoluteSeconds; },
+      [](const SequenceEventTimelineItem& a, const SequenceEventTimelineItem& b) {
+        return a.ordinal < b.ordinal;
+      });
+}
+
+SequenceEventTimeline BuildSequenceEventTimeline(const ShowProject& project,
+                                                 const Sequence& sequence,
+                                                 const std::set<std::string>& excludedEventIds) {
+  SequenceEventTimeline timeline = IndexSequenceCues(sequence);
+  std::uint32_t ordinal = 0;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      const bool bound = track.sequenceId == sequence.id;
+      for (const Event& event : track.events) {
+        const std::uint32_t eventOrdinal = ordinal++;
+        if (bound && CanEventJoinCueChain(event) && !excludedEventIds.contains(event.id)) {
+          AppendTimelineEvent(timeline, timecode, event, eventOrdinal);
+        }
+      }
+    }
+  }
+  SortTimelineEvents(timeline.items);
+  return timeline;
+}
+
 std::vector<CueTimelineEntry> BuildExistingCueTimelineForSequence(
     const ShowProject& project, std::string_view sequenceId,
     const std::set<std::string>& excludedEventIds) {
@@ -94,49 +151,16 @@ std::vector<CueTimelineEntry> BuildExistingCueTimelineForSequence(
   if (sequence == nullptr) {
     return timeline;
   }
-  std::vector<CandidateEvent> candidates;
-  std::int32_t ordinal = 0;
-  for (const Timecode& timecode : project.timecodes) {
-    for (const TimecodeTrack& track : timecode.tracks) {
-      const bool bound = track.sequenceId == sequenceId;
-      for (const Event& event : track.events) {
-        const std::int32_t eventOrdinal = ordinal++;
-        if (!bound || excludedEventIds.contains(event.id) || !EventTokenCanTargetCue(event.token) ||
-            (event.cueId.empty() && event.cue_target_hint.has_value())) {
-          continue;
-        }
-        candidates.push_back(
-            {&event, timecode.offsetSeconds + event.positionSeconds, eventOrdinal});
-      }
+  const SequenceEventTimeline events =
+      BuildSequenceEventTimeline(project, *sequence, excludedEventIds);
+  timeline.reserve(events.items.size());
+  WalkSequenceEventTimeline(events, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+    if (cue != nullptr) {
+      timeline.push_back(
+          {item.absoluteSeconds, cue->number, static_cast<std::int32_t>(item.ordinal), true});
     }
-  }
-  StableSortWithTolerance(
-      candidates, [](const CandidateEvent& candidate) { return candidate.timeSeconds; },
-      [](const CandidateEvent& a, const CandidateEvent& b) { return a.ordinal < b.ordinal; });
-
-  const SequenceCueIndex cues(project, *sequence);
-  std::unordered_map<std::string_view, double> numbersById;
-  numbersById.reserve(sequence->cues.size());
-  for (const Cue& cue : sequence->cues) {
-    numbersById.emplace(cue.id, cue.number);
-  }
-  std::optional<double> previous;
-  timeline.reserve(candidates.size());
-  for (const CandidateEvent& candidate : candidates) {
-    double number = 0.0;
-    if (const auto own = numbersById.find(candidate.event->cueId);
-        !candidate.event->cueId.empty() && own != numbersById.end()) {
-      number = own->second;
-    } else if (cues.IsEmpty()) {
-      continue;
-    } else {
-      const std::optional<double> after =
-          previous ? cues.FirstNumberAbove(*previous) : std::nullopt;
-      number = after.value_or(cues.LowestNumber());
-    }
-    timeline.push_back({candidate.timeSeconds, number, candidate.ordinal, true});
-    previous = number;
-  }
+    return true;
+  });
   SortCueTimeline(timeline);
   return timeline;
 }

@@ -1,19 +1,88 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "model/show_project.h"
+#include "model/validation_policies.h"
 
-// The cue planners' view of a sequence: which cue fires when, built once per call from indexes of
-// the sequence's cues (never a scan of the cues per event).
+// Which cue each event of a sequence fires, and the cue planners' view of that: which cue fires
+// when, built once per call from indexes of the sequence's cues (never a scan of the cues per
+// event).
 namespace vlt3 {
+
+struct EffectiveEventTarget;
+
+struct SequenceEventTimelineItem {
+  const Event* event = nullptr;
+  const Cue* explicitCue = nullptr;  // the event's own cue, when it is one of this sequence
+  double absoluteSeconds = 0.0;
+  std::uint32_t ordinal = 0;  // the event's place in model order
+  // The whole-model resolver's answer slot that this item may fill; null when it answers nothing.
+  EffectiveEventTarget* answer = nullptr;
+};
+
+// One sequence's cues indexed for the chain walk, and the events that fire them.
+struct SequenceEventTimeline {
+  const Sequence* sequence = nullptr;
+  std::unordered_map<std::string_view, const Cue*> cuesById;  // the first cue of each id
+  std::vector<const Cue*> cuesByNumber;  // ascending; the first of equal numbers; no NaN
+  std::vector<SequenceEventTimelineItem> items;
+};
+
+// The sequence's cues indexed, without events.
+SequenceEventTimeline IndexSequenceCues(const Sequence& sequence);
+// A "Go" or "Goto" event; one holding a hint and no cue id names a cue that does not exist and
+// stays out of the chain.
+bool CanEventJoinCueChain(const Event& event);
+void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timecode,
+                         const Event& event, std::uint32_t ordinal,
+                         EffectiveEventTarget* answer = nullptr);
+// Project time first; events within 1e-9 of each other keep model order.
+void SortTimelineEvents(std::vector<SequenceEventTimelineItem>& items);
+// The events of tracks bound to the sequence that join its chain, but for the excluded ones,
+// sorted.
+SequenceEventTimeline BuildSequenceEventTimeline(
+    const ShowProject& project, const Sequence& sequence,
+    const std::set<std::string>& excludedEventIds = {});
+
+// Walks the sorted timeline, handing each item its cue, until visit returns false. An event
+// without a cue of this sequence fires the cue after the previous item's (wrapping to the
+// lowest); with no cues at all, none (null).
+template <typename Visit>
+void WalkSequenceEventTimeline(const SequenceEventTimeline& timeline, Visit visit) {
+  const std::vector<const Cue*>& cues = timeline.cuesByNumber;
+  std::optional<double> previousNumber;
+  for (const SequenceEventTimelineItem& item : timeline.items) {
+    const Cue* cue = item.explicitCue;
+    if (cue == nullptr && !cues.empty()) {
+      cue = cues.front();
+      if (previousNumber) {
+        const double floor = *previousNumber + kModelEpsilon;
+        const auto next = std::upper_bound(
+            cues.begin(), cues.end(), floor,
+            [](double number, const Cue* candidate) { return number < candidate->number; });
+        if (next != cues.end()) {
+          cue = *next;
+        }
+      }
+    }
+    if (!visit(item, cue)) {
+      return;
+    }
+    if (cue != nullptr) {
+      previousNumber = cue->number;
+    }
+  }
+}
 
 // Keys of planned firings start here; existing events use their ordinal in the project.
 inline constexpr std::int32_t kPlannedOrderKeyBase = 1000000;

@@ -20,6 +20,34 @@ void RetireIfMadeFor(ShowProject& project, ModelMutationContext* context, const 
   DeleteUnreferencedCuesInternal(project, context, {cue->id});
 }
 
+using CuesById = std::unordered_map<std::string_view, const Cue*>;
+
+// The first cue of each id over all sequences.
+CuesById IndexCuesById(const ShowProject& project) {
+  CuesById cues;
+  for (const Sequence& sequence : project.sequences) {
+    for (const Cue& cue : sequence.cues) {
+      cues.emplace(cue.id, &cue);
+    }
+  }
+  return cues;
+}
+
+// Adds the own cues of the track's accepted events that were made for them.
+template <typename Accept>
+void CollectCuesMadeForEvents(const CuesById& cues, const TimecodeTrack& track, Accept accept,
+                              std::unordered_set<std::string>& cueIds) {
+  for (const Event& event : track.events) {
+    if (event.cueId.empty() || !accept(event)) {
+      continue;
+    }
+    const auto cue = cues.find(event.cueId);
+    if (cue != cues.end() && cue->second->madeForEventId == event.id) {
+      cueIds.insert(event.cueId);
+    }
+  }
+}
+
 }  // namespace
 
 void DeleteEvent(ShowProject& project, std::string_view eventId) {
@@ -39,25 +67,23 @@ std::unordered_set<std::string> CueIdsReferencedByEvents(const ShowProject& proj
   if (eventIds.empty()) {
     return cueIds;
   }
-  // The first cue of each id over all sequences.
-  std::unordered_map<std::string_view, const Cue*> cues;
-  for (const Sequence& sequence : project.sequences) {
-    for (const Cue& cue : sequence.cues) {
-      cues.emplace(cue.id, &cue);
-    }
-  }
+  const CuesById cues = IndexCuesById(project);
   for (const Timecode& timecode : project.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
-      for (const Event& event : track.events) {
-        if (event.cueId.empty() || !eventIds.contains(event.id)) {
-          continue;
-        }
-        const auto cue = cues.find(event.cueId);
-        if (cue != cues.end() && cue->second->madeForEventId == event.id) {
-          cueIds.insert(event.cueId);
-        }
-      }
+      CollectCuesMadeForEvents(
+          cues, track, [&](const Event& event) { return eventIds.contains(event.id); }, cueIds);
     }
+  }
+  return cueIds;
+}
+
+std::unordered_set<std::string> CueIdsReferencedByTrackEvents(
+    const ShowProject& project, const std::vector<const TimecodeTrack*>& tracks) {
+  std::unordered_set<std::string> cueIds;
+  const CuesById cues = IndexCuesById(project);
+  for (const TimecodeTrack* track : tracks) {
+    CollectCuesMadeForEvents(
+        cues, *track, [](const Event&) { return true; }, cueIds);
   }
   return cueIds;
 }

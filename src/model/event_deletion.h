@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "model/product_identity_index.h"
 #include "model/selection_model.h"
@@ -20,6 +21,9 @@ void DeleteEvent(ShowProject& project, std::string_view eventId);
 // event). Cues they merely target are left out.
 std::unordered_set<std::string> CueIdsReferencedByEvents(const ShowProject& project,
                                                          const SelectionIdSet& eventIds);
+// The same for every event on the tracks, without a walk of the whole model.
+std::unordered_set<std::string> CueIdsReferencedByTrackEvents(
+    const ShowProject& project, const std::vector<const TimecodeTrack*>& tracks);
 
 // Deletes the cue when it was made for that event and nothing keeps it any more (see
 // DeleteUnreferencedCues). An empty or unknown cue id, or a cue made for another event, is left

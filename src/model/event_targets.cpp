@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/cue_edits.h"
+#include "model/cue_timeline.h"
 #include "model/default_names.h"
 #include "model/event_editability.h"
 #include "model/event_edits.h"
@@ -20,118 +21,6 @@
 namespace vlt3 {
 
 namespace {
-
-struct SequenceEventTimelineItem {
-  const Event* event = nullptr;
-  const Cue* explicitCue = nullptr;
-  double absoluteSeconds = 0.0;
-  std::uint32_t ordinal = 0;
-  // The whole-model resolver's answer slot that this item may fill; null when it answers nothing.
-  EffectiveEventTarget* answer = nullptr;
-};
-
-// One sequence's cues indexed for the chain walk, and the events that fire them.
-struct SequenceEventTimeline {
-  const Sequence* sequence = nullptr;
-  std::unordered_map<std::string_view, const Cue*> cuesById;  // the first cue of each id
-  std::vector<const Cue*> cuesByNumber;  // ascending; the first of equal numbers; no NaN
-  std::vector<SequenceEventTimelineItem> items;
-};
-
-SequenceEventTimeline IndexSequence(const Sequence& sequence) {
-  SequenceEventTimeline timeline;
-  timeline.sequence = &sequence;
-  timeline.cuesById.reserve(sequence.cues.size());
-  timeline.cuesByNumber.reserve(sequence.cues.size());
-  for (const Cue& cue : sequence.cues) {
-    timeline.cuesById.emplace(cue.id, &cue);
-    if (!std::isnan(cue.number)) {
-      timeline.cuesByNumber.push_back(&cue);
-    }
-  }
-  std::vector<const Cue*>& cues = timeline.cuesByNumber;
-  std::stable_sort(cues.begin(), cues.end(),
-                   [](const Cue* a, const Cue* b) { return a->number < b->number; });
-  cues.erase(std::unique(cues.begin(), cues.end(),
-                         [](const Cue* a, const Cue* b) { return a->number == b->number; }),
-             cues.end());
-  return timeline;
-}
-
-// An event holding a hint and no cue id names a cue that does not exist and stays out of the
-// chain.
-bool TakesPartInTimeline(const Event& event) {
-  return EventTokenCanTargetCue(event.token) && !(event.cue_target_hint && event.cueId.empty());
-}
-
-void AppendItem(SequenceEventTimeline& timeline, const Timecode& timecode, const Event& event,
-                std::uint32_t ordinal, EffectiveEventTarget* answer = nullptr) {
-  const Cue* explicitCue = nullptr;
-  if (!event.cueId.empty()) {
-    if (const auto found = timeline.cuesById.find(event.cueId); found != timeline.cuesById.end()) {
-      explicitCue = found->second;
-    }
-  }
-  timeline.items.push_back(
-      {&event, explicitCue, timecode.offsetSeconds + event.positionSeconds, ordinal, answer});
-}
-
-// Project time first; events within 1e-9 of each other keep model order.
-void SortTimeline(std::vector<SequenceEventTimelineItem>& items) {
-  StableSortWithTolerance(
-      items, [](const SequenceEventTimelineItem& item) { return item.absoluteSeconds; },
-      [](const SequenceEventTimelineItem& a, const SequenceEventTimelineItem& b) {
-        return a.ordinal < b.ordinal;
-      });
-}
-
-SequenceEventTimeline BuildEventTimelineForSequence(const ShowProject& project,
-                                                    const Sequence& sequence) {
-  SequenceEventTimeline timeline = IndexSequence(sequence);
-  std::uint32_t ordinal = 0;
-  for (const Timecode& timecode : project.timecodes) {
-    for (const TimecodeTrack& track : timecode.tracks) {
-      const bool bound = track.sequenceId == sequence.id;
-      for (const Event& event : track.events) {
-        const std::uint32_t eventOrdinal = ordinal++;
-        if (bound && TakesPartInTimeline(event)) {
-          AppendItem(timeline, timecode, event, eventOrdinal);
-        }
-      }
-    }
-  }
-  SortTimeline(timeline.items);
-  return timeline;
-}
-
-// Walks the sorted timeline, handing each item its cue (null when none), until visit returns
-// false.
-template <typename Visit>
-void WalkTimeline(const SequenceEventTimeline& timeline, Visit visit) {
-  const std::vector<const Cue*>& cues = timeline.cuesByNumber;
-  std::optional<double> previousNumber;
-  for (const SequenceEventTimelineItem& item : timeline.items) {
-    const Cue* cue = item.explicitCue;
-    if (cue == nullptr && !cues.empty()) {
-      cue = cues.front();
-      if (previousNumber) {
-        const double floor = *previousNumber + kModelEpsilon;
-        const auto next = std::upper_bound(
-            cues.begin(), cues.end(), floor,
-            [](double number, const Cue* candidate) { return number < candidate->number; });
-        if (next != cues.end()) {
-          cue = *next;
-        }
-      }
-    }
-    if (!visit(item, cue)) {
-      return;
-    }
-    if (cue != nullptr) {
-      previousNumber = cue->number;
-    }
-  }
-}
 
 EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget,
                                          std::string displayName) {
@@ -203,8 +92,8 @@ EffectiveEventTarget ResolveEffectiveEventTarget(const ShowProject& project,
   if (sequence == nullptr || sequence->cues.empty() || FindEvent(project, event.id) == nullptr) {
     return target;
   }
-  const SequenceEventTimeline timeline = BuildEventTimelineForSequence(project, *sequence);
-  WalkTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+  const SequenceEventTimeline timeline = BuildSequenceEventTimeline(project, *sequence);
+  WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
     if (item.event->id != event.id) {
       return true;
     }
@@ -226,7 +115,7 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
     // An empty id names no sequence; a repeated id keeps its first sequence.
     if (!sequence.id.empty() &&
         timelineBySequenceId.emplace(sequence.id, timelines.size()).second) {
-      timelines.push_back(IndexSequence(sequence));
+      timelines.push_back(IndexSequenceCues(sequence));
     }
   }
 
@@ -253,12 +142,13 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
           firstSequenceIds.emplace(slot->first, track.sequenceId);
         }
         if (timeline == nullptr || timeline->sequence->cues.empty() ||
-            !TakesPartInTimeline(event)) {
+            !CanEventJoinCueChain(event)) {
           continue;
         }
         // A repeated event id answers from its first occurrence's sequence, first in time order.
         const bool answers = inserted || firstSequenceIds.at(event.id) == track.sequenceId;
-        AppendItem(*timeline, timecode, event, eventOrdinal, answers ? &slot->second : nullptr);
+        AppendTimelineEvent(*timeline, timecode, event, eventOrdinal,
+                            answers ? &slot->second : nullptr);
       }
     }
   }
@@ -268,10 +158,10 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
     if (timeline.items.empty()) {
       continue;
     }
-    SortTimeline(timeline.items);
+    SortTimelineEvents(timeline.items);
     ++counted.sequenceTimelinesBuilt;
     ++counted.sequenceTimelinesSorted;
-    WalkTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+    WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
       EffectiveEventTarget* answer = item.answer;
       if (cue != nullptr && answer != nullptr && !answer->resolved && answer->tokenCanTargetCue) {
         auto [name, added] = displayNames.try_emplace(cue);
@@ -294,9 +184,9 @@ SequenceEventCues ResolveSequenceEventCues(const ShowProject& project, const Seq
   if (sequence.id.empty() || sequence.cues.empty()) {
     return cues;
   }
-  const SequenceEventTimeline timeline = BuildEventTimelineForSequence(project, sequence);
+  const SequenceEventTimeline timeline = BuildSequenceEventTimeline(project, sequence);
   cues.reserve(timeline.items.size());
-  WalkTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+  WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
     if (cue != nullptr) {
       cues.emplace(item.event, SequenceEventCue{cue, cue == item.explicitCue});
     }

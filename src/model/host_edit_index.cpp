@@ -17,15 +17,20 @@ namespace {
 // An attached native region counts as locked from just before its start.
 constexpr double kNativeLockLeadSeconds = 1e-9;
 
-void TakeIn(HostEditTimecodeIndex& index, double low, double high) {
-  if (!index.hasContent) {
-    index.contentStart = low;
-    index.contentEnd = high;
-    index.hasContent = true;
+// Widens [start, end] to take in [low, high]; the first range taken in sets it.
+void Widen(bool& isSet, double& start, double& end, double low, double high) {
+  if (!isSet) {
+    start = low;
+    end = high;
+    isSet = true;
     return;
   }
-  index.contentStart = std::min(index.contentStart, low);
-  index.contentEnd = std::max(index.contentEnd, high);
+  start = std::min(start, low);
+  end = std::max(end, high);
+}
+
+void TakeIn(HostEditTimecodeIndex& index, double low, double high) {
+  Widen(index.hasContent, index.contentStart, index.contentEnd, low, high);
 }
 
 bool IsFiniteRegion(const NativeMarkerRegion& entry) {
@@ -243,14 +248,8 @@ bool HostEditPositionIsLocked(const HostEditTimecodeIndex& index, double absolut
 }
 
 void RequestHostEditExpansion(HostEditTimecodeIndex& index, double absoluteSeconds) {
-  if (!index.expansionRequested) {
-    index.expansionRequested = true;
-    index.requestedStart = absoluteSeconds;
-    index.requestedEnd = absoluteSeconds;
-    return;
-  }
-  index.requestedStart = std::min(index.requestedStart, absoluteSeconds);
-  index.requestedEnd = std::max(index.requestedEnd, absoluteSeconds);
+  Widen(index.expansionRequested, index.requestedStart, index.requestedEnd, absoluteSeconds,
+        absoluteSeconds);
 }
 
 bool ExpandHostEditTimecodeBoundsOnce(HostEditTimecodeIndex& index) {

@@ -138,10 +138,8 @@ Sequence* FindSequence(ShowProject& project, std::string_view id) {
 
 const Cue* FindCue(const ShowProject& project, std::string_view id) {
   for (const Sequence& sequence : project.sequences) {
-    for (const Cue& cue : sequence.cues) {
-      if (cue.id == id) {
-        return &cue;
-      }
+    if (const Cue* cue = FindCueInSequence(sequence, id)) {
+      return cue;
     }
   }
   return nullptr;
@@ -149,6 +147,19 @@ const Cue* FindCue(const ShowProject& project, std::string_view id) {
 
 Cue* FindCue(ShowProject& project, std::string_view id) {
   return Mutable(FindCue(std::as_const(project), id));
+}
+
+const Cue* FindCueInSequence(const Sequence& sequence, std::string_view id) {
+  for (const Cue& cue : sequence.cues) {
+    if (cue.id == id) {
+      return &cue;
+    }
+  }
+  return nullptr;
+}
+
+Cue* FindCueInSequence(Sequence& sequence, std::string_view id) {
+  return Mutable(FindCueInSequence(std::as_const(sequence), id));
 }
 
 const NativeMarkerRegion* FindNativeMarkerRegion(const ShowProject& project, std::string_view id) {

@@ -22,6 +22,8 @@ Sequence* FindSequence(ShowProject& project, std::string_view id);
 const Sequence* FindSequence(const ShowProject& project, std::string_view id);
 Cue* FindCue(ShowProject& project, std::string_view id);
 const Cue* FindCue(const ShowProject& project, std::string_view id);
+Cue* FindCueInSequence(Sequence& sequence, std::string_view id);
+const Cue* FindCueInSequence(const Sequence& sequence, std::string_view id);
 // An empty id or GUID finds nothing.
 NativeMarkerRegion* FindNativeMarkerRegion(ShowProject& project, std::string_view id);
 const NativeMarkerRegion* FindNativeMarkerRegion(const ShowProject& project, std::string_view id);

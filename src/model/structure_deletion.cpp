@@ -1,13 +1,13 @@
 #include "model/structure_deletion.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "model/active_entities.h"
 #include "model/cue_deletion.h"
 #include "model/default_names.h"
+#include "model/event_deletion.h"
 #include "model/model_lookups.h"
 #include "model/structure_batch.h"
 #include "model/structure_duplication.h"
@@ -22,34 +22,6 @@ using IdSet = std::unordered_set<std::string>;
 std::string CountPhrase(std::size_t count, std::string_view singular, std::string_view plural) {
   return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
 }
-
-// The first cue of each id, over all sequences.
-class CueLookup {
- public:
-  explicit CueLookup(const ShowProject& project) {
-    for (const Sequence& sequence : project.sequences) {
-      for (const Cue& cue : sequence.cues) {
-        cues_.emplace(cue.id, &cue);
-      }
-    }
-  }
-
-  // Adds the cues that were made for one of the track's events.
-  void CollectMadeForCues(const TimecodeTrack& track, IdSet& candidates) const {
-    for (const Event& event : track.events) {
-      if (event.cueId.empty()) {
-        continue;
-      }
-      const auto it = cues_.find(event.cueId);
-      if (it != cues_.end() && it->second->madeForEventId == event.id) {
-        candidates.insert(event.cueId);
-      }
-    }
-  }
-
- private:
-  std::unordered_map<std::string_view, const Cue*> cues_;
-};
 
 // A sequence that keeps nothing of the user's once no track uses it.
 bool IsContentFreeSequence(const Sequence& sequence) {
@@ -215,10 +187,9 @@ TimecodeDeleteResult DeleteSelectedTimecodes(ShowProject& project, ModelMutation
   }
   const std::size_t sequencesBefore = project.sequences.size();
   const std::size_t cuesBefore = project.CountCues();
-  const CueLookup cues(project);
   IdSet doomed;
   IdSet usedByDeleted;
-  IdSet candidates;
+  std::vector<const TimecodeTrack*> doomedTracks;
   for (const std::string& id : selected) {
     const Timecode* timecode = FindTimecode(project, context, id);
     if (timecode == nullptr) {
@@ -234,13 +205,14 @@ TimecodeDeleteResult DeleteSelectedTimecodes(ShowProject& project, ModelMutation
       if (!track.sequenceId.empty()) {
         usedByDeleted.insert(track.sequenceId);
       }
-      cues.CollectMadeForCues(track, candidates);
+      doomedTracks.push_back(&track);
     }
   }
   if (doomed.empty()) {
     result.status = result.firstError;
     return result;
   }
+  const IdSet candidates = CueIdsReferencedByTrackEvents(project, doomedTracks);
 
   // Each timecode leaves the model before its identities are retired, so retiring does not
   // re-index the records being removed.
@@ -333,16 +305,16 @@ TrackDeleteResult DeleteSelectedTracks(ShowProject& project, ModelMutationContex
   for (const auto& [trackId, timecodeId] : doomed) {
     doomedIds.insert(trackId);
   }
-  const CueLookup cues(project);
   IdSet usedByDeleted;
-  IdSet candidates;
+  std::vector<const TimecodeTrack*> doomedTracks;
   for (const auto& [trackId, timecodeId] : doomed) {
     const TimecodeTrack* track = FindTrack(project, context, trackId);
     if (!track->sequenceId.empty()) {
       usedByDeleted.insert(track->sequenceId);
     }
-    cues.CollectMadeForCues(*track, candidates);
+    doomedTracks.push_back(track);
   }
+  IdSet candidates = CueIdsReferencedByTrackEvents(project, doomedTracks);
   std::string fallbackTrackId;
   std::string fallbackTimecodeId;
   for (const auto& [trackId, timecodeId] : doomed) {

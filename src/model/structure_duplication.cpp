@@ -16,6 +16,7 @@
 #include "model/model_lookups.h"
 #include "model/structure_batch.h"
 #include "model/structure_creation.h"
+#include "model/validation_policies.h"
 
 namespace vlt3 {
 
@@ -25,20 +26,6 @@ constexpr int kMaxCopyNumber = 99999;
 
 using NameSet = std::unordered_set<std::string_view>;
 using IdMap = std::unordered_map<std::string, std::string>;
-
-bool IsTrimmedBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsTrimmedBlank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && IsTrimmedBlank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
 
 // The number of a numbered copy's last word, when it is one from 1 to 99999.
 std::optional<int> CopyNumber(std::string_view word) {
@@ -288,9 +275,9 @@ Timecode BuildTimecodeCopy(ShowProject& project, TimecodePlan& plan,
 
 std::string NextCopyDisplayName(std::string_view name, const std::vector<std::string>& namesInUse,
                                 std::string_view fallback) {
-  std::string_view text = Trim(name);
+  std::string_view text = TrimTypedText(name);
   if (text.empty()) {
-    text = Trim(fallback);
+    text = TrimTypedText(fallback);
   }
   if (text.empty()) {
     text = "Item";

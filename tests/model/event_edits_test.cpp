@@ -6,7 +6,6 @@
 #include <limits>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,8 @@
 
 namespace vlt3 {
 namespace {
+
+using test::EventAt;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -38,14 +39,6 @@ ShowProject SampleShow() {
   test::AddEvent(test::AddTrack(timecode, "track-2"), "evt-3", 1.0, "Off");
   project.next_generated_id = 20;
   return project;
-}
-
-const Event& EventAt(const ShowProject& project, std::string_view id) {
-  const Event* event = FindEvent(project, id);
-  if (event == nullptr) {
-    throw std::runtime_error("no event " + std::string(id));
-  }
-  return *event;
 }
 
 // Runs the same edit through the plain or the context form, checking the model's invariants

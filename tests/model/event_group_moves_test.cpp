@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,11 +41,7 @@ ShowProject GroupShow() {
 }
 
 double PositionOf(const ShowProject& project, std::string_view id) {
-  const Event* event = FindEvent(project, id);
-  if (event == nullptr) {
-    throw std::runtime_error("no event " + std::string(id));
-  }
-  return event->positionSeconds;
+  return test::EventAt(project, id).positionSeconds;
 }
 
 TEST(EventGroupMovesTest, GroupStopsWhereItsEarliestEventReachesZero) {

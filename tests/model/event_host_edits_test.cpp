@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,8 @@
 
 namespace vlt3 {
 namespace {
+
+using test::EventAt;
 
 using Ids = std::vector<std::string>;
 
@@ -58,14 +59,6 @@ ShowProject HostEditShow() {
   test::AddEvent(test::AddTrack(locked, "track-3"), "evt-10", 1.0);
   RefreshEventNativeRegionMemberships(project);
   return project;
-}
-
-const Event& EventAt(const ShowProject& project, std::string_view id) {
-  const Event* event = FindEvent(project, id);
-  if (event == nullptr) {
-    throw std::runtime_error("no event " + std::string(id));
-  }
-  return *event;
 }
 
 EventHostEdit Move(std::string id, double absoluteSeconds) {

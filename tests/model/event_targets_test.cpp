@@ -23,6 +23,7 @@ using test::AddRange;
 using test::AddSequence;
 using test::AddTimecode;
 using test::AddTrack;
+using test::NumberedId;
 
 // Sequence "seq" with cues c1, c2 and c3 numbered 1, 2 and 3.
 ShowProject ProjectWithSequence() {
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                      TimecodeTrack& track =
                          AddTrack(AddTimecode(project, "tc", 0, 60), "trk", "seq");
                      for (int i = 1; i <= 4; ++i) {
-                       AddEvent(track, "e" + std::to_string(i), 10.0 * i, "Go");
+                       AddEvent(track, NumberedId("e", i), 10.0 * i, "Go");
                      }
                    },
                    {{"e1", "c1"}, {"e2", "c2"}, {"e3", "c3"}, {"e4", "c1"}}},
@@ -193,7 +194,7 @@ TEST(EffectiveEventTargetTest, WholeModelResolutionAgreesWithSingleEventForm) {
     std::vector<std::string> cueIds;
     const int sequences = 1 + pick(3);
     for (int s = 0; s < sequences; ++s) {
-      Sequence& sequence = AddSequence(project, "s" + std::to_string(s));
+      Sequence& sequence = AddSequence(project, NumberedId("s", s));
       const int cues = pick(6);
       for (int c = 0; c < cues; ++c) {
         Cue& cue = sequence.cues.emplace_back();
@@ -207,18 +208,18 @@ TEST(EffectiveEventTargetTest, WholeModelResolutionAgreesWithSingleEventForm) {
     int eventNumber = 0;
     for (int t = 0; t < timecodes; ++t) {
       // Equal offsets make equal project times across timecodes.
-      Timecode& timecode = AddTimecode(project, "tc" + std::to_string(t), 10.0 * pick(3), 500.0);
+      Timecode& timecode = AddTimecode(project, NumberedId("tc", t), 10.0 * pick(3), 500.0);
       const int tracks = 1 + pick(3);
       for (int k = 0; k < tracks; ++k) {
         const int binding = pick(sequences + 2);
-        const std::string sequenceId = binding < sequences ? "s" + std::to_string(binding)
-                                                           : (binding == sequences ? "" : "gone");
+        const std::string sequenceId =
+            binding < sequences ? NumberedId("s", binding) : (binding == sequences ? "" : "gone");
         TimecodeTrack& track =
             AddTrack(timecode, "t" + std::to_string(t) + "-" + std::to_string(k), sequenceId);
         const int events = pick(12);
         for (int e = 0; e < events; ++e) {
           const double position = 2.0 * pick(8) + (pick(4) == 0 ? 6e-10 * pick(3) : 0.0);
-          Event& event = AddEvent(track, "e" + std::to_string(eventNumber++), position,
+          Event& event = AddEvent(track, NumberedId("e", eventNumber++), position,
                                   tokens[pick(static_cast<int>(tokens.size()))]);
           if (!cueIds.empty() && pick(3) == 0) {
             event.cueId = cueIds[pick(static_cast<int>(cueIds.size()))];

@@ -2,7 +2,6 @@
 // model's invariants after every step.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@ using test::AddEvent;
 using test::AddSequence;
 using test::AddTimecode;
 using test::AddTrack;
+using test::EventAt;
 using test::ObservedMarker;
 using test::ObservedRegion;
 
@@ -48,19 +48,6 @@ ShowProject BuildShow() {
   project.native_marker_regions.push_back(existing);
   project.next_generated_id = 30;
   return project;
-}
-
-const Event& EventById(const ShowProject& project, const std::string& id) {
-  for (const Timecode& timecode : project.timecodes) {
-    for (const TimecodeTrack& track : timecode.tracks) {
-      for (const Event& event : track.events) {
-        if (event.id == id) {
-          return event;
-        }
-      }
-    }
-  }
-  throw std::runtime_error("no event " + id);
 }
 
 TEST(ModelFlowTest, ReconcileSelectAndSanitize) {
@@ -93,15 +80,15 @@ TEST(ModelFlowTest, ReconcileSelectAndSanitize) {
   const Timecode& second = project.timecodes[1];
   EXPECT_DOUBLE_EQ(second.offsetSeconds, 12.0);  // moved from 20 to cover the 12-22 s region
   EXPECT_DOUBLE_EQ(second.endSeconds, 40.0);
-  EXPECT_DOUBLE_EQ(EventById(project, "evt-10").positionSeconds, 9.0);  // absolute 21 stays
-  EXPECT_DOUBLE_EQ(EventById(project, "evt-11").positionSeconds, 11.0);
+  EXPECT_DOUBLE_EQ(EventAt(project, "evt-10").positionSeconds, 9.0);  // absolute 21 stays
+  EXPECT_DOUBLE_EQ(EventAt(project, "evt-11").positionSeconds, 11.0);
   EXPECT_EQ(GetUnassignedNativeMarkerRegionIds(project), std::vector<std::string>{"mr-32"});
 
-  EXPECT_EQ(EventById(project, "evt-6").nativeRegionId, "mr-12");
-  EXPECT_EQ(EventById(project, "evt-7").nativeRegionId, "mr-30");
-  EXPECT_EQ(EventById(project, "evt-9").nativeRegionId, "");
-  EXPECT_EQ(EventById(project, "evt-10").nativeRegionId, "mr-31");
-  EXPECT_EQ(EventById(project, "evt-11").nativeRegionId, "");
+  EXPECT_EQ(EventAt(project, "evt-6").nativeRegionId, "mr-12");
+  EXPECT_EQ(EventAt(project, "evt-7").nativeRegionId, "mr-30");
+  EXPECT_EQ(EventAt(project, "evt-9").nativeRegionId, "");
+  EXPECT_EQ(EventAt(project, "evt-10").nativeRegionId, "mr-31");
+  EXPECT_EQ(EventAt(project, "evt-11").nativeRegionId, "");
 
   const ShowProject afterFirst = project;
   const auto again = ReconcileNativeMarkerRegions(project, observed);

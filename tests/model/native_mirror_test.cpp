@@ -21,6 +21,7 @@ using test::AddRange;
 using test::AddTimecode;
 using test::AddTrack;
 using test::Attach;
+using test::NumberedId;
 using test::ObservedMarker;
 using test::ObservedRegion;
 using test::StoredRegion;
@@ -192,7 +193,7 @@ TEST(NativeMirrorTest, BulkRefreshAgreesWithTheLiteralRule) {
       const double start = draw(60) * 0.5;
       NativeMarkerRegion entry =
           StoredRegion("mr-" + std::to_string(draw(40)) + "x" + std::to_string(r),
-                       "g" + std::to_string(r), start, start + draw(20));
+                       NumberedId("g", r), start, start + draw(20));
       if (draw(9) == 0) {
         entry.kind = NativeMarkerRegionKind::kMarker;
         entry.endSeconds = entry.startSeconds;
@@ -204,7 +205,7 @@ TEST(NativeMirrorTest, BulkRefreshAgreesWithTheLiteralRule) {
     }
     TimecodeTrack& track = AddTrack(timecode, "trk");
     for (int e = 0; e < 80; ++e) {
-      Event& event = AddEvent(track, "e" + std::to_string(e), draw(80) * 0.5);
+      Event& event = AddEvent(track, NumberedId("e", e), draw(80) * 0.5);
       if (draw(2) == 0) {
         event.nativeRegionId = project.native_marker_regions[draw(24)].id;
       }

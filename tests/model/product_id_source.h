@@ -11,8 +11,11 @@ namespace vlt3::test {
 // Canonical 22-character product ids "P" followed by a zero-padded counter, so tests can name
 // the ids an operation will reserve.
 inline std::string NumberedProductId(int number) {
-  std::string digits = std::to_string(number);
-  return "P" + std::string(21 - digits.size(), '0') + digits;
+  const std::string digits = std::to_string(number);
+  std::string id = "P";
+  id.append(21 - digits.size(), '0');
+  id += digits;
+  return id;
 }
 
 inline ProductIdGenerator NumberedProductIds() {

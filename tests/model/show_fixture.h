@@ -1,14 +1,25 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "model/model_lookups.h"
 #include "model/show_project.h"
 
 // Small builders for hand-made show models in the model tests. Each returns a reference into the
 // project that stays valid until the same collection grows again.
 namespace vlt3::test {
+
+// "<prefix><number>". Appended rather than `prefix + std::to_string(n)`, which trips GCC 12's
+// -Wrestrict in optimised builds.
+inline std::string NumberedId(std::string_view prefix, int number) {
+  std::string id(prefix);
+  id += std::to_string(number);
+  return id;
+}
 
 inline Sequence& AddSequence(ShowProject& project, std::string id,
                              std::vector<std::pair<std::string, double>> cues = {}) {
@@ -91,6 +102,15 @@ inline NativeMarkerRegion StoredRegion(std::string id, std::string guid, double 
 
 inline void Attach(Timecode& timecode, std::string entryId) {
   timecode.markerRegionMemberships.push_back({std::move(entryId)});
+}
+
+// The first event with the id; throws when there is none, so the test fails rather than crashes.
+inline const Event& EventAt(const ShowProject& project, std::string_view id) {
+  const Event* event = FindEvent(project, id);
+  if (event == nullptr) {
+    throw std::runtime_error("no event " + std::string(id));
+  }
+  return *event;
 }
 
 }  // namespace vlt3::test
