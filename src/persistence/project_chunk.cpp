@@ -138,19 +138,19 @@ void AppendHexChunkLines(std::vector<std::string>& lines, std::string_view prefi
   }
 }
 
-std::vector<std::string> BuildProjectChunkLines(const ProjectChunkSpec& spec) {
+std::vector<std::string> BuildProjectChunkLines(const ProjectChunkSpec& chunk) {
   std::vector<std::string> lines;
   lines.emplace_back(kProjectChunkOpenLine);
-  if (spec.selectionUndoStep) {
+  if (chunk.selectionUndoStep) {
     std::array<char, 24> digits{};
     const auto end =
-        std::to_chars(digits.data(), digits.data() + digits.size(), *spec.selectionUndoStep).ptr;
+        std::to_chars(digits.data(), digits.data() + digits.size(), *chunk.selectionUndoStep).ptr;
     lines.push_back(std::string(kSelectionUndoStepPrefix) +
                     std::string(digits.data(), static_cast<std::size_t>(end - digits.data())));
   }
   AppendHexChunkLines(lines, kProjectStateHexPrefix,
-                      spec.rawStateHex ? *spec.rawStateHex : HexEncode(spec.stateText));
-  if (spec.uiText) AppendHexChunkLines(lines, kProjectUiStateHexPrefix, HexEncode(*spec.uiText));
+                      chunk.rawStateHex ? *chunk.rawStateHex : HexEncode(chunk.stateText));
+  if (chunk.uiText) AppendHexChunkLines(lines, kProjectUiStateHexPrefix, HexEncode(*chunk.uiText));
   lines.emplace_back(kProjectChunkCloseLine);
   return lines;
 }

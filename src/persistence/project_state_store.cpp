@@ -291,18 +291,18 @@ void SaveProjectConfig(ProjectStateContext* context, bool isUndo, project_config
   if (!context || !s_getProjExtState) return;
   try {
     ReaProject* project = ResolveHandlerProject();
-    ProjectChunkSpec spec;
+    ProjectChunkSpec chunk;
     std::string stored;
     bool found = false;
     if (ReadExtStateValueWithSerializedKeyFallback(project, kProjectStateKey, stored, found) &&
         found) {
       RememberState(project, stored);
-      spec.stateText = std::move(stored);
+      chunk.stateText = std::move(stored);
     } else if (const CachedProjectConfigState* entry = FindCachedState(project);
                entry && entry->statePresent) {
-      spec.stateText = entry->stateText;
+      chunk.stateText = entry->stateText;
     } else if (entry && entry->undeliveredStateHex && !isUndo) {
-      spec.rawStateHex = entry->undeliveredStateHex;
+      chunk.rawStateHex = entry->undeliveredStateHex;
     } else {
       return;
     }
@@ -310,25 +310,25 @@ void SaveProjectConfig(ProjectStateContext* context, bool isUndo, project_config
     if (isUndo) {
       ShowProject model;
       std::string status;
-      if (!ProjectStateCodec::Deserialize(spec.stateText, model, status)) return;
+      if (!ProjectStateCodec::Deserialize(chunk.stateText, model, status)) return;
       model.release4_mailboxes.clear();
-      spec.stateText = ProjectStateCodec::Serialize(model);
+      chunk.stateText = ProjectStateCodec::Serialize(model);
       const CachedProjectConfigState* entry = FindCachedState(project);
-      spec.selectionUndoStep = entry ? entry->selectionUndoStep : 0;
+      chunk.selectionUndoStep = entry ? entry->selectionUndoStep : 0;
     }
 
     std::string ui;
     if (ReadExtStateValueWithSerializedKeyFallback(project, kProjectUiStateKey, ui, found) &&
         found) {
       RememberUiState(project, ui);
-      spec.uiText = std::move(ui);
+      chunk.uiText = std::move(ui);
     } else if (const CachedProjectConfigState* entry = FindCachedState(project);
                entry && entry->uiStatePresent) {
-      spec.uiText = entry->uiStateText;
+      chunk.uiText = entry->uiStateText;
     }
 
     // Built whole before the first line goes out, so a failure never leaves half a block.
-    const std::vector<std::string> lines = BuildProjectChunkLines(spec);
+    const std::vector<std::string> lines = BuildProjectChunkLines(chunk);
     for (const std::string& line : lines) context->AddLine("%s", line.c_str());
   } catch (...) {
     // REAPER must never see an exception; the block is left out.

@@ -35,11 +35,11 @@ TEST(ProjectChunkHex, RefusesOddLengthAndNonHexDigits) {
 }
 
 TEST(ProjectChunkLines, SplitsHexAt2048CharactersAndWritesTheBlockInOrder) {
-  ProjectChunkSpec spec;
-  spec.selectionUndoStep = 7;
-  spec.stateText = std::string(1025, 'a');
-  spec.uiText = "ui";
-  const std::vector<std::string> lines = BuildProjectChunkLines(spec);
+  ProjectChunkSpec chunk;
+  chunk.selectionUndoStep = 7;
+  chunk.stateText = std::string(1025, 'a');
+  chunk.uiText = "ui";
+  const std::vector<std::string> lines = BuildProjectChunkLines(chunk);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "<VELTRAC3");
   EXPECT_EQ(lines[1], "SELECTION_UNDO_STEP 7");
@@ -50,8 +50,8 @@ TEST(ProjectChunkLines, SplitsHexAt2048CharactersAndWritesTheBlockInOrder) {
 }
 
 TEST(ProjectChunkLines, EmptyStateIsThePrefixAloneAndUiLinesOnlyWhenKnown) {
-  ProjectChunkSpec spec;
-  EXPECT_EQ(BuildProjectChunkLines(spec),
+  ProjectChunkSpec chunk;
+  EXPECT_EQ(BuildProjectChunkLines(chunk),
             (std::vector<std::string>{"<VELTRAC3", "PROJECT_STATE_HEX ", ">"}));
 
   test::RecordingStateContext context;
