@@ -1,0 +1,1 @@
+#include "platform/gfx/cached_font.h"
