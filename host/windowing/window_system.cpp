@@ -284,9 +284,13 @@ void WindowSystem::ReleaseWindow(const std::shared_ptr<Window>& window) {
     auto& list = parent->children;
     list.erase(std::remove(list.begin(), list.end(), window->handle), list.end());
   }
+  size_t dockedBefore = docked_.size();
   docked_.erase(std::remove_if(docked_.begin(), docked_.end(),
                                [&](const Docked& d) { return d.window == window->handle; }),
                 docked_.end());
+  if (dockedBefore != docked_.size() && docked_.empty() && window->handle != dockerWindow_) {
+    ShowWindow(dockerWindow_, SW_HIDE);
+  }
   if (activeDocked_ == window->handle) activeDocked_ = nullptr;
   if (focus_ == window->handle) focus_ = nullptr;
   if (capture_ == window->handle) capture_ = nullptr;
