@@ -91,7 +91,12 @@ void BM_FullRepaint(benchmark::State& state) {
   state.counters["ratio_to_memset"] = benchmark::Counter(repaintSeconds / memsetSeconds);
   vlt3::winapi::BindWinApi(nullptr);
 }
-BENCHMARK(BM_FullRepaint)->Args({2000, 5000})->Args({2000, 0})->Args({0, 5000})->Args({200, 500})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaint)
+    ->Args({2000, 5000})
+    ->Args({2000, 0})
+    ->Args({0, 5000})
+    ->Args({200, 500})
+    ->Unit(benchmark::kMillisecond);
 
 LRESULT CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   static long long count = 0;
