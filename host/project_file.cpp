@@ -1,6 +1,12 @@
 #include "project_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace vlt3::host {
@@ -498,7 +504,7 @@ ProjectFileReadResult ReadProjectDocument(RppDocument document, std::mt19937_64&
       bool hasGuid = false;
       if (!ReadMarkerLine(node, t, unclosed, &marker, &hasGuid, &error)) return result;
       // The document keeps a placeholder only: markers are written from their records.
-      node.line = "MARKER";
+      node.line = std::string("MARKER");
       if (openRegion) {
         if (!marker.isRegion || marker.number != openRegion->number) {
           error = LinePrefix(*openRegionNode) + "region " + std::to_string(openRegion->number) +
@@ -592,6 +598,61 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
     return result;
   }
   return ReadProjectDocument(std::move(parsed.document), random);
+}
+
+bool ReadProjectFileBytes(const std::string& path, std::string* text, std::string* error) {
+  text->clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    *error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    *error = path + " is a folder, not a project file";
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *error = path + " is not a regular file (a device, pipe or socket), so it cannot be a project";
+    return false;
+  }
+  const std::string tooLarge = path + " is larger than 1 GiB, the most a project file may hold";
+  if (static_cast<unsigned long long>(info.st_size) > kMaxProjectFileBytes) {
+    *error = tooLarge;
+    return false;
+  }
+  // The file may grow while it is read, so the limit holds for what is read too.
+  text->resize(static_cast<size_t>(info.st_size) + 1);
+  size_t filled = 0;
+  while (true) {
+    if (filled == text->size()) {
+      if (text->size() > kMaxProjectFileBytes) {
+        text->clear();
+        *error = tooLarge;
+        return false;
+      }
+      text->resize(std::min(text->size() * 2, kMaxProjectFileBytes + 1));
+    }
+    ssize_t got = ::read(fd, text->data() + filled, text->size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      text->clear();
+      *error = "cannot read " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  text->resize(filled);
+  return true;
 }
 
 std::string WriteProjectText(const HostProject& project,

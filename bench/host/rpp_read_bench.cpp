@@ -86,5 +86,13 @@ void BM_GetlineSameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_GetlineSameBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+void BM_ParseOnly(benchmark::State& state) {
+  const std::string& text = Project(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    RppParseResult result = ParseRpp(text);
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_ParseOnly)->Arg(0)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace vlt3::host

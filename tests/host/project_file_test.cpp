@@ -263,5 +263,35 @@ TEST(ProjectFileTest, NumbersAndNamesKeepEveryDigitAndByte) {
             test::DescribeModelledProject(*project, project->extState));
 }
 
+TEST(ProjectFileTest, ReadsOnlyRegularFilesUpToTheLimit) {
+  test::ScratchFolder scratch;
+  std::string text, error;
+  std::string small = scratch.File("small.rpp");
+  test::WriteWholeFile(small, "<REAPER_PROJECT\n>\n");
+  ASSERT_TRUE(ReadProjectFileBytes(small, &text, &error)) << error;
+  EXPECT_EQ(text, "<REAPER_PROJECT\n>\n");
+
+  // A sparse file: as large as the limit allows and one byte more, without filling the disk.
+  std::string huge = scratch.File("huge.rpp");
+  test::WriteWholeFile(huge, "");
+  std::filesystem::resize_file(huge, kMaxProjectFileBytes + 1);
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {scratch.Path().string(), scratch.Path().string() + " is a folder, not a project file"},
+      {"/dev/null",
+       "/dev/null is not a regular file (a device, pipe or socket), so it cannot be a project"},
+      {huge, huge + " is larger than 1 GiB, the most a project file may hold"},
+      {scratch.File("absent.rpp"),
+       "cannot open " + scratch.File("absent.rpp") + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(ReadProjectFileBytes(c.path, &text, &error)) << c.path;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace vlt3::host
