@@ -203,6 +203,11 @@ bool ReadTrack(RppNode& block, HostTrack* track, std::mt19937_64& random, std::s
 bool StoreExtStateValue(const RppNode& entry, const std::string& sectionName, std::string key,
                         std::string value, ExtStateKeys& keys,
                         std::map<std::string, int, ExtStateNameLess>& lines, std::string* error) {
+  if (!lines.count(key) && keys.count(key)) {
+    *error = LinePrefix(entry) + "ext-state key " + sectionName + "/" + key +
+             " repeats a key of an earlier <EXTSTATE block (names ignore case)";
+    return false;
+  }
   auto [at, added] = lines.emplace(key, entry.sourceLine);
   if (!added) {
     // REAPER matches names without regard to case, so the file would lose one of the two.

@@ -44,20 +44,23 @@ std::string LineNumberPrefix(int line) { return "line " + std::to_string(line) +
 
 // One token from position i (at a non-blank); returns where the next search starts.
 size_t NextToken(std::string_view line, size_t i, std::string_view* token, bool* unclosed) {
-  char c = line[i];
+  const char* data = line.data();
+  const size_t size = line.size();
+  char c = data[i];
   if (IsQuote(c)) {
-    size_t close = line.find(c, i + 1);
-    if (close == std::string_view::npos) {
-      *token = line.substr(i + 1);
+    const void* close = std::memchr(data + i + 1, c, size - i - 1);
+    if (!close) {
+      *token = std::string_view(data + i + 1, size - i - 1);
       *unclosed = true;
-      return line.size();
+      return size;
     }
-    *token = line.substr(i + 1, close - i - 1);
-    return close + 1;
+    size_t end = static_cast<size_t>(static_cast<const char*>(close) - data);
+    *token = std::string_view(data + i + 1, end - i - 1);
+    return end + 1;
   }
-  size_t end = i;
-  while (end < line.size() && !IsBlank(line[end])) ++end;
-  *token = line.substr(i, end - i);
+  size_t end = i + 1;
+  while (end < size && !IsBlank(data[end])) ++end;
+  *token = std::string_view(data + i, end - i);
   return end;
 }
 
@@ -167,10 +170,11 @@ void TokenizeRppLineInto(std::string_view line, std::vector<std::string_view>* t
                          bool* unclosedQuote) {
   tokens->clear();
   bool unclosed = false;
+  const size_t size = line.size();
   size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    if (i >= line.size()) break;
+  while (i < size) {
+    while (i < size && IsBlank(line.data()[i])) ++i;
+    if (i >= size) break;
     std::string_view token;
     i = NextToken(line, i, &token, &unclosed);
     tokens->push_back(token);

@@ -1,6 +1,7 @@
-// Reading large project files: a project of many marker, region and track lines, and one with a
-// single huge marker name. Reading the same bytes line by line with std::getline is the
-// yardstick; compare the two figures of one run.
+// Reading large project files: a typical large project (tracks whose plug-in states fill base64
+// lines, a thousand markers), one with a single huge marker name, and the worst case for the
+// host, 100,000 markers and regions, whose every line it takes apart. Reading the same bytes line
+// by line with std::getline is the yardstick; compare the figures of one run.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -48,6 +49,31 @@ std::string MakeManyLinesProject() {
   return text;
 }
 
+std::string MakeTypicalLargeProject() {
+  std::string text = "<REAPER_PROJECT 0.1 \"7.71/linux-x86_64\" 1700000000 0\r\n";
+  text += "  RIPPLE 0\r\n  PROJOFFS 0 0 0\r\n  TIMEMODE 1 5 -1 30 0 0 -1\r\n  CURSOR 12.5\r\n";
+  text += "  TEMPO 120 4 4\r\n  SELECTION 0 0\r\n  SELECTION2 0 0\r\n";
+  std::mt19937_64 random(6);
+  for (int i = 0; i < 1000; ++i) {
+    text += "  MARKER " + std::to_string(i + 1) + " " + FormatRppNumber(i * 2.5) + " Cue_" +
+            std::to_string(i) + " 0 0 1 B " + FormatGuid(MakeGuid(random)) + " 0\r\n";
+  }
+  std::string base64Line(128, 'A');
+  for (int t = 0; t < 400; ++t) {
+    std::string guid = FormatGuid(MakeGuid(random));
+    text += "  <TRACK " + guid + "\r\n    NAME \"Track " + std::to_string(t) +
+            "\"\r\n    SEL 0\r\n    TRACKID " + guid + "\r\n    <FXCHAIN\r\n";
+    for (int fx = 0; fx < 4; ++fx) {
+      text += "      <VST \"VST: Plug-in\" plugin.so 0 \"\" 1234<5653> \"\"\r\n";
+      for (int line = 0; line < 40; ++line) text += "        " + base64Line + "\r\n";
+      text += "      >\r\n";
+    }
+    text += "    >\r\n  >\r\n";
+  }
+  text += ">\r\n";
+  return text;
+}
+
 std::string MakeHugeNameProject() {
   std::string text = "<REAPER_PROJECT 0.1 \"7.71/linux-x86_64\" 1700000000 0\r\n  MARKER 1 5 \"";
   text.append(kHugeNameBytes, 'n');
@@ -56,9 +82,10 @@ std::string MakeHugeNameProject() {
 }
 
 const std::string& Project(int which) {
-  static const std::string kMany = MakeManyLinesProject();
+  static const std::string kTypical = MakeTypicalLargeProject();
   static const std::string kHuge = MakeHugeNameProject();
-  return which == 0 ? kMany : kHuge;
+  static const std::string kMany = MakeManyLinesProject();
+  return which == 0 ? kTypical : which == 1 ? kHuge : kMany;
 }
 
 void BM_ReadProjectText(benchmark::State& state) {
@@ -71,7 +98,7 @@ void BM_ReadProjectText(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReadProjectText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadProjectText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_GetlineSameBytes(benchmark::State& state) {
   const std::string& text = Project(static_cast<int>(state.range(0)));
@@ -84,15 +111,7 @@ void BM_GetlineSameBytes(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_GetlineSameBytes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetlineSameBytes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-void BM_ParseOnly(benchmark::State& state) {
-  const std::string& text = Project(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    RppParseResult result = ParseRpp(text);
-    benchmark::DoNotOptimize(result);
-  }
-}
-BENCHMARK(BM_ParseOnly)->Arg(0)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace vlt3::host
