@@ -62,8 +62,15 @@ TEST_P(SampleProjectTest, SavesAndReopensEveryModelledFieldUnchanged) {
 
   std::string copy = scratch.File("copy.rpp");
   ASSERT_TRUE(host.SaveProject(host.CurrentProject(), copy, &error)) << error;
+  std::string everything =
+      test::DescribeModelledProject(*host.CurrentProject(), host.CurrentProject()->extState);
   ASSERT_TRUE(host.OpenProject(copy, true, &error)) << error;
   EXPECT_EQ(Capture(*host.CurrentProject()), before);
+  EXPECT_EQ(test::DescribeModelledProject(*host.CurrentProject(), host.CurrentProject()->extState),
+            everything);
+  std::string again = scratch.File("again.rpp");
+  ASSERT_TRUE(host.SaveProject(host.CurrentProject(), again, &error)) << error;
+  EXPECT_EQ(test::ReadWholeFile(again), test::ReadWholeFile(copy));
 
   // What the host does not model survives: the original's line ending and unknown blocks.
   std::string original = test::ReadWholeFile(source);
