@@ -146,7 +146,7 @@ bool CommandShell::Execute(const std::string& line, int lineNumber) {
   std::string error;
   if (text.size() > kMaxCommandBytes) {
     error = "the command is longer than " + std::to_string(kMaxCommandBytes / 1024) +
-            " KiB: " + Shown(text);
+            " KiB, the most a command may have";
   } else if (unclosedQuote) {
     error = "a quote in the command is never closed: " + Shown(text);
   } else if (Dispatch(args, &error)) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "host/command_shell.h"
 #include "host_test_support.h"
 
 namespace vlt3::host {
@@ -181,7 +182,7 @@ TEST(Veltrac3HostProgramTest, RefusesOutOfRangeValuesAndMalformedCommandsClearly
                            longName +
                            "\n"
                            "save " +
-                           missingFolder +
+                           missingFolder + "\n" + std::string(kMaxCommandBytes + 1, 'y') +
                            "\n"
                            "time-selection 4 2\n"
                            "offset -3600\n"
@@ -206,7 +207,9 @@ TEST(Veltrac3HostProgramTest, RefusesOutOfRangeValuesAndMalformedCommandsClearly
                 std::string(60, 'x') +
                 "...' (10000 bytes) (type 'help' for the list)\n"
                 "error: line 7: save: cannot write " +
-                missingFolder + ": No such file or directory\n");
+                missingFolder +
+                ": No such file or directory\n"
+                "error: line 8: the command is longer than 64 KiB, the most a command may have\n");
   // A time selection is kept in order, as REAPER keeps it; the start offset may be negative.
   EXPECT_NE(run.out.find("time selection 2 4\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("offset -3600\n"), std::string::npos) << run.out;
