@@ -1,6 +1,7 @@
 #include "command_shell.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 
@@ -18,18 +19,43 @@ constexpr FrameRateName kFrameRates[] = {{"23.976", 24, 2},  {"24", 24, 0},     
                                          {"29.97df", 30, 1}, {"29.97nd", 30, 2}, {"30", 30, 0},
                                          {"48", 48, 0},      {"50", 50, 0},      {"60", 60, 0}};
 
+// A typed text as an error shows it: whole when short, cut when long.
+std::string Shown(const std::string& text) {
+  constexpr size_t kShown = 60;
+  if (text.size() <= kShown) return "'" + text + "'";
+  return "'" + text.substr(0, kShown) + "...' (" + std::to_string(text.size()) + " bytes)";
+}
+
+// The timeline starts at 0: REAPER's own commands place nothing before it.
 bool ParseSeconds(const std::vector<std::string>& args, size_t index, const char* what,
-                  double* value, std::string* error) {
+                  double* value, std::string* error, bool mayBeNegative = false) {
   if (index >= args.size()) {
     *error = args[0] + ": " + what + " is missing (see 'help')";
     return false;
   }
   if (!TryParseRppDouble(args[index], value)) {
-    *error = args[0] + ": " + what + " must be a number of seconds, got '" + args[index] + "'";
+    *error = args[0] + ": " + what + " must be a number of seconds, got " + Shown(args[index]);
+    return false;
+  }
+  if (*value < 0 && !mayBeNegative) {
+    *error = args[0] + ": " + what + " must not lie before 0, got " + Shown(args[index]);
     return false;
   }
   return true;
 }
+
+// "~" and "~/..." stand for the home folder, as in a shell; other paths are the user's own,
+// relative ones against the folder the host was started in.
+std::string ExpandUserPath(const std::string& path) {
+  if (path != "~" && path.rfind("~/", 0) != 0) return path;
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return path;
+  return std::string(home) + path.substr(1);
+}
+
+// Win32 message box answers: IDOK to IDNO.
+constexpr int kFirstAnswer = 1;
+constexpr int kLastAnswer = 7;
 
 bool ParseIndex(const std::vector<std::string>& args, size_t index, const char* what, int* value,
                 std::string* error) {
@@ -38,7 +64,7 @@ bool ParseIndex(const std::vector<std::string>& args, size_t index, const char* 
     return false;
   }
   if (!TryParseRppInt(args[index], value)) {
-    *error = args[0] + ": " + what + " must be a whole number, got '" + args[index] + "'";
+    *error = args[0] + ": " + what + " must be a whole number, got " + Shown(args[index]);
     return false;
   }
   return true;
@@ -96,7 +122,9 @@ const std::vector<CommandHelp>& ShellCommands() {
       {"ext-state [SECTION]", "print the project's ext-state"},
       {"global-ext-state [SECTION]", "print the global ext-state"},
       {"action NAME|ID", "run an action through the extension's command hooks"},
-      {"answer BUTTON", "queue the answer of the next message box (1 OK, 2 Cancel, 6 Yes, 7 No)"},
+      {"answer BUTTON",
+       "queue the answer of the next message box (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, "
+       "6 Yes, 7 No)"},
       {"load-extension PATH", "load a REAPER extension shared library"},
       {"unload-extension", "unload the extension"},
       {"registrations", "list the extension's registrations still in force"},
@@ -120,9 +148,17 @@ bool CommandShell::Execute(const std::string& line, int lineNumber) {
   while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
     text.pop_back();
   }
-  std::vector<std::string> args = TokenizeRppLine(text);
+  bool unclosedQuote = false;
+  std::vector<std::string> args = TokenizeRppLine(text, &unclosedQuote);
   std::string error;
-  if (Dispatch(args, &error)) return true;
+  if (text.size() > kMaxCommandBytes) {
+    error = "the command is longer than " + std::to_string(kMaxCommandBytes / 1024) +
+            " KiB, the most a command may have";
+  } else if (unclosedQuote) {
+    error = "a quote in the command is never closed: " + Shown(text);
+  } else if (Dispatch(args, &error)) {
+    return true;
+  }
   ++errors_;
   err_ << "error: ";
   if (lineNumber > 0) err_ << "line " << lineNumber << ": ";
@@ -131,12 +167,33 @@ bool CommandShell::Execute(const std::string& line, int lineNumber) {
   return false;
 }
 
+namespace {
+
+// One line, at most limit + 1 bytes of it kept; the rest of an overlong line is skipped.
+bool ReadBoundedLine(std::istream& in, std::string* line, size_t limit) {
+  line->clear();
+  std::streambuf* buffer = in.rdbuf();
+  bool any = false;
+  while (true) {
+    int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return any;
+    }
+    any = true;
+    if (c == '\n') return true;
+    if (line->size() <= limit) line->push_back(static_cast<char>(c));
+  }
+}
+
+}  // namespace
+
 int CommandShell::Run(std::istream& in, bool prompt) {
   std::string line;
   int number = 0;
   while (!quit_) {
     if (prompt) out_ << "> " << std::flush;
-    if (!std::getline(in, line)) break;
+    if (!ReadBoundedLine(in, &line, kMaxCommandBytes)) break;
     Execute(line, prompt ? 0 : ++number);
   }
   if (!quit_) {
@@ -184,7 +241,7 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
       } else if (args[i] == "--discard") {
         discard = true;
       } else if (path.empty()) {
-        path = args[i];
+        path = ExpandUserPath(args[i]);
       } else {
         *error = "open: only one path may be given";
         return false;
@@ -212,7 +269,7 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
   }
   if (command == "save") {
     if (!ExpectArgs(args, 0, 1, error)) return false;
-    if (!host_.SaveProject(project, args.size() > 1 ? args[1] : "", error)) {
+    if (!host_.SaveProject(project, args.size() > 1 ? ExpandUserPath(args[1]) : "", error)) {
       *error = "save: " + *error;
       return false;
     }
@@ -223,7 +280,7 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     if (!ExpectArgs(args, 0, 1, error)) return false;
     bool discard = args.size() > 1 && args[1] == "--discard";
     if (args.size() > 1 && !discard) {
-      *error = "close: unknown option '" + args[1] + "'";
+      *error = "close: unknown option " + Shown(args[1]);
       return false;
     }
     if (project && project->dirty && !discard) {
@@ -260,6 +317,10 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
   }
   if (command == "add-track") {
     if (!ExpectArgs(args, 0, 1, error)) return false;
+    if (args.size() > 1 && !CanWriteRppToken(args[1])) {
+      *error = "add-track: a project file cannot hold this name";
+      return false;
+    }
     HostTrack* track = host_.AddTrack(project, args.size() > 1 ? args[1] : "");
     host_.AddUndoPoint(project, "Insert new track", UNDO_STATE_TRACKCFG);
     out_ << "track " << project->tracks.size() << " " << FormatGuid(track->guid) << "\n";
@@ -300,8 +361,16 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
       *error = "add-region: the end lies before the start";
       return false;
     }
-    HostMarker* marker = host_.AddMarker(project, region, start, end,
-                                         args.size() > nameIndex ? args[nameIndex] : "", -1, 0);
+    if (region && end == start) {
+      *error = "add-region: a region needs an end after its start (use add-marker for a point)";
+      return false;
+    }
+    std::string name = args.size() > nameIndex ? args[nameIndex] : "";
+    if (!CanWriteRppToken(name)) {
+      *error = command + ": a project file cannot hold this name";
+      return false;
+    }
+    HostMarker* marker = host_.AddMarker(project, region, start, end, name, -1, 0);
     host_.AddUndoPoint(project, region ? "Insert region" : "Insert marker", UNDO_STATE_MISCCFG);
     out_ << (region ? "region " : "marker ") << marker->number << " " << FormatGuid(marker->guid)
          << "\n";
@@ -359,7 +428,7 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     if (!ExpectArgs(args, 0, 1, error)) return false;
     if (args.size() > 1) {
       double offset = 0;
-      if (!ParseSeconds(args, 1, "the offset", &offset, error)) return false;
+      if (!ParseSeconds(args, 1, "the offset", &offset, error, true)) return false;
       project->timeOffset = offset;
       host_.AddUndoPoint(project, "Project settings", UNDO_STATE_MISCCFG);
     }
@@ -374,8 +443,8 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
         if (args[1] == rate.name) found = &rate;
       }
       if (!found) {
-        *error = "frame-rate: unknown rate '" + args[1] +
-                 "' (23.976, 24, 25, 29.97df, 29.97nd, 30, 48, 50 or 60)";
+        *error = "frame-rate: unknown rate " + Shown(args[1]) +
+                 " (23.976, 24, 25, 29.97df, 29.97nd, 30, 48, 50 or 60)";
         return false;
       }
       project->frameBase = found->base;
@@ -404,7 +473,7 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     if (!ExpectArgs(args, 1, 1, error)) return false;
     if (!TryParseRppDouble(args[1], &millis) || millis < 0) {
       *error =
-          "advance: the time must be a number of milliseconds of 0 or more, got '" + args[1] + "'";
+          "advance: the time must be a number of milliseconds of 0 or more, got " + Shown(args[1]);
       return false;
     }
     host_.Advance(millis / 1000.0);
@@ -447,7 +516,7 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     if (!ExpectArgs(args, 1, 1, error)) return false;
     int id = host_.LookupCommand(args[1]);
     if (id == 0) {
-      *error = "action: no action is registered as '" + args[1] + "'";
+      *error = "action: no action is registered as " + Shown(args[1]);
       return false;
     }
     bool handled = host_.RunAction(id);
@@ -459,13 +528,20 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     if (!ExpectArgs(args, 1, 1, error) || !ParseIndex(args, 1, "the button", &answer, error)) {
       return false;
     }
+    if (answer < kFirstAnswer || answer > kLastAnswer) {
+      *error =
+          "answer: the button must be 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes or "
+          "7 No, got " +
+          args[1];
+      return false;
+    }
     host_.QueueMessageBoxAnswer(answer);
     out_ << "next message box answers " << answer << "\n";
     return true;
   }
   if (command == "load-extension") {
     if (!ExpectArgs(args, 1, 1, error)) return false;
-    if (!host_.LoadExtension(args[1], error)) {
+    if (!host_.LoadExtension(ExpandUserPath(args[1]), error)) {
       *error = "load-extension: " + *error;
       return false;
     }
@@ -490,7 +566,7 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     if (!ExpectArgs(args, 0, 1, error)) return false;
     bool discard = args.size() > 1 && args[1] == "--discard";
     if (args.size() > 1 && !discard) {
-      *error = command + ": unknown option '" + args[1] + "'";
+      *error = command + ": unknown option " + Shown(args[1]);
       return false;
     }
     std::string which;
@@ -502,7 +578,7 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     return true;
   }
   if (IsWindowCommand(command)) return RunWindowCommand(host_, args, out_, error);
-  *error = "unknown command '" + command + "' (type 'help' for the list)";
+  *error = "unknown command " + Shown(command) + " (type 'help' for the list)";
   return false;
 }
 

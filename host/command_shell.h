@@ -16,6 +16,9 @@ struct CommandHelp {
 
 const std::vector<CommandHelp>& ShellCommands();
 
+// Longer command lines are refused; no command needs more.
+inline constexpr size_t kMaxCommandBytes = 64 * 1024;
+
 class CommandShell {
  public:
   CommandShell(Host& host, std::ostream& out, std::ostream& err);

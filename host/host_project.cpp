@@ -7,12 +7,22 @@
 namespace vlt3::host {
 namespace {
 
-int HexValue(char c) {
+constexpr int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+// Hex digit values by byte, -1 for the rest; a table, as GUIDs are random text.
+struct HexTable {
+  signed char value[256];
+  constexpr HexTable() : value() {
+    for (int i = 0; i < 256; ++i)
+      value[i] = static_cast<signed char>(HexValue(static_cast<char>(i)));
+  }
+};
+constexpr HexTable kHex;
 
 unsigned char UpperAsciiByte(char c) {
   auto byte = static_cast<unsigned char>(c);
@@ -45,25 +55,26 @@ std::string FormatGuid(const GUID& g) {
 bool TryParseGuid(std::string_view text, GUID* guid) {
   // {8-4-4-4-12}
   if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
-  std::string digits;
-  for (size_t i = 1; i + 1 < text.size(); ++i) {
-    bool dash = i == 9 || i == 14 || i == 19 || i == 24;
-    if (dash) {
+  unsigned char bytes[16];
+  size_t count = 0;
+  for (size_t i = 1; i + 1 < text.size();) {
+    if (i == 9 || i == 14 || i == 19 || i == 24) {
       if (text[i] != '-') return false;
+      ++i;
       continue;
     }
-    if (HexValue(text[i]) < 0) return false;
-    digits += text[i];
+    int high = kHex.value[static_cast<unsigned char>(text[i])];
+    int low = kHex.value[static_cast<unsigned char>(text[i + 1])];
+    if (high < 0 || low < 0) return false;
+    bytes[count++] = static_cast<unsigned char>(high * 16 + low);
+    i += 2;
   }
-  auto byteAt = [&](size_t index) {
-    return static_cast<unsigned>(HexValue(digits[index * 2]) * 16 +
-                                 HexValue(digits[index * 2 + 1]));
-  };
   GUID parsed{};
-  parsed.Data1 = (byteAt(0) << 24) | (byteAt(1) << 16) | (byteAt(2) << 8) | byteAt(3);
-  parsed.Data2 = static_cast<unsigned short>((byteAt(4) << 8) | byteAt(5));
-  parsed.Data3 = static_cast<unsigned short>((byteAt(6) << 8) | byteAt(7));
-  for (size_t i = 0; i < 8; ++i) parsed.Data4[i] = static_cast<unsigned char>(byteAt(8 + i));
+  parsed.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16) |
+                 (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
+  parsed.Data2 = static_cast<unsigned short>((bytes[4] << 8) | bytes[5]);
+  parsed.Data3 = static_cast<unsigned short>((bytes[6] << 8) | bytes[7]);
+  for (size_t i = 0; i < 8; ++i) parsed.Data4[i] = bytes[8 + i];
   *guid = parsed;
   return true;
 }
@@ -140,8 +151,9 @@ void HostProject::RestoreSnapshot(const ProjectSnapshot& snapshot) {
 }
 
 void HostProject::SortMarkers() {
-  std::stable_sort(markers.begin(), markers.end(),
-                   [](const auto& a, const auto& b) { return a->start < b->start; });
+  auto earlier = [](const auto& a, const auto& b) { return a->start < b->start; };
+  if (std::is_sorted(markers.begin(), markers.end(), earlier)) return;
+  std::stable_sort(markers.begin(), markers.end(), earlier);
 }
 
 int HostProject::FindMarkerIndex(const HostMarker* marker) const {

@@ -50,7 +50,8 @@ struct HostMarker {
   int lane = 0;
   bool selected = false;
   bool hidden = false;
-  std::string colorOrder = "B";  // how the file spells the colour's byte order
+  std::string colorOrder = "B";  // how the file spells the colour's byte order: B or R
+  int otherFlags = 0;            // flag bits the host does not model, kept as read
 };
 
 // Ruler lane; index 0 is the ordinary lane (RULERLANE 1 in the file).
@@ -62,6 +63,7 @@ struct HostRulerLane {
   bool locked = false;
   int defaultFor = 0;  // 1: default marker lane, 2: default region lane
   int timebase = -1;
+  int otherFlags = 0;                    // flag bits the host does not model, kept as read
   std::vector<std::string> extraFields;  // fields after the ones modelled, kept as read
 };
 

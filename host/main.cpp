@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "command_shell.h"
@@ -84,27 +85,30 @@ int main(int argc, char** argv) {
   vlt3::host::HostOptions options;
   options.resourcePath = resourceDir;
   vlt3::host::Host host(options);
+  // The host's own notes; --quiet leaves only what commands print and errors.
+  std::ostringstream discarded;
+  std::ostream& notes = quiet ? static_cast<std::ostream&>(discarded) : std::cout;
   if (!quiet)
     host.SetLogSink([](const std::string& line) { std::cerr << "host: " << line << "\n"; });
-  std::cout << "veltrac3-host: simulating REAPER " << host.AppVersion() << "; resource folder "
-            << resourceDir << "\n";
+  notes << "veltrac3-host: simulating REAPER " << host.AppVersion() << "; resource folder "
+        << resourceDir << "\n";
 
   // REAPER loads extensions at start-up, before it makes or opens the first project; the tab
   // the host starts with only stands in until then and is replaced or loaded over below.
   if (noExtension) {
-    std::cout << "no extension loaded (--no-extension)\n";
+    notes << "no extension loaded (--no-extension)\n";
   } else if (extension.empty()) {
-    std::cout << "no extension loaded: the Veltrac3 extension is not built yet\n";
+    notes << "no extension loaded: the Veltrac3 extension is not built yet\n";
   } else if (!std::filesystem::exists(extension)) {
-    std::cout << "no extension loaded: " << extension << " does not exist\n";
+    notes << "no extension loaded: " << extension << " does not exist\n";
   } else {
     std::string error;
     if (!host.LoadExtension(extension, &error)) {
       std::cerr << "veltrac3-host: " << error << "\n";
       return 1;
     }
-    std::cout << "loaded " << extension << "; ReaperPluginEntry returned "
-              << host.ExtensionEntryResult() << "\n";
+    notes << "loaded " << extension << "; ReaperPluginEntry returned "
+          << host.ExtensionEntryResult() << "\n";
   }
 
   std::string error;
@@ -113,14 +117,14 @@ int main(int argc, char** argv) {
       std::cerr << "veltrac3-host: " << error << "\n";
       return 1;
     }
-    std::cout << "project " << host.CurrentProject()->path << "\n";
+    notes << "project " << host.CurrentProject()->path << "\n";
   } else if (!empty) {
     if (!host.OpenProjectTemplate(VLT3_HOST_DEMO_PROJECT, &error)) {
       std::cerr << "veltrac3-host: " << error << "\n";
       return 1;
     }
     host.CloseProject(0, &error);  // the start-up tab
-    std::cout << "demo show opened as a new project (save it with 'save PATH')\n";
+    notes << "demo show opened as a new project (save it with 'save PATH')\n";
   } else {
     host.NewProject();
     host.CloseProject(0, &error);  // the start-up tab
@@ -129,8 +133,9 @@ int main(int argc, char** argv) {
   vlt3::host::CommandShell shell(host, std::cout, std::cerr);
   int errors = 0;
   if (!script.empty()) {
+    std::error_code ec;
     std::ifstream in(script);
-    if (!in) {
+    if (!in || std::filesystem::is_directory(script, ec)) {
       std::cerr << "veltrac3-host: cannot open script " << script << "\n";
       return 1;
     }

@@ -1,6 +1,13 @@
 #include "project_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
 
 namespace vlt3::host {
 namespace {
@@ -20,6 +27,9 @@ std::string LinePrefix(const RppNode& node) {
   return "line " + std::to_string(node.sourceLine) + ": ";
 }
 
+using Tokens = std::vector<std::string_view>;
+
+// Joins fields that are already quoted as they must be.
 std::string JoinTokens(const std::vector<std::string>& tokens) {
   std::string line;
   for (size_t i = 0; i < tokens.size(); ++i) {
@@ -29,158 +39,308 @@ std::string JoinTokens(const std::vector<std::string>& tokens) {
   return line;
 }
 
-bool ReadMarkerLine(const RppNode& node, const std::vector<std::string>& t, HostMarker* marker,
-                    int* flags, std::string* error) {
-  if (t.size() < 5) {
-    *error = LinePrefix(node) + "MARKER needs an index, a position, a name and flags";
+// A field as it stands in the file, for error texts; huge fields are cut short.
+std::string Quoted(std::string_view text) {
+  constexpr size_t kShown = 40;
+  if (text.size() <= kShown) return "'" + std::string(text) + "'";
+  return "'" + std::string(text.substr(0, kShown)) + "...'";
+}
+
+bool IsTag(const RppNode& node, std::string_view tag) {
+  std::string_view line = node.line;
+  if (!node.isBlock || line.size() < tag.size() + 1 || line.substr(1, tag.size()) != tag) {
     return false;
   }
-  if (!TryParseRppInt(t[1], &marker->number)) {
-    *error = LinePrefix(node) + "MARKER index is not a whole number: '" + t[1] + "'";
+  return line.size() == tag.size() + 1 || line[tag.size() + 1] == ' ' ||
+         line[tag.size() + 1] == '\t';
+}
+
+bool ReadNumberField(const RppNode& node, const Tokens& t, size_t index, const char* what,
+                     double* value, std::string* error) {
+  if (index >= t.size()) {
+    *error = LinePrefix(node) + std::string(t[0]) + " needs " + what;
     return false;
   }
-  if (!TryParseRppDouble(t[2], &marker->start)) {
-    *error = LinePrefix(node) + "MARKER position is not a number: '" + t[2] + "'";
-    return false;
-  }
-  marker->end = marker->start;
-  marker->name = t[3];
-  if (!TryParseRppInt(t[4], flags)) {
-    *error = LinePrefix(node) + "MARKER flags are not a whole number: '" + t[4] + "'";
-    return false;
-  }
-  marker->isRegion = (*flags & 1) != 0;
-  marker->selected = (*flags & 8) != 0;
-  marker->hidden = (*flags & 16) != 0;
-  if (t.size() > 5 && !TryParseRppInt(t[5], &marker->color)) {
-    *error = LinePrefix(node) + "MARKER colour is not a whole number: '" + t[5] + "'";
-    return false;
-  }
-  if (t.size() > 7) marker->colorOrder = t[7];
-  if (t.size() > 8 && !TryParseGuid(t[8], &marker->guid)) {
-    *error = LinePrefix(node) + "MARKER GUID is malformed: '" + t[8] + "'";
-    return false;
-  }
-  if (t.size() > 10 && !TryParseRppInt(t[10], &marker->lane)) {
-    *error = LinePrefix(node) + "MARKER lane is not a whole number: '" + t[10] + "'";
-    return false;
-  }
-  if (marker->lane < 0) {
-    *error = LinePrefix(node) + "MARKER lane is negative: '" + t[10] + "'";
+  if (!TryParseRppDouble(t[index], value)) {
+    *error =
+        LinePrefix(node) + std::string(t[0]) + " " + what + " is not a number: " + Quoted(t[index]);
     return false;
   }
   return true;
 }
 
-bool ReadRulerLane(const RppNode& node, const std::vector<std::string>& t, HostRulerLane* lane,
-                   std::string* error) {
+bool ReadIntField(const RppNode& node, const Tokens& t, size_t index, const char* what, int* value,
+                  std::string* error) {
+  if (index >= t.size()) {
+    *error = LinePrefix(node) + std::string(t[0]) + " needs " + what;
+    return false;
+  }
+  if (!TryParseRppInt(t[index], value)) {
+    *error = LinePrefix(node) + std::string(t[0]) + " " + what +
+             " is not a whole number: " + Quoted(t[index]);
+    return false;
+  }
+  return true;
+}
+
+constexpr int kMarkerModelledFlags = 1 | 8 | 16;
+
+bool ReadMarkerLine(const RppNode& node, const Tokens& t, bool unclosedQuote, HostMarker* marker,
+                    bool* hasGuid, std::string* error) {
+  if (t.size() < 5) {
+    *error =
+        LinePrefix(node) + (unclosedQuote ? "MARKER has a quote that is never closed"
+                                          : "MARKER needs an index, a position, a name and flags");
+    return false;
+  }
+  if (!ReadIntField(node, t, 1, "index", &marker->number, error)) return false;
+  if (marker->number < 0) {
+    *error = LinePrefix(node) + "MARKER index is negative: " + Quoted(t[1]);
+    return false;
+  }
+  if (!ReadNumberField(node, t, 2, "position", &marker->start, error)) return false;
+  marker->end = marker->start;
+  marker->name.assign(t[3].data(), t[3].size());
+  int flags = 0;
+  if (!ReadIntField(node, t, 4, "flags", &flags, error)) return false;
+  marker->isRegion = (flags & 1) != 0;
+  marker->selected = (flags & 8) != 0;
+  marker->hidden = (flags & 16) != 0;
+  marker->otherFlags = flags & ~kMarkerModelledFlags;
+  if (t.size() > 5 && !ReadIntField(node, t, 5, "colour", &marker->color, error)) return false;
+  if (t.size() > 7) {
+    if (t[7] != "B" && t[7] != "R") {
+      *error = LinePrefix(node) + "MARKER colour byte order is neither B nor R: " + Quoted(t[7]);
+      return false;
+    }
+    marker->colorOrder = std::string(t[7]);
+  }
+  *hasGuid = t.size() > 8;
+  if (*hasGuid && !TryParseGuid(t[8], &marker->guid)) {
+    *error = LinePrefix(node) + "MARKER GUID is malformed: " + Quoted(t[8]);
+    return false;
+  }
+  if (t.size() > 10 && !ReadIntField(node, t, 10, "lane", &marker->lane, error)) return false;
+  if (marker->lane < 0) {
+    *error = LinePrefix(node) + "MARKER lane is negative: " + Quoted(t[10]);
+    return false;
+  }
+  return true;
+}
+
+constexpr int kLaneModelledFlags = 1 | 2 | 12;
+
+bool ReadRulerLane(const RppNode& node, const Tokens& t, int expectedIndex, HostRulerLane* lane,
+                   bool* hasGuid, std::string* error) {
   int index = 0;
   int flags = 0;
   if (t.size() < 3 || !TryParseRppInt(t[1], &index) || !TryParseRppInt(t[2], &flags)) {
     *error = LinePrefix(node) + "RULERLANE needs a whole-number index and flags";
     return false;
   }
+  if (index != expectedIndex) {
+    *error = LinePrefix(node) + "RULERLANE " + std::to_string(index) + " is out of order: lane " +
+             std::to_string(expectedIndex) + " comes next";
+    return false;
+  }
   lane->hidden = (flags & 1) != 0;
   lane->locked = (flags & 2) != 0;
   lane->defaultFor = (flags >> 2) & 3;
-  if (t.size() > 3) lane->name = t[3];
-  if (t.size() > 4 && !TryParseRppInt(t[4], &lane->color)) {
-    *error = LinePrefix(node) + "RULERLANE colour is not a whole number: '" + t[4] + "'";
-    return false;
-  }
-  if (t.size() > 5 && !TryParseRppInt(t[5], &lane->timebase)) {
-    *error = LinePrefix(node) + "RULERLANE timebase is not a whole number: '" + t[5] + "'";
-    return false;
-  }
+  lane->otherFlags = flags & ~kLaneModelledFlags;
+  if (t.size() > 3) lane->name = std::string(t[3]);
+  if (t.size() > 4 && !ReadIntField(node, t, 4, "colour", &lane->color, error)) return false;
+  if (t.size() > 5 && !ReadIntField(node, t, 5, "timebase", &lane->timebase, error)) return false;
+  *hasGuid = false;
   for (size_t i = 6; i < t.size(); ++i) {
     GUID guid{};
     if (i == 7 && TryParseGuid(t[i], &guid)) {
       lane->guid = guid;
+      *hasGuid = true;
       continue;
     }
-    lane->extraFields.push_back(t[i]);
+    lane->extraFields.emplace_back(t[i]);
   }
   return true;
 }
 
-bool ReadTrack(const RppNode& block, HostTrack* track, std::mt19937_64& random) {
-  std::vector<std::string> head = TokenizeRppLine(block.line);
-  bool hasGuid = head.size() > 1 && TryParseGuid(head[1], &track->guid);
+// The track's record takes the block's children; the document keeps the <TRACK line alone.
+bool ReadTrack(RppNode& block, HostTrack* track, std::mt19937_64& random, std::string* error) {
+  bool hasGuid = false;
+  {
+    std::string_view head = block.line;
+    size_t rest = RppRestAfterFirstToken(head);
+    hasGuid = TryParseGuid(FirstRppToken(head.substr(rest)), &track->guid);
+  }
+  bool hasName = false, hasSel = false;
+  Tokens t;
   for (const RppNode& child : block.children) {
     if (child.isBlock) continue;
-    std::vector<std::string> t = TokenizeRppLine(child.line);
-    if (t.empty()) continue;
-    if (t[0] == "NAME") {
-      track->name = t.size() > 1 ? t[1] : "";
-    } else if (t[0] == "SEL") {
+    std::string_view head = FirstRppToken(child.line);
+    if (head == "NAME" && !hasName) {
+      TokenizeRppLineInto(child.line, &t);
+      track->name = t.size() > 1 ? std::string(t[1]) : "";
+      hasName = true;
+    } else if (head == "SEL" && !hasSel) {
+      TokenizeRppLineInto(child.line, &t);
       int sel = 0;
-      track->selected = t.size() > 1 && TryParseRppInt(t[1], &sel) && (sel & 1) != 0;
-    } else if (t[0] == "TRACKID" && !hasGuid) {
+      if (!ReadIntField(child, t, 1, "state", &sel, error)) return false;
+      track->selected = (sel & 1) != 0;
+      hasSel = true;
+    } else if (head == "TRACKID" && !hasGuid) {
+      TokenizeRppLineInto(child.line, &t);
       hasGuid = t.size() > 1 && TryParseGuid(t[1], &track->guid);
     }
   }
   if (!hasGuid) track->guid = MakeGuid(random);
-  track->block = block;
+  track->block.isBlock = true;
+  track->block.line = block.line;
+  track->block.sourceLine = block.sourceLine;
+  track->block.children = std::move(block.children);
+  block.children.clear();
+  return true;
+}
+
+bool StoreExtStateValue(const RppNode& entry, const std::string& sectionName, std::string key,
+                        std::string value, ExtStateKeys& keys,
+                        std::map<std::string, int, ExtStateNameLess>& lines, std::string* error) {
+  if (!lines.count(key) && keys.count(key)) {
+    *error = LinePrefix(entry) + "ext-state key " + sectionName + "/" + key +
+             " repeats a key of an earlier <EXTSTATE block (names ignore case)";
+    return false;
+  }
+  auto [at, added] = lines.emplace(key, entry.sourceLine);
+  if (!added) {
+    // REAPER matches names without regard to case, so the file would lose one of the two.
+    *error = LinePrefix(entry) + "ext-state key " + sectionName + "/" + key +
+             " repeats the key of line " + std::to_string(at->second) + " (names ignore case)";
+    return false;
+  }
+  keys.insert_or_assign(std::move(key), std::move(value));
   return true;
 }
 
 bool ReadExtState(const RppNode& block, ExtStateMap* state, std::string* error) {
+  std::map<std::string, std::map<std::string, int, ExtStateNameLess>, ExtStateNameLess> seen;
+  Tokens t;
   for (const RppNode& section : block.children) {
-    if (!section.isBlock) continue;
+    if (!section.isBlock) {
+      *error = LinePrefix(section) + "EXTSTATE holds a line outside any section";
+      return false;
+    }
     std::string sectionName = RppBlockTag(section);
-    auto& keys = (*state)[sectionName];
+    auto& lines = seen[sectionName];
+    ExtStateKeys* keys = nullptr;
+    auto keysOf = [&]() -> ExtStateKeys& {
+      if (!keys) keys = &(*state)[sectionName];
+      return *keys;
+    };
     for (const RppNode& entry : section.children) {
       if (entry.isBlock) {
-        std::vector<std::string> t = TokenizeRppLine(entry.line);
-        if (RppBlockTag(entry) != "BIN" || t.size() < 2) continue;
+        TokenizeRppLineInto(entry.line, &t);
+        if (!IsTag(entry, "BIN") || t.size() < 2) {
+          *error = LinePrefix(entry) + "ext-state section " + sectionName +
+                   " holds a block that is no <BIN KEY value";
+          return false;
+        }
+        std::string key(t[1]);
         std::string text;
-        for (const RppNode& line : entry.children) text += line.line;
+        for (const RppNode& line : entry.children) {
+          if (line.isBlock) {
+            *error =
+                LinePrefix(line) + "ext-state value " + sectionName + "/" + key + " holds a block";
+            return false;
+          }
+          text += line.line;
+        }
         std::string value;
         if (!TryDecodeBase64(text, &value)) {
-          *error = LinePrefix(entry) + "ext-state value " + sectionName + "/" + t[1] +
+          *error = LinePrefix(entry) + "ext-state value " + sectionName + "/" + key +
                    " is not valid base64";
           return false;
         }
-        keys[t[1]] = value;
+        if (!StoreExtStateValue(entry, sectionName, std::move(key), std::move(value), keysOf(),
+                                lines, error)) {
+          return false;
+        }
         continue;
       }
-      std::vector<std::string> t = TokenizeRppLine(entry.line);
+      TokenizeRppLineInto(entry.line, &t);
       if (t.empty()) continue;
+      // A value of one token is that token; a longer one is the rest of the line as written.
       std::string value;
       if (t.size() == 2) {
-        value = t[1];
+        value = std::string(t[1]);
       } else if (t.size() > 2) {
-        size_t keyEnd = entry.line.find(' ');
-        size_t valueStart = entry.line.find_first_not_of(' ', keyEnd);
-        value = entry.line.substr(valueStart);
+        value = entry.line.substr(RppRestAfterFirstToken(entry.line));
       }
-      keys[t[0]] = value;
+      if (!StoreExtStateValue(entry, sectionName, std::string(t[0]), std::move(value), keysOf(),
+                              lines, error)) {
+        return false;
+      }
     }
   }
   return true;
 }
 
-void ApplyTimeMode(const std::vector<std::string>& t, HostProject* project) {
+bool ReadTimeMode(const RppNode& node, const Tokens& t, HostProject* project, std::string* error) {
   int value = 0;
-  if (t.size() > 1 && TryParseRppInt(t[1], &value)) project->rulerMode = value;
-  int preset = -1;
-  if (t.size() > 2 && TryParseRppInt(t[2], &preset)) {
+  if (!ReadIntField(node, t, 1, "ruler mode", &value, error)) return false;
+  project->rulerMode = value;
+  if (t.size() > 2) {
+    int preset = -1;
+    if (!ReadIntField(node, t, 2, "frame-rate preset", &preset, error)) return false;
+    bool known = preset == -1;
     for (const auto& p : kTimeModePresets) {
       if (p.preset == preset) {
         project->frameBase = p.base;
         project->frameDrop = p.drop;
+        known = true;
       }
     }
+    if (!known) {
+      *error = LinePrefix(node) + "TIMEMODE frame-rate preset " + std::to_string(preset) +
+               " is none of REAPER's (0 to 9, or -1)";
+      return false;
+    }
   }
-  if (t.size() > 4 && TryParseRppInt(t[4], &value) && value > 0) {
-    project->frameBase = value;
-    project->frameDrop = 0;
-    if (t.size() > 5 && TryParseRppInt(t[5], &value)) project->frameDrop = value;
+  if (t.size() > 4) {
+    if (!ReadIntField(node, t, 4, "frame rate", &value, error)) return false;
+    // 0 or less: the preset alone sets the rate.
+    if (value > 0) {
+      int drop = 0;
+      if (t.size() > 5 && !ReadIntField(node, t, 5, "drop-frame mode", &drop, error)) return false;
+      if (drop < 0 || drop > 2) {
+        *error = LinePrefix(node) + "TIMEMODE drop-frame mode " + std::to_string(drop) +
+                 " is none of 0, 1 (drop frame) or 2 (non-drop, 1000/1001)";
+        return false;
+      }
+      project->frameBase = value;
+      project->frameDrop = drop;
+    }
   }
+  return true;
+}
+
+bool ReadTempo(const RppNode& node, const Tokens& t, HostProject* project, std::string* error) {
+  if (!ReadNumberField(node, t, 1, "bpm", &project->tempo, error)) return false;
+  if (project->tempo <= 0) {
+    *error = LinePrefix(node) + "TEMPO must be above 0 bpm: " + Quoted(t[1]);
+    return false;
+  }
+  int* fields[] = {&project->timeSignatureNum, &project->timeSignatureDenom};
+  const char* names[] = {"beats per measure", "beat unit"};
+  for (size_t i = 0; i < 2 && i + 2 < t.size(); ++i) {
+    if (!ReadIntField(node, t, i + 2, names[i], fields[i], error)) return false;
+    if (*fields[i] <= 0) {
+      *error = LinePrefix(node) + "TEMPO " + names[i] + " must be above 0: " + Quoted(t[i + 2]);
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string MarkerLine(const HostMarker& m, bool endLine) {
-  int flags = (m.isRegion ? 1 : 0) | (m.selected ? 8 : 0) | (m.hidden ? 16 : 0);
+  int flags = (m.isRegion ? 1 : 0) | (m.selected ? 8 : 0) | (m.hidden ? 16 : 0) | m.otherFlags;
   std::vector<std::string> t = {"MARKER", std::to_string(m.number),
                                 FormatRppNumber(endLine ? m.end : m.start),
                                 endLine ? "\"\"" : QuoteRppToken(m.name), std::to_string(flags)};
@@ -196,7 +356,8 @@ std::string MarkerLine(const HostMarker& m, bool endLine) {
 }
 
 std::string RulerLaneLine(const HostRulerLane& lane, int index) {
-  int flags = (lane.hidden ? 1 : 0) | (lane.locked ? 2 : 0) | ((lane.defaultFor & 3) << 2);
+  int flags = (lane.hidden ? 1 : 0) | (lane.locked ? 2 : 0) | ((lane.defaultFor & 3) << 2) |
+              lane.otherFlags;
   std::vector<std::string> t = {"RULERLANE",
                                 std::to_string(index + 1),
                                 std::to_string(flags),
@@ -257,13 +418,10 @@ RppNode ExtStateBlock(const ExtStateMap& state) {
     sectionNode.isBlock = true;
     sectionNode.line = "<" + UpperAscii(section);
     for (const auto& [key, value] : keys) {
-      bool allQuotes = value.find('"') != std::string::npos &&
-                       value.find('\'') != std::string::npos &&
-                       value.find('`') != std::string::npos;
       bool multiLine = value.find_first_of("\r\n") != std::string::npos;
       bool edgeBlank = !value.empty() && (value.back() == ' ' || value.back() == '\t');
       RppNode entry;
-      if (multiLine || allQuotes || edgeBlank) {
+      if (multiLine || !CanWriteRppToken(value) || edgeBlank) {
         entry.isBlock = true;
         entry.line = "<BIN " + QuoteRppToken(UpperAscii(key));
         std::string encoded = EncodeBase64(value);
@@ -273,7 +431,7 @@ RppNode ExtStateBlock(const ExtStateMap& state) {
           entry.children.push_back(line);
         }
       } else {
-        entry.line = QuoteRppToken(UpperAscii(key)) + " " + QuoteRppToken(value);
+        entry.line = QuoteRppLineStart(UpperAscii(key)) + " " + QuoteRppToken(value);
       }
       sectionNode.children.push_back(entry);
     }
@@ -309,112 +467,124 @@ std::vector<RppNode> NodesFromLines(const std::vector<std::string>& lines) {
 
 ProjectFileReadResult ReadProjectDocument(RppDocument document, std::mt19937_64& random) {
   ProjectFileReadResult result;
+  std::string& error = result.error;
   auto project = std::make_unique<HostProject>();
   project->lanes.clear();
   std::vector<RppNode>& children = document.root.children;
-  std::vector<RppNode> kept;
-  kept.reserve(children.size());
   HostMarker* openRegion = nullptr;
   const RppNode* openRegionNode = nullptr;
   bool sawLanes = false;
+  const RppNode* extensions = nullptr;
+  std::vector<int> markerLines;  // by position in project->markers before sorting
+  Tokens t;
 
-  for (size_t i = 0; i < children.size(); ++i) {
-    RppNode& node = children[i];
-    std::vector<std::string> t = TokenizeRppLine(node.line);
-    std::string head = t.empty() ? "" : t[0];
+  for (RppNode& node : children) {
+    std::string_view head = node.isBlock ? std::string_view() : FirstRppToken(node.line);
     if (openRegion && head != "MARKER") {
-      result.error = LinePrefix(*openRegionNode) + "region " + std::to_string(openRegion->number) +
-                     " has no end line";
+      error = LinePrefix(*openRegionNode) + "region " + std::to_string(openRegion->number) +
+              " has no end line";
       return result;
     }
+    if (node.isBlock) {
+      if (IsTag(node, "TRACK")) {
+        auto track = std::make_unique<HostTrack>();
+        if (!ReadTrack(node, track.get(), random, &error)) return result;
+        project->tracks.push_back(std::move(track));
+      } else if (IsTag(node, "EXTSTATE")) {
+        if (!ReadExtState(node, &result.fileExtState, &error)) return result;
+      } else if (IsTag(node, "EXTENSIONS")) {
+        if (extensions) {
+          error = LinePrefix(node) + "a second <EXTENSIONS block; line " +
+                  std::to_string(extensions->sourceLine) + " opens the first";
+          return result;
+        }
+        extensions = &node;
+      }
+      continue;
+    }
     if (head == "MARKER") {
+      bool unclosed = false;
+      TokenizeRppLineInto(node.line, &t, &unclosed);
       HostMarker marker;
-      int flags = 0;
-      if (!ReadMarkerLine(node, t, &marker, &flags, &result.error)) return result;
+      bool hasGuid = false;
+      if (!ReadMarkerLine(node, t, unclosed, &marker, &hasGuid, &error)) return result;
+      // The document keeps a placeholder only: markers are written from their records.
+      node.line = std::string("MARKER");
       if (openRegion) {
         if (!marker.isRegion || marker.number != openRegion->number) {
-          result.error = LinePrefix(*openRegionNode) + "region " +
-                         std::to_string(openRegion->number) + " has no end line";
+          error = LinePrefix(*openRegionNode) + "region " + std::to_string(openRegion->number) +
+                  " has no end line";
           return result;
         }
         if (marker.start < openRegion->start) {
-          result.error = LinePrefix(node) + "region " + std::to_string(openRegion->number) +
-                         " ends before it starts";
+          error = LinePrefix(node) + "region " + std::to_string(openRegion->number) +
+                  " ends before it starts";
           return result;
         }
         openRegion->end = marker.start;
         openRegion = nullptr;
-        kept.push_back(std::move(node));
         continue;
       }
-      if (t.size() <= 8) marker.guid = MakeGuid(random);
-      project->markers.push_back(std::make_unique<HostMarker>(marker));
-      if (marker.isRegion) {
+      if (!hasGuid) marker.guid = MakeGuid(random);
+      project->markers.push_back(std::make_unique<HostMarker>(std::move(marker)));
+      markerLines.push_back(node.sourceLine);
+      if (project->markers.back()->isRegion) {
         openRegion = project->markers.back().get();
         openRegionNode = &node;
       }
-      kept.push_back(std::move(node));
     } else if (head == "RULERLANE") {
+      TokenizeRppLineInto(node.line, &t);
       HostRulerLane lane;
-      if (!ReadRulerLane(node, t, &lane, &result.error)) return result;
-      if (lane.guid == GUID{}) lane.guid = MakeGuid(random);
-      project->lanes.push_back(lane);
-      sawLanes = true;
-      kept.push_back(std::move(node));
-    } else if (head == "PROJOFFS") {
-      if (t.size() > 1) TryParseRppDouble(t[1], &project->timeOffset);
-      kept.push_back(std::move(node));
-    } else if (head == "TIMEMODE") {
-      ApplyTimeMode(t, project.get());
-      kept.push_back(std::move(node));
-    } else if (head == "TEMPO") {
-      if (t.size() > 1) TryParseRppDouble(t[1], &project->tempo);
-      if (t.size() > 2) TryParseRppInt(t[2], &project->timeSignatureNum);
-      if (t.size() > 3) TryParseRppInt(t[3], &project->timeSignatureDenom);
-      if (project->tempo <= 0) project->tempo = 120;
-      if (project->timeSignatureNum <= 0) project->timeSignatureNum = 4;
-      if (project->timeSignatureDenom <= 0) project->timeSignatureDenom = 4;
-      kept.push_back(std::move(node));
-    } else if (head == "CURSOR") {
-      if (t.size() > 1) TryParseRppDouble(t[1], &project->cursor);
-      kept.push_back(std::move(node));
-    } else if (head == "SELECTION" || head == "SELECTION2") {
-      double start = 0, end = 0;
-      if (t.size() > 2 && TryParseRppDouble(t[1], &start) && TryParseRppDouble(t[2], &end)) {
-        (head == "SELECTION" ? project->selectionStart : project->loopStart) = start;
-        (head == "SELECTION" ? project->selectionEnd : project->loopEnd) = end;
+      bool hasGuid = false;
+      if (!ReadRulerLane(node, t, static_cast<int>(project->lanes.size()) + 1, &lane, &hasGuid,
+                         &error)) {
+        return result;
       }
-      kept.push_back(std::move(node));
-    } else if (node.isBlock && RppBlockTag(node) == "TRACK") {
-      auto track = std::make_unique<HostTrack>();
-      ReadTrack(node, track.get(), random);
-      project->tracks.push_back(std::move(track));
-      kept.push_back(std::move(node));
-    } else if (node.isBlock && RppBlockTag(node) == "EXTSTATE") {
-      if (!ReadExtState(node, &result.fileExtState, &result.error)) return result;
-      kept.push_back(std::move(node));
-    } else {
-      kept.push_back(std::move(node));
+      if (!hasGuid) lane.guid = MakeGuid(random);
+      project->lanes.push_back(std::move(lane));
+      sawLanes = true;
+    } else if (head == "PROJOFFS") {
+      TokenizeRppLineInto(node.line, &t);
+      if (!ReadNumberField(node, t, 1, "start time", &project->timeOffset, &error)) return result;
+    } else if (head == "TIMEMODE") {
+      TokenizeRppLineInto(node.line, &t);
+      if (!ReadTimeMode(node, t, project.get(), &error)) return result;
+    } else if (head == "TEMPO") {
+      TokenizeRppLineInto(node.line, &t);
+      if (!ReadTempo(node, t, project.get(), &error)) return result;
+    } else if (head == "CURSOR") {
+      TokenizeRppLineInto(node.line, &t);
+      if (!ReadNumberField(node, t, 1, "position", &project->cursor, &error)) return result;
+    } else if (head == "SELECTION" || head == "SELECTION2") {
+      TokenizeRppLineInto(node.line, &t);
+      double start = 0, end = 0;
+      if (!ReadNumberField(node, t, 1, "start", &start, &error) ||
+          !ReadNumberField(node, t, 2, "end", &end, &error)) {
+        return result;
+      }
+      if (end < start) {
+        error = LinePrefix(node) + std::string(head) + " ends before it starts";
+        return result;
+      }
+      (head == "SELECTION" ? project->selectionStart : project->loopStart) = start;
+      (head == "SELECTION" ? project->selectionEnd : project->loopEnd) = end;
     }
   }
   if (openRegion) {
-    result.error = LinePrefix(*openRegionNode) + "region " + std::to_string(openRegion->number) +
-                   " has no end line";
+    error = LinePrefix(*openRegionNode) + "region " + std::to_string(openRegion->number) +
+            " has no end line";
     return result;
   }
-  // What the tracks hold now lives in their records; the document keeps one placeholder each.
-  for (RppNode& node : kept) {
-    if (node.isBlock && RppBlockTag(node) == "TRACK") node.children.clear();
-  }
-  children = std::move(kept);
   // Files from before ruler lanes get REAPER's two default lanes.
   if (!sawLanes) project->lanes = MakeDefaultRulerLanes(random);
   int laneCount = static_cast<int>(project->lanes.size());
-  for (const auto& marker : project->markers) {
+  for (size_t i = 0; i < project->markers.size(); ++i) {
+    const HostMarker* marker = project->markers[i].get();
     if (marker->lane >= laneCount) {
-      result.error = "marker " + std::to_string(marker->number) + " lies on ruler lane " +
-                     std::to_string(marker->lane) + ", but the project has " +
-                     std::to_string(laneCount) + " lane(s)";
+      error = "line " + std::to_string(markerLines[i]) + ": " +
+              (marker->isRegion ? "region " : "marker ") + std::to_string(marker->number) +
+              " lies on ruler lane " + std::to_string(marker->lane) + ", but the project has " +
+              std::to_string(laneCount) + " lane(s)";
       return result;
     }
   }
@@ -433,6 +603,61 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
     return result;
   }
   return ReadProjectDocument(std::move(parsed.document), random);
+}
+
+bool ReadProjectFileBytes(const std::string& path, std::string* text, std::string* error) {
+  text->clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    *error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    *error = path + " is a folder, not a project file";
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    *error = path + " is not a regular file (a device, pipe or socket), so it cannot be a project";
+    return false;
+  }
+  const std::string tooLarge = path + " is larger than 1 GiB, the most a project file may hold";
+  if (static_cast<unsigned long long>(info.st_size) > kMaxProjectFileBytes) {
+    *error = tooLarge;
+    return false;
+  }
+  // The file may grow while it is read, so the limit holds for what is read too.
+  text->resize(static_cast<size_t>(info.st_size) + 1);
+  size_t filled = 0;
+  while (true) {
+    if (filled == text->size()) {
+      if (text->size() > kMaxProjectFileBytes) {
+        text->clear();
+        *error = tooLarge;
+        return false;
+      }
+      text->resize(std::min(text->size() * 2, kMaxProjectFileBytes + 1));
+    }
+    ssize_t got = ::read(fd, text->data() + filled, text->size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      text->clear();
+      *error = "cannot read " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (got == 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  text->resize(filled);
+  return true;
 }
 
 std::string WriteProjectText(const HostProject& project,
@@ -524,7 +749,7 @@ std::string WriteProjectText(const HostProject& project,
       hasOffset = true;
       if (t.size() < 2) t.resize(2);
       t[1] = FormatRppNumber(project.timeOffset);
-      children.push_back(RppNode{JoinTokens(t), false, {}, 0});
+      children.push_back(RppNode{JoinRppTokens(t), false, {}, 0});
     } else if (head == "TIMEMODE") {
       hasTimeMode = true;
       std::vector<std::string> defaults = {"TIMEMODE", "1", "5", "-1", "30", "0"};
@@ -536,7 +761,7 @@ std::string WriteProjectText(const HostProject& project,
       }
       t[4] = std::to_string(project.frameBase);
       t[5] = std::to_string(project.frameDrop);
-      children.push_back(RppNode{JoinTokens(t), false, {}, 0});
+      children.push_back(RppNode{JoinRppTokens(t), false, {}, 0});
     } else if (head == "CURSOR") {
       hasCursor = true;
       children.push_back(RppNode{"CURSOR " + FormatRppNumber(project.cursor), false, {}, 0});

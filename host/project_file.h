@@ -24,6 +24,11 @@ struct ProjectFileReadResult {
 ProjectFileReadResult ReadProjectDocument(RppDocument document, std::mt19937_64& random);
 ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& random);
 
+// Generous for real projects, whose text is a few megabytes; guards the host's memory.
+inline constexpr size_t kMaxProjectFileBytes = size_t{1} << 30;
+// A project file's bytes; folders, devices, pipes and files over the limit are refused by name.
+bool ReadProjectFileBytes(const std::string& path, std::string* text, std::string* error);
+
 // The file text of a project; extensionLines are the project-config savers' lines.
 std::string WriteProjectText(const HostProject& project,
                              const std::vector<std::string>& extensionLines);

@@ -114,13 +114,16 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     if (!out) {
-      *error = "cannot write " + part + ": " + std::strerror(errno);
+      *error = "cannot write " + path + ": " + std::strerror(errno);
       return false;
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out) {
-      *error = "cannot write " + part + ": " + std::strerror(errno);
+      *error = "cannot write " + path + ": " + std::strerror(errno);
+      out.close();
+      std::error_code ignored;
+      std::filesystem::remove(part, ignored);
       return false;
     }
   }
@@ -303,14 +306,9 @@ HostProject* Host::NewProject() {
 
 bool Host::ReadProjectFile(const std::string& path, ProjectFileReadResult* result,
                            std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  *result = ReadProjectText(buffer.str(), random_);
+  std::string text;
+  if (!ReadProjectFileBytes(path, &text, error)) return false;
+  *result = ReadProjectText(text, random_);
   if (!result->ok) {
     *error = path + ": " + result->error;
     return false;

@@ -2,12 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace vlt3::host {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
 std::string_view TrimLeft(std::string_view text) {
   size_t start = 0;
@@ -40,6 +42,28 @@ void WriteNode(const RppNode& node, int depth, const std::string& eol, std::stri
 
 std::string LineNumberPrefix(int line) { return "line " + std::to_string(line) + ": "; }
 
+// One token from position i (at a non-blank); returns where the next search starts.
+size_t NextToken(std::string_view line, size_t i, std::string_view* token, bool* unclosed) {
+  const char* data = line.data();
+  const size_t size = line.size();
+  char c = data[i];
+  if (IsQuote(c)) {
+    const void* close = std::memchr(data + i + 1, c, size - i - 1);
+    if (!close) {
+      *token = std::string_view(data + i + 1, size - i - 1);
+      *unclosed = true;
+      return size;
+    }
+    size_t end = static_cast<size_t>(static_cast<const char*>(close) - data);
+    *token = std::string_view(data + i + 1, end - i - 1);
+    return end + 1;
+  }
+  size_t end = i + 1;
+  while (end < size && !IsBlank(data[end])) ++end;
+  *token = std::string_view(data + i, end - i);
+  return end;
+}
+
 }  // namespace
 
 RppParseResult ParseRpp(std::string_view text) {
@@ -60,25 +84,38 @@ RppParseResult ParseRpp(std::string_view text) {
   std::vector<RppNode*> stack;
   bool rootClosed = false;
   int lineNumber = 0;
+  const char* data = text.data();
+  size_t size = text.size();
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view raw = text.substr(pos, end - pos);
+  while (pos < size) {
+    const void* newline = std::memchr(data + pos, '\n', size - pos);
+    size_t end = newline ? static_cast<size_t>(static_cast<const char*>(newline) - data) : size;
+    std::string_view raw(data + pos, end - pos);
     pos = end + 1;
     ++lineNumber;
-    if (raw.find('\0') != std::string_view::npos) {
+    if (std::memchr(raw.data(), '\0', raw.size()) != nullptr) {
       result.error = LineNumberPrefix(lineNumber) + "the line holds a NUL byte";
       return result;
     }
     std::string_view line = DropCarriageReturn(TrimLeft(raw));
     if (TrimRight(line).empty()) continue;
+    if (line.back() == '\r') {
+      // A line feed would take it for part of the line ending when the file is read again.
+      result.error = LineNumberPrefix(lineNumber) + "the line ends in a stray carriage return";
+      return result;
+    }
     if (rootClosed) {
       result.error = LineNumberPrefix(lineNumber) + "text after the end of the project";
       return result;
     }
     if (stack.empty()) {
       line = TrimRight(line);
+      if (line.find('\r') != std::string_view::npos) {
+        result.error = LineNumberPrefix(lineNumber) +
+                       "lines end in a carriage return alone; a project file ends its lines in "
+                       "LF or CR LF";
+        return result;
+      }
       if (line.substr(0, 15) != "<REAPER_PROJECT" || (line.size() > 15 && !IsBlank(line[15]))) {
         result.error = LineNumberPrefix(lineNumber) +
                        "not a REAPER project file: the first line must open <REAPER_PROJECT";
@@ -91,16 +128,15 @@ RppParseResult ParseRpp(std::string_view text) {
       stack.push_back(&root);
       continue;
     }
-    if (TrimRight(line) == ">") {
+    if (line.front() == '>' && TrimRight(line).size() == 1) {
       stack.pop_back();
       if (stack.empty()) rootClosed = true;
       continue;
     }
-    RppNode node;
-    node.line = std::string(line);
-    node.sourceLine = lineNumber;
-    node.isBlock = line.front() == '<';
-    RppNode& added = stack.back()->children.emplace_back(std::move(node));
+    RppNode& added = stack.back()->children.emplace_back();
+    added.line.assign(line.data(), line.size());
+    added.sourceLine = lineNumber;
+    added.isBlock = line.front() == '<';
     if (added.isBlock) {
       if (static_cast<int>(stack.size()) >= kMaxRppNesting) {
         result.error = LineNumberPrefix(lineNumber) + "blocks nest deeper than " +
@@ -116,8 +152,8 @@ RppParseResult ParseRpp(std::string_view text) {
   }
   if (!rootClosed) {
     const RppNode* open = stack.back();
-    result.error = LineNumberPrefix(open->sourceLine) + "block " + TokenizeRppLine(open->line)[0] +
-                   " is never closed";
+    result.error = LineNumberPrefix(open->sourceLine) + "block " +
+                   std::string(FirstRppToken(open->line)) + " is never closed";
     return result;
   }
   result.ok = true;
@@ -130,29 +166,47 @@ std::string WriteRpp(const RppDocument& document) {
   return out;
 }
 
-std::vector<std::string> TokenizeRppLine(std::string_view line) {
-  std::vector<std::string> tokens;
+void TokenizeRppLineInto(std::string_view line, std::vector<std::string_view>* tokens,
+                         bool* unclosedQuote) {
+  tokens->clear();
+  bool unclosed = false;
+  const size_t size = line.size();
   size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    if (i >= line.size()) break;
-    char c = line[i];
-    if (c == '"' || c == '\'' || c == '`') {
-      size_t close = line.find(c, i + 1);
-      if (close == std::string_view::npos) {
-        tokens.emplace_back(line.substr(i + 1));
-        break;
-      }
-      tokens.emplace_back(line.substr(i + 1, close - i - 1));
-      i = close + 1;
-    } else {
-      size_t end = i;
-      while (end < line.size() && !IsBlank(line[end])) ++end;
-      tokens.emplace_back(line.substr(i, end - i));
-      i = end;
-    }
+  while (i < size) {
+    while (i < size && IsBlank(line.data()[i])) ++i;
+    if (i >= size) break;
+    std::string_view token;
+    i = NextToken(line, i, &token, &unclosed);
+    tokens->push_back(token);
   }
-  return tokens;
+  if (unclosedQuote) *unclosedQuote = unclosed;
+}
+
+std::vector<std::string> TokenizeRppLine(std::string_view line, bool* unclosedQuote) {
+  std::vector<std::string_view> views;
+  TokenizeRppLineInto(line, &views, unclosedQuote);
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::string_view FirstRppToken(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  if (i >= line.size()) return {};
+  std::string_view token;
+  bool unclosed = false;
+  NextToken(line, i, &token, &unclosed);
+  return token;
+}
+
+size_t RppRestAfterFirstToken(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  if (i >= line.size()) return line.size();
+  std::string_view token;
+  bool unclosed = false;
+  i = NextToken(line, i, &token, &unclosed);
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  return i;
 }
 
 std::string RppBlockTag(const RppNode& node) {
@@ -162,24 +216,34 @@ std::string RppBlockTag(const RppNode& node) {
   return node.line.substr(1, end - 1);
 }
 
+bool CanWriteRppToken(std::string_view text) {
+  if (text.find_first_of(std::string_view("\n\0", 2)) != std::string_view::npos) return false;
+  bool needsQuotes = text.empty() || IsQuote(text.front()) ||
+                     text.find_first_of(" \t\r") != std::string_view::npos;
+  bool allQuotes = text.find('"') != std::string_view::npos &&
+                   text.find('\'') != std::string_view::npos &&
+                   text.find('`') != std::string_view::npos;
+  return !(needsQuotes && allQuotes);
+}
+
 std::string QuoteRppToken(std::string_view input) {
-  // A line cannot hold a line break, so a text that has one gets blanks in its place.
+  // A line feed cannot live in a line; callers refuse such texts, so this only keeps the file
+  // well formed.
   std::string flat(input);
   for (char& c : flat) {
-    if (c == '\n' || c == '\r') c = ' ';
+    if (c == '\n' || c == '\0') c = ' ';
   }
   std::string_view text = flat;
-  bool needs = text.empty() || text.front() == '"' || text.front() == '\'' || text.front() == '`' ||
-               text.find(' ') != std::string_view::npos ||
-               text.find('\t') != std::string_view::npos;
+  bool needs = text.empty() || IsQuote(text.front()) ||
+               text.find_first_of(" \t\r") != std::string_view::npos;
   if (!needs) return std::string(text);
   for (char quote : {'"', '\'', '`'}) {
     if (text.find(quote) == std::string_view::npos) {
       return std::string(1, quote) + std::string(text) + std::string(1, quote);
     }
   }
-  // All three quote characters: the text cannot be quoted as it is, so backticks become
-  // apostrophes, as REAPER's older writers did.
+  // Unreachable for texts CanWriteRppToken allows; backticks become apostrophes, as REAPER's
+  // older writers did.
   std::string copy(text);
   for (char& c : copy) {
     if (c == '`') c = '\'';
@@ -187,11 +251,31 @@ std::string QuoteRppToken(std::string_view input) {
   return "`" + copy + "`";
 }
 
+std::string QuoteRppLineStart(std::string_view text) {
+  if (!text.empty() && (text.front() == '<' || text == ">")) {
+    for (char quote : {'"', '\'', '`'}) {
+      if (text.find(quote) == std::string_view::npos) {
+        return std::string(1, quote) + std::string(text) + std::string(1, quote);
+      }
+    }
+  }
+  return QuoteRppToken(text);
+}
+
+std::string JoinRppTokens(const std::vector<std::string>& tokens) {
+  std::string line;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += i == 0 ? QuoteRppLineStart(tokens[i]) : QuoteRppToken(tokens[i]);
+  }
+  return line;
+}
+
 std::string FormatRppNumber(double value) {
   if (!std::isfinite(value)) return "0";
-  char buffer[64];
-  auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 14);
+  // The longest fixed text of a double is some 330 characters (denormals, 1e308).
+  char buffer[512];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
   if (ec != std::errc()) return "0";
   std::string text(buffer, end);
   if (text.find('.') != std::string::npos) {

@@ -1,6 +1,7 @@
 // REAPER's project-file syntax: a tree of lines and blocks, token quoting and number text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +33,30 @@ inline constexpr int kMaxRppNesting = 256;
 RppParseResult ParseRpp(std::string_view text);
 std::string WriteRpp(const RppDocument& document);
 
-// Splits a line into tokens by REAPER's quoting rules ("...", '...', `...`, or bare).
-std::vector<std::string> TokenizeRppLine(std::string_view line);
+// Splits a line into tokens by REAPER's quoting rules ("...", '...', `...`, or bare). A quote
+// left open runs to the end of the line, as in REAPER; unclosedQuote tells when that happened.
+std::vector<std::string> TokenizeRppLine(std::string_view line, bool* unclosedQuote = nullptr);
+// The same tokens as views into the line, into a vector the caller may reuse.
+void TokenizeRppLineInto(std::string_view line, std::vector<std::string_view>* tokens,
+                         bool* unclosedQuote = nullptr);
+// The first token of a line alone.
+std::string_view FirstRppToken(std::string_view line);
+// Where the text after the first token and the blanks that follow it starts.
+size_t RppRestAfterFirstToken(std::string_view line);
 // The tag of a block line ("<TRACK {..}" -> "TRACK"); empty for other lines.
 std::string RppBlockTag(const RppNode& node);
-// Quotes a token only when it must be: empty, containing a blank, or starting with a quote.
-// Line breaks become blanks, since a token lives on one line.
+// Quotes a token only when it must be: empty, containing a blank or a carriage return, or
+// starting with a quote. A carriage return inside quotes reads back as it was.
 std::string QuoteRppToken(std::string_view text);
-// Seconds as REAPER writes them: at most 14 decimals, trailing zeros dropped.
+// As QuoteRppToken, for the first token of a line, which must neither open nor close a block.
+std::string QuoteRppLineStart(std::string_view text);
+// False for a text no token can hold: one with a line feed or a NUL byte, or one that needs
+// quoting and holds all three quote characters. Such names are refused where they come in.
+bool CanWriteRppToken(std::string_view text);
+// Joins tokens into a line, each quoted as it must be.
+std::string JoinRppTokens(const std::vector<std::string>& tokens);
+// Seconds as REAPER writes them: fixed notation, trailing zeros dropped; with as many digits as
+// it takes to read back the very same number.
 std::string FormatRppNumber(double value);
 bool TryParseRppDouble(std::string_view text, double* value);
 bool TryParseRppInt(std::string_view text, int* value);

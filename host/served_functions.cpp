@@ -458,6 +458,10 @@ bool GetSetMediaTrackInfo_String(MediaTrack* handle, const char* parameter, char
   std::string_view name(parameter);
   if (name == "P_NAME") {
     if (set) {
+      if (!CanWriteRppToken(text)) {
+        H().Log("a track name a project file cannot hold was refused");
+        return false;
+      }
       track->name = text;
       project->MarkChanged();
     } else {
@@ -518,6 +522,13 @@ int GetProjExtState(ReaProject* proj, const char* extname, const char* key, char
 int SetProjExtState(ReaProject* proj, const char* extname, const char* key, const char* value) {
   HostProject* project = P(proj);
   if (!project || !extname || !*extname) return 0;
+  // A section name is a block tag in the file, a key the first token of a line.
+  std::string_view sectionName(extname);
+  if (sectionName.find_first_of(" \t\r\n") != std::string_view::npos ||
+      (key && *key && !CanWriteRppToken(key))) {
+    H().Log("an ext-state name a project file cannot hold was refused");
+    return 0;
+  }
   auto& section = project->extState[extname];
   if (!key || !*key) {
     section.clear();
@@ -541,10 +552,18 @@ ProjectMarker* GetRegionOrMarker(ReaProject* proj, int index, const char* guidTe
   if (guidText && *guidText) {
     GUID guid{};
     if (!TryParseGuid(guidText, &guid)) return nullptr;
+    HostMarker* found = nullptr;
     for (auto& marker : project->markers) {
-      if (marker->guid == guid) return Host::Handle(marker.get());
+      if (!(marker->guid == guid)) continue;
+      // Files may repeat a GUID; picking one of the markers would be a guess.
+      if (found) {
+        H().Log("GUID " + std::string(guidText) +
+                " belongs to more than one marker or region; the lookup finds none");
+        return nullptr;
+      }
+      found = marker.get();
     }
-    return nullptr;
+    return found ? Host::Handle(found) : nullptr;
   }
   if (index < 0 || index >= static_cast<int>(project->markers.size())) return nullptr;
   return Host::Handle(project->markers[static_cast<size_t>(index)].get());
@@ -623,6 +642,10 @@ bool GetSetRegionOrMarkerInfo_String(ReaProject* proj, ProjectMarker* handle, co
   std::string_view name(key);
   if (name == "P_NAME") {
     if (set) {
+      if (!CanWriteRppToken(text)) {
+        H().Log("a marker name a project file cannot hold was refused");
+        return false;
+      }
       m->name = text;
       project->MarkChanged();
     } else {
@@ -638,6 +661,10 @@ bool GetSetRegionOrMarkerInfo_String(ReaProject* proj, ProjectMarker* handle, co
 }
 int AddProjectMarker2(ReaProject* proj, bool isRegion, double position, double regionEnd,
                       const char* name, int wantNumber, int color) {
+  if (name && !CanWriteRppToken(name)) {
+    H().Log("a marker name a project file cannot hold was refused");
+    return -1;
+  }
   HostMarker* marker =
       H().AddMarker(P(proj), isRegion, position, regionEnd, name ? name : "", wantNumber, color);
   return marker ? marker->number : -1;

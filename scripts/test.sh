@@ -18,5 +18,15 @@ if compgen -G "fuzz/*/CMakeLists.txt" >/dev/null; then
   bash scripts/replay-fuzz-corpora.sh build/fuzz
 fi
 
-# The test runner's closing line comes last.
-grep -E "tests passed, [0-9]+ tests failed" build/ci/ctest-summary.log | tail -n1
+# The test runner's closing line comes last, with how many tests were skipped and why (gtest
+# prints the reason of each skip after a "Skipped" line in the test log).
+summary="$(grep -E "tests passed, [0-9]+ tests failed" build/ci/ctest-summary.log | tail -n1)"
+skipped="$(grep -cE "^[[:space:]]*[0-9]+ - .*\(Skipped\)$" build/ci/ctest-summary.log || true)"
+if [[ "$skipped" -gt 0 ]]; then
+  reasons="$(awk '/: Skipped$/ { getline; if (length($0)) print }' \
+    build/ci/Testing/Temporary/LastTest.log | sort | uniq -c |
+    awk '{ n = $1; $1 = ""; sub(/^ /, ""); printf "%s%s (%d)", sep, $0, n; sep = "; " }')"
+  echo "$summary; $skipped skipped: ${reasons:-see the list above}"
+else
+  echo "$summary; none skipped"
+fi

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "host/reaper_host.h"
 #include "host_test_support.h"
+#include "modelled_project.h"
 
 namespace vlt3::host {
 namespace {
@@ -59,8 +62,15 @@ TEST_P(SampleProjectTest, SavesAndReopensEveryModelledFieldUnchanged) {
 
   std::string copy = scratch.File("copy.rpp");
   ASSERT_TRUE(host.SaveProject(host.CurrentProject(), copy, &error)) << error;
+  std::string everything =
+      test::DescribeModelledProject(*host.CurrentProject(), host.CurrentProject()->extState);
   ASSERT_TRUE(host.OpenProject(copy, true, &error)) << error;
   EXPECT_EQ(Capture(*host.CurrentProject()), before);
+  EXPECT_EQ(test::DescribeModelledProject(*host.CurrentProject(), host.CurrentProject()->extState),
+            everything);
+  std::string again = scratch.File("again.rpp");
+  ASSERT_TRUE(host.SaveProject(host.CurrentProject(), again, &error)) << error;
+  EXPECT_EQ(test::ReadWholeFile(again), test::ReadWholeFile(copy));
 
   // What the host does not model survives: the original's line ending and unknown blocks.
   std::string original = test::ReadWholeFile(source);
@@ -154,6 +164,140 @@ TEST(ProjectFileTest, WritesRegionsAsStartAndEndLinesAndExtStateUpperCase) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("      SHORT \"two words\"\r\n"), std::string::npos) << text;
+}
+
+// Reads a project, puts the file's ext-state into it as the host does, and saves it.
+struct SavedProject {
+  ProjectFileReadResult read;
+  std::string text;
+};
+
+SavedProject ReadAndSave(const std::string& input, std::mt19937_64& random) {
+  SavedProject saved{ReadProjectText(input, random), ""};
+  if (saved.read.ok) {
+    saved.read.project->extState = saved.read.fileExtState;
+    saved.text = WriteProjectText(*saved.read.project, {});
+  }
+  return saved;
+}
+
+TEST(ProjectFileTest, FilesOnceMisreadReopenExactlyAsSaved) {
+  struct Case {
+    const char* file;
+    std::function<void(const HostProject&)> check;
+  };
+  const Case cases[] = {
+      {"extstate_fields_separated_by_tabs.rpp",
+       [](const HostProject& p) { EXPECT_EQ(p.extState.at("S").at("K"), "A\tB"); }},
+      {"extstate_quoted_key_and_tab_before_value.rpp",
+       [](const HostProject& p) {
+         EXPECT_EQ(p.extState.at("S").at("my key"), "v1 v2");
+         EXPECT_EQ(p.extState.at("S").at("K"), "A B");
+       }},
+      {"extstate_key_starting_with_angle_bracket.rpp",
+       [](const HostProject& p) { EXPECT_EQ(p.extState.at("S").at("<K"), ""); }},
+      {"region_ending_beyond_1e49.rpp",
+       [](const HostProject& p) {
+         ASSERT_EQ(p.markers.size(), 1u);
+         EXPECT_EQ(p.markers[0]->name, "r");
+         EXPECT_EQ(p.markers[0]->start, 5);
+         EXPECT_EQ(p.markers[0]->end, 1e50);
+       }},
+      {"timemode_empty_quoted_field.rpp",
+       [](const HostProject& p) {
+         EXPECT_EQ(p.frameBase, 120);
+         EXPECT_EQ(p.frameDrop, 0);
+       }},
+      {"names_with_carriage_return.rpp",
+       [](const HostProject& p) {
+         EXPECT_EQ(p.markers.at(0)->name, "Intro\rVerse");
+         EXPECT_EQ(p.tracks.at(0)->name, "Lead\rVox");
+       }},
+      // REAPER tolerates these in files, so they are kept as they are.
+      {"duplicate_guids_and_region_numbers.rpp",
+       [](const HostProject& p) {
+         ASSERT_EQ(p.markers.size(), 4u);
+         EXPECT_EQ(FormatGuid(p.markers[0]->guid), FormatGuid(p.markers[1]->guid));
+         EXPECT_EQ(p.markers[2]->number, 3);
+         EXPECT_EQ(p.markers[3]->number, 3);
+         ASSERT_EQ(p.tracks.size(), 2u);
+         EXPECT_EQ(FormatGuid(p.tracks[0]->guid), FormatGuid(p.tracks[1]->guid));
+         EXPECT_EQ(p.tracks[1]->name, "Two");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::mt19937_64 random(1);
+    std::string input = test::ReadWholeFile(std::string(VLT3_FIXTURES_DIR) + "/host/" + c.file);
+    SavedProject first = ReadAndSave(input, random);
+    ASSERT_TRUE(first.read.ok) << first.read.error;
+    c.check(*first.read.project);
+    SavedProject second = ReadAndSave(first.text, random);
+    ASSERT_TRUE(second.read.ok) << second.read.error << "\n" << first.text;
+    c.check(*second.read.project);
+    EXPECT_EQ(test::DescribeModelledProject(*second.read.project, second.read.fileExtState),
+              test::DescribeModelledProject(*first.read.project, first.read.fileExtState));
+    EXPECT_EQ(second.text, first.text);
+  }
+}
+
+TEST(ProjectFileTest, NumbersAndNamesKeepEveryDigitAndByte) {
+  std::mt19937_64 random(4);
+  auto project = MakeEmptyProject(random, "7.71/linux-x86_64");
+  const double positions[] = {1e50, 1e-20, 0.1 + 0.2, 1.0 / 3.0, 5e-324, 1.7976931348623157e308};
+  std::string name;
+  for (int byte = 1; byte < 256; ++byte) {
+    // A line feed cannot stand in a line, nor can all three quotes in a quoted token: names
+    // like that are refused where they come in.
+    if (byte != '\n' && byte != '`') name += static_cast<char>(byte);
+  }
+  EXPECT_FALSE(CanWriteRppToken(name + "`"));
+  EXPECT_FALSE(CanWriteRppToken("two\nlines"));
+  for (double position : positions) {
+    auto marker = std::make_unique<HostMarker>();
+    marker->guid = MakeGuid(random);
+    marker->start = marker->end = position;
+    marker->name = "\"" + name;  // quoted, with a carriage return inside
+    project->markers.push_back(std::move(marker));
+  }
+  project->SortMarkers();
+  project->cursor = 1.0 / 7.0;
+  project->extState["Veltrac3"]["<key"] = name + "\n" + name;
+  std::string text = WriteProjectText(*project, {});
+  ProjectFileReadResult again = ReadProjectText(text, random);
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(test::DescribeModelledProject(*again.project, again.fileExtState),
+            test::DescribeModelledProject(*project, project->extState));
+}
+
+TEST(ProjectFileTest, ReadsOnlyRegularFilesUpToTheLimit) {
+  test::ScratchFolder scratch;
+  std::string text, error;
+  std::string small = scratch.File("small.rpp");
+  test::WriteWholeFile(small, "<REAPER_PROJECT\n>\n");
+  ASSERT_TRUE(ReadProjectFileBytes(small, &text, &error)) << error;
+  EXPECT_EQ(text, "<REAPER_PROJECT\n>\n");
+
+  // A sparse file: as large as the limit allows and one byte more, without filling the disk.
+  std::string huge = scratch.File("huge.rpp");
+  test::WriteWholeFile(huge, "");
+  std::filesystem::resize_file(huge, kMaxProjectFileBytes + 1);
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {scratch.Path().string(), scratch.Path().string() + " is a folder, not a project file"},
+      {"/dev/null",
+       "/dev/null is not a regular file (a device, pipe or socket), so it cannot be a project"},
+      {huge, huge + " is larger than 1 GiB, the most a project file may hold"},
+      {scratch.File("absent.rpp"),
+       "cannot open " + scratch.File("absent.rpp") + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(ReadProjectFileBytes(c.path, &text, &error)) << c.path;
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 }  // namespace

@@ -91,9 +91,26 @@ TEST(RppDocumentTest, RefusesMalformedFilesWithExactReasons) {
       {"region_end_before_start.rpp", "line 3: region 1 ends before it starts"},
       {"marker_guid_malformed.rpp", "line 2: MARKER GUID is malformed: '{1234}'"},
       {"marker_lane_beyond_lanes.rpp",
-       "marker 1 lies on ruler lane 5, but the project has 2 lane(s)"},
+       "line 2: marker 1 lies on ruler lane 5, but the project has 2 lane(s)"},
       {"extstate_bad_base64.rpp", "line 4: ext-state value TEST/KEY is not valid base64"},
       {"rulerlane_bad_index.rpp", "line 2: RULERLANE needs a whole-number index and flags"},
+      {"cursor_nan.rpp", "line 2: CURSOR position is not a number: 'nan'"},
+      {"cursor_not_a_number.rpp", "line 2: CURSOR position is not a number: 'abc'"},
+      {"projoffs_infinite.rpp", "line 2: PROJOFFS start time is not a number: 'inf'"},
+      {"projoffs_nan.rpp", "line 2: PROJOFFS start time is not a number: 'nan'"},
+      {"tempo_nan.rpp", "line 2: TEMPO bpm is not a number: 'nan'"},
+      {"timemode_unknown_preset.rpp",
+       "line 2: TIMEMODE frame-rate preset 99 is none of REAPER's (0 to 9, or -1)"},
+      {"selection_reversed.rpp", "line 2: SELECTION ends before it starts"},
+      {"extstate_keys_differing_in_case.rpp",
+       "line 5: ext-state key S/KEY repeats the key of line 4 (names ignore case)"},
+      {"line_ends_carriage_return_only.rpp",
+       "line 1: lines end in a carriage return alone; a project file ends its lines in LF or CR "
+       "LF"},
+      {"marker_unclosed_quote.rpp", "line 2: MARKER has a quote that is never closed"},
+      {"extstate_key_repeated_in_second_block.rpp",
+       "line 9: ext-state key s/k repeats a key of an earlier <EXTSTATE block (names ignore "
+       "case)"},
   };
   std::mt19937_64 random(1);
   for (const Case& c : cases) {

@@ -96,6 +96,41 @@ TEST_F(ServedFunctionsTest, MarkersAndRegionsFollowReapersNumbersOrderAndLanes) 
   EXPECT_EQ(value(nullptr, five, "D_STARTPOS"), 0);  // a deleted handle is refused
 }
 
+TEST_F(ServedFunctionsTest, RepeatedGuidsFindNoMarkerAndUnwritableNamesAreRefused) {
+  test::ScratchFolder scratch;
+  std::string path = scratch.File("twins.rpp");
+  test::WriteWholeFile(path,
+                       "<REAPER_PROJECT\n"
+                       "  MARKER 1 1 A 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B} 0\n"
+                       "  MARKER 2 2 B 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B} 0\n"
+                       "  MARKER 3 3 C 0 0 1 B {C6BA6869-0000-4000-8000-000000000001} 0\n"
+                       ">\n");
+  std::string error;
+  ASSERT_TRUE(host.OpenProject(path, false, &error)) << error;
+  auto get = Fetch<sdk::GetRegionOrMarkerFn>(host, "GetRegionOrMarker");
+  EXPECT_EQ(get(nullptr, -1, "{9E93B833-C300-4AB1-92E3-6E938A2DF27B}"), nullptr);
+  EXPECT_EQ(host.LogLines().back(),
+            "GUID {9E93B833-C300-4AB1-92E3-6E938A2DF27B} belongs to more than one marker or "
+            "region; the lookup finds none");
+  ProjectMarker* single = get(nullptr, -1, "{C6BA6869-0000-4000-8000-000000000001}");
+  ASSERT_NE(single, nullptr);
+  EXPECT_EQ(host.FindMarker(host.CurrentProject(), single)->name, "C");
+
+  auto setName =
+      Fetch<sdk::GetSetRegionOrMarkerInfo_StringFn>(host, "GetSetRegionOrMarkerInfo_String");
+  char twoLines[] = "two\nlines";
+  EXPECT_FALSE(setName(nullptr, single, "P_NAME", twoLines, true));
+  char quotes[] = "\"a 'b' `c`";
+  EXPECT_FALSE(setName(nullptr, single, "P_NAME", quotes, true));
+  EXPECT_EQ(host.FindMarker(host.CurrentProject(), single)->name, "C");
+  auto add = Fetch<sdk::AddProjectMarker2Fn>(host, "AddProjectMarker2");
+  EXPECT_EQ(add(nullptr, false, 4, 0, "two\nlines", -1, 0), -1);
+  auto setExt = Fetch<sdk::SetProjExtStateFn>(host, "SetProjExtState");
+  EXPECT_EQ(setExt(nullptr, "my section", "key", "value"), 0);
+  EXPECT_EQ(setExt(nullptr, "Section", "two\nlines", "value"), 0);
+  EXPECT_EQ(setExt(nullptr, "Section", "<key", "value\nover lines"), 1);
+}
+
 TEST_F(ServedFunctionsTest, RulerLanesGrowThroughTheOrderKey) {
   auto info = Fetch<sdk::GetSetProjectInfoFn>(host, "GetSetProjectInfo");
   auto text = Fetch<sdk::GetSetProjectInfo_StringFn>(host, "GetSetProjectInfo_String");

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
+#include "host/command_shell.h"
 #include "host_test_support.h"
 
 namespace vlt3::host {
@@ -151,12 +153,83 @@ TEST(Veltrac3HostProgramTest, StartsOnTheDemoShowAndSaysWhenNoExtensionIsBuilt) 
   test::ScratchFolder scratch;
   std::string script = scratch.File("script.txt");
   test::WriteWholeFile(script, "markers\n");
-  ProgramRun run =
-      RunHost(scratch, {"--quiet", "--resource-dir", scratch.File("res"), "--script", script});
+  ProgramRun run = RunHost(scratch, {"--resource-dir", scratch.File("res"), "--script", script});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("demo show opened as a new project"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("no extension loaded"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"Lights up\""), std::string::npos) << run.out;
+
+  // --quiet leaves what the commands print alone.
+  ProgramRun quiet =
+      RunHost(scratch, {"--quiet", "--resource-dir", scratch.File("res"), "--script", script});
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.out.rfind("0 region 1 ", 0), 0u) << quiet.out;
+  EXPECT_EQ(quiet.out.find("demo show"), std::string::npos) << quiet.out;
+  EXPECT_EQ(quiet.out.find("simulating REAPER"), std::string::npos) << quiet.out;
+}
+
+TEST(Veltrac3HostProgramTest, RefusesOutOfRangeValuesAndMalformedCommandsClearly) {
+  test::ScratchFolder scratch;
+  std::string script = scratch.File("script.txt");
+  std::string longName(10000, 'x');
+  std::string missingFolder = scratch.File("missing") + "/show.rpp";
+  test::WriteWholeFile(script,
+                       "answer 9\n"
+                       "add-marker -5\n"
+                       "cursor -3\n"
+                       "add-region 5 5\n"
+                       "add-marker 1 \"Intro\n" +
+                           longName +
+                           "\n"
+                           "save " +
+                           missingFolder + "\n" + std::string(kMaxCommandBytes + 1, 'y') +
+                           "\n"
+                           "time-selection 4 2\n"
+                           "offset -3600\n"
+                           "save ~/home-show.rpp\n"
+                           "quit\n");
+  const char* savedHome = std::getenv("HOME");
+  std::string home = savedHome ? savedHome : "";
+  setenv("HOME", scratch.Path().c_str(), 1);
+  ProgramRun run = RunHost(scratch, {"--empty", "--no-extension", "--quiet", "--resource-dir",
+                                     scratch.File("res"), "--script", script});
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "error: line 1: answer: the button must be 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 "
+            "Ignore, 6 Yes or 7 No, got 9\n"
+            "error: line 2: add-marker: the position must not lie before 0, got '-5'\n"
+            "error: line 3: cursor: the position must not lie before 0, got '-3'\n"
+            "error: line 4: add-region: a region needs an end after its start (use add-marker "
+            "for a point)\n"
+            "error: line 5: a quote in the command is never closed: 'add-marker 1 \"Intro'\n"
+            "error: line 6: unknown command '" +
+                std::string(60, 'x') +
+                "...' (10000 bytes) (type 'help' for the list)\n"
+                "error: line 7: save: cannot write " +
+                missingFolder +
+                ": No such file or directory\n"
+                "error: line 8: the command is longer than 64 KiB, the most a command may have\n");
+  // A time selection is kept in order, as REAPER keeps it; the start offset may be negative.
+  EXPECT_NE(run.out.find("time selection 2 4\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("offset -3600\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("saved " + scratch.File("home-show.rpp") + "\n"), std::string::npos)
+      << run.out;
+}
+
+TEST(Veltrac3HostProgramTest, RefusesFoldersAndDevicesAsProjects) {
+  test::ScratchFolder scratch;
+  ProgramRun folder = RunHost(scratch, {"--no-extension", "--quiet", "--resource-dir",
+                                        scratch.File("res"), scratch.Path().string()});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_EQ(folder.err,
+            "veltrac3-host: " + scratch.Path().string() + " is a folder, not a project file\n");
+  ProgramRun device = RunHost(
+      scratch, {"--no-extension", "--quiet", "--resource-dir", scratch.File("res"), "/dev/zero"});
+  EXPECT_EQ(device.exitCode, 1);
+  EXPECT_EQ(device.err,
+            "veltrac3-host: /dev/zero is not a regular file (a device, pipe or socket), so it "
+            "cannot be a project\n");
 }
 
 }  // namespace
