@@ -300,12 +300,13 @@ bool SetNativeMarkerRegionProperties(const NativeMarkerRegionProperties& propert
          NativeMarkerRegionWritablePropertiesApplied(normalized, readBack);
 }
 
-bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,
-                               const NativeMarkerRegionGuidSet& existingGuids,
-                               std::vector<NativeMarkerRegionProperties>& created) {
-  created.clear();
-  if (requests.empty()) return true;
-  if (!g_reaper.AddProjectMarker2 || !HasWriteSet()) return false;
+namespace {
+
+// `existingGuids` holds at least every object of a complete enumeration taken just before, so
+// that nothing the user had can be taken for a new object and deleted by a rollback.
+bool CreateAfterEnumeration(const std::vector<NativeMarkerRegionProperties>& requests,
+                            const NativeMarkerRegionGuidSet& existingGuids,
+                            std::vector<NativeMarkerRegionProperties>& created) {
   std::vector<NativeMarkerRegionProperties> normalized(requests.size());
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (!NormalizeWritableMarkerRegion(requests[i], normalized[i])) return false;
@@ -371,6 +372,22 @@ bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& 
   return true;
 }
 
+}  // namespace
+
+bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,
+                               const NativeMarkerRegionGuidSet& existingGuids,
+                               std::vector<NativeMarkerRegionProperties>& created) {
+  created.clear();
+  if (requests.empty()) return true;
+  if (!g_reaper.AddProjectMarker2 || !HasWriteSet()) return false;
+  // The caller's set may be stale; a fresh enumeration decides what was there before.
+  bool allRead = false;
+  NativeMarkerRegionGuidSet existing = CollectExistingGuids(&allRead);
+  if (!allRead) return false;
+  existing.insert(existingGuids.begin(), existingGuids.end());
+  return CreateAfterEnumeration(requests, existing, created);
+}
+
 bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,
                                std::vector<NativeMarkerRegionProperties>& created) {
   created.clear();
@@ -381,7 +398,7 @@ bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& 
   bool allRead = false;
   const NativeMarkerRegionGuidSet existing = CollectExistingGuids(&allRead);
   if (!allRead) return false;
-  return CreateNativeMarkerRegions(requests, existing, created);
+  return CreateAfterEnumeration(requests, existing, created);
 }
 
 bool CreateNativeMarkerRegion(const NativeMarkerRegionProperties& request,
