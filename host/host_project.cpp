@@ -202,8 +202,15 @@ int FindSlot(const HostProject& project, const void* handle) {
   auto holds = [&](size_t slot) {
     return slot < project.markers.size() && project.markers[slot].get() == handle;
   };
+  if (handle == index.lastHandle && holds(index.lastSlot)) {
+    return static_cast<int>(index.lastSlot);
+  }
   auto slot = index.slots.find(handle);
-  if (slot != index.slots.end() && holds(slot->second)) return static_cast<int>(slot->second);
+  if (slot != index.slots.end() && holds(slot->second)) {
+    index.lastHandle = handle;
+    index.lastSlot = slot->second;
+    return static_cast<int>(slot->second);
+  }
   for (size_t i = index.slotsValidTo; i < project.markers.size(); ++i) {
     index.slots[project.markers[i].get()] = i;
   }

@@ -70,6 +70,9 @@ struct HostMarkerIndex {
   bool built = false;
   size_t slotsValidTo = 0;  // slots of positions below are right
   std::unordered_map<const void*, size_t> slots;
+  // The last handle answered: callers read many values of one marker in a row.
+  const void* lastHandle = nullptr;
+  size_t lastSlot = 0;
   std::unordered_map<GUID, HostMarker*, GuidHash, GuidEqual> byGuid;
   std::map<int, int> usedNumbers[2];  // number -> markers using it; [1] for regions
   int firstFree[2] = {1, 1};          // lowest positive number not in use

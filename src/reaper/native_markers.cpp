@@ -1,6 +1,7 @@
 #include "reaper/native_markers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -39,7 +40,9 @@ bool InfoFlag(ProjectMarker* object, const char* key, bool fallback) {
 }
 
 bool ReadMarkerString(ProjectMarker* object, const char* key, std::string& text) {
-  std::vector<char> buffer(kReaperTextBufferSize, '\0');
+  // One buffer for every read, zero-filled each time: whole projects are read text by text.
+  static std::array<char, kReaperTextBufferSize> buffer;
+  buffer.fill('\0');
   if (!g_reaper.GetSetRegionOrMarkerInfo_String(nullptr, object, key, buffer.data(), false)) {
     return false;
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "model/event_bindings.h"
@@ -22,11 +23,12 @@ namespace {
 
 constexpr double kPlacementTolerance = 0.005;
 
+// The ids are views into the model, whose records stay in place during the pass.
 struct ProjectionBindingClaim {
   Event* event = nullptr;
-  std::string timecodeId;
-  std::string trackId;
-  std::string eventId;
+  std::string_view timecodeId;
+  std::string_view trackId;
+  std::string_view eventId;
   bool desired = false;
   std::vector<std::string> guids;
 };
@@ -164,7 +166,6 @@ class ProjectionPass {
   void Reconcile() {
     for (const NativeMarkerRegionProperties& object : observed_) {
       if (!object.guid.empty()) byGuid_.try_emplace(object.guid, &object);
-      if (!object.guid.empty()) reportedGuids_.insert(object.guid);
     }
     const NativeMarkerRegionGuidSet recorded = CollectRecordedLaneGuids(model_);
     discovery_ = DiscoverProjectionLanes(projectionGuids_, recorded, observed_, extraLaneGuids_);
@@ -224,23 +225,17 @@ class ProjectionPass {
 
   // Every event is granted at most one marker GUID, and no GUID goes to two events.
   void GrantGuids() {
-    std::unordered_map<std::string_view, bool> desiredIds;
+    std::unordered_set<std::string_view> desiredIds;
     for (const EventNativeProjectionArtifact& artifact : artifacts_) {
-      desiredIds.emplace(artifact.eventId, true);
+      desiredIds.insert(artifact.eventId);
     }
     std::vector<ProjectionBindingClaim> claims;
-    std::unordered_map<std::string, int> claimsPerGuid;
+    claims.reserve(model_.CountEvents());
     for (Timecode& timecode : model_.timecodes) {
       for (TimecodeTrack& track : timecode.tracks) {
         for (Event& event : track.events) {
-          ProjectionBindingClaim claim{&event,
-                                       timecode.id,
-                                       track.id,
-                                       event.id,
-                                       desiredIds.count(event.id) > 0,
-                                       FindProjectionGuids(event.bindings)};
-          for (const std::string& guid : claim.guids) ++claimsPerGuid[guid];
-          claims.push_back(std::move(claim));
+          claims.push_back({&event, timecode.id, track.id, event.id, desiredIds.count(event.id) > 0,
+                            FindProjectionGuids(event.bindings)});
         }
       }
     }
@@ -250,8 +245,13 @@ class ProjectionPass {
       if (a.trackId != b.trackId) return a.trackId < b.trackId;
       return a.eventId < b.eventId;
     });
+    // Counted once the claims no longer move, so that the views stay put.
+    std::unordered_map<std::string_view, int> claimsPerGuid;
+    for (const ProjectionBindingClaim& claim : claims) {
+      for (const std::string& guid : claim.guids) ++claimsPerGuid[guid];
+    }
 
-    std::set<std::string, std::less<>> granted;
+    std::unordered_set<std::string_view> granted;
     for (ProjectionBindingClaim& claim : claims) {
       std::stable_partition(claim.guids.begin(), claim.guids.end(),
                             [&](const std::string& guid) { return claimsPerGuid[guid] == 1; });
@@ -263,7 +263,7 @@ class ProjectionPass {
         }
       }
       RepairMarkerBindings(*claim.event, grant);
-      if (claim.desired) grantedByEventId_.try_emplace(claim.eventId, grant);
+      if (claim.desired) grantedByEventId_.try_emplace(claim.eventId, std::move(grant));
       eventById_.try_emplace(claim.eventId, claim.event);
     }
 
@@ -271,6 +271,8 @@ class ProjectionPass {
       auto grant = grantedByEventId_.find(artifact.eventId);
       artifact.boundGuid = grant == grantedByEventId_.end() ? std::string() : grant->second;
       artifact.desired.guid = artifact.boundGuid;
+    }
+    for (const EventNativeProjectionArtifact& artifact : artifacts_) {
       if (!artifact.boundGuid.empty()) keptGuids_.insert(artifact.boundGuid);
     }
   }
@@ -489,8 +491,13 @@ class ProjectionPass {
     std::vector<NativeMarkerRegionProperties> requests;
     requests.reserve(pending_.size());
     for (const PendingCreation& creation : pending_) requests.push_back(creation.desired);
+    // Every GUID REAPER reported in this pass's complete reading.
+    NativeMarkerRegionGuidSet reported;
+    for (const NativeMarkerRegionProperties& object : observed_) {
+      if (!object.guid.empty()) reported.insert(object.guid);
+    }
     std::vector<NativeMarkerRegionProperties> created;
-    if (!CreateNativeMarkerRegions(requests, reportedGuids_, created) ||
+    if (!CreateNativeMarkerRegions(requests, reported, created) ||
         created.size() != requests.size()) {
       SetFirstStatus(result_, "Native event projection bulk create failed");
       return;
@@ -566,13 +573,13 @@ class ProjectionPass {
   NativeMarkerRegionGuidSet projectionGuids_;
   std::vector<NativeMarkerRegionProperties> observed_;
   std::unordered_map<std::string_view, const NativeMarkerRegionProperties*> byGuid_;
-  NativeMarkerRegionGuidSet reportedGuids_;
   ProjectionLaneDiscovery discovery_;
   std::vector<EventNativeProjectionArtifact> artifacts_;
   std::set<int32_t> ourLanes_;
-  std::unordered_map<std::string, std::string> grantedByEventId_;
-  std::unordered_map<std::string, Event*> eventById_;
-  NativeMarkerRegionGuidSet keptGuids_;
+  // Keys are views into the model's event ids and the artifacts' bound GUIDs.
+  std::unordered_map<std::string_view, std::string> grantedByEventId_;
+  std::unordered_map<std::string_view, Event*> eventById_;
+  std::unordered_set<std::string_view> keptGuids_;
   std::set<int32_t> failedLanes_;
   std::map<std::string, int32_t, std::less<>> laneIndexByGuid_;
   std::optional<int32_t> sharedLane_;
