@@ -356,11 +356,26 @@ TEST_F(ProjectionReconcileTest, SignaturesFollowReapersMarkers) {
   userOne->color = 0x10203;
   EXPECT_NE(BuildNativeMarkerRegionSignature(model), afterRename);
 
-  // Foreign objects with one GUID keep REAPER's order, whatever the sort does with them.
+  // Foreign objects with one GUID keep REAPER's order: enough of them that an unstable sort
+  // would mix them up.
   userTwo->guid = userOne->guid;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("copy " + std::to_string(100 + i));
+    host.AddMarker(&Project(), false, 200.0 + i, 200.0 + i, names.back(), -1, 0)->guid =
+        (i % 2 ? userOne : MarkerOf("ev-2"))->guid;
+  }
+  Project().InvalidateMarkerIndex();
   const std::string shared = BuildNativeMarkerRegionSignature(model);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(BuildNativeMarkerRegionSignature(model), shared);
+  EXPECT_EQ(BuildNativeMarkerRegionSignature(model), shared);
   EXPECT_LT(shared.find("user one"), shared.find("user two"));
+  size_t previous = 0;
+  for (int i = 1; i < 40; i += 2) {
+    const size_t at = shared.find(names[static_cast<size_t>(i)]);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(at, previous);
+    previous = at;
+  }
 }
 
 TEST_F(ProjectionReconcileTest, WithoutMarkerFunctionsOrLanesThePassStops) {
