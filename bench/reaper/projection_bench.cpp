@@ -9,6 +9,7 @@
 #include "host/reaper_host.h"
 #include "model/active_entities.h"
 #include "model/show_project.h"
+#include "reaper/event_projection.h"
 #include "reaper/native_markers.h"
 #include "reaper/projection_reconcile.h"
 #include "reaper/reaper_api.h"
@@ -175,6 +176,16 @@ void BM_ReadAllMarkers(benchmark::State& state) {
   }
 }
 
+// The model's share: the desired projection with its lanes, no REAPER call.
+void BM_BuildDesiredProjection(benchmark::State& state) {
+  const ShowProject model = BuildShow(static_cast<int>(state.range(0)));
+  const DisplayProfile profile = model.display_profiles.front();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reaper::BuildDesiredEventNativeProjection(model, profile, 0.0));
+  }
+}
+
+BENCHMARK(BM_BuildDesiredProjection)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAllMarkers)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReconcileIntoEmptyProject)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReconcileNothingChanged)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

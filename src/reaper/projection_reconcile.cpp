@@ -30,8 +30,24 @@ struct ProjectionBindingClaim {
   std::string_view trackId;
   std::string_view eventId;
   bool desired = false;
-  std::vector<std::string> guids;
+  std::vector<std::string_view> guids;  // distinct, in binding order
+  std::string granted;
 };
+
+// The views stay valid until the event's bindings change.
+std::vector<std::string_view> FindProjectionGuidViews(const Event& event) {
+  std::vector<std::string_view> guids;
+  for (const ExternalBinding& binding : event.bindings) {
+    if (binding.system != kReaperBindingSystem || binding.type != kProjectionMarkerGuidBinding ||
+        binding.value.empty()) {
+      continue;
+    }
+    if (std::find(guids.begin(), guids.end(), binding.value) == guids.end()) {
+      guids.push_back(binding.value);
+    }
+  }
+  return guids;
+}
 
 struct PendingCreation {
   Event* event = nullptr;
@@ -234,8 +250,13 @@ class ProjectionPass {
     for (Timecode& timecode : model_.timecodes) {
       for (TimecodeTrack& track : timecode.tracks) {
         for (Event& event : track.events) {
-          claims.push_back({&event, timecode.id, track.id, event.id, desiredIds.count(event.id) > 0,
-                            FindProjectionGuids(event.bindings)});
+          claims.push_back({&event,
+                            timecode.id,
+                            track.id,
+                            event.id,
+                            desiredIds.count(event.id) > 0,
+                            FindProjectionGuidViews(event),
+                            {}});
         }
       }
     }
@@ -245,25 +266,26 @@ class ProjectionPass {
       if (a.trackId != b.trackId) return a.trackId < b.trackId;
       return a.eventId < b.eventId;
     });
-    // Counted once the claims no longer move, so that the views stay put.
+    // Every grant is decided before any binding changes, while the views are valid.
     std::unordered_map<std::string_view, int> claimsPerGuid;
     for (const ProjectionBindingClaim& claim : claims) {
-      for (const std::string& guid : claim.guids) ++claimsPerGuid[guid];
+      for (std::string_view guid : claim.guids) ++claimsPerGuid[guid];
     }
-
     std::unordered_set<std::string_view> granted;
     for (ProjectionBindingClaim& claim : claims) {
       std::stable_partition(claim.guids.begin(), claim.guids.end(),
-                            [&](const std::string& guid) { return claimsPerGuid[guid] == 1; });
-      std::string grant;
-      for (const std::string& guid : claim.guids) {
+                            [&](std::string_view guid) { return claimsPerGuid[guid] == 1; });
+      for (std::string_view guid : claim.guids) {
         if (granted.insert(guid).second) {
-          grant = guid;
+          claim.granted = guid;
           break;
         }
       }
-      RepairMarkerBindings(*claim.event, grant);
-      if (claim.desired) grantedByEventId_.try_emplace(claim.eventId, std::move(grant));
+    }
+
+    for (ProjectionBindingClaim& claim : claims) {
+      RepairMarkerBindings(*claim.event, claim.granted);
+      if (claim.desired) grantedByEventId_.try_emplace(claim.eventId, std::move(claim.granted));
       eventById_.try_emplace(claim.eventId, claim.event);
     }
 
