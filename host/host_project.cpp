@@ -1,7 +1,9 @@
 #include "host_project.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace vlt3::host {
@@ -140,6 +142,7 @@ void HostProject::RestoreSnapshot(const ProjectSnapshot& snapshot) {
     *marker = saved;
     markers.push_back(std::move(marker));
   }
+  InvalidateMarkerIndex();
   lanes = snapshot.lanes;
   timeOffset = snapshot.timeOffset;
   frameBase = snapshot.frameBase;
@@ -154,13 +157,191 @@ void HostProject::SortMarkers() {
   auto earlier = [](const auto& a, const auto& b) { return a->start < b->start; };
   if (std::is_sorted(markers.begin(), markers.end(), earlier)) return;
   std::stable_sort(markers.begin(), markers.end(), earlier);
+  InvalidateMarkerIndex();
 }
 
-int HostProject::FindMarkerIndex(const HostMarker* marker) const {
-  for (size_t i = 0; i < markers.size(); ++i) {
-    if (markers[i].get() == marker) return static_cast<int>(i);
+namespace {
+
+int KindSlot(bool isRegion) { return isRegion ? 1 : 0; }
+
+void CountNumber(HostMarkerIndex& index, bool isRegion, int number) {
+  const int kind = KindSlot(isRegion);
+  ++index.usedNumbers[kind][number];
+  if (number == index.firstFree[kind]) {
+    while (index.usedNumbers[kind].count(index.firstFree[kind])) ++index.firstFree[kind];
   }
-  return -1;
+}
+
+void UncountNumber(HostMarkerIndex& index, bool isRegion, int number) {
+  const int kind = KindSlot(isRegion);
+  auto used = index.usedNumbers[kind].find(number);
+  if (used == index.usedNumbers[kind].end()) return;
+  if (--used->second > 0) return;
+  index.usedNumbers[kind].erase(used);
+  if (number > 0 && number < index.firstFree[kind]) index.firstFree[kind] = number;
+}
+
+void RebuildMarkerIndex(const HostProject& project) {
+  HostMarkerIndex& index = project.markerIndex;
+  index.slots.clear();
+  index.byGuid.clear();
+  index.guidUses.clear();
+  for (int kind = 0; kind < 2; ++kind) {
+    index.usedNumbers[kind].clear();
+    index.firstFree[kind] = 1;
+  }
+  for (size_t i = 0; i < project.markers.size(); ++i) {
+    HostMarker* marker = project.markers[i].get();
+    index.slots[marker] = i;
+    index.byGuid.try_emplace(marker->guid, marker);  // the first in REAPER's order answers
+    ++index.guidUses[marker->guid];
+    CountNumber(index, marker->isRegion, marker->number);
+  }
+  index.slotsValidTo = project.markers.size();
+  index.indexedSize = project.markers.size();
+  index.built = true;
+}
+
+void EnsureMarkerIndex(const HostProject& project) {
+  if (!project.markerIndex.built || project.markerIndex.indexedSize != project.markers.size()) {
+    RebuildMarkerIndex(project);
+  }
+}
+
+// -1 when the handle is no marker of the project.
+int FindSlot(const HostProject& project, const void* handle) {
+  if (!handle) return -1;
+  EnsureMarkerIndex(project);
+  HostMarkerIndex& index = project.markerIndex;
+  auto holds = [&](size_t slot) {
+    return slot < project.markers.size() && project.markers[slot].get() == handle;
+  };
+  if (handle == index.lastHandle && holds(index.lastSlot)) {
+    return static_cast<int>(index.lastSlot);
+  }
+  auto slot = index.slots.find(handle);
+  if (slot != index.slots.end() && holds(slot->second)) {
+    index.lastHandle = handle;
+    index.lastSlot = slot->second;
+    return static_cast<int>(slot->second);
+  }
+  for (size_t i = index.slotsValidTo; i < project.markers.size(); ++i) {
+    index.slots[project.markers[i].get()] = i;
+  }
+  index.slotsValidTo = project.markers.size();
+  slot = index.slots.find(handle);
+  if (slot != index.slots.end() && holds(slot->second)) return static_cast<int>(slot->second);
+  // The list was edited in place behind the index.
+  RebuildMarkerIndex(project);
+  slot = index.slots.find(handle);
+  return slot != index.slots.end() && holds(slot->second) ? static_cast<int>(slot->second) : -1;
+}
+
+void RefreshSlots(HostProject& project, size_t from, size_t to) {
+  for (size_t i = from; i <= to && i < project.markers.size(); ++i) {
+    project.markerIndex.slots[project.markers[i].get()] = i;
+  }
+}
+
+}  // namespace
+
+size_t GuidHash::operator()(const GUID& guid) const {
+  uint64_t low = 0;
+  std::memcpy(&low, guid.Data4, sizeof(low));
+  const uint64_t high = (static_cast<uint64_t>(guid.Data1) << 32) |
+                        (static_cast<uint64_t>(guid.Data2) << 16) | guid.Data3;
+  return std::hash<uint64_t>()(high ^ (low * 0x9E3779B97F4A7C15ull));
+}
+
+int HostProject::FindMarkerIndex(const HostMarker* marker) const { return FindSlot(*this, marker); }
+
+HostMarker* HostProject::FindMarkerByHandle(const void* handle) const {
+  const int slot = FindSlot(*this, handle);
+  return slot < 0 ? nullptr : markers[static_cast<size_t>(slot)].get();
+}
+
+HostMarker* HostProject::FindMarkerByGuid(const GUID& guid) const {
+  EnsureMarkerIndex(*this);
+  auto found = markerIndex.byGuid.find(guid);
+  if (found != markerIndex.byGuid.end() && FindSlot(*this, found->second) >= 0 &&
+      found->second->guid == guid) {
+    return found->second;
+  }
+  for (const auto& marker : markers) {
+    if (marker->guid == guid) {
+      RebuildMarkerIndex(*this);
+      return marker.get();
+    }
+  }
+  return nullptr;
+}
+
+bool HostProject::IsMarkerGuidShared(const GUID& guid) const {
+  EnsureMarkerIndex(*this);
+  auto uses = markerIndex.guidUses.find(guid);
+  return uses != markerIndex.guidUses.end() && uses->second > 1;
+}
+
+HostMarker* HostProject::InsertMarker(std::unique_ptr<HostMarker> marker) {
+  EnsureMarkerIndex(*this);
+  HostMarker* added = marker.get();
+  auto at = std::upper_bound(markers.begin(), markers.end(), added->start,
+                             [](double position, const auto& m) { return position < m->start; });
+  const size_t slot = static_cast<size_t>(at - markers.begin());
+  markers.insert(at, std::move(marker));
+  markerIndex.slots[added] = slot;
+  markerIndex.slotsValidTo = std::min(markerIndex.slotsValidTo, slot);
+  markerIndex.byGuid.try_emplace(added->guid, added);
+  ++markerIndex.guidUses[added->guid];
+  CountNumber(markerIndex, added->isRegion, added->number);
+  markerIndex.indexedSize = markers.size();
+  return added;
+}
+
+void HostProject::EraseMarker(size_t slot) {
+  if (slot >= markers.size()) return;
+  EnsureMarkerIndex(*this);
+  HostMarker* marker = markers[slot].get();
+  markerIndex.slots.erase(marker);
+  auto byGuid = markerIndex.byGuid.find(marker->guid);
+  if (byGuid != markerIndex.byGuid.end() && byGuid->second == marker) {
+    markerIndex.byGuid.erase(byGuid);
+  }
+  auto uses = markerIndex.guidUses.find(marker->guid);
+  if (uses != markerIndex.guidUses.end() && --uses->second <= 0) markerIndex.guidUses.erase(uses);
+  UncountNumber(markerIndex, marker->isRegion, marker->number);
+  markers.erase(markers.begin() + static_cast<std::ptrdiff_t>(slot));
+  markerIndex.slotsValidTo = std::min(markerIndex.slotsValidTo, slot);
+  markerIndex.indexedSize = markers.size();
+}
+
+void HostProject::RepositionMarker(HostMarker* marker) {
+  const int found = FindSlot(*this, marker);
+  if (found < 0) return;
+  const size_t slot = static_cast<size_t>(found);
+  const double start = marker->start;
+  auto begin = markers.begin();
+  auto here = begin + static_cast<std::ptrdiff_t>(slot);
+  if (slot > 0 && markers[slot - 1]->start > start) {
+    // Left, behind the markers at the same position that were before it.
+    auto to = std::upper_bound(begin, here, start,
+                               [](double position, const auto& m) { return position < m->start; });
+    std::rotate(to, here, here + 1);
+    RefreshSlots(*this, static_cast<size_t>(to - begin), slot);
+  } else if (slot + 1 < markers.size() && markers[slot + 1]->start < start) {
+    // Right, before the markers at the same position that were after it.
+    auto to = std::lower_bound(here + 1, markers.end(), start,
+                               [](const auto& m, double position) { return m->start < position; });
+    std::rotate(here, here + 1, to);
+    RefreshSlots(*this, slot, static_cast<size_t>(to - begin) - 1);
+  }
+}
+
+void HostProject::SetMarkerNumber(HostMarker* marker, int number) {
+  EnsureMarkerIndex(*this);
+  UncountNumber(markerIndex, marker->isRegion, marker->number);
+  marker->number = number;
+  CountNumber(markerIndex, marker->isRegion, number);
 }
 
 int HostProject::FindTrackIndex(const HostTrack* track) const {
@@ -171,17 +352,20 @@ int HostProject::FindTrackIndex(const HostTrack* track) const {
 }
 
 bool HostProject::IsMarkerNumberUsed(bool isRegion, int number, const HostMarker* except) const {
-  for (const auto& marker : markers) {
-    if (marker.get() != except && marker->isRegion == isRegion && marker->number == number) {
-      return true;
-    }
-  }
-  return false;
+  EnsureMarkerIndex(*this);
+  const auto& used = markerIndex.usedNumbers[KindSlot(isRegion)];
+  auto found = used.find(number);
+  if (found == used.end()) return false;
+  const bool excepted = except && except->isRegion == isRegion && except->number == number &&
+                        FindSlot(*this, except) >= 0;
+  return found->second > (excepted ? 1 : 0);
 }
 
 int HostProject::NextFreeMarkerNumber(bool isRegion) const {
-  int number = 1;
-  while (IsMarkerNumberUsed(isRegion, number, nullptr)) ++number;
+  EnsureMarkerIndex(*this);
+  const int kind = KindSlot(isRegion);
+  int& number = markerIndex.firstFree[kind];
+  while (markerIndex.usedNumbers[kind].count(number)) ++number;
   return number;
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "reaper/sdk/reaper_plugin.h"
@@ -52,6 +53,32 @@ struct HostMarker {
   bool hidden = false;
   std::string colorOrder = "B";  // how the file spells the colour's byte order: B or R
   int otherFlags = 0;            // flag bits the host does not model, kept as read
+  bool unreadable = false;       // fault for tests: REAPER cannot read its GUID
+};
+
+struct GuidHash {
+  size_t operator()(const GUID& guid) const;
+};
+struct GuidEqual {
+  bool operator()(const GUID& a, const GUID& b) const { return a == b; }
+};
+
+// Lookups into a project's marker list that do not walk it: handle to index, GUID to marker,
+// the numbers in use per kind. Rebuilt whenever the list changed behind the project's back
+// (a different length); indexes after a change are refreshed lazily from where it happened.
+struct HostMarkerIndex {
+  size_t indexedSize = 0;
+  bool built = false;
+  size_t slotsValidTo = 0;  // slots of positions below are right
+  std::unordered_map<const void*, size_t> slots;
+  // The last handle answered: callers read many values of one marker in a row.
+  const void* lastHandle = nullptr;
+  size_t lastSlot = 0;
+  std::unordered_map<GUID, HostMarker*, GuidHash, GuidEqual> byGuid;
+  // Files may repeat a GUID: how many markers carry each, so a lookup never guesses.
+  std::unordered_map<GUID, int, GuidHash, GuidEqual> guidUses;
+  std::map<int, int> usedNumbers[2];  // number -> markers using it; [1] for regions
+  int firstFree[2] = {1, 1};          // lowest positive number not in use
 };
 
 // Ruler lane; index 0 is the ordinary lane (RULERLANE 1 in the file).
@@ -134,6 +161,21 @@ struct HostProject {
   int FindTrackIndex(const HostTrack* track) const;
   int NextFreeMarkerNumber(bool isRegion) const;
   bool IsMarkerNumberUsed(bool isRegion, int number, const HostMarker* except) const;
+  // The marker behind a handle, null when it is no marker of this project; never dereferences
+  // a handle it does not know.
+  HostMarker* FindMarkerByHandle(const void* handle) const;
+  HostMarker* FindMarkerByGuid(const GUID& guid) const;
+  // True when more than one marker or region carries the GUID.
+  bool IsMarkerGuidShared(const GUID& guid) const;
+  // Inserts at REAPER's place for its start: after the markers at the same position.
+  HostMarker* InsertMarker(std::unique_ptr<HostMarker> marker);
+  void EraseMarker(size_t index);
+  // Puts a marker whose start changed back into REAPER's order, as SortMarkers would.
+  void RepositionMarker(HostMarker* marker);
+  void SetMarkerNumber(HostMarker* marker, int number);
+  // For code that edits the list's entries in place.
+  void InvalidateMarkerIndex() const { markerIndex.built = false; }
+  mutable HostMarkerIndex markerIndex;
   double FrameRate(bool* dropFrame) const;
   void MarkChanged();
 };

@@ -600,19 +600,14 @@ HostMarker* Host::AddMarker(HostProject* project, bool isRegion, double start, d
       break;
     }
   }
-  HostMarker* added = marker.get();
-  auto at = std::upper_bound(project->markers.begin(), project->markers.end(), start,
-                             [](double position, const auto& m) { return position < m->start; });
-  project->markers.insert(at, std::move(marker));
+  HostMarker* added = project->InsertMarker(std::move(marker));
   project->MarkChanged();
   return added;
 }
 
 HostMarker* Host::FindMarker(HostProject* project, ProjectMarker* handle) {
   if (!project || !handle) return nullptr;
-  for (auto& marker : project->markers) {
-    if (Handle(marker.get()) == handle) return marker.get();
-  }
+  if (HostMarker* marker = project->FindMarkerByHandle(handle)) return marker;
   Log("a REAPER function was given a marker handle that is no marker of the project");
   return nullptr;
 }

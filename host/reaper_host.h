@@ -127,8 +127,33 @@ class Host {
 
   // REAPER's UI refresh prevention count: PreventUIRefresh adds to it, and callers must take
   // back what they added.
-  void PreventUiRefresh(int count) { uiRefreshPrevention_ += count; }
+  void PreventUiRefresh(int count) {
+    if (count > 0 && uiRefreshPrevention_ <= 0) ++markerLaneCalls_.refreshBrackets;
+    if (count > 0) ++markerLaneCalls_.refreshPreventions;
+    if (count < 0) ++markerLaneCalls_.refreshReleases;
+    uiRefreshPrevention_ += count;
+  }
   int UiRefreshPrevention() const { return uiRefreshPrevention_; }
+
+  // Calls that reached the marker, region and ruler-lane functions, by kind, and the UI
+  // refresh brackets and redraws around them; reset with the call counts.
+  struct MarkerLaneCalls {
+    int markerReads = 0;
+    int markerWrites = 0;
+    int markerCreations = 0;
+    int markerDeletions = 0;
+    int laneReads = 0;
+    int laneWrites = 0;
+    int laneCreations = 0;
+    int refreshBrackets = 0;     // the prevention count left 0
+    int refreshPreventions = 0;  // PreventUIRefresh with a positive count
+    int refreshReleases = 0;     // PreventUIRefresh with a negative count
+    int redraws = 0;             // UpdateTimeline and UpdateArrange
+    int Writes() const {
+      return markerWrites + markerCreations + markerDeletions + laneWrites + laneCreations;
+    }
+  };
+  MarkerLaneCalls& MarkerLaneCallCounts() { return markerLaneCalls_; }
 
   // Transport of the current project.
   void Play();
@@ -179,7 +204,10 @@ class Host {
   }
   const CallFault* FaultFor(std::string_view name) const;
   int CallCount(std::string_view name) const;
-  void ResetCallCounts() { callCounts_.clear(); }
+  void ResetCallCounts() {
+    callCounts_.clear();
+    markerLaneCalls_ = {};
+  }
   void SetCallLogging(bool enabled) { callLogging_ = enabled; }
   bool IsCallLogging() const { return callLogging_; }
   const std::vector<CallRecord>& CallLog() const { return callLog_; }
@@ -226,6 +254,7 @@ class Host {
   int current_ = -1;
   HostProject* loadSave_ = nullptr;
   int uiRefreshPrevention_ = 0;
+  MarkerLaneCalls markerLaneCalls_;
 
   std::string resourcePath_;
   ExtStateMap globalExtState_;

@@ -193,8 +193,8 @@ std::string FormatPosition(const HostProject& project, double position, int mode
 namespace impl {
 
 // Redraws are counted by the host, nothing else to do without a screen.
-void UpdateArrange() {}
-void UpdateTimeline() {}
+void UpdateArrange() { ++H().MarkerLaneCallCounts().redraws; }
+void UpdateTimeline() { ++H().MarkerLaneCallCounts().redraws; }
 void PreventUIRefresh(int count) { H().PreventUiRefresh(count); }
 
 void Undo_BeginBlock2(ReaProject* proj) { H().BeginUndoBlock(P(proj)); }
@@ -542,33 +542,34 @@ int SetProjExtState(ReaProject* proj, const char* extname, const char* key, cons
   return size;
 }
 
+Host::MarkerLaneCalls& Calls() { return H().MarkerLaneCallCounts(); }
+
 int GetNumRegionsOrMarkers(ReaProject* proj) {
+  ++Calls().markerReads;
   HostProject* project = P(proj);
   return project ? static_cast<int>(project->markers.size()) : 0;
 }
 ProjectMarker* GetRegionOrMarker(ReaProject* proj, int index, const char* guidText) {
+  ++Calls().markerReads;
   HostProject* project = P(proj);
   if (!project) return nullptr;
   if (guidText && *guidText) {
     GUID guid{};
     if (!TryParseGuid(guidText, &guid)) return nullptr;
-    HostMarker* found = nullptr;
-    for (auto& marker : project->markers) {
-      if (!(marker->guid == guid)) continue;
+    HostMarker* marker = project->FindMarkerByGuid(guid);
+    if (marker && project->IsMarkerGuidShared(guid)) {
       // Files may repeat a GUID; picking one of the markers would be a guess.
-      if (found) {
-        H().Log("GUID " + std::string(guidText) +
-                " belongs to more than one marker or region; the lookup finds none");
-        return nullptr;
-      }
-      found = marker.get();
+      H().Log("GUID " + std::string(guidText) +
+              " belongs to more than one marker or region; the lookup finds none");
+      return nullptr;
     }
-    return found ? Host::Handle(found) : nullptr;
+    return marker ? Host::Handle(marker) : nullptr;
   }
   if (index < 0 || index >= static_cast<int>(project->markers.size())) return nullptr;
   return Host::Handle(project->markers[static_cast<size_t>(index)].get());
 }
 double GetRegionOrMarkerInfo_Value(ReaProject* proj, ProjectMarker* handle, const char* key) {
+  ++Calls().markerReads;
   HostProject* project = P(proj);
   HostMarker* m = H().FindMarker(project, handle);
   if (!m || !key) return 0;
@@ -600,6 +601,7 @@ double GetRegionOrMarkerInfo_Value(ReaProject* proj, ProjectMarker* handle, cons
 }
 bool SetRegionOrMarkerInfo_Value(ReaProject* proj, ProjectMarker* handle, const char* key,
                                  double value) {
+  ++Calls().markerWrites;
   HostProject* project = P(proj);
   HostMarker* m = H().FindMarker(project, handle);
   if (!m || !key || !std::isfinite(value)) return false;
@@ -609,13 +611,13 @@ bool SetRegionOrMarkerInfo_Value(ReaProject* proj, ProjectMarker* handle, const 
     if (m->isRegion && value > m->end) return false;
     m->start = value;
     if (!m->isRegion) m->end = value;
-    project->SortMarkers();
+    project->RepositionMarker(m);
   } else if (name == "D_ENDPOS") {
     if (!m->isRegion || value < m->start) return false;
     m->end = value;
   } else if (name == "I_NUMBER") {
     if (Round(value) < 0) return false;
-    m->number = Round(value);
+    project->SetMarkerNumber(m, Round(value));
   } else if (name == "I_LANENUMBER") {
     int lane = Round(value);
     if (lane < 0 || lane >= static_cast<int>(project->lanes.size())) return false;
@@ -636,6 +638,7 @@ bool SetRegionOrMarkerInfo_Value(ReaProject* proj, ProjectMarker* handle, const 
 }
 bool GetSetRegionOrMarkerInfo_String(ReaProject* proj, ProjectMarker* handle, const char* key,
                                      char* text, bool set) {
+  ++(set ? Calls().markerWrites : Calls().markerReads);
   HostProject* project = P(proj);
   HostMarker* m = H().FindMarker(project, handle);
   if (!m || !key || !text) return false;
@@ -654,6 +657,7 @@ bool GetSetRegionOrMarkerInfo_String(ReaProject* proj, ProjectMarker* handle, co
     return true;
   }
   if (name == "GUID" && !set) {
+    if (m->unreadable) return false;
     CopyOut(FormatGuid(m->guid), text, kNeedBigSize);
     return true;
   }
@@ -665,14 +669,16 @@ int AddProjectMarker2(ReaProject* proj, bool isRegion, double position, double r
     H().Log("a marker name a project file cannot hold was refused");
     return -1;
   }
+  ++Calls().markerCreations;
   HostMarker* marker =
       H().AddMarker(P(proj), isRegion, position, regionEnd, name ? name : "", wantNumber, color);
   return marker ? marker->number : -1;
 }
 bool DeleteProjectMarkerByIndex(ReaProject* proj, int index) {
+  ++Calls().markerDeletions;
   HostProject* project = P(proj);
   if (!project || index < 0 || index >= static_cast<int>(project->markers.size())) return false;
-  project->markers.erase(project->markers.begin() + index);
+  project->EraseMarker(static_cast<size_t>(index));
   project->MarkChanged();
   return true;
 }
@@ -681,6 +687,8 @@ double GetSetProjectInfo(ReaProject* proj, const char* desc, double value, bool 
   HostProject* project = P(proj);
   if (!project || !desc) return 0;
   int count = static_cast<int>(project->lanes.size());
+  const bool laneKey = std::strncmp(desc, "RULER_LANE_", 11) == 0;
+  if (laneKey) ++(isSet ? Calls().laneWrites : Calls().laneReads);
   if (std::strcmp(desc, "RULER_LANE_COUNT") == 0) return count;
   std::string key;
   int index = -1;
@@ -688,7 +696,11 @@ double GetSetProjectInfo(ReaProject* proj, const char* desc, double value, bool 
   if (key == "RULER_LANE_ORDER") {
     if (!isSet) return index < count ? index : 0;
     // Ordering the lane one past the last makes it.
-    if (index == count) H().AppendRulerLane(project);
+    if (index == count) {
+      --Calls().laneWrites;
+      ++Calls().laneCreations;
+      H().AppendRulerLane(project);
+    }
     return index <= count ? value : 0;
   }
   if (index >= count) return 0;
@@ -722,6 +734,9 @@ double GetSetProjectInfo(ReaProject* proj, const char* desc, double value, bool 
   return value;
 }
 bool GetSetProjectInfo_String(ReaProject* proj, const char* desc, char* text, bool isSet) {
+  if (desc && std::strncmp(desc, "RULER_LANE_", 11) == 0) {
+    ++(isSet ? Calls().laneWrites : Calls().laneReads);
+  }
   HostProject* project = P(proj);
   std::string key;
   int index = -1;

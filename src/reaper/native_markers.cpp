@@ -1,6 +1,7 @@
 #include "reaper/native_markers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -39,7 +40,9 @@ bool InfoFlag(ProjectMarker* object, const char* key, bool fallback) {
 }
 
 bool ReadMarkerString(ProjectMarker* object, const char* key, std::string& text) {
-  std::vector<char> buffer(kReaperTextBufferSize, '\0');
+  // One buffer for every read, zero-filled each time: whole projects are read text by text.
+  static std::array<char, kReaperTextBufferSize> buffer;
+  buffer.fill('\0');
   if (!g_reaper.GetSetRegionOrMarkerInfo_String(nullptr, object, key, buffer.data(), false)) {
     return false;
   }
@@ -300,12 +303,13 @@ bool SetNativeMarkerRegionProperties(const NativeMarkerRegionProperties& propert
          NativeMarkerRegionWritablePropertiesApplied(normalized, readBack);
 }
 
-bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,
-                               const NativeMarkerRegionGuidSet& existingGuids,
-                               std::vector<NativeMarkerRegionProperties>& created) {
-  created.clear();
-  if (requests.empty()) return true;
-  if (!g_reaper.AddProjectMarker2 || !HasWriteSet()) return false;
+namespace {
+
+// `existingGuids` holds at least every object of a complete enumeration taken just before, so
+// that nothing the user had can be taken for a new object and deleted by a rollback.
+bool CreateAfterEnumeration(const std::vector<NativeMarkerRegionProperties>& requests,
+                            const NativeMarkerRegionGuidSet& existingGuids,
+                            std::vector<NativeMarkerRegionProperties>& created) {
   std::vector<NativeMarkerRegionProperties> normalized(requests.size());
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (!NormalizeWritableMarkerRegion(requests[i], normalized[i])) return false;
@@ -371,6 +375,22 @@ bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& 
   return true;
 }
 
+}  // namespace
+
+bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,
+                               const NativeMarkerRegionGuidSet& existingGuids,
+                               std::vector<NativeMarkerRegionProperties>& created) {
+  created.clear();
+  if (requests.empty()) return true;
+  if (!g_reaper.AddProjectMarker2 || !HasWriteSet()) return false;
+  // The caller's set may be stale; a fresh enumeration decides what was there before.
+  bool allRead = false;
+  NativeMarkerRegionGuidSet existing = CollectExistingGuids(&allRead);
+  if (!allRead) return false;
+  existing.insert(existingGuids.begin(), existingGuids.end());
+  return CreateAfterEnumeration(requests, existing, created);
+}
+
 bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,
                                std::vector<NativeMarkerRegionProperties>& created) {
   created.clear();
@@ -381,7 +401,7 @@ bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& 
   bool allRead = false;
   const NativeMarkerRegionGuidSet existing = CollectExistingGuids(&allRead);
   if (!allRead) return false;
-  return CreateNativeMarkerRegions(requests, existing, created);
+  return CreateAfterEnumeration(requests, existing, created);
 }
 
 bool CreateNativeMarkerRegion(const NativeMarkerRegionProperties& request,

@@ -59,9 +59,10 @@ bool SetNativeMarkerRegionSelection(const NativeMarkerRegionGuidSet& guids, cons
 bool SetNativeMarkerRegionProperties(const NativeMarkerRegionProperties& properties);
 
 // Creates the requested objects, matching each new REAPER object to its request; on any
-// mismatch everything created is deleted again and the call fails. `existingGuids` are the
-// objects that were there before; without it they are read first, and a project with an
-// object that cannot be read is refused before anything is created.
+// mismatch everything created is deleted again and the call fails. What was there before is
+// read first, and a project with an object that cannot be read is refused before anything is
+// created; `existingGuids` only adds to that reading, so a stale set cannot make a rollback
+// delete an object that was there.
 bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,
                                std::vector<NativeMarkerRegionProperties>& created);
 bool CreateNativeMarkerRegions(const std::vector<NativeMarkerRegionProperties>& requests,

@@ -17,7 +17,8 @@ ReaperUndoBlock::~ReaperUndoBlock() {
 
 bool ReaperUndoBlock::Begin() {
   if (open_) return true;
-  if (!g_reaper.Undo_BeginBlock2) return false;
+  // A block REAPER could never close would leave its undo history open for good.
+  if (!g_reaper.Undo_BeginBlock2 || !g_reaper.Undo_EndBlock2) return false;
   g_reaper.Undo_BeginBlock2(project_);
   open_ = true;
   return true;
@@ -26,8 +27,7 @@ bool ReaperUndoBlock::Begin() {
 void ReaperUndoBlock::End(const char* label) {
   if (!open_) return;
   open_ = false;
-  if (g_reaper.Undo_EndBlock2)
-    g_reaper.Undo_EndBlock2(project_, label ? label : "", kUndoStateFlags);
+  g_reaper.Undo_EndBlock2(project_, label ? label : "", kUndoStateFlags);
 }
 
 }  // namespace vlt3::reaper

@@ -13,7 +13,8 @@ inline constexpr int kUndoStateFlags = UNDO_STATE_MISCCFG;
 
 class ReaperUndoBlock {
  public:
-  // Does nothing unless `begin` is set and REAPER offers Undo_BeginBlock2.
+  // Does nothing unless `begin` is set and REAPER offers both Undo_BeginBlock2 and
+  // Undo_EndBlock2.
   ReaperUndoBlock(ReaProject* project, bool begin);
   // A block still open is ended with the abandon label.
   ~ReaperUndoBlock();

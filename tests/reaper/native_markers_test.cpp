@@ -281,21 +281,25 @@ TEST_F(NativeMarkersTest, AFailedBatchDeletesWhateverItCreated) {
        {Marker(1, "A")},
        [this] { host.SetCallResult("GetNumRegionsOrMarkers", 2); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Project().markers.clear();
-    Add(true, 0, 1, "Existing", 5);
-    if (c.fault) c.fault();
-    std::vector<NativeMarkerRegionProperties> created{Marker(0, "stale")};
-    EXPECT_FALSE(CreateNativeMarkerRegions(c.requests, created));
-    host.ClearCallFault("AddProjectMarker2");
-    host.ClearCallFault("SetRegionOrMarkerInfo_Value");
-    host.ClearCallFault("GetNumRegionsOrMarkers");
-    EXPECT_TRUE(created.empty());
-    ASSERT_EQ(Project().markers.size(), 1u);
-    EXPECT_EQ(Project().markers[0]->name, "Existing");
-    EXPECT_EQ(host.UiRefreshPrevention(), 0);
-  }
+  // The form with the caller's set gets an empty one, as stale as a set can be: the rollback
+  // must still leave the object that was there.
+  for (const bool withStaleSet : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (withStaleSet ? ", stale set" : ""));
+      Project().markers.clear();
+      Add(true, 0, 1, "Existing", 5);
+      if (c.fault) c.fault();
+      std::vector<NativeMarkerRegionProperties> created{Marker(0, "stale")};
+      EXPECT_FALSE(withStaleSet ? CreateNativeMarkerRegions(c.requests, {}, created)
+                                : CreateNativeMarkerRegions(c.requests, created));
+      host.ClearCallFault("AddProjectMarker2");
+      host.ClearCallFault("SetRegionOrMarkerInfo_Value");
+      host.ClearCallFault("GetNumRegionsOrMarkers");
+      EXPECT_TRUE(created.empty());
+      ASSERT_EQ(Project().markers.size(), 1u);
+      EXPECT_EQ(Project().markers[0]->name, "Existing");
+      EXPECT_EQ(host.UiRefreshPrevention(), 0);
+    }
 }
 
 TEST_F(NativeMarkersTest, DeletionAndLaneMovesGoByGuid) {

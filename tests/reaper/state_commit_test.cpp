@@ -8,6 +8,7 @@
 #include "host/host_test_support.h"
 #include "project_state_host_fixture.h"
 #include "reaper/native_markers.h"
+#include "reaper/transport.h"
 
 namespace vlt3::reaper {
 namespace {
@@ -179,6 +180,31 @@ TEST_F(StateCommitTest, WithoutUndoBlocksTheCommitPublishesOnePointOnlyAfterASav
   ASSERT_TRUE(CommitProjectStateChange(Model("Unpublished"), "VLT3: Silent", nullptr));
   EXPECT_EQ(UndoLabels().back(), "VLT3: Plain");
   EXPECT_EQ(StoredName(), "Unpublished");
+}
+
+// A REAPER that can begin undo blocks but not end them (or the other way round) must not be
+// left with blocks that never close; each change still becomes an undo point of its own.
+TEST_F(StateCommitTest, AHalfOfferedUndoBlockPairOpensNoBlock) {
+  for (const char* missing : {"Undo_BeginBlock2", "Undo_EndBlock2"}) {
+    SCOPED_TRACE(missing);
+    host.RemoveFunction(missing);
+    Refetch();
+    const size_t points = Project().undo.size();
+    ASSERT_TRUE(AddMarker(1.0, "A"));
+    for (const char* name : {"One", "Two", "Three"}) {
+      ASSERT_TRUE(CommitProjectStateChange(Model(name), kLabel, nullptr));
+      EXPECT_EQ(Project().undoBlockDepth, 0);
+    }
+    EXPECT_TRUE(SetTimeSelectionWithUndo("VLT3: Select time", 1.0, 2.0));
+    EXPECT_EQ(Project().undoBlockDepth, 0);
+    EXPECT_TRUE(SetNativeMarkerRegionSelection({host::FormatGuid(Project().markers[0]->guid)},
+                                               "VLT3: Select marker", false));
+    EXPECT_EQ(Project().undoBlockDepth, 0);
+    EXPECT_EQ(Project().undo.size(), points + 3);
+    EXPECT_EQ(UndoLabels().back(), kLabel);
+    host.RestoreFunction(missing);
+    Refetch();
+  }
 }
 
 TEST_F(StateCommitTest, TheChangeCountIsMinusOneWithoutReapersCount) {

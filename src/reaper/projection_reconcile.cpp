@@ -1,0 +1,631 @@
+#include "reaper/projection_reconcile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "model/event_bindings.h"
+#include "model/model_lookups.h"
+#include "reaper/event_projection.h"
+#include "reaper/projection_lanes.h"
+#include "reaper/reaper_api.h"
+#include "reaper/ruler_lanes.h"
+#include "reaper/transport.h"
+
+namespace vlt3::reaper {
+namespace {
+
+constexpr double kPlacementTolerance = 0.005;
+
+// The ids are views into the model, whose records stay in place during the pass.
+struct ProjectionBindingClaim {
+  Event* event = nullptr;
+  std::string_view timecodeId;
+  std::string_view trackId;
+  std::string_view eventId;
+  bool desired = false;
+  std::vector<std::string_view> guids;  // distinct, in binding order
+  std::string granted;
+};
+
+// The views stay valid until the event's bindings change.
+std::vector<std::string_view> FindProjectionGuidViews(const Event& event) {
+  std::vector<std::string_view> guids;
+  for (const ExternalBinding& binding : event.bindings) {
+    if (binding.system != kReaperBindingSystem || binding.type != kProjectionMarkerGuidBinding ||
+        binding.value.empty()) {
+      continue;
+    }
+    if (std::find(guids.begin(), guids.end(), binding.value) == guids.end()) {
+      guids.push_back(binding.value);
+    }
+  }
+  return guids;
+}
+
+struct PendingCreation {
+  Event* event = nullptr;
+  NativeMarkerRegionProperties desired;
+};
+
+int32_t NormalizedColor(int32_t color) { return color == 0 ? 0 : color | kReaperCustomColorFlag; }
+
+bool IsBinding(const ExternalBinding& binding, std::string_view type) {
+  return binding.system == kReaperBindingSystem && binding.type == type;
+}
+
+const ExternalBinding* FirstBinding(const Event& event, std::string_view type) {
+  for (const ExternalBinding& binding : event.bindings) {
+    if (IsBinding(binding, type)) return &binding;
+  }
+  return nullptr;
+}
+
+void SetFirstStatus(EventNativeProjectionResult& result, std::string text) {
+  if (result.status.empty()) result.status = std::move(text);
+}
+
+bool RulerLanePropertiesMatch(const RulerLaneProperties& observed,
+                              const RulerLaneProperties& desired) {
+  return observed.index == desired.index && observed.name == desired.name &&
+         observed.hidden == desired.hidden && observed.locked == desired.locked &&
+         NormalizedColor(observed.color) == NormalizedColor(desired.color) &&
+         (desired.defaultValue < 0 || observed.defaultValue == desired.defaultValue) &&
+         (desired.timebase < 0 || observed.timebase == desired.timebase);
+}
+
+void AppendNumber(std::string& text, int32_t value) {
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof(digits), value);
+  text.append(digits, ec == std::errc() ? end : digits);
+}
+
+std::string LaneFailure(const char* operation, const RulerLaneProperties& lane,
+                        int32_t hostLaneCount) {
+  std::string text = "Ruler lane ";
+  AppendNumber(text, lane.index);
+  if (!lane.name.empty()) text += " \"" + lane.name + "\"";
+  text += ": REAPER refused the ";
+  text += operation ? operation : "write";
+  text += " (host lane count ";
+  if (hostLaneCount < 0) {
+    text += "unavailable";
+  } else {
+    AppendNumber(text, hostLaneCount);
+  }
+  text += ")";
+  return text;
+}
+
+bool RecordOwnedLaneGuid(ShowProject& model, const std::string& guid) {
+  if (guid.empty()) return false;
+  for (const ExternalBinding& binding : model.bindings) {
+    if (IsBinding(binding, kProjectionLaneGuidBinding) && binding.value == guid) return false;
+  }
+  model.bindings.push_back({kReaperBindingSystem, kProjectionLaneGuidBinding, guid});
+  return true;
+}
+
+void ForgetOwnedLaneGuid(ShowProject& model, const std::string& guid) {
+  if (guid.empty()) return;
+  std::erase_if(model.bindings, [&](const ExternalBinding& binding) {
+    return IsBinding(binding, kProjectionLaneGuidBinding) && binding.value == guid;
+  });
+}
+
+bool SetBindingValue(std::vector<ExternalBinding>& bindings, std::string_view type,
+                     const std::string& value) {
+  if (value.empty()) {
+    return std::erase_if(bindings, [&](const auto& b) { return IsBinding(b, type); }) > 0;
+  }
+  for (ExternalBinding& binding : bindings) {
+    if (!IsBinding(binding, type)) continue;
+    if (binding.value == value) return false;
+    binding.value = value;
+    return true;
+  }
+  bindings.push_back({kReaperBindingSystem, std::string(type), value});
+  return true;
+}
+
+bool IsUpToDate(const NativeMarkerRegionProperties& object,
+                const NativeMarkerRegionProperties& desired) {
+  return object.kind == desired.kind && object.name == desired.name &&
+         std::fabs(object.start - desired.start) < kPlacementTolerance &&
+         std::fabs(object.end - desired.end) < kPlacementTolerance &&
+         NormalizedColor(object.customColor) == NormalizedColor(desired.customColor) &&
+         object.laneNumber == desired.laneNumber && object.hidden == desired.hidden;
+}
+
+class ProjectionPass {
+ public:
+  ProjectionPass(ShowProject& model, const NativeMarkerRegionGuidSet& extraProjectionGuids,
+                 const NativeMarkerRegionGuidSet& extraLaneGuids, bool apply)
+      : model_(model),
+        extraProjectionGuids_(extraProjectionGuids),
+        extraLaneGuids_(extraLaneGuids),
+        apply_(apply) {}
+
+  EventNativeProjectionResult Run() {
+    const DisplayProfile* found = FindActiveDisplayProfile(model_);
+    if (!found) return Stop("Display profile is unavailable");
+    profile_ = *found;
+    projectionGuids_ = CollectEventProjectionNativeGuids(model_);
+    projectionGuids_.insert(extraProjectionGuids_.begin(), extraProjectionGuids_.end());
+    if (!IsNativeMarkerRegionApiAvailable()) return Stop("Native marker/region API is unavailable");
+
+    // An object REAPER could not read would count as missing: its event would get a second
+    // marker and the first would be orphaned. Nothing is written or rebound then.
+    bool allRead = false;
+    observed_ = EnumerateNativeMarkerRegions(&allRead);
+    if (!allRead) return Stop(kProjectionListIncompleteStatus);
+
+    std::optional<NativeMarkerRegionMutationBatch> batch;
+    if (apply_) batch.emplace();
+    Reconcile();
+    return std::move(result_);
+  }
+
+ private:
+  EventNativeProjectionResult Stop(const char* status) {
+    result_.status = status;
+    return std::move(result_);
+  }
+  void MarkChanged() { result_.changed = true; }
+
+  void Reconcile() {
+    for (const NativeMarkerRegionProperties& object : observed_) {
+      if (!object.guid.empty()) byGuid_.try_emplace(object.guid, &object);
+    }
+    const NativeMarkerRegionGuidSet recorded = CollectRecordedLaneGuids(model_);
+    discovery_ = DiscoverProjectionLanes(projectionGuids_, recorded, observed_, extraLaneGuids_);
+
+    // Lanes deleted in REAPER are no longer the projection's.
+    std::set<std::string, std::less<>> discoveredLaneGuids;
+    for (const auto& [index, lane] : discovery_.lanes) {
+      if (!lane.guid.empty()) discoveredLaneGuids.insert(lane.guid);
+    }
+    for (const std::string& guid : recorded) {
+      if (discoveredLaneGuids.count(guid)) continue;
+      MarkChanged();
+      if (apply_) ForgetOwnedLaneGuid(model_, guid);
+    }
+
+    artifacts_ =
+        BuildDesiredEventNativeProjection(model_, profile_, GetProjectStartOffset(false, 0));
+    const bool perTrack = profile_.projectionMode == EventProjectionMode::kMarkersAndRegions &&
+                          profile_.nativeLaneMode == NativeProjectionLaneMode::kLanePerTrack;
+    ProjectionLaneAssignment assignment;
+    std::set<int32_t> trackLaneNumbers;
+    std::set<int32_t> artifactLanes;
+    if (perTrack) {
+      if (discovery_.laneCount < 1) {
+        result_.status = "Native markers require REAPER 7.71 or newer";
+        return;
+      }
+      assignment = AssignProjectionLanes(model_, profile_, &discovery_, artifacts_);
+      if (assignment.failed) {
+        result_.status = "REAPER offered no usable ruler lane";
+        return;
+      }
+      for (const TrackLane& lane : assignment.lanes) trackLaneNumbers.insert(lane.laneNumber);
+      for (const EventNativeProjectionArtifact& artifact : artifacts_) {
+        if (artifact.lane >= 0) artifactLanes.insert(artifact.lane);
+      }
+    }
+    ourLanes_ = discovery_.ownedLanes;
+    ourLanes_.insert(artifactLanes.begin(), artifactLanes.end());
+    std::vector<int32_t> lanesToRetire;
+    for (int32_t lane : ourLanes_) {
+      if (!trackLaneNumbers.count(lane)) lanesToRetire.push_back(lane);
+    }
+
+    GrantGuids();
+    DeleteStaleObjects();
+    CleanEventBindings();
+    WriteTrackLanes(assignment);
+    if (assignment.ordinaryLane >= 0) MakeOrdinaryLaneDefault(assignment.ordinaryLane);
+    for (const auto& [index, lane] : discovery_.lanes) {
+      if (!lane.guid.empty()) laneIndexByGuid_.try_emplace(lane.guid, index);
+    }
+    for (EventNativeProjectionArtifact& artifact : artifacts_) Place(artifact);
+    CreatePending();
+    RetireLanes(lanesToRetire);
+  }
+
+  // Every event is granted at most one marker GUID, and no GUID goes to two events.
+  void GrantGuids() {
+    std::unordered_set<std::string_view> desiredIds;
+    for (const EventNativeProjectionArtifact& artifact : artifacts_) {
+      desiredIds.insert(artifact.eventId);
+    }
+    std::vector<ProjectionBindingClaim> claims;
+    claims.reserve(model_.CountEvents());
+    for (Timecode& timecode : model_.timecodes) {
+      for (TimecodeTrack& track : timecode.tracks) {
+        for (Event& event : track.events) {
+          claims.push_back({&event,
+                            timecode.id,
+                            track.id,
+                            event.id,
+                            desiredIds.count(event.id) > 0,
+                            FindProjectionGuidViews(event),
+                            {}});
+        }
+      }
+    }
+    std::stable_sort(claims.begin(), claims.end(), [](const auto& a, const auto& b) {
+      if (a.desired != b.desired) return a.desired;
+      if (a.timecodeId != b.timecodeId) return a.timecodeId < b.timecodeId;
+      if (a.trackId != b.trackId) return a.trackId < b.trackId;
+      return a.eventId < b.eventId;
+    });
+    // Every grant is decided before any binding changes, while the views are valid.
+    std::unordered_map<std::string_view, int> claimsPerGuid;
+    for (const ProjectionBindingClaim& claim : claims) {
+      for (std::string_view guid : claim.guids) ++claimsPerGuid[guid];
+    }
+    std::unordered_set<std::string_view> granted;
+    for (ProjectionBindingClaim& claim : claims) {
+      std::stable_partition(claim.guids.begin(), claim.guids.end(),
+                            [&](std::string_view guid) { return claimsPerGuid[guid] == 1; });
+      for (std::string_view guid : claim.guids) {
+        if (granted.insert(guid).second) {
+          claim.granted = guid;
+          break;
+        }
+      }
+    }
+
+    for (ProjectionBindingClaim& claim : claims) {
+      RepairMarkerBindings(*claim.event, claim.granted);
+      if (claim.desired) grantedByEventId_.try_emplace(claim.eventId, std::move(claim.granted));
+      eventById_.try_emplace(claim.eventId, claim.event);
+    }
+
+    for (EventNativeProjectionArtifact& artifact : artifacts_) {
+      auto grant = grantedByEventId_.find(artifact.eventId);
+      artifact.boundGuid = grant == grantedByEventId_.end() ? std::string() : grant->second;
+      artifact.desired.guid = artifact.boundGuid;
+    }
+    for (const EventNativeProjectionArtifact& artifact : artifacts_) {
+      if (!artifact.boundGuid.empty()) keptGuids_.insert(artifact.boundGuid);
+    }
+  }
+
+  void RepairMarkerBindings(Event& event, const std::string& granted) {
+    std::string first;
+    int count = 0;
+    for (const ExternalBinding& binding : event.bindings) {
+      if (!IsBinding(binding, kProjectionMarkerGuidBinding)) continue;
+      if (count++ == 0) first = binding.value;
+    }
+    const bool right = granted.empty() ? count == 0 : count == 1 && first == granted;
+    const bool originStale = FirstBinding(event, kProjectionOriginLaneGuidBinding) != nullptr &&
+                             !(!granted.empty() && first == granted);
+    if (!right || originStale) MarkChanged();
+    if (!apply_) return;
+    if (!right) {
+      if (!granted.empty()) {
+        SetEventExternalBinding(event, kReaperBindingSystem, kProjectionMarkerGuidBinding, granted);
+      } else {
+        RemoveEventExternalBindings(
+            event, kReaperBindingSystem,
+            {kProjectionMarkerGuidBinding, kProjectionOriginLaneGuidBinding});
+      }
+    }
+    if (originStale) SetBindingValue(event.bindings, kProjectionOriginLaneGuidBinding, {});
+  }
+
+  void DeleteStaleObjects() {
+    for (const std::string& guid : projectionGuids_) {
+      if (keptGuids_.count(guid)) continue;
+      auto object = byGuid_.find(guid);
+      if (object == byGuid_.end()) continue;
+      MarkChanged();
+      if (!apply_) continue;
+      DeleteObject(*object->second, "Native event projection delete failed");
+    }
+  }
+
+  bool DeleteObject(const NativeMarkerRegionProperties& object, const char* failure) {
+    if (DeleteNativeMarkerRegionByGuid(object.guid)) {
+      result_.deletedGuids.push_back(object.guid);
+      return true;
+    }
+    failedLanes_.insert(object.laneNumber);
+    SetFirstStatus(result_, failure);
+    return false;
+  }
+
+  void CleanEventBindings() {
+    const bool projecting = profile_.projectionMode == EventProjectionMode::kMarkersAndRegions;
+    const ExternalBindingTypeSet& types = ProjectionBindingTypes();
+    for (Timecode& timecode : model_.timecodes) {
+      for (TimecodeTrack& track : timecode.tracks) {
+        for (Event& event : track.events) {
+          const bool all = !projecting || event.state == EntityState::kDisabled;
+          const bool wouldRemove = std::any_of(
+              event.bindings.begin(), event.bindings.end(), [&](const ExternalBinding& binding) {
+                return binding.system == kReaperBindingSystem && types.count(binding.type) &&
+                       (all || binding.type != kProjectionMarkerGuidBinding);
+              });
+          if (!wouldRemove) continue;
+          MarkChanged();
+          if (!apply_) continue;
+          if (all) {
+            RemoveEventExternalBindings(event, kReaperBindingSystem, types);
+          } else {
+            RemoveEventExternalBindingsExcept(event, kReaperBindingSystem, types,
+                                              kProjectionMarkerGuidBinding);
+          }
+        }
+      }
+    }
+  }
+
+  bool IsRecordedLane(const std::string& guid) const {
+    for (const ExternalBinding& binding : model_.bindings) {
+      if (IsBinding(binding, kProjectionLaneGuidBinding) && binding.value == guid) return true;
+    }
+    return false;
+  }
+
+  void RecordLane(const std::string& guid) {
+    if (guid.empty() || IsRecordedLane(guid)) return;
+    MarkChanged();
+    if (apply_) RecordOwnedLaneGuid(model_, guid);
+  }
+
+  void WriteTrackLanes(const ProjectionLaneAssignment& assignment) {
+    for (const TrackLane& lane : assignment.lanes) {
+      const RulerLaneProperties desired = BuildDesiredRulerLaneProperties(lane);
+      auto discovered = discovery_.lanes.find(lane.laneNumber);
+      std::string guid;
+      if (discovered != discovery_.lanes.end() &&
+          RulerLanePropertiesMatch(discovered->second, desired)) {
+        guid = discovered->second.guid;
+      } else {
+        MarkChanged();
+        if (apply_) {
+          if (!SetRulerLaneProperties(desired)) {
+            SetFirstStatus(result_, LaneFailure("Track lane update", desired, GetRulerLaneCount()));
+            continue;
+          }
+          if (discovered != discovery_.lanes.end()) guid = discovered->second.guid;
+        }
+      }
+      if (apply_ && guid.empty()) {
+        RulerLaneProperties reread;
+        if (GetRulerLaneProperties(lane.laneNumber, reread)) guid = reread.guid;
+      }
+      RecordLane(guid);
+    }
+  }
+
+  void MakeOrdinaryLaneDefault(int32_t lane) {
+    RulerLaneProperties properties;
+    if (!GetRulerLaneProperties(lane, properties)) {
+      SetFirstStatus(result_, "REAPER did not report the ordinary ruler lane");
+      return;
+    }
+    if (properties.defaultValue == kDefaultLaneForMarkersAndRegions) return;
+    MarkChanged();
+    if (!apply_) return;
+    properties.defaultValue = kDefaultLaneForMarkersAndRegions;
+    RulerLaneProperties readBack;
+    if (!SetRulerLaneProperties(properties) || !GetRulerLaneProperties(lane, readBack) ||
+        readBack.defaultValue != kDefaultLaneForMarkersAndRegions) {
+      SetFirstStatus(result_,
+                     LaneFailure("catch-all default assignment", properties, GetRulerLaneCount()));
+    }
+  }
+
+  // The lane shared-lane mode moves the projection's markers to, decided once per pass.
+  int32_t SharedLane() {
+    if (sharedLane_) return *sharedLane_;
+    sharedLane_ = 0;
+    if (discovery_.laneCount < 1 || observed_.empty()) return *sharedLane_;
+    const bool userMarkers = std::any_of(observed_.begin(), observed_.end(), [&](const auto& o) {
+      return o.guid.empty() || !projectionGuids_.count(o.guid);
+    });
+    if (!userMarkers) return *sharedLane_;
+    sharedLane_ = discovery_.laneCount;
+    if (apply_) {
+      RulerLaneProperties lane;
+      lane.index = discovery_.laneCount;
+      lane.hidden = false;
+      lane.locked = false;
+      lane.defaultValue = 0;
+      if (!SetRulerLaneProperties(lane)) sharedLane_ = 0;
+    }
+    return *sharedLane_;
+  }
+
+  void Place(EventNativeProjectionArtifact& artifact) {
+    const NativeMarkerRegionProperties* object = nullptr;
+    if (auto found = byGuid_.find(artifact.boundGuid);
+        !artifact.boundGuid.empty() && found != byGuid_.end()) {
+      object = found->second;
+    }
+    if (object && object->kind != artifact.desired.kind) {
+      MarkChanged();
+      if (apply_) DeleteObject(*object, "Native event projection type repair failed");
+      object = nullptr;
+    }
+    auto event = eventById_.find(artifact.eventId);
+    if (!object) {
+      MarkChanged();
+      if (!apply_) return;
+      if (event == eventById_.end()) {
+        result_.status = "Native event projection Event binding is unavailable";
+        return;
+      }
+      pending_.push_back({event->second, artifact.desired});
+      return;
+    }
+
+    NativeMarkerRegionProperties& desired = artifact.desired;
+    desired.guid = object->guid;
+    desired.uiSelected = object->uiSelected;
+    const int32_t lane = object->laneNumber;
+    if (profile_.nativeLaneMode == NativeProjectionLaneMode::kSharedLane) {
+      if (!ourLanes_.count(lane)) {
+        desired.laneNumber = lane;
+      } else {
+        const ExternalBinding* origin =
+            event == eventById_.end()
+                ? nullptr
+                : FirstBinding(*event->second, kProjectionOriginLaneGuidBinding);
+        auto originLane = origin && !origin->value.empty() ? laneIndexByGuid_.find(origin->value)
+                                                           : laneIndexByGuid_.end();
+        desired.laneNumber =
+            originLane != laneIndexByGuid_.end() ? originLane->second : SharedLane();
+      }
+    } else if (apply_ && !ourLanes_.count(lane) && event != eventById_.end()) {
+      // The user's lane the marker was found on, so that the shared-lane mode can return it.
+      auto discovered = discovery_.lanes.find(lane);
+      const ExternalBinding* origin =
+          FirstBinding(*event->second, kProjectionOriginLaneGuidBinding);
+      if (discovered != discovery_.lanes.end() && !discovered->second.guid.empty() &&
+          !(origin && !origin->value.empty()) &&
+          SetBindingValue(event->second->bindings, kProjectionOriginLaneGuidBinding,
+                          discovered->second.guid)) {
+        MarkChanged();
+      }
+    }
+    if (IsUpToDate(*object, desired)) return;
+    MarkChanged();
+    if (apply_ && !SetNativeMarkerRegionProperties(desired)) {
+      failedLanes_.insert(lane);
+      SetFirstStatus(result_, "Native event projection update failed");
+    }
+  }
+
+  void CreatePending() {
+    if (!apply_ || pending_.empty()) return;
+    std::vector<NativeMarkerRegionProperties> requests;
+    requests.reserve(pending_.size());
+    for (const PendingCreation& creation : pending_) requests.push_back(creation.desired);
+    // Every GUID REAPER reported in this pass's complete reading.
+    NativeMarkerRegionGuidSet reported;
+    for (const NativeMarkerRegionProperties& object : observed_) {
+      if (!object.guid.empty()) reported.insert(object.guid);
+    }
+    std::vector<NativeMarkerRegionProperties> created;
+    if (!CreateNativeMarkerRegions(requests, reported, created) ||
+        created.size() != requests.size()) {
+      SetFirstStatus(result_, "Native event projection bulk create failed");
+      return;
+    }
+    for (std::size_t i = 0; i < created.size(); ++i) {
+      const std::string& guid = created[i].guid;
+      if (guid.empty()) {
+        SetFirstStatus(result_, "Native event projection created marker has no GUID");
+        continue;
+      }
+      result_.createdGuids.push_back(guid);
+      if (SetEventExternalBinding(*pending_[i].event, kReaperBindingSystem,
+                                  kProjectionMarkerGuidBinding, guid)
+              .changed) {
+        MarkChanged();
+      }
+    }
+  }
+
+  void RetireLanes(const std::vector<int32_t>& lanesToRetire) {
+    for (int32_t lane : lanesToRetire) {
+      auto discovered = discovery_.lanes.find(lane);
+      if (discovered == discovery_.lanes.end()) continue;
+      const RulerLaneProperties& current = discovered->second;
+      const bool recorded = !current.guid.empty() && IsRecordedLane(current.guid);
+      if (discovery_.foreignLanes.count(lane) || lane == 0) {
+        if (recorded) MarkChanged();
+        if (lane != 0) {
+          if (apply_) ForgetOwnedLaneGuid(model_, current.guid);
+          continue;
+        }
+        RulerLaneProperties ordinary;
+        ordinary.index = 0;
+        ordinary.hidden = false;
+        ordinary.locked = false;
+        ordinary.defaultValue = -1;
+        ordinary.timebase = -1;
+        if (!RulerLanePropertiesMatch(current, ordinary)) {
+          MarkChanged();
+          if (apply_ && !SetRulerLaneProperties(ordinary)) {
+            SetFirstStatus(result_, LaneFailure("release of the ordinary lane", ordinary,
+                                                GetRulerLaneCount()));
+          }
+        }
+        if (apply_) ForgetOwnedLaneGuid(model_, current.guid);
+        continue;
+      }
+      if (failedLanes_.count(lane)) continue;
+      RulerLaneProperties unused;
+      unused.index = lane;
+      unused.name = kUnusedLaneName;
+      unused.color = 0;
+      unused.hidden = true;
+      unused.locked = false;
+      unused.defaultValue = 0;
+      unused.timebase = -1;
+      if (!RulerLanePropertiesMatch(current, unused)) {
+        MarkChanged();
+        if (apply_ && !SetRulerLaneProperties(unused)) {
+          SetFirstStatus(result_, LaneFailure("retirement", unused, GetRulerLaneCount()));
+        }
+      }
+      RecordLane(current.guid);  // a retired lane stays owned and is reused later
+    }
+  }
+
+  ShowProject& model_;
+  const NativeMarkerRegionGuidSet& extraProjectionGuids_;
+  const NativeMarkerRegionGuidSet& extraLaneGuids_;
+  const bool apply_;
+  EventNativeProjectionResult result_;
+  DisplayProfile profile_;
+  NativeMarkerRegionGuidSet projectionGuids_;
+  std::vector<NativeMarkerRegionProperties> observed_;
+  std::unordered_map<std::string_view, const NativeMarkerRegionProperties*> byGuid_;
+  ProjectionLaneDiscovery discovery_;
+  std::vector<EventNativeProjectionArtifact> artifacts_;
+  std::set<int32_t> ourLanes_;
+  // Keys are views into the model's event ids and the artifacts' bound GUIDs.
+  std::unordered_map<std::string_view, std::string> grantedByEventId_;
+  std::unordered_map<std::string_view, Event*> eventById_;
+  std::unordered_set<std::string_view> keptGuids_;
+  std::set<int32_t> failedLanes_;
+  std::map<std::string, int32_t, std::less<>> laneIndexByGuid_;
+  std::optional<int32_t> sharedLane_;
+  std::vector<PendingCreation> pending_;
+};
+
+EventNativeProjectionResult ReconcileEventNativeProjectionInternal(
+    ShowProject& model, const NativeMarkerRegionGuidSet& extraProjectionGuids,
+    const NativeMarkerRegionGuidSet& extraLaneGuids, bool apply) {
+  return ProjectionPass(model, extraProjectionGuids, extraLaneGuids, apply).Run();
+}
+
+}  // namespace
+
+EventNativeProjectionResult ReconcileEventNativeProjection(
+    ShowProject& model, const NativeMarkerRegionGuidSet& extraProjectionGuids,
+    const NativeMarkerRegionGuidSet& extraLaneGuids) {
+  return ReconcileEventNativeProjectionInternal(model, extraProjectionGuids, extraLaneGuids, true);
+}
+
+EventNativeProjectionResult PreviewEventNativeProjection(
+    ShowProject& model, const NativeMarkerRegionGuidSet& extraProjectionGuids,
+    const NativeMarkerRegionGuidSet& extraLaneGuids) {
+  return ReconcileEventNativeProjectionInternal(model, extraProjectionGuids, extraLaneGuids, false);
+}
+
+}  // namespace vlt3::reaper

@@ -1,0 +1,397 @@
+#include "reaper/projection_reconcile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/active_entities.h"
+#include "model/model_lookups.h"
+#include "model/show_fixture.h"
+#include "reaper/event_projection.h"
+#include "reaper/projection_lanes.h"
+#include "reaper_host_fixture.h"
+
+namespace vlt3::reaper {
+namespace {
+
+using host::HostMarker;
+using host::HostRulerLane;
+using vlt3::test::AddEvent;
+using vlt3::test::AddSequence;
+using vlt3::test::AddTimecode;
+using vlt3::test::AddTrack;
+
+constexpr int kPercussionColor = 0x112233;
+
+// A project whose user already has markers on lanes 1 and 2, and a show of two timecodes:
+// "tc-a" (active) with two tracks, "tc-b" with one, whose markers are out of scope.
+class ProjectionReconcileTest : public test::ReaperHostTest {
+ protected:
+  void SetUp() override {
+    ReaperHostTest::SetUp();
+    ResetProject();
+  }
+
+  void ResetProject() {
+    host.NewProject();
+    host.AppendRulerLane(&Project());
+    userOne = host.AddMarker(&Project(), false, 2.5, 2.5, "user one", -1, 0);
+    userOne->lane = 1;
+    userTwo = host.AddMarker(&Project(), false, 7.5, 7.5, "user two", -1, 0);
+    userTwo->lane = 2;
+
+    model = ShowProject::CreateEmpty();
+    model.EnsureDefaults();
+    FindActiveDisplayProfile(model)->nativeEventScope = NativeProjectionEventScope::kActiveTimecode;
+    Sequence& sequence = AddSequence(model, "seq-1", {{"cue-1", 1}, {"cue-2", 2.5}});
+    sequence.cues[0].name = "Intro";
+    Timecode& a = AddTimecode(model, "tc-a", 0, 600);
+    a.name = "Main";
+    TimecodeTrack& percussion = AddTrack(a, "trk-1", "seq-1");
+    percussion.name = "Percussion section 2";
+    percussion.color = kPercussionColor;
+    AddEvent(percussion, "ev-1", 1.0, "Goto", "cue-1");
+    AddEvent(percussion, "ev-2", 4.0, "Goto", "cue-2");
+    TimecodeTrack& lights = AddTrack(a, "trk-2");
+    lights.name = "Lights";
+    AddEvent(lights, "ev-3", 3.0, "Go");
+    Timecode& b = AddTimecode(model, "tc-b", 100, 700);
+    TimecodeTrack& other = AddTrack(b, "trk-3");
+    other.name = "Other";
+    AddEvent(other, "ev-4", 5.0, "Off");
+    SetActiveTimecode(model, "tc-a");
+  }
+
+  EventNativeProjectionResult Reconcile() { return ReconcileEventNativeProjection(model, {}, {}); }
+  EventNativeProjectionResult Preview() { return PreviewEventNativeProjection(model, {}, {}); }
+
+  // Reconciles, then checks that the projection is in step with REAPER.
+  void ReconcileToRest() {
+    const EventNativeProjectionResult result = Reconcile();
+    EXPECT_EQ(result.status, "");
+    const EventNativeProjectionResult preview = Preview();
+    EXPECT_FALSE(preview.changed);
+    EXPECT_EQ(preview.status, "");
+  }
+
+  Event& EventById(const char* id) { return *FindEvent(model, id); }
+  std::string Binding(const char* eventId, const char* type) {
+    for (const ExternalBinding& binding : EventById(eventId).bindings) {
+      if (binding.system == "reaper" && binding.type == type) return binding.value;
+    }
+    return {};
+  }
+  std::string MarkerGuid(const char* eventId) {
+    return Binding(eventId, kProjectionMarkerGuidBinding);
+  }
+  HostMarker* MarkerOf(const char* eventId) {
+    GUID guid{};
+    if (!host::TryParseGuid(MarkerGuid(eventId), &guid)) return nullptr;
+    return Project().FindMarkerByGuid(guid);
+  }
+  int CountMarkersNamed(const std::string& name) {
+    return static_cast<int>(std::count_if(Project().markers.begin(), Project().markers.end(),
+                                          [&](const auto& m) { return m->name == name; }));
+  }
+  std::vector<std::string> RecordedLanes() {
+    const NativeMarkerRegionGuidSet lanes = CollectRecordedLaneGuids(model);
+    return {lanes.begin(), lanes.end()};
+  }
+  int LaneWithGuid(const std::string& guid) {
+    for (size_t i = 0; i < Project().lanes.size(); ++i) {
+      if (host::FormatGuid(Project().lanes[i].guid) == guid) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  const HostRulerLane& Lane(int index) { return Project().lanes[static_cast<size_t>(index)]; }
+
+  ShowProject model;
+  HostMarker* userOne = nullptr;
+  HostMarker* userTwo = nullptr;
+};
+
+TEST_F(ProjectionReconcileTest, FirstReconcileProjectsEventsOntoTrackLanes) {
+  const EventNativeProjectionResult result = Reconcile();
+  EXPECT_TRUE(result.changed);
+  EXPECT_EQ(result.status, "");
+  EXPECT_EQ(result.createdGuids.size(), 4u);
+  EXPECT_TRUE(result.deletedGuids.empty());
+
+  // Lanes 1 and 2 hold the user's markers; the projection starts at 3.
+  ASSERT_EQ(Project().lanes.size(), 6u);
+  EXPECT_EQ(Lane(3).name, "Percussion sec.");
+  EXPECT_EQ(Lane(3).color, kPercussionColor | kReaperCustomColorFlag);
+  EXPECT_FALSE(Lane(3).hidden);
+  EXPECT_EQ(Lane(4).name, "Lights");
+  EXPECT_EQ(Lane(5).name, "other tcs");
+  EXPECT_EQ(Lane(0).defaultFor, kDefaultLaneForMarkersAndRegions);
+  std::vector<int> recorded;
+  for (const std::string& guid : RecordedLanes()) recorded.push_back(LaneWithGuid(guid));
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(recorded, (std::vector<int>{3, 4, 5}));
+
+  struct Expected {
+    const char* eventId;
+    const char* name;
+    double start;
+    int lane;
+    int color;
+    bool hidden;
+  };
+  const Expected expected[] = {
+      {"ev-1", "Goto 1 Intro", 1.0, 3, kPercussionColor | kReaperCustomColorFlag, false},
+      {"ev-2", "Goto 2.5 Cue 2.5", 4.0, 3, kPercussionColor | kReaperCustomColorFlag, false},
+      {"ev-3", "Go", 3.0, 4, 0, false},
+      {"ev-4", "Off", 105.0, 5, 0, true},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.eventId);
+    const HostMarker* marker = MarkerOf(e.eventId);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_FALSE(marker->isRegion);
+    EXPECT_EQ(marker->name, e.name);
+    EXPECT_DOUBLE_EQ(marker->start, e.start);
+    EXPECT_EQ(marker->lane, e.lane);
+    EXPECT_EQ(marker->color, e.color);
+    EXPECT_EQ(marker->hidden, e.hidden);
+  }
+  EXPECT_EQ(userOne->lane, 1);
+  EXPECT_EQ(userTwo->lane, 2);
+
+  const EventNativeProjectionResult preview = Preview();
+  EXPECT_FALSE(preview.changed);
+  EXPECT_EQ(preview.status, "");
+
+  host.ResetCallCounts();
+  const EventNativeProjectionResult again = Reconcile();
+  EXPECT_FALSE(again.changed);
+  EXPECT_EQ(host.MarkerLaneCallCounts().Writes(), 0);
+  EXPECT_EQ(host.MarkerLaneCallCounts().redraws, 0);
+}
+
+TEST_F(ProjectionReconcileTest, AnApplyingPassWritesInOneRefreshBracketAndThePreviewWritesNothing) {
+  host.ResetCallCounts();
+  const EventNativeProjectionResult preview = Preview();
+  EXPECT_TRUE(preview.changed);
+  EXPECT_EQ(host.MarkerLaneCallCounts().Writes(), 0);
+  EXPECT_EQ(host.MarkerLaneCallCounts().refreshPreventions, 0);
+  EXPECT_TRUE(CollectEventProjectionNativeGuids(model).empty());
+  EXPECT_TRUE(RecordedLanes().empty());
+
+  host.ResetCallCounts();
+  Reconcile();
+  const host::Host::MarkerLaneCalls& calls = host.MarkerLaneCallCounts();
+  EXPECT_GT(calls.Writes(), 0);
+  EXPECT_EQ(calls.refreshPreventions, 1);
+  EXPECT_EQ(calls.refreshReleases, 1);
+  EXPECT_EQ(calls.redraws, 2);  // one redraw: the timeline and the arrange view
+  EXPECT_EQ(host.UiRefreshPrevention(), 0);
+}
+
+// Each row starts from a project in step with the model.
+TEST_F(ProjectionReconcileTest, ChangesOnEitherSideAreReconciled) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<void()> check;
+  };
+  std::string before;
+  const Case cases[] = {
+      {"disabling an event deletes its marker; enabling it makes a new one",
+       [&] {
+         before = MarkerGuid("ev-3");
+         EventById("ev-3").state = EntityState::kDisabled;
+       },
+       [&] {
+         EXPECT_EQ(MarkerGuid("ev-3"), "");
+         EXPECT_EQ(CountMarkersNamed("Go"), 0);
+         EventById("ev-3").state = EntityState::kNormal;
+         ReconcileToRest();
+         ASSERT_NE(MarkerOf("ev-3"), nullptr);
+         EXPECT_NE(MarkerGuid("ev-3"), before);
+         EXPECT_EQ(CountMarkersNamed("Go"), 1);
+       }},
+      {"a projection GUID carried by a region gets a marker in its place",
+       [&] {
+         HostMarker* marker = MarkerOf("ev-1");
+         HostMarker* region = host.AddMarker(&Project(), true, 1.0, 2.0, "Goto 1 Intro", -1, 0);
+         before = MarkerGuid("ev-1");
+         const GUID guid = marker->guid;
+         Project().EraseMarker(static_cast<size_t>(Project().FindMarkerIndex(marker)));
+         region->guid = guid;
+         Project().InvalidateMarkerIndex();
+       },
+       [&] {
+         const HostMarker* marker = MarkerOf("ev-1");
+         ASSERT_NE(marker, nullptr);
+         EXPECT_FALSE(marker->isRegion);
+         EXPECT_NE(MarkerGuid("ev-1"), before);
+         EXPECT_EQ(std::count_if(Project().markers.begin(), Project().markers.end(),
+                                 [](const auto& m) { return m->isRegion; }),
+                   0);
+       }},
+      {"a marker moved by 0.004 s stays where the user left it",
+       [&] { MarkerOf("ev-3")->start = MarkerOf("ev-3")->end = 3.004; },
+       [&] { EXPECT_DOUBLE_EQ(MarkerOf("ev-3")->start, 3.004); }},
+      {"a marker moved by 0.01 s is written back",
+       [&] { MarkerOf("ev-3")->start = MarkerOf("ev-3")->end = 3.01; },
+       [&] { EXPECT_DOUBLE_EQ(MarkerOf("ev-3")->start, 3.0); }},
+      {"a marker on a user lane returns to its track lane, and to the user lane in shared mode",
+       [&] { MarkerOf("ev-3")->lane = 1; },
+       [&] {
+         EXPECT_EQ(MarkerOf("ev-3")->lane, 4);
+         EXPECT_EQ(LaneWithGuid(Binding("ev-3", kProjectionOriginLaneGuidBinding)), 1);
+         FindActiveDisplayProfile(model)->nativeLaneMode = NativeProjectionLaneMode::kSharedLane;
+         Reconcile();
+         EXPECT_EQ(MarkerOf("ev-3")->lane, 1);
+       }},
+      {"turning projection off deletes every projection marker and retires or releases lanes",
+       [&] {
+         FindActiveDisplayProfile(model)->projectionMode = EventProjectionMode::kNone;
+         userTwo->lane = 4;  // the user put a marker of their own on the "Lights" lane
+       },
+       [&] {
+         ASSERT_EQ(Project().markers.size(), 2u);
+         EXPECT_TRUE(CollectEventProjectionNativeGuids(model).empty());
+         for (int lane : {3, 5}) {
+           EXPECT_EQ(Lane(lane).name, "unused");
+           EXPECT_TRUE(Lane(lane).hidden);
+         }
+         EXPECT_EQ(Lane(4).name, "Lights");
+         std::vector<int> recorded;
+         for (const std::string& guid : RecordedLanes()) recorded.push_back(LaneWithGuid(guid));
+         std::sort(recorded.begin(), recorded.end());
+         EXPECT_EQ(recorded, (std::vector<int>{3, 5}));
+       }},
+      {"two events sharing one GUID end up with a marker each",
+       [&] {
+         EventById("ev-2").bindings = EventById("ev-1").bindings;
+         before = MarkerGuid("ev-1");
+       },
+       [&] {
+         EXPECT_EQ(MarkerGuid("ev-1"), before);
+         ASSERT_NE(MarkerOf("ev-2"), nullptr);
+         EXPECT_NE(MarkerGuid("ev-2"), before);
+         EXPECT_EQ(MarkerOf("ev-2")->name, "Goto 2.5 Cue 2.5");
+         EXPECT_EQ(MarkerOf("ev-1")->name, "Goto 1 Intro");
+       }},
+      {"a recorded lane deleted in REAPER is dropped from the bindings",
+       [&] {
+         model.bindings.push_back({"reaper", kProjectionLaneGuidBinding, "{gone}"});
+       },
+       [&] {
+         EXPECT_EQ(RecordedLanes().size(), 3u);
+         for (const std::string& guid : RecordedLanes()) EXPECT_GE(LaneWithGuid(guid), 3);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProject();
+    ReconcileToRest();
+    c.change();
+    const EventNativeProjectionResult result = Reconcile();
+    EXPECT_EQ(result.status, "");
+    c.check();
+    const EventNativeProjectionResult preview = Preview();
+    EXPECT_FALSE(preview.changed);
+    EXPECT_EQ(preview.status, "");
+  }
+}
+
+TEST_F(ProjectionReconcileTest, HostFailuresAreReportedAndContained) {
+  // A refused lane write: the markers are placed all the same.
+  host.FailCall("GetSetProjectInfo_String");
+  EventNativeProjectionResult result = Reconcile();
+  host.ClearCallFault("GetSetProjectInfo_String");
+  EXPECT_EQ(result.status,
+            "Ruler lane 3 \"Percussion sec.\": REAPER refused the Track lane update (host lane "
+            "count 4)");
+  ASSERT_NE(MarkerOf("ev-1"), nullptr);
+  EXPECT_EQ(MarkerOf("ev-1")->lane, 3);
+  EXPECT_EQ(MarkerOf("ev-4")->lane, 5);
+
+  // A marker that cannot be deleted keeps its lane from retirement.
+  ResetProject();
+  ReconcileToRest();
+  FindActiveDisplayProfile(model)->projectionMode = EventProjectionMode::kNone;
+  host.FailCall("DeleteProjectMarkerByIndex");
+  result = Reconcile();
+  host.ClearCallFault("DeleteProjectMarkerByIndex");
+  EXPECT_EQ(result.status, "Native event projection delete failed");
+  EXPECT_EQ(Lane(3).name, "Percussion sec.");
+  EXPECT_FALSE(Lane(3).hidden);
+
+  // An unreadable marker stops the pass before anything is written or rebound.
+  ResetProject();
+  ReconcileToRest();
+  EventById("ev-1").positionSeconds = 9.0;
+  EventById("ev-3").state = EntityState::kDisabled;
+  const std::vector<ExternalBinding> bindingsBefore = EventById("ev-1").bindings;
+  MarkerOf("ev-1")->unreadable = true;
+  host.ResetCallCounts();
+  for (const bool apply : {false, true}) {
+    result = apply ? Reconcile() : Preview();
+    EXPECT_EQ(result.status, "Native marker/region list could not be read completely");
+    EXPECT_FALSE(result.changed);
+  }
+  EXPECT_EQ(host.MarkerLaneCallCounts().Writes(), 0);
+  EXPECT_EQ(Project().markers.size(), 6u);
+  EXPECT_EQ(EventById("ev-1").bindings.size(), bindingsBefore.size());
+  EXPECT_NE(MarkerGuid("ev-3"), "");
+}
+
+TEST_F(ProjectionReconcileTest, SignaturesFollowReapersMarkers) {
+  ReconcileToRest();
+  const std::string first = BuildNativeMarkerRegionSignature(model);
+  ReconcileToRest();
+  EXPECT_EQ(BuildNativeMarkerRegionSignature(model), first);
+  EXPECT_NE(BuildEventProjectionNativeObservationSignature(model), "");
+
+  MarkerOf("ev-1")->name = "Goto 7";
+  const std::string afterRename = BuildNativeMarkerRegionSignature(model);
+  EXPECT_NE(afterRename, first);
+  userOne->color = 0x10203;
+  EXPECT_NE(BuildNativeMarkerRegionSignature(model), afterRename);
+
+  // Foreign objects with one GUID keep REAPER's order: enough of them that an unstable sort
+  // would mix them up.
+  userTwo->guid = userOne->guid;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("copy " + std::to_string(100 + i));
+    host.AddMarker(&Project(), false, 200.0 + i, 200.0 + i, names.back(), -1, 0)->guid =
+        (i % 2 ? userOne : MarkerOf("ev-2"))->guid;
+  }
+  Project().InvalidateMarkerIndex();
+  const std::string shared = BuildNativeMarkerRegionSignature(model);
+  EXPECT_EQ(BuildNativeMarkerRegionSignature(model), shared);
+  EXPECT_LT(shared.find("user one"), shared.find("user two"));
+  size_t previous = 0;
+  for (int i = 1; i < 40; i += 2) {
+    const size_t at = shared.find(names[static_cast<size_t>(i)]);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(at, previous);
+    previous = at;
+  }
+}
+
+TEST_F(ProjectionReconcileTest, WithoutMarkerFunctionsOrLanesThePassStops) {
+  host.RemoveFunction("GetRegionOrMarker");
+  Refetch();
+  EXPECT_EQ(Reconcile().status, "Native marker/region API is unavailable");
+  EXPECT_EQ(BuildNativeMarkerRegionSignature(model), "");
+  host.RestoreFunction("GetRegionOrMarker");
+  Refetch();
+
+  host.SetCallResult("GetSetProjectInfo", 0);
+  const EventNativeProjectionResult result = Reconcile();
+  host.ClearCallFault("GetSetProjectInfo");
+  EXPECT_EQ(result.status, "Native markers require REAPER 7.71 or newer");
+  EXPECT_EQ(Project().markers.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vlt3::reaper
