@@ -201,11 +201,13 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
                                             const std::vector<SyncTreeNode>& change,
                                             const std::vector<SyncTreeNode>& before,
                                             const std::vector<SyncTreeNode>& after) {
+  // Only disagreements are carried over. Rows left empty stay as paths, so a disagreement
+  // below a timecode or sequence keeps the rows that lead to it; empty rows that lead nowhere
+  // are dropped with the kept-row rule at the end.
   std::map<std::string, Release4BufferRow> rows;
   for (Release4BufferRow& row : StoreMailboxTree(storedTree)) {
     if (row.presence && !row.presence->rightSide) row.presence.reset();
     std::erase_if(row.cells, [](const auto& entry) { return !entry.second.rightSide; });
-    if (!row.presence && row.cells.empty()) continue;
     std::string identity = row.identity;
     rows.emplace(std::move(identity), std::move(row));
   }

@@ -34,7 +34,7 @@ const char* const kFullSection =
     " TRtr-2\t\t~e\t~e\t2\n"
     "TCtc-2\t\tSong\t0\t2\n"
     " TRtr-3\t\tShared\tseq-1\t1\n"
-    "  EVev-4\t\t0\tFlash On\tcue-2a\t-1\n"
+    "  EVev-4\t\t0\tGoto\tcue-2a\t-1\n"
     " TRtr-4\t\tOthers\tseq-2\t2\n"
     "  EVev-5\t\t5\tGo\tcue-3\t-1\n";
 

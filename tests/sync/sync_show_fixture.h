@@ -89,7 +89,7 @@ inline ShowProject SyncShow() {
   shared.id = "tr-3";
   shared.name = "Shared";
   shared.sequenceId = "seq-1";
-  shared.events.push_back(MakeEvent("ev-4", 0, "Flash On", "cue-2a"));
+  shared.events.push_back(MakeEvent("ev-4", 0, "Goto", "cue-2a"));
   song.tracks.push_back(shared);
   TimecodeTrack others;
   others.id = "tr-4";
