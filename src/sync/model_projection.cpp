@@ -140,17 +140,10 @@ void AdaptProjectionToWireFull(std::vector<SyncTreeNode>& projection) {
 
 void SortTree(std::vector<SyncTreeNode>& forest) {
   for (SyncTreeNode& node : forest) SortTree(node.children);
-  if (forest.size() < 2) return;
-  // Names are computed once per node, then the nodes are moved into their places.
-  std::vector<std::pair<std::string, std::size_t>> order;
-  order.reserve(forest.size());
-  for (std::size_t i = 0; i < forest.size(); ++i) order.emplace_back(NodeName(forest[i]), i);
-  if (std::is_sorted(order.begin(), order.end())) return;
-  std::sort(order.begin(), order.end());
-  std::vector<SyncTreeNode> sorted;
-  sorted.reserve(forest.size());
-  for (const auto& entry : order) sorted.push_back(std::move(forest[entry.second]));
-  forest = std::move(sorted);
+  const auto less = [](const SyncTreeNode& a, const SyncTreeNode& b) { return NodeNameLess(a, b); };
+  if (!std::is_sorted(forest.begin(), forest.end(), less)) {
+    std::sort(forest.begin(), forest.end(), less);
+  }
 }
 
 void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& parent,

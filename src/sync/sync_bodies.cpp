@@ -153,11 +153,14 @@ SyncWireResult DecodeSyncWire(SyncSender sender, std::string_view body) {
     std::string_view first;
     std::string_view second;
     if (!ExtractTwoSections(payload, first, second)) return malformed;
-    if (!ParseTree(first, TreeMode::kFull, result.fullSection) ||
-        !ParseTree(second, TreeMode::kAnswer, result.answerSection)) {
+    IdentityFacts fullFacts;
+    IdentityFacts answerFacts;
+    if (!ParseTree(first, TreeMode::kFull, result.fullSection, fullFacts) ||
+        !ParseTree(second, TreeMode::kAnswer, result.answerSection, answerFacts)) {
       return malformed;
     }
-    if (!CrossSectionValid(result.fullSection, result.answerSection, false) ||
+    // Each parse already refused a repeated identity, so comparing the facts is the check.
+    if (!CrossSectionFactsAgree(fullFacts, answerFacts, false) ||
         (!head && !result.answerSection.empty())) {
       return malformed;
     }

@@ -120,20 +120,69 @@ bool IsParentKind(SyncNodeKind parent, SyncNodeKind child) {
 }
 
 bool ValidateCanonicalOrder(const std::vector<SyncTreeNode>& nodes) {
-  std::string previous;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    std::string name = NodeName(nodes[i]);
-    if (i > 0 && !(previous < name)) {
-      Refuse(name + " is out of canonical order");
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    if (!NodeNameLess(nodes[i - 1], nodes[i])) {
+      Refuse(NodeName(nodes[i]) + " is out of canonical order");
       return false;
     }
-    previous = std::move(name);
   }
   for (const SyncTreeNode& node : nodes) {
     if (!ValidateCanonicalOrder(node.children)) return false;
   }
   return true;
 }
+
+// Walks the escaped form of a text byte by byte without building it.
+class EscapedBytes {
+ public:
+  explicit EscapedBytes(std::string_view text) : text_(text) {}
+
+  // The next byte, or -1 at the end.
+  int Next() {
+    if (pending_ != nullptr) {
+      const int byte = static_cast<unsigned char>(pending_[pendingAt_++]);
+      if (pending_[pendingAt_] == '\0') pending_ = nullptr;
+      return byte;
+    }
+    if (at_ >= text_.size()) return -1;
+    const char c = text_[at_++];
+    const char* escape = nullptr;
+    switch (c) {
+      case '\t':
+        escape = "%09";
+        break;
+      case '\n':
+        escape = "%0A";
+        break;
+      case '\r':
+        escape = "%0D";
+        break;
+      case '%':
+        escape = "%25";
+        break;
+      case '@':
+        escape = "%40";
+        break;
+      case '|':
+        escape = "%7C";
+        break;
+      case '~':
+        escape = "%7E";
+        break;
+      default:
+        return static_cast<unsigned char>(c);
+    }
+    pending_ = escape + 1;
+    pendingAt_ = 0;
+    return '%';
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  const char* pending_ = nullptr;
+  std::size_t pendingAt_ = 0;
+};
 
 bool ValidateSparseShape(const SyncTreeNode& node, pause::Role role) {
   const bool statesSomething = std::any_of(node.slots.begin(), node.slots.end(),
@@ -185,17 +234,16 @@ void AppendAtom(std::string& out, const SyncAtom& atom) {
   }
 }
 
-struct NamedNode {
-  std::string name;
-  const SyncTreeNode* node;
-};
-
-std::vector<NamedNode> SortedNodes(const std::vector<SyncTreeNode>& nodes) {
-  std::vector<NamedNode> sorted;
+std::vector<const SyncTreeNode*> SortedNodes(const std::vector<SyncTreeNode>& nodes) {
+  std::vector<const SyncTreeNode*> sorted;
   sorted.reserve(nodes.size());
-  for (const SyncTreeNode& node : nodes) sorted.push_back({NodeName(node), &node});
-  std::sort(sorted.begin(), sorted.end(),
-            [](const NamedNode& a, const NamedNode& b) { return a.name < b.name; });
+  for (const SyncTreeNode& node : nodes) sorted.push_back(&node);
+  const auto less = [](const SyncTreeNode* a, const SyncTreeNode* b) {
+    return NodeNameLess(*a, *b);
+  };
+  if (!std::is_sorted(sorted.begin(), sorted.end(), less)) {
+    std::sort(sorted.begin(), sorted.end(), less);
+  }
   return sorted;
 }
 
@@ -256,9 +304,27 @@ std::string NodeName(const SyncTreeNode& node) {
   return name;
 }
 
+bool NodeNameLess(const SyncTreeNode& a, const SyncTreeNode& b) {
+  // Row codes all have two bytes, so they decide first.
+  const std::string_view codeA = RowCode(a.kind);
+  const std::string_view codeB = RowCode(b.kind);
+  if (codeA != codeB) return codeA < codeB;
+  EscapedBytes left(a.identity);
+  EscapedBytes right(b.identity);
+  while (true) {
+    const int x = left.Next();
+    const int y = right.Next();
+    if (x != y) return x < y;
+    if (x < 0) return false;
+  }
+}
+
 std::string CanonicalNumber(double value, int decimals) {
+  static constexpr double kHalfUnits[] = {0.5,   0.05,  0.005, 5e-4,  5e-5,  5e-6,
+                                          5e-7,  5e-8,  5e-9,  5e-10, 5e-11, 5e-12,
+                                          5e-13, 5e-14, 5e-15, 5e-16, 5e-17, 5e-18};
   decimals = std::clamp(decimals, 0, 17);
-  if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
+  if (std::fabs(value) < kHalfUnits[decimals]) value = 0.0;
   char buffer[512];
   const auto written =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
@@ -351,7 +417,14 @@ bool ParseAtom(std::string_view text, FieldType type, SlotPosition position, Syn
 }
 
 bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& nodes) {
+  IdentityFacts facts;
+  return ParseTree(text, mode, nodes, facts);
+}
+
+bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& nodes,
+               IdentityFacts& facts) {
   nodes.clear();
+  facts.clear();
   if (text.empty()) return true;
   if (text.back() != '\n') {
     Refuse("the section does not end in a newline");
@@ -447,8 +520,8 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
     path.push_back(&parent->children.back());
   }
   if (!ValidateCanonicalOrder(nodes)) return false;
-  IdentityFacts facts;
-  if (!AddIdentityFacts(nodes, std::string(), facts)) {
+  facts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  if (!AddIdentityFacts(nodes, std::string_view(), facts)) {
     Refuse("one id appears twice in the section");
     return false;
   }
@@ -462,7 +535,7 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
   return true;
 }
 
-bool AddIdentityFacts(const std::vector<SyncTreeNode>& nodes, const std::string& parent,
+bool AddIdentityFacts(const std::vector<SyncTreeNode>& nodes, std::string_view parent,
                       IdentityFacts& facts) {
   for (const SyncTreeNode& node : nodes) {
     if (!facts.emplace(node.identity, IdentityFact{node.kind, parent, node.handle}).second) {
@@ -473,17 +546,14 @@ bool AddIdentityFacts(const std::vector<SyncTreeNode>& nodes, const std::string&
   return true;
 }
 
-bool CrossSectionValid(const std::vector<SyncTreeNode>& first,
-                       const std::vector<SyncTreeNode>& second, bool compareHandles) {
-  IdentityFacts firstFacts;
-  IdentityFacts secondFacts;
-  if (!AddIdentityFacts(first, std::string(), firstFacts) ||
-      !AddIdentityFacts(second, std::string(), secondFacts)) {
-    return false;
-  }
-  for (const auto& [identity, fact] : secondFacts) {
-    const auto other = firstFacts.find(identity);
-    if (other == firstFacts.end()) continue;
+bool CrossSectionFactsAgree(const IdentityFacts& first, const IdentityFacts& second,
+                            bool compareHandles) {
+  const bool secondSmaller = second.size() <= first.size();
+  const IdentityFacts& small = secondSmaller ? second : first;
+  const IdentityFacts& large = secondSmaller ? first : second;
+  for (const auto& [identity, fact] : small) {
+    const auto other = large.find(identity);
+    if (other == large.end()) continue;
     if (other->second.kind != fact.kind || other->second.parentIdentity != fact.parentIdentity) {
       return false;
     }
@@ -495,13 +565,24 @@ bool CrossSectionValid(const std::vector<SyncTreeNode>& first,
   return true;
 }
 
+bool CrossSectionValid(const std::vector<SyncTreeNode>& first,
+                       const std::vector<SyncTreeNode>& second, bool compareHandles) {
+  IdentityFacts firstFacts;
+  IdentityFacts secondFacts;
+  if (!AddIdentityFacts(first, std::string_view(), firstFacts) ||
+      !AddIdentityFacts(second, std::string_view(), secondFacts)) {
+    return false;
+  }
+  return CrossSectionFactsAgree(firstFacts, secondFacts, compareHandles);
+}
+
 void SerializeTreeNodes(const std::vector<SyncTreeNode>& nodes, int depth, bool /*writeHandles*/,
                         std::string& out) {
-  for (const NamedNode& named : SortedNodes(nodes)) {
-    const SyncTreeNode& node = *named.node;
+  for (const SyncTreeNode* node : SortedNodes(nodes)) {
     out.append(static_cast<std::size_t>(std::max(depth, 0)), ' ');
-    out.append(named.name);
-    for (const SyncSlot& slot : node.slots) {
+    out.append(RowCode(node->kind));
+    AppendEscaped(out, node->identity);
+    for (const SyncSlot& slot : node->slots) {
       out.push_back('\t');
       if (slot.kind == SyncSlotKind::kAbsent) continue;
       AppendAtom(out, slot.atom);
@@ -510,7 +591,7 @@ void SerializeTreeNodes(const std::vector<SyncTreeNode>& nodes, int depth, bool 
       if (slot.second) AppendAtom(out, *slot.second);
     }
     out.push_back('\n');
-    SerializeTreeNodes(node.children, depth + 1, false, out);
+    SerializeTreeNodes(node->children, depth + 1, false, out);
   }
 }
 

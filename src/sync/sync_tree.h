@@ -30,12 +30,14 @@ enum class SlotPosition : std::int32_t { kWhole = 0, kLeft = 1, kRight = 2 };
 // full: a whole tree of plain cells; change: the peer's edits; answer: the server's answer.
 enum class TreeMode : std::int32_t { kFull = 0, kChange = 1, kAnswer = 2 };
 
+// Views into the identities of the tree the facts were collected from, which must outlive
+// them unchanged.
 struct IdentityFact {
   SyncNodeKind kind = SyncNodeKind::kTimecode;
-  std::string parentIdentity;
+  std::string_view parentIdentity;
   std::optional<std::uint64_t> handle;
 };
-using IdentityFacts = std::unordered_map<std::string, IdentityFact>;
+using IdentityFacts = std::unordered_map<std::string_view, IdentityFact>;
 
 bool IsKnownNodeKind(SyncNodeKind kind);
 // The two-letter row code ("TC", "TR", "EV", "SQ", "CU"); "??" for an unknown kind.
@@ -53,6 +55,8 @@ std::size_t FieldSlot(SyncNodeKind kind, std::string_view fieldName);
 
 // Row code followed by the escaped identity: names nodes in refusals and sorts siblings.
 std::string NodeName(const SyncTreeNode& node);
+// NodeName (a) < NodeName (b), bytewise, without building either name.
+bool NodeNameLess(const SyncTreeNode& a, const SyncTreeNode& b);
 
 // Fixed notation with `decimals` decimals in every locale, trailing zeros and a bare point
 // removed, never "-0".
@@ -66,11 +70,17 @@ bool ParseAtom(std::string_view text, FieldType type, SlotPosition position, Syn
 // Clears `nodes`, then parses one section. On refusal returns false with the reason in the
 // thread's wire refusal slot.
 bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& nodes);
+// The same, also handing out the identity facts the parse collected.
+bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& nodes,
+               IdentityFacts& facts);
 
 // Collects kind and parent of every identity; false on a repeated identity.
-bool AddIdentityFacts(const std::vector<SyncTreeNode>& nodes, const std::string& parent,
+bool AddIdentityFacts(const std::vector<SyncTreeNode>& nodes, std::string_view parent,
                       IdentityFacts& facts);
-// Identities present in both sections must agree on kind and parent (and handle if asked).
+// Identities present in both sets of facts must agree on kind and parent (and handle if asked).
+bool CrossSectionFactsAgree(const IdentityFacts& first, const IdentityFacts& second,
+                            bool compareHandles);
+// Collects the facts of each section (false on a repeated identity), then compares them.
 bool CrossSectionValid(const std::vector<SyncTreeNode>& first,
                        const std::vector<SyncTreeNode>& second, bool compareHandles);
 

@@ -203,6 +203,20 @@ TEST(SyncTreeTest, CrossSectionFacts) {
   EXPECT_FALSE(CrossSectionValid(full, answerB, false));
 }
 
+TEST(SyncTreeTest, NameOrderWithoutBuildingNames) {
+  const std::vector<std::string> ids = {"a", "a~", "a%",       "a|b", "a@",  "a\tb", "ab", "a%7E",
+                                        "~", "%",  "\xC3\xA9", "A",   "a-1", "a-10", "a-9"};
+  for (const std::string& x : ids) {
+    for (const std::string& y : ids) {
+      for (const SyncNodeKind kind : {SyncNodeKind::kTimecode, SyncNodeKind::kSequence}) {
+        const SyncTreeNode a{SyncNodeKind::kTimecode, x, {}, {}, {}};
+        const SyncTreeNode b{kind, y, {}, {}, {}};
+        EXPECT_EQ(NodeNameLess(a, b), NodeName(a) < NodeName(b)) << x << " " << y;
+      }
+    }
+  }
+}
+
 class SyncTreeRoundTripTest : public ::testing::TestWithParam<TreeMode> {};
 
 TEST_P(SyncTreeRoundTripTest, RandomTreesSurviveWritingAndParsing) {
