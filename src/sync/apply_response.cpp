@@ -287,21 +287,7 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
 
   pause::StripAnswer(rows, paused);
 
-  std::set<std::string> keep;
-  for (const auto& [identity, row] : rows) {
-    if (!row.presence && row.cells.empty()) continue;
-    keep.insert(identity);
-    std::string parent = row.parentIdentity;
-    for (int step = 0; step < kMaxAncestorSteps && !parent.empty(); ++step) {
-      const auto found = rows.find(parent);
-      if (found == rows.end()) break;
-      keep.insert(parent);
-      parent = found->second.parentIdentity;
-    }
-  }
-  std::vector<Release4BufferRow> keptRows;
-  keptRows.reserve(keep.size());
-  for (const std::string& identity : keep) keptRows.push_back(std::move(rows[identity]));
+  const std::vector<Release4BufferRow> keptRows = KeepStatedRowsAndTheirPaths(rows);
   return MailboxTree(keptRows);
 }
 

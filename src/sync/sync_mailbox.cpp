@@ -165,6 +165,26 @@ bool StoreTreeRows(const std::vector<SyncTreeNode>& nodes, const std::string& pa
   return appended;
 }
 
+std::vector<Release4BufferRow> KeepStatedRowsAndTheirPaths(
+    std::map<std::string, Release4BufferRow>& rows) {
+  std::set<std::string> keep;
+  for (const auto& [identity, row] : rows) {
+    if (!row.presence && row.cells.empty()) continue;
+    keep.insert(identity);
+    std::string parent = row.parentIdentity;
+    for (int step = 0; step < compat::pause::kMaxAncestorSteps && !parent.empty(); ++step) {
+      const auto found = rows.find(parent);
+      if (found == rows.end()) break;
+      keep.insert(parent);
+      parent = found->second.parentIdentity;
+    }
+  }
+  std::vector<Release4BufferRow> kept;
+  kept.reserve(keep.size());
+  for (const std::string& identity : keep) kept.push_back(std::move(rows[identity]));
+  return kept;
+}
+
 SyncBufferSnapshotResult SnapshotSyncBuffer(const ShowProject& project,
                                             const std::optional<std::string>& peerId) {
   SyncBufferSnapshotResult result;

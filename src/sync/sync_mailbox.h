@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ std::vector<Release4BufferRow> StoreMailboxTree(std::vector<SyncTreeNode> forest
 // when anything was appended.
 bool StoreTreeRows(const std::vector<SyncTreeNode>& nodes, const std::string& parent,
                    std::vector<Release4BufferRow>& rows);
+
+// The rows that state something, plus every ancestor of such a row found among the rows, in
+// identity order. The walk up stops after the tree's depth, so cyclic rows cannot hang it.
+std::vector<Release4BufferRow> KeepStatedRowsAndTheirPaths(
+    std::map<std::string, Release4BufferRow>& rows);
 
 // The stored text of an atom in a presence cell or a field cell.
 std::string StoredAtom(const SyncAtom& atom);

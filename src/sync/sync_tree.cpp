@@ -368,6 +368,16 @@ bool IsCanonicalNumber(std::string_view text, int decimals) {
   return whole <= (kSyncMaxCanonicalUnsigned - scaledFraction) / scale;
 }
 
+bool ReadCanonicalNumber(std::string_view text, int decimals, double& value) {
+  if (!IsCanonicalNumber(text, decimals)) return false;
+  double parsed = 0.0;
+  const auto read =
+      std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::fixed);
+  if (read.ec != std::errc() || read.ptr != text.data() + text.size()) return false;
+  value = parsed;
+  return true;
+}
+
 bool IsProductId(std::string_view text) {
   if (text.empty() || !IsWellFormedUtf8(text)) return false;
   if ((text.size() == 21 || text.size() == 23) && IsAlphanumericRun(text)) return false;

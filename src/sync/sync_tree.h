@@ -62,6 +62,8 @@ bool NodeNameLess(const SyncTreeNode& a, const SyncTreeNode& b);
 // removed, never "-0".
 std::string CanonicalNumber(double value, int decimals);
 bool IsCanonicalNumber(std::string_view text, int decimals);
+// Reads a canonical number with at most `decimals` decimals, in every locale.
+bool ReadCanonicalNumber(std::string_view text, int decimals, double& value);
 bool IsProductId(std::string_view text);
 
 // Reads one side of a cell.

@@ -135,6 +135,9 @@ TEST(SyncMailboxTest, CyclicAndDuplicatedRowsEndTheWalk) {
   std::map<std::string, Release4BufferRow> answer = {{"b", loopOne}, {"c", loopTwo}};
   compat::pause::StripAnswer(answer, {"z"});
   EXPECT_EQ(answer.size(), 2u);
+  answer["b"].cells["name"] = Release4BufferCell{"x", "y"};
+  const std::vector<Release4BufferRow> kept = KeepStatedRowsAndTheirPaths(answer);
+  EXPECT_EQ(kept.size(), 2u);
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ TEST(SyncTreeTest, NumbersIgnoreACommaLocale) {
   EXPECT_FALSE(IsCanonicalNumber("12,25", 2));
   std::vector<SyncTreeNode> nodes;
   EXPECT_TRUE(ParseTree("TCtc-1\t\tA\t1.5\t1\n", TreeMode::kFull, nodes));
+  double value = 0;
+  EXPECT_TRUE(ReadCanonicalNumber("-12.25", 2, value));
+  EXPECT_EQ(value, -12.25);
+  EXPECT_FALSE(ReadCanonicalNumber("12,25", 2, value));
+  EXPECT_TRUE(ReadCanonicalNumber("9999.999", 3, value));
+  EXPECT_EQ(value, 9999.999);
 }
 
 TEST(SyncTreeTest, ProductIds) {

@@ -78,7 +78,9 @@ TEST(WireTextTest, DecodeEscapedRefusals) {
   for (const Case& c : cases) {
     std::string out;
     EXPECT_EQ(DecodeEscaped(c.text, out), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(out, c.decoded);
+    if (c.ok) {
+      EXPECT_EQ(out, c.decoded);
+    }
   }
 }
 
