@@ -373,19 +373,17 @@ bool ValidateRelease4Cell(const Release4BufferCell& cell, ProductObjectKind kind
 
 bool ValidateRelease4FieldAtom(ProductObjectKind kind, std::string_view fieldName,
                                std::string_view atom) {
-  if (atom.empty() || atom.find('\0') != std::string_view::npos || atom == kNullAtom ||
-      atom == kObjectAtom || pause::IsStoredAtom(atom)) {
-    return false;
-  }
+  // In a field cell only "~e" is special: "~n", "object" and "paused" are plain values there.
+  if (atom.find('\0') != std::string_view::npos) return false;
   if (atom == kEmptyAtom) return true;
-  if (fieldName == "index" &&
-      (kind == ProductObjectKind::kTimecode || kind == ProductObjectKind::kTrack)) {
-    return IsIndexAtom(atom);
-  }
+  const bool isIndex = fieldName == "index" &&
+                       (kind == ProductObjectKind::kTimecode || kind == ProductObjectKind::kTrack);
   int mostDecimals = 0;
-  if (IsRelease4NumberField(kind, fieldName, mostDecimals)) {
-    return IsCanonicalNumber(atom, mostDecimals);
-  }
+  const bool isNumber = IsRelease4NumberField(kind, fieldName, mostDecimals);
+  // The empty text stores a value that is itself "~e"; only text fields can hold one.
+  if (atom.empty()) return !isIndex && !isNumber;
+  if (isIndex) return IsIndexAtom(atom);
+  if (isNumber) return IsCanonicalNumber(atom, mostDecimals);
   return true;
 }
 

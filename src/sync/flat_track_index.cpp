@@ -14,4 +14,16 @@ int FindFlatTrackIndex(const ShowProject& project, std::string_view trackId) {
   return -1;
 }
 
+std::string FindTrackIdByFlatIndex(const ShowProject& project, int index) {
+  if (index < 0) return {};
+  int position = 0;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (position == index) return track.id;
+      ++position;
+    }
+  }
+  return {};
+}
+
 }  // namespace vlt3::reaper

@@ -362,9 +362,10 @@ TEST(ProjectStateCodecTest, WrittenMailboxesAreNeverDroppedOnReading) {
   fresh.generationKey.clear();
   fresh.resultKey.clear();
   add("A123456789abcdefABCDEF-P", fresh);
-  Release4PeerMailbox unsafeValue = good;
-  unsafeValue.rows[1].cells["name"] = Cell("object");
-  add("B123456789abcdefABCDEF-P", unsafeValue);
+  // A cue or track may be named "object"; such a mailbox is written and read back.
+  Release4PeerMailbox specialValue = good;
+  specialValue.rows[1].cells["name"] = Cell("object");
+  add("B123456789abcdefABCDEF-P", specialValue);
   Release4PeerMailbox orphan = good;
   orphan.rows.erase(orphan.rows.begin());
   add("C123456789abcdefABCDEF-P", orphan);
@@ -377,8 +378,10 @@ TEST(ProjectStateCodecTest, WrittenMailboxesAreNeverDroppedOnReading) {
   std::string status;
   const ShowProject loaded = Load(text, &status);
   EXPECT_EQ(status, "Loaded project model from REAPER project state");
-  ASSERT_EQ(loaded.release4_mailboxes.size(), 2u);
+  ASSERT_EQ(loaded.release4_mailboxes.size(), 3u);
   EXPECT_EQ(loaded.release4_mailboxes.count(kKey22 + "-P"), 1u);
+  EXPECT_EQ(loaded.release4_mailboxes.at("B123456789abcdefABCDEF-P").rows[1].cells.at("name").value,
+            "object");
   EXPECT_EQ(loaded.release4_mailboxes.at("D123456789abcdefABCDEF-P").appliedCounter,
             9007199254740991ULL);
   EXPECT_EQ(ProjectStateCodec::Serialize(loaded), text);

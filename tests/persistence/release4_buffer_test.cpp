@@ -299,10 +299,16 @@ TEST(Release4BufferTest, FieldAtoms) {
       {kEv, "position", "9007199254740993", false},
       {kEv, "token", "anything at all", true},
       {kEv, "cueId", "not-a-row", true},
-      {kTc, "name", "~n", false},
-      {kTc, "name", "object", false},
-      {kTc, "name", "paused", false},
-      {kTc, "name", "", false},
+      {kTc, "name", "~n", true},
+      {kTc, "name", "object", true},
+      {kTc, "name", "paused", true},
+      {kTc, "name", "", true},
+      {kCu, "notes", "~n", true},
+      {kEv, "cueId", "", true},
+      {kEv, "token", "", true},
+      {kEv, "position", "", false},
+      {kCu, "trigger", "", false},
+      {kTc, "index", "", false},
       {kTc, "name", std::string("a\0b", 3), false},
       {kTc, "index", "0", false},
       {kTc, "index", "1234567890", false},
@@ -364,6 +370,8 @@ TEST(Release4BufferTest, MailboxVerdictNamesTheReadersReason) {
   for (int i = 0; i < 65; ++i) manyCells.rows[0].cells["f" + std::to_string(i)] = Cell("x");
   Release4PeerMailbox objectName = good;
   objectName.rows[0].cells["name"] = Cell("object");
+  Release4PeerMailbox withNul = good;
+  withNul.rows[0].cells["name"] = Cell(std::string("a\0b", 3));
 
   struct Case {
     const char* what;
@@ -380,7 +388,8 @@ TEST(Release4BufferTest, MailboxVerdictNamesTheReadersReason) {
       {"no result key", key22 + "-P", &noResult, "invalid result key"},
       {"kind 7", key22 + "-P", &badKind, "invalid buffer row kind"},
       {"65 cells", key22 + "-P", &manyCells, "invalid buffer field count"},
-      {"a value the buffer cannot carry", key22 + "-P", &objectName, "invalid field cell"},
+      {"a name that is a presence word", key22 + "-P", &objectName, "ok"},
+      {"a value the buffer cannot carry", key22 + "-P", &withNul, "invalid field cell"},
   };
   for (const Case& c : cases) {
     std::string reason;

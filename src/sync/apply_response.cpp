@@ -1,0 +1,294 @@
+#include "sync/apply_response.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "sync/model_projection.h"
+#include "sync/pause_presence.h"
+#include "sync/sync_mailbox.h"
+#include "sync/sync_tree.h"
+
+namespace vlt3::reaper {
+namespace {
+
+namespace pause = compat::pause;
+using compat::pause::kMaxAncestorSteps;
+
+constexpr std::size_t kSequenceIdSlot = 2;  // a track's "sequenceId"
+
+const FlatNode* Find(const FlatTree& flat, const std::string& identity) {
+  const auto found = flat.find(identity);
+  return found == flat.end() ? nullptr : &found->second;
+}
+
+bool IsTrackWithoutSequence(const SyncTreeNode& node) {
+  return node.kind == SyncNodeKind::kTrack && node.slots.size() > kSequenceIdSlot &&
+         node.slots[kSequenceIdSlot].atom.kind == SyncAtomKind::kEmpty;
+}
+
+SyncAtom FieldAtom(const SyncTreeNode* node, std::size_t slot) {
+  if (node == nullptr || slot >= node->slots.size()) return SyncAtom::Of(SyncAtomKind::kEmpty);
+  return node->slots[slot].atom;
+}
+
+SyncAtom PresenceAtom(const FlatNode* node) {
+  return SyncAtom::Of(node != nullptr ? SyncAtomKind::kObject : SyncAtomKind::kNull);
+}
+
+// The identity of the top-level ancestor (or the node itself) within one flat tree.
+const FlatNode* TopLevel(const FlatTree& flat, const std::string& identity) {
+  const FlatNode* node = Find(flat, identity);
+  for (int step = 0; node != nullptr && !node->parent.empty(); ++step) {
+    if (step >= kMaxAncestorSteps) return nullptr;
+    node = Find(flat, node->parent);
+  }
+  return node;
+}
+
+struct DiffEntry {
+  SyncTreeNode node;
+  std::string parent;
+};
+
+SyncTreeNode EmptyNode(SyncNodeKind kind, const std::string& identity) {
+  SyncTreeNode node;
+  node.kind = kind;
+  node.identity = identity;
+  node.slots.resize(SlotCount(kind));
+  return node;
+}
+
+bool HoldsChange(const SyncTreeNode& node) {
+  for (const SyncSlot& slot : node.slots) {
+    if (slot.IsChange()) return true;
+  }
+  return false;
+}
+
+// Attaches each entry under its parent, children in identity order; every identity is placed
+// once and no deeper than a tree goes.
+std::vector<SyncTreeNode> Assemble(std::map<std::string, DiffEntry>& entries) {
+  std::map<std::string, std::vector<std::string>> children;
+  for (const auto& [identity, entry] : entries) children[entry.parent].push_back(identity);
+  std::set<std::string> placed;
+  const auto build = [&](const auto& self, const std::string& identity, int depth) -> SyncTreeNode {
+    SyncTreeNode node = std::move(entries[identity].node);
+    const auto below = children.find(identity);
+    if (below != children.end() && depth + 1 < kMaxAncestorSteps) {
+      for (const std::string& child : below->second) {
+        if (!placed.insert(child).second) continue;
+        node.children.push_back(self(self, child, depth + 1));
+      }
+    }
+    return node;
+  };
+  std::vector<SyncTreeNode> forest;
+  const auto roots = children.find(std::string());
+  if (roots != children.end()) {
+    for (const std::string& root : roots->second) {
+      if (!placed.insert(root).second) continue;
+      forest.push_back(build(build, root, 0));
+    }
+  }
+  SortTree(forest);
+  return forest;
+}
+
+std::string FieldName(SyncNodeKind kind, std::size_t slot) {
+  const std::vector<std::string>& names = FieldNames(kind);
+  return slot >= 1 && slot <= names.size() ? names[slot - 1] : std::string();
+}
+
+Release4BufferCell Cell(const SyncAtom& first, const std::optional<SyncAtom>& second = {}) {
+  Release4BufferCell cell;
+  cell.value = StoredAtom(first);
+  if (second) cell.rightSide = StoredAtom(*second);
+  return cell;
+}
+
+// (first | second), or (first) alone when both store the same text.
+Release4BufferCell CellOrConfirmation(const SyncAtom& first, const SyncAtom& second) {
+  Release4BufferCell cell = Cell(first, second);
+  if (cell.rightSide == cell.value) cell.rightSide.reset();
+  return cell;
+}
+
+void PutCell(Release4BufferRow& row, std::size_t slot, SyncNodeKind kind,
+             std::optional<Release4BufferCell> cell) {
+  if (slot == 0) {
+    row.presence = std::move(cell);
+    return;
+  }
+  const std::string name = FieldName(kind, slot);
+  if (name.empty()) return;
+  if (cell) {
+    row.cells[name] = std::move(*cell);
+  } else {
+    row.cells.erase(name);
+  }
+}
+
+ProductObjectKind ProductKindOf(SyncNodeKind kind) {
+  return IsKnownNodeKind(kind) ? static_cast<ProductObjectKind>(kind)
+                               : ProductObjectKind::kTimecode;
+}
+
+void Identify(Release4BufferRow& row, const SyncTreeNode& node, const std::string& parent) {
+  row.kind = ProductKindOf(node.kind);
+  row.identity = node.identity;
+  row.parentIdentity = parent;
+}
+
+}  // namespace
+
+std::vector<SyncTreeNode> DiffProjection(const std::vector<SyncTreeNode>& before,
+                                         const std::vector<SyncTreeNode>& after) {
+  FlatTree beforeFlat;
+  FlatTree afterFlat;
+  FlattenTree(before, std::string(), beforeFlat);
+  FlattenTree(after, std::string(), afterFlat);
+
+  std::set<std::string> identities;
+  for (const auto& [identity, flat] : beforeFlat) identities.insert(identity);
+  for (const auto& [identity, flat] : afterFlat) identities.insert(identity);
+
+  std::map<std::string, DiffEntry> kept;
+  for (const std::string& identity : identities) {
+    const FlatNode* was = Find(beforeFlat, identity);
+    const FlatNode* now = Find(afterFlat, identity);
+    if (now == nullptr) {
+      const FlatNode* top = TopLevel(beforeFlat, identity);
+      if (top == nullptr || Find(afterFlat, top->node->identity) == nullptr) continue;
+      if (was->node->kind == SyncNodeKind::kEvent) {
+        const FlatNode* track = Find(afterFlat, was->parent);
+        if (track != nullptr && IsTrackWithoutSequence(*track->node)) continue;
+      }
+    }
+    const FlatNode& source = now != nullptr ? *now : *was;
+    DiffEntry entry{EmptyNode(source.node->kind, identity), source.parent};
+    if (was != nullptr && now != nullptr) {
+      for (std::size_t slot = 1; slot < entry.node.slots.size(); ++slot) {
+        SyncAtom from = FieldAtom(was->node, slot);
+        SyncAtom to = FieldAtom(now->node, slot);
+        if (from != to) entry.node.slots[slot] = SyncSlot::Change(std::move(from), std::move(to));
+      }
+    } else {
+      entry.node.slots[0] = SyncSlot::Change(PresenceAtom(was), PresenceAtom(now));
+    }
+    if (HoldsChange(entry.node)) kept.emplace(identity, std::move(entry));
+  }
+
+  std::vector<std::string> keptIdentities;
+  for (const auto& [identity, entry] : kept) keptIdentities.push_back(identity);
+  for (const std::string& identity : keptIdentities) {
+    std::string parent = kept.at(identity).parent;
+    for (int step = 0; step < kMaxAncestorSteps && !parent.empty(); ++step) {
+      if (kept.count(parent) != 0) break;
+      const FlatNode* now = Find(afterFlat, parent);
+      const FlatNode* source = now != nullptr ? now : Find(beforeFlat, parent);
+      if (source == nullptr) break;
+      std::string next = source->parent;
+      kept.emplace(parent, DiffEntry{EmptyNode(source->node->kind, parent), source->parent});
+      parent = std::move(next);
+    }
+  }
+  return Assemble(kept);
+}
+
+std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& storedTree,
+                                            const std::vector<SyncTreeNode>& change,
+                                            const std::vector<SyncTreeNode>& before,
+                                            const std::vector<SyncTreeNode>& after) {
+  // Only disagreements are carried over. Rows left empty stay as paths, so a disagreement
+  // below a timecode or sequence keeps the rows that lead to it; empty rows that lead nowhere
+  // are dropped with the kept-row rule at the end.
+  std::map<std::string, Release4BufferRow> rows;
+  for (Release4BufferRow& row : StoreMailboxTree(storedTree)) {
+    if (row.presence && !row.presence->rightSide) row.presence.reset();
+    std::erase_if(row.cells, [](const auto& entry) { return !entry.second.rightSide; });
+    std::string identity = row.identity;
+    rows.emplace(std::move(identity), std::move(row));
+  }
+
+  FlatTree beforeFlat;
+  FlatTree afterFlat;
+  FlatTree changeFlat;
+  FlattenTree(before, std::string(), beforeFlat);
+  FlattenTree(after, std::string(), afterFlat);
+  FlattenTree(change, std::string(), changeFlat);
+
+  std::set<std::pair<std::string, std::size_t>> answered;
+  std::set<std::string> paused;
+  for (const auto& [identity, flat] : changeFlat) {
+    bool reachable = true;
+    std::string ancestor = flat.parent;
+    for (int step = 0; !ancestor.empty(); ++step) {
+      const FlatNode* now = Find(afterFlat, ancestor);
+      if (step >= kMaxAncestorSteps || now == nullptr || IsTrackWithoutSequence(*now->node)) {
+        reachable = false;
+        break;
+      }
+      const FlatNode* inChange = Find(changeFlat, ancestor);
+      ancestor = inChange != nullptr ? inChange->parent : now->parent;
+    }
+    if (!reachable) continue;
+
+    const SyncTreeNode& node = *flat.node;
+    Release4BufferRow& row = rows[identity];
+    Identify(row, node, flat.parent);
+    const FlatNode* was = Find(beforeFlat, identity);
+    const FlatNode* now = Find(afterFlat, identity);
+    const bool createdByPeer = !node.slots.empty() && node.slots[0].IsChange() &&
+                               node.slots[0].second &&
+                               node.slots[0].second->kind == SyncAtomKind::kObject;
+    for (std::size_t slot = 0; slot < node.slots.size(); ++slot) {
+      const SyncSlot& cell = node.slots[slot];
+      if (!cell.IsChange()) continue;
+      if (slot != 0 && now == nullptr) continue;
+      answered.emplace(identity, slot);
+      const SyncAtom afterAtom = slot == 0 ? PresenceAtom(now) : FieldAtom(now->node, slot);
+      const SyncAtom beforeAtom =
+          slot == 0 ? PresenceAtom(was) : FieldAtom(was != nullptr ? was->node : nullptr, slot);
+      const SyncAtom& left = cell.atom;
+      std::optional<Release4BufferCell> answer;
+      if (!cell.second) {
+        if (afterAtom != left) answer = CellOrConfirmation(left, afterAtom);
+      } else if (slot == 0 && node.kind == SyncNodeKind::kTimecode && pause::IsAtom(*cell.second)) {
+        answer = pause::Acceptance();
+        paused.insert(identity);
+      } else if (slot == 0 &&
+                 (node.kind == SyncNodeKind::kTimecode || node.kind == SyncNodeKind::kSequence) &&
+                 cell.second->kind == SyncAtomKind::kNull) {
+        answer.reset();
+      } else if (beforeAtom == left || (slot != 0 && was == nullptr && createdByPeer)) {
+        answer = afterAtom == *cell.second ? Cell(*cell.second) : Cell(*cell.second, afterAtom);
+      } else {
+        answer = CellOrConfirmation(left, afterAtom);
+      }
+      PutCell(row, slot, node.kind, std::move(answer));
+    }
+  }
+
+  const std::vector<SyncTreeNode> difference = DiffProjection(before, after);
+  FlatTree differenceFlat;
+  FlattenTree(difference, std::string(), differenceFlat);
+  for (const auto& [identity, flat] : differenceFlat) {
+    const SyncTreeNode& node = *flat.node;
+    Release4BufferRow& row = rows[identity];
+    Identify(row, node, flat.parent);
+    for (std::size_t slot = 0; slot < node.slots.size(); ++slot) {
+      const SyncSlot& cell = node.slots[slot];
+      if (!cell.IsChange() || !cell.second || answered.count({identity, slot}) != 0) continue;
+      PutCell(row, slot, node.kind, Cell(cell.atom, *cell.second));
+    }
+  }
+
+  pause::StripAnswer(rows, paused);
+
+  const std::vector<Release4BufferRow> keptRows = KeepStatedRowsAndTheirPaths(rows);
+  return MailboxTree(keptRows);
+}
+
+}  // namespace vlt3::reaper

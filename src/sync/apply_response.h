@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include "sync/sync_tree_types.h"
+
+// What a peer is told after its table was applied, and the difference between two
+// projections of the model.
+namespace vlt3::reaper {
+
+// The change tree that leads from one full projection to another. A removed timecode or
+// sequence and everything below it is left out, and so are events of a track that no longer
+// shows events.
+std::vector<SyncTreeNode> DiffProjection(const std::vector<SyncTreeNode>& before,
+                                         const std::vector<SyncTreeNode>& after);
+
+// The answer tree: for each of the peer's change cells what now stands, disagreements carried
+// over from the stored answer, pauses acknowledged, and the consequences of the apply.
+std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& storedTree,
+                                            const std::vector<SyncTreeNode>& change,
+                                            const std::vector<SyncTreeNode>& before,
+                                            const std::vector<SyncTreeNode>& after);
+
+}  // namespace vlt3::reaper

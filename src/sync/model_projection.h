@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/show_project.h"
+#include "sync/sync_tree_types.h"
+
+// The show model as the grandMA3 peer sees it: a sync tree of plain cells.
+namespace vlt3::reaper {
+
+// One node of a flattened tree; `node` points into the tree, which must outlive the map.
+struct FlatNode {
+  const SyncTreeNode* node = nullptr;
+  std::string parent;  // empty for a root
+};
+using FlatTree = std::map<std::string, FlatNode>;
+
+// Every node has presence "object" and plain cells; the result is in canonical order.
+std::vector<SyncTreeNode> BuildFullProjection(const ShowProject& project);
+// Empties every presence slot, so the tree is a valid full section.
+void AdaptProjectionToWireFull(std::vector<SyncTreeNode>& projection);
+// Sorts every sibling list, depth first, by node name.
+void SortTree(std::vector<SyncTreeNode>& forest);
+// Inserts every node with its parent identity; a repeated identity overwrites.
+void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& parent,
+                 FlatTree& flat);
+
+}  // namespace vlt3::reaper

@@ -1,0 +1,136 @@
+#include "sync/sync_frames.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace vlt3::reaper {
+namespace {
+
+constexpr std::size_t kMaxPrefixDigits = 9;
+
+std::string OverCapRefusal(std::uint64_t announced) {
+  return "the frame announces " + std::to_string(announced) + " bytes, more than the " +
+         std::to_string(kSyncMaxIncomingFrameBytes) + " this server takes";
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+SyncFrameResult SyncFrameDecoder::Malformed(std::string refusal) {
+  finished_ = true;
+  SyncFrameResult result;
+  result.tag = SyncFrameTag::malformed_frame;
+  result.refusal = std::move(refusal);
+  return result;
+}
+
+bool SyncFrameDecoder::ReadPrefix(std::string& refusal) {
+  const std::size_t lineFeed = std::string_view(buffer_).substr(0, kMaxPrefixDigits + 1).find('\n');
+  if (lineFeed == std::string::npos) return buffer_.size() <= kMaxPrefixDigits;
+  if (lineFeed == 0 || lineFeed > kMaxPrefixDigits || (lineFeed > 1 && buffer_[0] == '0')) {
+    return false;
+  }
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < lineFeed; ++i) {
+    const char c = buffer_[i];
+    if (!IsDigit(c)) return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kSyncMaxBodyBytes - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  if (value == 0) return false;
+  if (value > kSyncMaxIncomingFrameBytes) {
+    refusal = OverCapRefusal(value);
+    return false;
+  }
+  prefixRead_ = true;
+  prefixLength_ = lineFeed;
+  bodyLength_ = value;
+  return true;
+}
+
+SyncFrameResult SyncFrameDecoder::Push(std::string_view bytes) {
+  if (finished_) {
+    SyncFrameResult result;
+    result.tag = SyncFrameTag::malformed_frame;
+    return result;
+  }
+  if (!prefixRead_) {
+    // Take only the prefix part first, so a refused prefix buffers none of its body.
+    const std::size_t room = kMaxPrefixDigits + 1 - std::min(buffer_.size(), kMaxPrefixDigits + 1);
+    const std::size_t lineFeed = bytes.substr(0, room).find('\n');
+    const std::size_t head =
+        lineFeed == std::string_view::npos ? std::min(room, bytes.size()) : lineFeed + 1;
+    buffer_.append(bytes.substr(0, head));
+    bytes.remove_prefix(head);
+    std::string refusal;
+    if (!ReadPrefix(refusal)) return Malformed(std::move(refusal));
+    if (prefixRead_) {
+      buffer_.reserve(prefixLength_ + 1 + static_cast<std::size_t>(bodyLength_));
+    }
+  }
+  buffer_.append(bytes);
+  return Parse(false);
+}
+
+SyncFrameResult SyncFrameDecoder::Finish() { return Parse(true); }
+
+SyncFrameResult SyncFrameDecoder::Parse(bool final) {
+  if (finished_) {
+    SyncFrameResult result;
+    result.tag = SyncFrameTag::malformed_frame;
+    return result;
+  }
+  SyncFrameResult result;
+  if (buffer_.empty()) {
+    if (final) {
+      finished_ = true;
+      result.tag = SyncFrameTag::closed;
+    }
+    return result;
+  }
+  if (!prefixRead_) {
+    std::string refusal;
+    if (!ReadPrefix(refusal)) return Malformed(std::move(refusal));
+    if (!prefixRead_) {
+      if (final) return Malformed();
+      return result;
+    }
+  }
+  const std::size_t start = prefixLength_ + 1;
+  const std::size_t length = static_cast<std::size_t>(bodyLength_);
+  if (buffer_.size() - start >= length) {
+    finished_ = true;
+    result.tag = SyncFrameTag::body;
+    result.body.assign(buffer_, start, length);
+    result.rest.assign(buffer_, start + length, std::string::npos);
+    return result;
+  }
+  if (final) return Malformed();
+  return result;
+}
+
+void SyncFrameDecoder::Reset() {
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  finished_ = false;
+  prefixRead_ = false;
+  prefixLength_ = 0;
+  bodyLength_ = 0;
+}
+
+SyncEncodeResult EncodeFrame(std::string_view body) {
+  SyncEncodeResult result;
+  if (body.empty() || body.size() > kSyncMaxBodyBytes || !IsWellFormedUtf8(body)) return result;
+  char digits[16];
+  const auto written = std::to_chars(digits, digits + sizeof digits, body.size());
+  result.text.reserve(static_cast<std::size_t>(written.ptr - digits) + 1 + body.size());
+  result.text.append(digits, written.ptr);
+  result.text.push_back('\n');
+  result.text.append(body);
+  result.status = 0;
+  return result;
+}
+
+}  // namespace vlt3::reaper

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sync/wire_text.h"
+
+// Frames on the byte stream: the body length in decimal, a line feed, then the body.
+namespace vlt3::reaper {
+
+// The largest frame this server buffers from a peer. The protocol allows up to 999,999,999
+// bytes, but a peer must not make REAPER's UI thread hold gigabytes; a longer announcement is
+// refused as soon as its length prefix is read.
+inline constexpr std::uint64_t kSyncMaxIncomingFrameBytes = 64ULL * 1024 * 1024;
+
+enum class SyncFrameTag : std::int32_t {
+  need_more = 0,
+  body = 1,
+  closed = 2,
+  malformed_frame = 3,
+};
+
+struct SyncFrameResult {
+  SyncFrameTag tag = SyncFrameTag::need_more;
+  std::string body;
+  std::string rest;
+  // Why the frame was refused, when the decoder can say more than `malformed_frame`.
+  std::string refusal;
+};
+
+struct SyncEncodeResult {
+  std::int32_t status = 1;
+  std::string text;
+};
+
+// Takes at most one body between resets; bytes after it come back as the rest.
+class SyncFrameDecoder {
+ public:
+  SyncFrameResult Push(std::string_view bytes);
+  SyncFrameResult Finish();
+  SyncFrameResult Parse(bool final);
+  void Reset();
+
+  const std::string& Buffer() const { return buffer_; }
+  bool IsFinished() const { return finished_; }
+
+ private:
+  SyncFrameResult Malformed(std::string refusal = {});
+  // Reads the length prefix once its line feed or its tenth byte is in the buffer. Returns
+  // false when the prefix is malformed, filling `refusal` when there is more to say.
+  bool ReadPrefix(std::string& refusal);
+
+  std::string buffer_;
+  bool finished_ = false;
+  bool prefixRead_ = false;
+  std::size_t prefixLength_ = 0;  // digits before the line feed
+  std::uint64_t bodyLength_ = 0;
+};
+
+SyncEncodeResult EncodeFrame(std::string_view body);
+
+}  // namespace vlt3::reaper

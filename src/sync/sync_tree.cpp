@@ -1,0 +1,608 @@
+#include "sync/sync_tree.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "sync/pause_presence.h"
+#include "sync/wire_text.h"
+
+namespace vlt3::reaper {
+namespace {
+
+namespace pause = compat::pause;
+
+bool IsAlphanumeric(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsAlphanumericRun(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), IsAlphanumeric);
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::size_t KindIndex(SyncNodeKind kind) {
+  return IsKnownNodeKind(kind) ? static_cast<std::size_t>(kind) : 0;
+}
+
+int DecimalsOf(FieldType type) {
+  switch (type) {
+    case FieldType::kSeconds:
+    case FieldType::kTiming:
+      return 2;
+    case FieldType::kCueNumber:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+bool FieldAccepts(FieldType type, const std::string& text) {
+  switch (type) {
+    case FieldType::kText:
+    case FieldType::kToken:
+      return true;
+    case FieldType::kSeconds:
+    case FieldType::kTiming:
+    case FieldType::kCueNumber:
+    case FieldType::kTrigger:
+      return IsCanonicalNumber(text, DecimalsOf(type));
+    case FieldType::kReference:
+      return IsProductId(text);
+    case FieldType::kIndex:
+      return IsCanonicalNumber(text, 0) && text != "0" && text.size() <= 9 && text[0] != '-';
+    default:
+      return false;
+  }
+}
+
+// In a change or answer section: one bar, not first; the sides must differ except ~e|~e in a
+// creation row.
+bool ParseSlot(std::string_view cell, FieldType type, TreeMode mode, bool creationRow,
+               SyncSlot& slot) {
+  slot = SyncSlot{};
+  if (cell.empty()) return mode != TreeMode::kFull || type == FieldType::kPresence;
+  if (mode == TreeMode::kFull) {
+    if (cell.find('|') != std::string_view::npos) return false;
+    slot.kind = SyncSlotKind::kPlain;
+    return ParseAtom(cell, type, SlotPosition::kWhole, slot.atom);
+  }
+  const std::size_t bar = cell.find('|');
+  if (bar == std::string_view::npos || bar == 0 ||
+      cell.find('|', bar + 1) != std::string_view::npos) {
+    return false;
+  }
+  slot.kind = SyncSlotKind::kChange;
+  if (!ParseAtom(cell.substr(0, bar), type, SlotPosition::kLeft, slot.atom)) return false;
+  const std::string_view right = cell.substr(bar + 1);
+  if (right.empty()) return true;
+  SyncAtom second;
+  if (!ParseAtom(right, type, SlotPosition::kRight, second)) return false;
+  if (second == slot.atom && !(creationRow && slot.atom.kind == SyncAtomKind::kEmpty)) {
+    return false;
+  }
+  slot.second = std::move(second);
+  return true;
+}
+
+bool IsCreationPresence(const SyncSlot& slot) {
+  return slot.IsChange() && slot.atom.kind == SyncAtomKind::kNull && slot.second &&
+         slot.second->kind == SyncAtomKind::kObject;
+}
+
+std::string_view RowName(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  const std::size_t tab = line.find('\t', start);
+  return line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+}
+
+SyncTreeNode* FindPathNode(std::vector<SyncTreeNode*>& path, std::size_t depth) {
+  if (path.size() < depth) return nullptr;
+  path.resize(depth);
+  return path.back();
+}
+
+bool IsParentKind(SyncNodeKind parent, SyncNodeKind child) {
+  switch (child) {
+    case SyncNodeKind::kTrack:
+      return parent == SyncNodeKind::kTimecode;
+    case SyncNodeKind::kEvent:
+      return parent == SyncNodeKind::kTrack;
+    case SyncNodeKind::kCue:
+      return parent == SyncNodeKind::kSequence;
+    default:
+      return false;
+  }
+}
+
+bool ValidateCanonicalOrder(const std::vector<SyncTreeNode>& nodes) {
+  for (std::size_t i = 1; i < nodes.size(); ++i) {
+    if (!NodeNameLess(nodes[i - 1], nodes[i])) {
+      Refuse(NodeName(nodes[i]) + " is out of canonical order");
+      return false;
+    }
+  }
+  for (const SyncTreeNode& node : nodes) {
+    if (!ValidateCanonicalOrder(node.children)) return false;
+  }
+  return true;
+}
+
+// Walks the escaped form of a text byte by byte without building it.
+class EscapedBytes {
+ public:
+  explicit EscapedBytes(std::string_view text) : text_(text) {}
+
+  // The next byte, or -1 at the end.
+  int Next() {
+    if (pending_ != nullptr) {
+      const int byte = static_cast<unsigned char>(pending_[pendingAt_++]);
+      if (pending_[pendingAt_] == '\0') pending_ = nullptr;
+      return byte;
+    }
+    if (at_ >= text_.size()) return -1;
+    const char c = text_[at_++];
+    const char* escape = nullptr;
+    switch (c) {
+      case '\t':
+        escape = "%09";
+        break;
+      case '\n':
+        escape = "%0A";
+        break;
+      case '\r':
+        escape = "%0D";
+        break;
+      case '%':
+        escape = "%25";
+        break;
+      case '@':
+        escape = "%40";
+        break;
+      case '|':
+        escape = "%7C";
+        break;
+      case '~':
+        escape = "%7E";
+        break;
+      default:
+        return static_cast<unsigned char>(c);
+    }
+    pending_ = escape + 1;
+    pendingAt_ = 0;
+    return '%';
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  const char* pending_ = nullptr;
+  std::size_t pendingAt_ = 0;
+};
+
+bool ValidateSparseShape(const SyncTreeNode& node, pause::Role role) {
+  const bool statesSomething = std::any_of(node.slots.begin(), node.slots.end(),
+                                           [](const SyncSlot& s) { return s.IsStated(); });
+  if (!statesSomething && node.children.empty()) {
+    Refuse(NodeName(node) + " holds nothing and leads to nothing");
+    return false;
+  }
+  bool paused = false;
+  std::string error;
+  if (!pause::ValidatePresence(node, role, paused, error)) {
+    Refuse(NodeName(node) + " " + error);
+    return false;
+  }
+  if (!node.slots.empty()) {
+    const SyncSlot& presence = node.slots.front();
+    const auto nullOrObject = [](const SyncAtom& atom) {
+      return atom.kind == SyncAtomKind::kNull || atom.kind == SyncAtomKind::kObject;
+    };
+    if (!paused && presence.IsChange() &&
+        (!nullOrObject(presence.atom) || (presence.second && !nullOrObject(*presence.second)))) {
+      Refuse(NodeName(node) + " states a presence this role does not take");
+      return false;
+    }
+  }
+  for (const SyncTreeNode& child : node.children) {
+    if (!ValidateSparseShape(child, role)) return false;
+  }
+  return true;
+}
+
+void AppendAtom(std::string& out, const SyncAtom& atom) {
+  switch (atom.kind) {
+    case SyncAtomKind::kValue:
+      AppendEscaped(out, atom.text);
+      break;
+    case SyncAtomKind::kEmpty:
+      out.append("~e");
+      break;
+    case SyncAtomKind::kNull:
+      out.append("~n");
+      break;
+    case SyncAtomKind::kObject:
+      out.append("object");
+      break;
+    case SyncAtomKind::kPaused:
+      out.append(pause::EncodePresenceAtom(atom));
+      break;
+  }
+}
+
+std::vector<const SyncTreeNode*> SortedNodes(const std::vector<SyncTreeNode>& nodes) {
+  std::vector<const SyncTreeNode*> sorted;
+  sorted.reserve(nodes.size());
+  for (const SyncTreeNode& node : nodes) sorted.push_back(&node);
+  const auto less = [](const SyncTreeNode* a, const SyncTreeNode* b) {
+    return NodeNameLess(*a, *b);
+  };
+  if (!std::is_sorted(sorted.begin(), sorted.end(), less)) {
+    std::sort(sorted.begin(), sorted.end(), less);
+  }
+  return sorted;
+}
+
+}  // namespace
+
+bool IsKnownNodeKind(SyncNodeKind kind) {
+  return static_cast<std::uint32_t>(kind) <= static_cast<std::uint32_t>(SyncNodeKind::kCue);
+}
+
+std::string_view RowCode(SyncNodeKind kind) {
+  static constexpr std::string_view kCodes[] = {"TC", "TR", "EV", "SQ", "CU"};
+  return IsKnownNodeKind(kind) ? kCodes[static_cast<std::size_t>(kind)] : "??";
+}
+
+int KindDepth(SyncNodeKind kind) {
+  static constexpr int kDepths[] = {0, 1, 2, 0, 1};
+  return kDepths[KindIndex(kind)];
+}
+
+const std::vector<std::string>& FieldNames(SyncNodeKind kind) {
+  static const std::vector<std::string> kNames[] = {
+      {"name", "offset", "index"},
+      {"name", "sequenceId", "index"},
+      {"position", "token", "cueId", "fadeOverwrite"},
+      {"name"},
+      {"cueNumber", "name", "fade", "fadeOut", "delay", "delayOut", "trigger", "followTime",
+       "command", "notes"},
+  };
+  return kNames[KindIndex(kind)];
+}
+
+const std::vector<FieldType>& FieldTypes(SyncNodeKind kind) {
+  using T = FieldType;
+  static const std::vector<FieldType> kTypes[] = {
+      {T::kPresence, T::kText, T::kSeconds, T::kIndex},
+      {T::kPresence, T::kText, T::kReference, T::kIndex},
+      {T::kPresence, T::kSeconds, T::kToken, T::kReference, T::kSeconds},
+      {T::kPresence, T::kText},
+      {T::kPresence, T::kCueNumber, T::kText, T::kTiming, T::kTiming, T::kTiming, T::kTiming,
+       T::kTrigger, T::kSeconds, T::kText, T::kText},
+  };
+  return kTypes[KindIndex(kind)];
+}
+
+std::size_t SlotCount(SyncNodeKind kind) { return FieldTypes(kind).size(); }
+
+std::size_t FieldSlot(SyncNodeKind kind, std::string_view fieldName) {
+  const std::vector<std::string>& names = FieldNames(kind);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == fieldName) return i + 1;
+  }
+  return 0;
+}
+
+std::string NodeName(const SyncTreeNode& node) {
+  std::string name(RowCode(node.kind));
+  AppendEscaped(name, node.identity);
+  return name;
+}
+
+bool NodeNameLess(const SyncTreeNode& a, const SyncTreeNode& b) {
+  // Row codes all have two bytes, so they decide first.
+  const std::string_view codeA = RowCode(a.kind);
+  const std::string_view codeB = RowCode(b.kind);
+  if (codeA != codeB) return codeA < codeB;
+  EscapedBytes left(a.identity);
+  EscapedBytes right(b.identity);
+  while (true) {
+    const int x = left.Next();
+    const int y = right.Next();
+    if (x != y) return x < y;
+    if (x < 0) return false;
+  }
+}
+
+std::string CanonicalNumber(double value, int decimals) {
+  static constexpr double kHalfUnits[] = {0.5,   0.05,  0.005, 5e-4,  5e-5,  5e-6,
+                                          5e-7,  5e-8,  5e-9,  5e-10, 5e-11, 5e-12,
+                                          5e-13, 5e-14, 5e-15, 5e-16, 5e-17, 5e-18};
+  decimals = std::clamp(decimals, 0, 17);
+  if (std::fabs(value) < kHalfUnits[decimals]) value = 0.0;
+  char buffer[512];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (written.ec != std::errc()) return {};
+  std::string text(buffer, written.ptr);
+  if (text.find('.') != std::string::npos) {
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
+}
+
+bool IsCanonicalNumber(std::string_view text, int decimals) {
+  if (text.empty() || text.front() == '+' || text == "-0") return false;
+  std::string_view body = text;
+  if (body.front() == '-') {
+    body.remove_prefix(1);
+    if (body.empty()) return false;
+  }
+  const std::size_t point = body.find('.');
+  const std::string_view integer = body.substr(0, point);
+  if (!IsDigits(integer) || (integer.size() > 1 && integer.front() == '0')) return false;
+  std::string_view fraction;
+  if (point != std::string_view::npos) {
+    fraction = body.substr(point + 1);
+    if (decimals < 1 || fraction.empty() || fraction.size() > static_cast<std::size_t>(decimals) ||
+        !IsDigits(fraction) || fraction.back() == '0') {
+      return false;
+    }
+  }
+  std::uint64_t whole = 0;
+  if (!ParseCanonicalUnsigned(integer, kSyncMaxCanonicalUnsigned, whole)) return false;
+  std::uint64_t scaledFraction = 0;
+  for (int i = 0; i < decimals; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    scaledFraction = scaledFraction * 10 + (k < fraction.size() ? fraction[k] - '0' : 0);
+  }
+  std::uint64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  return whole <= (kSyncMaxCanonicalUnsigned - scaledFraction) / scale;
+}
+
+bool ReadCanonicalNumber(std::string_view text, int decimals, double& value) {
+  if (!IsCanonicalNumber(text, decimals)) return false;
+  double parsed = 0.0;
+  const auto read =
+      std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::fixed);
+  if (read.ec != std::errc() || read.ptr != text.data() + text.size()) return false;
+  value = parsed;
+  return true;
+}
+
+bool IsProductId(std::string_view text) {
+  if (text.empty() || !IsWellFormedUtf8(text)) return false;
+  if ((text.size() == 21 || text.size() == 23) && IsAlphanumericRun(text)) return false;
+  if (text.size() >= 24 && IsAlphanumericRun(text.substr(0, 22)) && text[22] == '-') {
+    std::uint64_t suffix = 0;
+    if (!ParseCanonicalUnsigned(text.substr(23), kSyncMaxCanonicalUnsigned, suffix) || suffix < 1 ||
+        suffix > kSyncMaxBodyBytes) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ParseAtom(std::string_view text, FieldType type, SlotPosition position, SyncAtom& atom) {
+  const bool presence = type == FieldType::kPresence;
+  if (text == "object" && presence) {
+    atom = SyncAtom::Of(SyncAtomKind::kObject);
+    return true;
+  }
+  if (text == "~e") {
+    if (presence) return false;
+    switch (type) {
+      case FieldType::kText:
+      case FieldType::kReference:
+      case FieldType::kIndex:
+        break;
+      case FieldType::kTiming:
+        if (position == SlotPosition::kRight) return false;
+        break;
+      default:
+        if (position != SlotPosition::kLeft) return false;
+        break;
+    }
+    atom = SyncAtom::Of(SyncAtomKind::kEmpty);
+    return true;
+  }
+  if (text == "~n") {
+    if (!presence) return false;
+    atom = SyncAtom::Of(SyncAtomKind::kNull);
+    return true;
+  }
+  if (presence) return pause::DecodePresenceAtom(text, atom);
+  std::string value;
+  if (!DecodeEscaped(text, value) || value.empty() || !FieldAccepts(type, value)) return false;
+  atom = SyncAtom::Value(std::move(value));
+  return true;
+}
+
+bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& nodes) {
+  IdentityFacts facts;
+  return ParseTree(text, mode, nodes, facts);
+}
+
+bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& nodes,
+               IdentityFacts& facts) {
+  nodes.clear();
+  facts.clear();
+  if (text.empty()) return true;
+  if (text.back() != '\n') {
+    Refuse("the section does not end in a newline");
+    return false;
+  }
+  if (!IsWellFormedUtf8(text)) {
+    Refuse("the section is not valid UTF-8");
+    return false;
+  }
+  std::vector<SyncTreeNode*> path;
+  std::size_t lineStart = 0;
+  std::string identity;
+  while (lineStart < text.size()) {
+    const std::size_t lineEnd = text.find('\n', lineStart);
+    const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 1;
+    if (line.empty()) {
+      Refuse("the section holds an empty row");
+      return false;
+    }
+    const std::string rowName(RowName(line));
+    const std::size_t depth = std::min(line.find_first_not_of(' '), line.size());
+    if (depth > 2 || line.size() < depth + 2) {
+      Refuse(rowName + " sits at depth " + std::to_string(depth));
+      return false;
+    }
+    const std::string_view code = line.substr(depth, 2);
+    SyncNodeKind kind = SyncNodeKind::kTimecode;
+    bool known = false;
+    for (int k = 0; k <= static_cast<int>(SyncNodeKind::kCue); ++k) {
+      if (code == RowCode(static_cast<SyncNodeKind>(k))) {
+        kind = static_cast<SyncNodeKind>(k);
+        known = true;
+      }
+    }
+    if (!known) {
+      Refuse(rowName + " is not a kind this build knows");
+      return false;
+    }
+    if (static_cast<std::size_t>(KindDepth(kind)) != depth) {
+      Refuse(rowName + " cannot sit at depth " + std::to_string(depth));
+      return false;
+    }
+    const std::vector<std::string_view> parts = Split(line.substr(depth + 2), '\t');
+    const std::vector<FieldType>& types = FieldTypes(kind);
+    if (parts.size() - 1 != types.size()) {
+      Refuse(rowName + " carries " + std::to_string(parts.size() - 1) + " fields, not " +
+             std::to_string(types.size()));
+      return false;
+    }
+    if (parts[0].find('@') != std::string_view::npos) {
+      Refuse(rowName + " carries a handle the wire does not take");
+      return false;
+    }
+    if (!DecodeEscaped(parts[0], identity) || !IsProductId(identity)) {
+      Refuse(rowName + " has an id this build will not read");
+      return false;
+    }
+    SyncTreeNode node;
+    node.kind = kind;
+    node.identity = identity;
+    node.slots.resize(types.size());
+    if (!ParseSlot(parts[1], FieldType::kPresence, mode, false, node.slots[0])) {
+      Refuse(rowName + " presence=" + std::string(parts[1]));
+      return false;
+    }
+    const bool creationRow = IsCreationPresence(node.slots[0]);
+    for (std::size_t k = 1; k < types.size(); ++k) {
+      if (!ParseSlot(parts[k + 1], types[k], mode, creationRow, node.slots[k])) {
+        Refuse(rowName + " field " + std::to_string(k) + "=" + std::string(parts[k + 1]));
+        return false;
+      }
+    }
+    if (mode == TreeMode::kFull && node.slots[0].IsStated()) {
+      Refuse(rowName + " carries a presence a full section does not take");
+      return false;
+    }
+    if (depth == 0) {
+      nodes.push_back(std::move(node));
+      path.assign(1, &nodes.back());
+      continue;
+    }
+    SyncTreeNode* parent = FindPathNode(path, depth);
+    if (parent == nullptr) {
+      Refuse(rowName + " sits under nothing");
+      return false;
+    }
+    if (!IsParentKind(parent->kind, kind)) {
+      Refuse(rowName + " cannot sit under its parent");
+      return false;
+    }
+    parent->children.push_back(std::move(node));
+    path.push_back(&parent->children.back());
+  }
+  if (!ValidateCanonicalOrder(nodes)) return false;
+  facts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  if (!AddIdentityFacts(nodes, std::string_view(), facts)) {
+    Refuse("one id appears twice in the section");
+    return false;
+  }
+  if (mode != TreeMode::kFull) {
+    const pause::Role role =
+        mode == TreeMode::kChange ? pause::Role::kChange : pause::Role::kAnswer;
+    for (const SyncTreeNode& root : nodes) {
+      if (!ValidateSparseShape(root, role)) return false;
+    }
+  }
+  return true;
+}
+
+bool AddIdentityFacts(const std::vector<SyncTreeNode>& nodes, std::string_view parent,
+                      IdentityFacts& facts) {
+  for (const SyncTreeNode& node : nodes) {
+    if (!facts.emplace(node.identity, IdentityFact{node.kind, parent, node.handle}).second) {
+      return false;
+    }
+    if (!AddIdentityFacts(node.children, node.identity, facts)) return false;
+  }
+  return true;
+}
+
+bool CrossSectionFactsAgree(const IdentityFacts& first, const IdentityFacts& second,
+                            bool compareHandles) {
+  const bool secondSmaller = second.size() <= first.size();
+  const IdentityFacts& small = secondSmaller ? second : first;
+  const IdentityFacts& large = secondSmaller ? first : second;
+  for (const auto& [identity, fact] : small) {
+    const auto other = large.find(identity);
+    if (other == large.end()) continue;
+    if (other->second.kind != fact.kind || other->second.parentIdentity != fact.parentIdentity) {
+      return false;
+    }
+    if (compareHandles && fact.handle && other->second.handle &&
+        *fact.handle != *other->second.handle) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CrossSectionValid(const std::vector<SyncTreeNode>& first,
+                       const std::vector<SyncTreeNode>& second, bool compareHandles) {
+  IdentityFacts firstFacts;
+  IdentityFacts secondFacts;
+  if (!AddIdentityFacts(first, std::string_view(), firstFacts) ||
+      !AddIdentityFacts(second, std::string_view(), secondFacts)) {
+    return false;
+  }
+  return CrossSectionFactsAgree(firstFacts, secondFacts, compareHandles);
+}
+
+void SerializeTreeNodes(const std::vector<SyncTreeNode>& nodes, int depth, bool /*writeHandles*/,
+                        std::string& out) {
+  for (const SyncTreeNode* node : SortedNodes(nodes)) {
+    out.append(static_cast<std::size_t>(std::max(depth, 0)), ' ');
+    out.append(RowCode(node->kind));
+    AppendEscaped(out, node->identity);
+    for (const SyncSlot& slot : node->slots) {
+      out.push_back('\t');
+      if (slot.kind == SyncSlotKind::kAbsent) continue;
+      AppendAtom(out, slot.atom);
+      if (slot.kind != SyncSlotKind::kChange) continue;
+      out.push_back('|');
+      if (slot.second) AppendAtom(out, *slot.second);
+    }
+    out.push_back('\n');
+    SerializeTreeNodes(node->children, depth + 1, false, out);
+  }
+}
+
+}  // namespace vlt3::reaper

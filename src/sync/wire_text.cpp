@@ -1,0 +1,154 @@
+#include "sync/wire_text.h"
+
+#include "persistence/release4_buffer.h"
+
+namespace vlt3::reaper {
+namespace {
+
+struct Escape {
+  char byte;
+  const char* text;
+};
+
+constexpr Escape kEscapes[] = {{'\t', "%09"}, {'\n', "%0A"}, {'\r', "%0D"}, {'%', "%25"},
+                               {'@', "%40"},  {'|', "%7C"},  {'~', "%7E"}};
+
+// The escape for a byte, or null when the byte travels as it is.
+const char* EscapeFor(char byte) {
+  switch (byte) {
+    case '\t':
+      return "%09";
+    case '\n':
+      return "%0A";
+    case '\r':
+      return "%0D";
+    case '%':
+      return "%25";
+    case '@':
+      return "%40";
+    case '|':
+      return "%7C";
+    case '~':
+      return "%7E";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+bool IsWellFormedUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const unsigned char lead = bytes[i];
+    if (lead == 0) return false;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t count = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      count = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      count = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      count = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (size - i - 1 < count) return false;
+    if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
+    for (std::size_t k = 2; k <= count; ++k) {
+      if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
+    }
+    i += count + 1;
+  }
+  return true;
+}
+
+bool ParseCanonicalUnsigned(std::string_view text, std::uint64_t maximum, std::uint64_t& value) {
+  std::uint64_t parsed = 0;
+  if (!vlt3::ParseCanonicalUnsigned(text, maximum, parsed, true)) return false;
+  value = parsed;
+  return true;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* escape = EscapeFor(text[i]);
+    if (escape == nullptr) continue;
+    out.append(text.substr(start, i - start));
+    out.append(escape, 3);
+    start = i + 1;
+  }
+  out.append(text.substr(start));
+}
+
+std::string EncodeEscaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(out, text);
+  return out;
+}
+
+bool DecodeEscaped(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%') {
+      if (text.size() - i < 3) return false;
+      const std::string_view escape = text.substr(i, 3);
+      bool known = false;
+      for (const Escape& entry : kEscapes) {
+        if (escape == entry.text) {
+          out.push_back(entry.byte);
+          known = true;
+          break;
+        }
+      }
+      if (!known) return false;
+      i += 2;
+      continue;
+    }
+    if (c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == '@' || c == '|' || c == '~') {
+      return false;
+    }
+    out.push_back(c);
+  }
+  return IsWellFormedUtf8(out);
+}
+
+std::string& WireRefusalSlot() {
+  thread_local std::string slot;
+  return slot;
+}
+
+void Refuse(std::string text) { WireRefusalSlot() = std::move(text); }
+
+std::string LastSyncWireRefusal() { return WireRefusalSlot(); }
+
+}  // namespace vlt3::reaper

@@ -1,0 +1,101 @@
+#include "sync/model_projection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sync/flat_track_index.h"
+#include "sync/sync_bodies.h"
+#include "sync/sync_mailbox.h"
+#include "sync/sync_show_fixture.h"
+#include "sync/sync_tree.h"
+
+namespace vlt3::reaper {
+namespace {
+
+std::string Section(const std::vector<SyncTreeNode>& nodes) {
+  std::string text;
+  SerializeTreeNodes(nodes, 0, false, text);
+  return text;
+}
+
+// The whole projection of the fixture show, as the full section of a BOOTSTRAP.
+const char* const kFullSection =
+    "SQseq-1\t\tMain\n"
+    " CUcue-1\t\t1\tOpen\t2.5\t-1\t~e\t~e\t0\t0\t~e\t~e\n"
+    " CUcue-2a\t\t1.5\t~e\t~e\t~e\t0\t0.25\t2\t4\tGo+ Seq 2\t%7En\n"
+    "SQseq-2\t\tobject\n"
+    " CUcue-3\t\t7\tOther\t~e\t~e\t~e\t~e\t0\t0\t~e\t~e\n"
+    "TCtc-1\t\tIntro\t10\t1\n"
+    " TRtr-1\t\tLights\tseq-1\t1\n"
+    "  EVev-1\t\t1.5\tGo\tcue-1\t-1\n"
+    "  EVev-2\t\t2.25\tGoto\t~e\t-1\n"
+    "  EVev-3\t\t3\tGo\t~e\t1.25\n"
+    " TRtr-2\t\t~e\t~e\t2\n"
+    "TCtc-2\t\tSong\t0\t2\n"
+    " TRtr-3\t\tShared\tseq-1\t1\n"
+    "  EVev-4\t\t0\tGoto\tcue-2a\t-1\n"
+    " TRtr-4\t\tOthers\tseq-2\t2\n"
+    "  EVev-5\t\t5\tGo\tcue-3\t-1\n";
+
+TEST(ModelProjectionTest, ProjectsWhatThePeerSees) {
+  std::vector<SyncTreeNode> projection = BuildFullProjection(test::SyncShow());
+  for (const SyncTreeNode& root : projection) {
+    EXPECT_EQ(root.slots.front(), SyncSlot::Plain(SyncAtom::Of(SyncAtomKind::kObject)));
+  }
+  AdaptProjectionToWireFull(projection);
+  EXPECT_EQ(Section(projection), kFullSection);
+}
+
+TEST(ModelProjectionTest, EmptyModelAndFlatIndexes) {
+  std::vector<SyncTreeNode> empty = BuildFullProjection(ShowProject{});
+  EXPECT_TRUE(empty.empty());
+  AdaptProjectionToWireFull(empty);
+  EXPECT_TRUE(empty.empty());
+  const ShowProject show = test::SyncShow();
+  EXPECT_EQ(FindFlatTrackIndex(show, "tr-3"), 2);
+  EXPECT_EQ(FindTrackIdByFlatIndex(show, 2), "tr-3");
+  EXPECT_EQ(FindTrackIdByFlatIndex(show, 4), "");
+  EXPECT_EQ(FindTrackIdByFlatIndex(show, -1), "");
+}
+
+TEST(ModelProjectionTest, SnapshotsEncodeAsBootstrapAndDecodeAsThePeerReadsThem) {
+  const ShowProject show = test::SyncShow();
+  const std::string nonce = "NONCEnonce0123456789AB";
+
+  const SyncBufferSnapshotResult fresh = SnapshotSyncBuffer(show, std::nullopt);
+  EXPECT_FALSE(fresh.head.has_value());
+  EXPECT_TRUE(fresh.mailbox.empty());
+  const SyncEncodeResult freshBody = EncodeSyncBootstrap(fresh.head, nonce, fresh.projection, {});
+  ASSERT_EQ(freshBody.status, 0) << LastSyncWireRefusal();
+  EXPECT_EQ(freshBody.text, "BOOTSTRAP\t~n\t0\t~n\t~n\t" + nonce + "\n" + kFullSection + "\n");
+  const SyncWireResult freshRead = DecodeSyncWire(SyncSender::kServer, freshBody.text);
+  ASSERT_EQ(freshRead.tag, SyncWireTag::bootstrap);
+  EXPECT_EQ(freshRead.fullSection, fresh.projection);
+  EXPECT_TRUE(freshRead.answerSection.empty());
+  EXPECT_FALSE(SnapshotSyncBuffer(show, std::string("unknown")).head.has_value());
+
+  const SyncBufferSnapshotResult known = SnapshotSyncBuffer(show, test::kShowPeer);
+  ASSERT_TRUE(known.head.has_value());
+  EXPECT_EQ(*known.head,
+            (SyncAppliedHead{test::kShowPeer, 4, test::kShowKey + "-G", test::kShowKey}));
+  const SyncEncodeResult body =
+      EncodeSyncBootstrap(known.head, nonce, known.projection, known.mailbox);
+  ASSERT_EQ(body.status, 0) << LastSyncWireRefusal();
+  // The answer: the carried disagreement under a path row, and the pause acknowledgement.
+  const std::string answer =
+      "TCtc-1\t\t\t\t\n"
+      " TRtr-1\t\tOld|Lights\t\t\n"
+      "TCtc-2\tpaused|\t\t\t\n";
+  EXPECT_EQ(body.text, "BOOTSTRAP\t" + test::kShowPeer + "\t4\t" + test::kShowKey + "-G\t" +
+                           test::kShowKey + "\t" + nonce + "\n" + kFullSection + "\n" + answer);
+  const SyncWireResult read = DecodeSyncWire(SyncSender::kServer, body.text);
+  ASSERT_EQ(read.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
+  EXPECT_EQ(read.bootstrapHead, known.head);
+  EXPECT_EQ(read.nonce, nonce);
+  EXPECT_EQ(read.fullSection, known.projection);
+  EXPECT_EQ(read.answerSection, known.mailbox);
+}
+
+}  // namespace
+}  // namespace vlt3::reaper

@@ -1,0 +1,101 @@
+#include "sync/sync_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vlt3::reaper {
+namespace {
+
+const std::string kHelloFrame = std::string("7\nHELLO\t1");
+
+TEST(SyncFramesTest, WholeFrameAndByteAtATime) {
+  SyncFrameDecoder decoder;
+  SyncFrameResult result = decoder.Push(kHelloFrame);
+  ASSERT_EQ(result.tag, SyncFrameTag::body);
+  EXPECT_EQ(result.body, "HELLO\t1");
+  EXPECT_EQ(result.rest, "");
+
+  decoder.Reset();
+  for (std::size_t i = 0; i < kHelloFrame.size(); ++i) {
+    result = decoder.Push(kHelloFrame.substr(i, 1));
+    if (i + 1 < kHelloFrame.size()) {
+      EXPECT_EQ(result.tag, SyncFrameTag::need_more) << i;
+    }
+  }
+  ASSERT_EQ(result.tag, SyncFrameTag::body);
+  EXPECT_EQ(result.body, "HELLO\t1");
+}
+
+TEST(SyncFramesTest, RestAndLatching) {
+  SyncFrameDecoder decoder;
+  const SyncFrameResult result = decoder.Push("2\nabXY");
+  ASSERT_EQ(result.tag, SyncFrameTag::body);
+  EXPECT_EQ(result.body, "ab");
+  EXPECT_EQ(result.rest, "XY");
+  EXPECT_EQ(decoder.Push("1\na").tag, SyncFrameTag::malformed_frame);
+  EXPECT_EQ(decoder.Finish().tag, SyncFrameTag::malformed_frame);
+  decoder.Reset();
+  EXPECT_EQ(decoder.Push("1\na").tag, SyncFrameTag::body);
+}
+
+TEST(SyncFramesTest, PrefixTable) {
+  struct Case {
+    const char* what;
+    std::string pushed;
+    bool finish;
+    SyncFrameTag tag;
+    std::string refusal;
+  };
+  const std::string overCap = "67108865\n";
+  const std::vector<Case> cases = {
+      {"zero length", "0\n", false, SyncFrameTag::malformed_frame, ""},
+      {"leading zero", "05\nhello", false, SyncFrameTag::malformed_frame, ""},
+      {"ten digits", "1234567890", false, SyncFrameTag::malformed_frame, ""},
+      {"nine digits waiting", "123456789", false, SyncFrameTag::need_more, ""},
+      {"digits and a letter waiting", "12a", false, SyncFrameTag::need_more, ""},
+      {"digits and a letter, then line feed", "12a\n", false, SyncFrameTag::malformed_frame, ""},
+      {"line feed first", "\nabc", false, SyncFrameTag::malformed_frame, ""},
+      {"cap itself is taken", "67108864\n", false, SyncFrameTag::need_more, ""},
+      {"over the cap", overCap, false, SyncFrameTag::malformed_frame,
+       "the frame announces 67108865 bytes, more than the 67108864 this server takes"},
+      {"protocol maximum is over the cap", "999999999\n", false, SyncFrameTag::malformed_frame,
+       "the frame announces 999999999 bytes, more than the 67108864 this server takes"},
+      {"empty buffer finished", "", true, SyncFrameTag::closed, ""},
+      {"partial frame finished", "5\nab", true, SyncFrameTag::malformed_frame, ""},
+      {"partial prefix finished", "5", true, SyncFrameTag::malformed_frame, ""},
+  };
+  for (const Case& c : cases) {
+    SyncFrameDecoder decoder;
+    SyncFrameResult result;
+    if (!c.pushed.empty()) result = decoder.Push(c.pushed);
+    if (c.finish) result = decoder.Finish();
+    EXPECT_EQ(result.tag, c.tag) << c.what;
+    EXPECT_EQ(result.refusal, c.refusal) << c.what;
+  }
+}
+
+TEST(SyncFramesTest, OverCapPrefixBuffersNoBodyByte) {
+  SyncFrameDecoder decoder;
+  const std::string body(4096, 'x');
+  const SyncFrameResult result = decoder.Push("99999999\n" + body);
+  EXPECT_EQ(result.tag, SyncFrameTag::malformed_frame);
+  EXPECT_FALSE(result.refusal.empty());
+  EXPECT_EQ(decoder.Buffer(), "99999999\n");
+  EXPECT_EQ(decoder.Push(body).tag, SyncFrameTag::malformed_frame);
+  EXPECT_EQ(decoder.Buffer(), "99999999\n");
+}
+
+TEST(SyncFramesTest, EncodeFrame) {
+  EXPECT_EQ(EncodeFrame("\xC3\xA9").text, "2\n\xC3\xA9");
+  EXPECT_EQ(EncodeFrame("HELLO\t1").text, kHelloFrame);
+  for (const std::string& bad : {std::string(), std::string("a\0b", 3), std::string("\xC3")}) {
+    const SyncEncodeResult result = EncodeFrame(bad);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.text.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vlt3::reaper
