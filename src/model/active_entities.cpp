@@ -27,13 +27,6 @@ constexpr SelectionEntityKind kEventKind = SelectionEntityKind::kEvent;
 
 enum class TrackEventRule { kEarliestEnabled = 0, kLatestEnabledAtOrBefore = 1 };
 
-using EventLocations = std::unordered_map<std::string_view, MutableEventPlace>;
-
-const MutableEventPlace* FindLocation(const EventLocations& locations, std::string_view id) {
-  const auto found = locations.find(id);
-  return found == locations.end() ? nullptr : &found->second;
-}
-
 // Answers active-cue queries for many tracks and positions with one timeline per sequence and
 // one sorted list per track.
 class ActiveCueResolver {
@@ -41,20 +34,26 @@ class ActiveCueResolver {
   explicit ActiveCueResolver(const ShowProject& project) : project_(project) {}
 
   std::string Resolve(const TimecodeTrack& track, double relativeSeconds) {
+    const Cue* cue = ResolveCue(track, relativeSeconds);
+    return cue != nullptr ? cue->id : std::string();
+  }
+
+  // Null when no cue is active there.
+  const Cue* ResolveCue(const TimecodeTrack& track, double relativeSeconds) {
     const std::vector<TrackCue>& cues = TrackCues(track);
     const double limit = relativeSeconds + kModelEpsilon;
     auto after =
         std::upper_bound(cues.begin(), cues.end(), limit,
                          [](double time, const TrackCue& item) { return time < item.first; });
     if (after == cues.begin()) {
-      return {};
+      return nullptr;
     }
     // Of several events at the greatest position, the first in track order.
     const double position = std::prev(after)->first;
     const auto first =
         std::lower_bound(cues.begin(), after, position,
                          [](const TrackCue& item, double time) { return item.first < time; });
-    return first->second->id;
+    return first->second;
   }
 
  private:
@@ -184,6 +183,80 @@ void DropSelectedIds(SelectionModel& selection, SelectionEntityKind kind, Keep k
     bucket.Normalize();
     selection.NotifyObservers();
   }
+}
+
+// The cascade with an index that holds every selected event. Everything is gathered before the
+// first write, since observers notified by a write may change the event selection.
+void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& selection,
+                                    const std::string& focusEventId, const EventIdIndex& index) {
+  const SelectionIdSet& selected = selection.SelectedIds(kEventKind);
+  if (selected.empty()) {
+    return;
+  }
+  std::string focusId = focusEventId;
+  if (focusId.empty() || !selected.contains(focusId)) {
+    focusId = selection.EffectivePrimaryId(kEventKind);
+  }
+  ActiveCueResolver resolver(project);
+  std::unordered_set<const TimecodeTrack*> tracks;
+  std::unordered_set<const Cue*> cues;
+  for (const std::string& eventId : selected) {
+    const EventPlace* place = index.Find(eventId);
+    if (place == nullptr) {
+      continue;
+    }
+    tracks.insert(place->track);
+    if (const Cue* cue = resolver.ResolveCue(*place->track, place->event->positionSeconds)) {
+      cues.insert(cue);
+    }
+  }
+  std::vector<std::string_view> trackIdList;
+  std::vector<std::string_view> sequenceIdList;
+  for (const TimecodeTrack* track : tracks) {
+    trackIdList.push_back(track->id);
+    if (!track->sequenceId.empty()) {
+      sequenceIdList.push_back(track->sequenceId);
+    }
+  }
+  std::vector<std::string_view> cueIdList;
+  cueIdList.reserve(cues.size());
+  for (const Cue* cue : cues) {
+    cueIdList.push_back(cue->id);
+  }
+  SelectionIdSet trackIds = MakeSelectionIdSet(std::move(trackIdList));
+  SelectionIdSet sequenceIds = MakeSelectionIdSet(std::move(sequenceIdList));
+  SelectionIdSet cueIds = MakeSelectionIdSet(std::move(cueIdList));
+
+  const MutableEventPlace focus = index.FindMutable(project, focusId);
+  const std::string focusTrackId = focus.track != nullptr ? focus.track->id : std::string();
+  const std::string focusSequenceId =
+      focus.track != nullptr ? focus.track->sequenceId : std::string();
+  const Cue* focusCue = focus.track != nullptr
+                            ? resolver.ResolveCue(*focus.track, focus.event->positionSeconds)
+                            : nullptr;
+  const std::string focusCueId = focusCue != nullptr ? focusCue->id : std::string();
+
+  if (!trackIds.empty()) {
+    selection.SetSelection(kTrackKind, std::move(trackIds), focusTrackId, focusTrackId);
+  }
+  selection.Clear(kRegionKind);
+  if (focus.timecode != nullptr) {
+    selection.SetSingle(kTimecodeKind, focus.timecode->id);
+    focus.timecode->rememberedTrackId = focusTrackId;
+  }
+  if (!sequenceIds.empty()) {
+    selection.SetSelection(kSequenceKind, std::move(sequenceIds), focusSequenceId, focusSequenceId);
+  } else {
+    selection.Clear(kSequenceKind);
+  }
+  if (!cueIds.empty()) {
+    selection.SetSelection(kCueKind, std::move(cueIds), focusCueId, focusCueId);
+  } else {
+    selection.Clear(kCueKind);
+  }
+  selection.SetEventDerived(kTrackKind, true);
+  selection.SetEventDerived(kSequenceKind, true);
+  selection.SetEventDerived(kCueKind, true);
 }
 
 }  // namespace
@@ -486,66 +559,11 @@ void RemoveEventFromSelection(ShowProject& project, const std::string& eventId) 
 
 void ApplyEventSelectionCascade(ShowProject& project, SelectionModel& selection,
                                 const std::string& focusEventId) {
-  const SelectionIdSet selected = selection.SelectedIds(kEventKind);
+  const SelectionIdSet& selected = selection.SelectedIds(kEventKind);
   if (selected.empty()) {
     return;
   }
-  std::string focusId = focusEventId;
-  if (focusId.empty() || !selected.contains(focusId)) {
-    focusId = selection.EffectivePrimaryId(kEventKind);
-  }
-  const EventLocations locations = LocateFirstEvents(project, selected);
-  SelectionIdSet trackIds;
-  SelectionIdSet sequenceIds;
-  for (const std::string& eventId : selected) {
-    const MutableEventPlace* location = FindLocation(locations, eventId);
-    if (location == nullptr) {
-      continue;
-    }
-    trackIds.insert(location->track->id);
-    if (!location->track->sequenceId.empty()) {
-      sequenceIds.insert(location->track->sequenceId);
-    }
-  }
-  const MutableEventPlace* focus = FindLocation(locations, focusId);
-  const std::string focusTrackId = focus != nullptr ? focus->track->id : std::string();
-  const std::string focusSequenceId = focus != nullptr ? focus->track->sequenceId : std::string();
-
-  if (!trackIds.empty()) {
-    selection.SetSelection(kTrackKind, std::move(trackIds), focusTrackId, focusTrackId);
-  }
-  selection.Clear(kRegionKind);
-  if (focus != nullptr) {
-    selection.SetSingle(kTimecodeKind, focus->timecode->id);
-    focus->timecode->rememberedTrackId = focusTrackId;
-  }
-  if (!sequenceIds.empty()) {
-    selection.SetSelection(kSequenceKind, std::move(sequenceIds), focusSequenceId, focusSequenceId);
-  } else {
-    selection.Clear(kSequenceKind);
-  }
-
-  ActiveCueResolver resolver(project);
-  SelectionIdSet cueIds;
-  for (const std::string& eventId : selected) {
-    if (const MutableEventPlace* location = FindLocation(locations, eventId)) {
-      std::string cueId = resolver.Resolve(*location->track, location->event->positionSeconds);
-      if (!cueId.empty()) {
-        cueIds.insert(std::move(cueId));
-      }
-    }
-  }
-  const std::string focusCueId =
-      focus != nullptr ? resolver.Resolve(*focus->track, focus->event->positionSeconds)
-                       : std::string();
-  if (!cueIds.empty()) {
-    selection.SetSelection(kCueKind, std::move(cueIds), focusCueId, focusCueId);
-  } else {
-    selection.Clear(kCueKind);
-  }
-  selection.SetEventDerived(kTrackKind, true);
-  selection.SetEventDerived(kSequenceKind, true);
-  selection.SetEventDerived(kCueKind, true);
+  ApplyEventSelectionCascadeWith(project, selection, focusEventId, EventIdIndex(project, selected));
 }
 
 void SelectPlaybackEvent(ShowProject& project, const EventSelectionEntry& entry) {
@@ -605,11 +623,13 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   const EventSelectionEntryValidator validator(project, entries);
   const EventSelectionEntry* first = nullptr;
   const EventSelectionEntry* preferred = nullptr;
+  std::vector<std::string_view> ids;
+  ids.reserve(entries.size());
   for (const EventSelectionEntry& entry : entries) {
     if (!validator.IsValid(entry)) {
       continue;
     }
-    project.selection.Add(kEventKind, entry.eventId, false, false);
+    ids.push_back(entry.eventId);
     if (first == nullptr) {
       first = &entry;
     }
@@ -621,10 +641,11 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   if (primary == nullptr) {
     return;
   }
+  // One write of the whole set instead of one per entry.
   const std::string primaryId = primary->eventId;
-  project.selection.SetPrimary(kEventKind, primaryId);
-  project.selection.SetAnchor(kEventKind, primaryId);
-  ApplyEventSelectionCascade(project, project.selection, primaryId);
+  project.selection.SetSelection(kEventKind, MakeSelectionIdSet(std::move(ids)), primaryId,
+                                 primaryId);
+  ApplyEventSelectionCascadeWith(project, project.selection, primaryId, validator.Index());
 }
 
 const Event* FindEnabledTrackEventAtOrBefore(const TimecodeTrack& track, double relativeSeconds) {

@@ -265,17 +265,17 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
                                                                   const SelectionIdSet& eventIds) {
   std::vector<SelectedEventTimelineItem> items;
   items.reserve(eventIds.size());
-  const auto located = LocateFirstEvents(project, eventIds);
-  if (located.empty()) {
+  const EventIdIndex located(project, eventIds);
+  if (located.IsEmpty()) {
     return items;
   }
   const EffectiveEventTargetMap targets = ResolveEffectiveEventTargetsById(project);
   for (const std::string& eventId : eventIds) {
-    const auto found = located.find(eventId);
-    if (found == located.end()) {
+    const EventPlace* found = located.Find(eventId);
+    if (found == nullptr) {
       continue;
     }
-    const EventPlace& place = found->second;
+    const EventPlace& place = *found;
     SelectedEventTimelineItem& item = items.emplace_back();
     item.eventId = eventId;
     item.trackId = place.track->id;

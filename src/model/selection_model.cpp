@@ -1,6 +1,18 @@
 #include "model/selection_model.h"
 
+#include <algorithm>
+
 namespace vlt3 {
+
+SelectionIdSet MakeSelectionIdSet(std::vector<std::string_view> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  SelectionIdSet set;
+  for (const std::string_view id : ids) {
+    set.emplace_hint(set.end(), id);
+  }
+  return set;
+}
 
 void SelectionBucket::Clear() {
   ids.clear();
