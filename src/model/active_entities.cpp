@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "model/cue_timeline.h"
 #include "model/event_targets.h"
 #include "model/model_lookups.h"
 #include "model/validation_policies.h"
@@ -70,15 +72,15 @@ class ActiveCueResolver {
     if (sequence == nullptr) {
       return cues;
     }
-    auto [resolved, inserted] = sequences_.try_emplace(sequence);
-    if (inserted) {
-      resolved->second = ResolveSequenceEventCues(project_, *sequence);
+    if (resolvedSequences_.insert(sequence).second) {
+      ResolveSequence(*sequence);
     }
-    for (const Event& event : track.events) {
-      const auto target = resolved->second.find(&event);
-      if (target != resolved->second.end() && !target->second.cue->id.empty() &&
+    const std::vector<const Cue*>& eventCues = eventCues_[&track];
+    for (std::size_t e = 0; e < eventCues.size(); ++e) {
+      const Event& event = track.events[e];
+      if (eventCues[e] != nullptr && !eventCues[e]->id.empty() &&
           !std::isnan(event.positionSeconds)) {
-        cues.emplace_back(event.positionSeconds, target->second.cue);
+        cues.emplace_back(event.positionSeconds, eventCues[e]);
       }
     }
     std::stable_sort(cues.begin(), cues.end(),
@@ -86,8 +88,46 @@ class ActiveCueResolver {
     return cues;
   }
 
+  // The cue each event of every track bound to the sequence fires, by the event's place in its
+  // track. Timeline items name events by model-order ordinal, which maps to a track and place
+  // without hashing every event.
+  void ResolveSequence(const Sequence& sequence) {
+    struct BoundTrack {
+      std::uint32_t firstOrdinal;
+      std::vector<const Cue*>* eventCues;
+    };
+    std::vector<BoundTrack> bound;
+    std::uint32_t ordinal = 0;
+    for (const Timecode& timecode : project_.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        if (track.sequenceId == sequence.id) {
+          std::vector<const Cue*>& eventCues = eventCues_[&track];
+          eventCues.assign(track.events.size(), nullptr);
+          bound.push_back({ordinal, &eventCues});
+        }
+        ordinal += static_cast<std::uint32_t>(track.events.size());
+      }
+    }
+    if (sequence.id.empty() || sequence.cues.empty()) {
+      return;
+    }
+    const SequenceEventTimeline timeline = BuildSequenceEventTimeline(project_, sequence);
+    WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+      if (cue == nullptr) {
+        return true;
+      }
+      const auto after = std::upper_bound(
+          bound.begin(), bound.end(), item.ordinal,
+          [](std::uint32_t value, const BoundTrack& entry) { return value < entry.firstOrdinal; });
+      const BoundTrack& owner = *std::prev(after);
+      (*owner.eventCues)[item.ordinal - owner.firstOrdinal] = cue;
+      return true;
+    });
+  }
+
   const ShowProject& project_;
-  std::unordered_map<const Sequence*, SequenceEventCues> sequences_;
+  std::unordered_set<const Sequence*> resolvedSequences_;
+  std::unordered_map<const TimecodeTrack*, std::vector<const Cue*>> eventCues_;
   std::unordered_map<const TimecodeTrack*, std::vector<TrackCue>> tracks_;
 };
 
@@ -223,9 +263,9 @@ void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& select
   for (const Cue* cue : cues) {
     cueIdList.push_back(cue->id);
   }
-  SelectionIdSet trackIds = MakeSelectionIdSet(std::move(trackIdList));
-  SelectionIdSet sequenceIds = MakeSelectionIdSet(std::move(sequenceIdList));
-  SelectionIdSet cueIds = MakeSelectionIdSet(std::move(cueIdList));
+  SelectionIdSet trackIds = MakeSelectionIdSet(trackIdList);
+  SelectionIdSet sequenceIds = MakeSelectionIdSet(sequenceIdList);
+  SelectionIdSet cueIds = MakeSelectionIdSet(cueIdList);
 
   const MutableEventPlace focus = index.FindMutable(project, focusId);
   const std::string focusTrackId = focus.track != nullptr ? focus.track->id : std::string();
@@ -643,8 +683,7 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   }
   // One write of the whole set instead of one per entry.
   const std::string primaryId = primary->eventId;
-  project.selection.SetSelection(kEventKind, MakeSelectionIdSet(std::move(ids)), primaryId,
-                                 primaryId);
+  project.selection.SetSelection(kEventKind, MakeSelectionIdSet(ids), primaryId, primaryId);
   ApplyEventSelectionCascadeWith(project, project.selection, primaryId, validator.Index());
 }
 
