@@ -42,7 +42,12 @@ class ActiveCueResolver {
 
   // Null when no cue is active there.
   const Cue* ResolveCue(const TimecodeTrack& track, double relativeSeconds) {
-    const std::vector<TrackCue>& cues = TrackCues(track);
+    // Queries mostly repeat the previous track.
+    if (&track != lastTrack_) {
+      lastTrack_ = &track;
+      lastCues_ = &TrackCues(track);
+    }
+    const std::vector<TrackCue>& cues = *lastCues_;
     const double limit = relativeSeconds + kModelEpsilon;
     auto after =
         std::upper_bound(cues.begin(), cues.end(), limit,
@@ -126,6 +131,8 @@ class ActiveCueResolver {
   }
 
   const ShowProject& project_;
+  const TimecodeTrack* lastTrack_ = nullptr;
+  const std::vector<TrackCue>* lastCues_ = nullptr;
   std::unordered_set<const Sequence*> resolvedSequences_;
   std::unordered_map<const TimecodeTrack*, std::vector<const Cue*>> eventCues_;
   std::unordered_map<const TimecodeTrack*, std::vector<TrackCue>> tracks_;
@@ -227,8 +234,10 @@ void DropSelectedIds(SelectionModel& selection, SelectionEntityKind kind, Keep k
 
 // The cascade with an index that holds every selected event. Everything is gathered before the
 // first write, since observers notified by a write may change the event selection.
+// `places` are those of the selected events that exist, in any order and possibly repeated.
 void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& selection,
-                                    const std::string& focusEventId, const EventIdIndex& index) {
+                                    const std::string& focusEventId, const EventIdIndex& index,
+                                    const std::vector<const EventPlace*>& places) {
   const SelectionIdSet& selected = selection.SelectedIds(kEventKind);
   if (selected.empty()) {
     return;
@@ -240,11 +249,7 @@ void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& select
   ActiveCueResolver resolver(project);
   std::unordered_set<const TimecodeTrack*> tracks;
   std::unordered_set<const Cue*> cues;
-  for (const std::string& eventId : selected) {
-    const EventPlace* place = index.Find(eventId);
-    if (place == nullptr) {
-      continue;
-    }
+  for (const EventPlace* place : places) {
     tracks.insert(place->track);
     if (const Cue* cue = resolver.ResolveCue(*place->track, place->event->positionSeconds)) {
       cues.insert(cue);
@@ -603,7 +608,15 @@ void ApplyEventSelectionCascade(ShowProject& project, SelectionModel& selection,
   if (selected.empty()) {
     return;
   }
-  ApplyEventSelectionCascadeWith(project, selection, focusEventId, EventIdIndex(project, selected));
+  const EventIdIndex index(project, selected);
+  std::vector<const EventPlace*> places;
+  places.reserve(selected.size());
+  for (const std::string& eventId : selected) {
+    if (const EventPlace* place = index.Find(eventId)) {
+      places.push_back(place);
+    }
+  }
+  ApplyEventSelectionCascadeWith(project, selection, focusEventId, index, places);
 }
 
 void SelectPlaybackEvent(ShowProject& project, const EventSelectionEntry& entry) {
@@ -664,12 +677,16 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   const EventSelectionEntry* first = nullptr;
   const EventSelectionEntry* preferred = nullptr;
   std::vector<std::string_view> ids;
+  std::vector<const EventPlace*> places;
   ids.reserve(entries.size());
+  places.reserve(entries.size());
   for (const EventSelectionEntry& entry : entries) {
-    if (!validator.IsValid(entry)) {
+    const EventPlace* place = validator.FindValidPlace(entry);
+    if (place == nullptr) {
       continue;
     }
     ids.push_back(entry.eventId);
+    places.push_back(place);
     if (first == nullptr) {
       first = &entry;
     }
@@ -684,7 +701,7 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   // One write of the whole set instead of one per entry.
   const std::string primaryId = primary->eventId;
   project.selection.SetSelection(kEventKind, MakeSelectionIdSet(ids), primaryId, primaryId);
-  ApplyEventSelectionCascadeWith(project, project.selection, primaryId, validator.Index());
+  ApplyEventSelectionCascadeWith(project, project.selection, primaryId, validator.Index(), places);
 }
 
 const Event* FindEnabledTrackEventAtOrBefore(const TimecodeTrack& track, double relativeSeconds) {

@@ -110,8 +110,14 @@ EventSelectionEntryValidator::EventSelectionEntryValidator(
     : index_(project) {}
 
 bool EventSelectionEntryValidator::IsValid(const EventSelectionEntry& entry) const {
+  return FindValidPlace(entry) != nullptr;
+}
+
+const EventPlace* EventSelectionEntryValidator::FindValidPlace(
+    const EventSelectionEntry& entry) const {
   const EventPlace* place = index_.Find(entry.eventId);
-  return MatchesEntry(entry, place == nullptr ? std::string_view() : place->track->id);
+  return MatchesEntry(entry, place == nullptr ? std::string_view() : place->track->id) ? place
+                                                                                       : nullptr;
 }
 
 void SelectSingleEvent(ShowProject& project, const EventSelectionEntry& entry) {

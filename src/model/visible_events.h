@@ -44,6 +44,8 @@ class EventSelectionEntryValidator {
   EventSelectionEntryValidator(const ShowProject& project,
                                const std::vector<EventSelectionEntry>& entries);
   bool IsValid(const EventSelectionEntry& entry) const;
+  // The place of a valid entry's event; null for an invalid entry.
+  const EventPlace* FindValidPlace(const EventSelectionEntry& entry) const;
   // Holds every event of the model.
   const EventIdIndex& Index() const { return index_; }
 
