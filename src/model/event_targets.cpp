@@ -289,12 +289,23 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
     item.editable = editability.editable;
     item.editRefusal = std::move(editability.reason);
   }
+  // Sorting pointers, then moving each item once, spares the sort moving the large items around.
+  std::vector<SelectedEventTimelineItem*> order;
+  order.reserve(items.size());
+  for (SelectedEventTimelineItem& item : items) {
+    order.push_back(&item);
+  }
   StableSortWithTolerance(
-      items, [](const SelectedEventTimelineItem& item) { return item.absoluteSeconds; },
-      [](const SelectedEventTimelineItem& a, const SelectedEventTimelineItem& b) {
-        return a.eventId < b.eventId;
+      order, [](const SelectedEventTimelineItem* item) { return item->absoluteSeconds; },
+      [](const SelectedEventTimelineItem* a, const SelectedEventTimelineItem* b) {
+        return a->eventId < b->eventId;
       });
-  return items;
+  std::vector<SelectedEventTimelineItem> sorted;
+  sorted.reserve(order.size());
+  for (SelectedEventTimelineItem* item : order) {
+    sorted.push_back(std::move(*item));
+  }
+  return sorted;
 }
 
 }  // namespace vlt3
