@@ -31,8 +31,6 @@ std::optional<std::size_t> InRange(std::int64_t position, std::size_t size) {
 ModelMutationContext::ModelMutationContext(const ShowProject& project, ProductIdGenerator generator)
     : generator_(std::move(generator)) {
   index_.max_load_factor(1.0f);
-  index_.reserve(project.sequences.size() + project.CountCues() + project.timecodes.size() +
-                 project.CountTracks() + project.CountEvents());
   for (std::size_t s = 0; s < project.sequences.size(); ++s) {
     const Sequence& sequence = project.sequences[s];
     Insert(sequence.id, ProductObjectKind::kSequence, std::string(), {AsPosition(s), -1, -1});
@@ -144,8 +142,6 @@ std::optional<std::vector<std::string>> ModelMutationContext::ReserveProductIds(
       return std::nullopt;
     }
   }
-  // One growth for the whole batch instead of rehashing every record of the model on the way.
-  index_.reserve(index_.size() + reservations.size());
   for (std::size_t i = 0; i < reservations.size(); ++i) {
     const ProductIdentityReservation& reservation = reservations[i];
     const std::string& ownerId =
