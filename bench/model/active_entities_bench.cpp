@@ -41,7 +41,13 @@ void BM_SelectAllEventsOfTrack(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SelectAllEventsOfTrack)->Arg(10000)->Unit(benchmark::kMillisecond);
+// 10x the events against 1x gives the scaling.
+BENCHMARK(BM_SelectAllEventsOfTrack)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 
 // One click on the last event of a long track.
 void BM_SelectSingleEventOnLongTrack(benchmark::State& state) {

@@ -88,7 +88,9 @@ void BM_BuildSelectedEventTimelineOfEveryEvent(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BuildSelectedEventTimelineOfEveryEvent)
+    ->Arg(5000)
     ->Arg(12500)
+    ->Arg(20000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
 
@@ -125,6 +127,7 @@ void BM_ValidateSelectionEntries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ValidateSelectionEntries)
+    ->Arg(5000)
     ->Arg(12500)
     ->Arg(25000)
     ->Arg(50000)
@@ -139,7 +142,11 @@ void BM_SelectEventsFromEntries(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SelectEventsFromEntries)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectEventsFromEntries)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vlt3

@@ -62,8 +62,9 @@ BENCHMARK(BM_ReconcileNewEntries)
     ->Args({10000, 1})
     ->Unit(benchmark::kMillisecond);
 
+// Arguments: the entry count, whether the layout is chained, and the events per timecode.
 void BM_ReconcileUnchanged(benchmark::State& state) {
-  ShowProject project = BuildShow(1000);
+  ShowProject project = BuildShow(static_cast<int>(state.range(2)));
   const std::vector<NativeMarkerRegion> observed =
       ObservedEntries(static_cast<int>(state.range(0)));
   ReconcileNativeMarkerRegions(project, observed);
@@ -75,7 +76,37 @@ void BM_ReconcileUnchanged(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReconcileUnchanged)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+// 10x the events under the same entries should cost about the same.
+BENCHMARK(BM_ReconcileUnchanged)
+    ->Args({10000, 0, 1000})
+    ->Args({10000, 1, 1000})
+    ->Args({1000, 0, 1000})
+    ->Args({1000, 0, 10000})
+    ->Unit(benchmark::kMillisecond);
+
+// One new entry beside 1,000 known ones needs a fresh id; the argument is the events per
+// timecode, so 10x the events against 1x shows what the id search costs.
+void BM_ReconcileOneNewEntry(benchmark::State& state) {
+  ShowProject base = BuildShow(static_cast<int>(state.range(0)));
+  std::vector<NativeMarkerRegion> observed = ObservedEntries(1001);
+  const NativeMarkerRegion added = observed.back();
+  observed.pop_back();
+  ReconcileNativeMarkerRegions(base, observed);
+  observed.push_back(added);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ShowProject project = base;
+    state.ResumeTiming();
+    const auto result = ReconcileNativeMarkerRegions(project, observed);
+    if (!result.changed) {
+      state.SkipWithError("the new entry was not taken in");
+    }
+    state.PauseTiming();
+    project = ShowProject();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReconcileOneNewEntry)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Every event resolved from scratch (no stored region) against the attached regions.
 void BM_RefreshMembershipsCold(benchmark::State& state) {

@@ -33,18 +33,20 @@ ProductIdGenerator BenchIds() {
   };
 }
 
-ShowProject MakeShow() {
+// The long track (the first of the first timecode) holds `longTrackEvents`, every other track
+// `otherTrackEvents`.
+ShowProject MakeShow(int longTrackEvents, int otherTrackEvents) {
   BenchShowBuilder show;
   show.AddSequences(kSequences, kCuesPerSequence);
   for (int t = 0; t < kTimecodes; ++t) {
-    Timecode& timecode = show.AddTimecode(20000.0 * t, 20000.0 * t + kLongTrackEvents + 100.0);
+    Timecode& timecode = show.AddTimecode(20000.0 * t, 20000.0 * t + longTrackEvents + 100.0);
     for (int r = 0; r < kRegionsPerTimecode; ++r) {
       show.AddNativeRegion(timecode, timecode.offsetSeconds + 100.0 * r, 60.0);
     }
     for (int k = 0; k < kTracksPerTimecode; ++k) {
       const Sequence& sequence =
           show.Project().sequences[(t * kTracksPerTimecode + k) % kSequences];
-      const int count = (t == 0 && k == 0) ? kLongTrackEvents : kOtherTrackEvents;
+      const int count = (t == 0 && k == 0) ? longTrackEvents : otherTrackEvents;
       show.AddTrack(timecode, sequence.id, count, [&](Event& event, int e) {
         event.token = "Goto";
         if (e % 5 == 0) {
@@ -59,20 +61,27 @@ ShowProject MakeShow() {
 }
 
 const ShowProject& Show() {
-  static const ShowProject show = MakeShow();
+  static const ShowProject show = MakeShow(kLongTrackEvents, kOtherTrackEvents);
   return show;
 }
 
-// Times `run` on a fresh copy of the show and its index, made while the clock is stopped; `run`
-// returns an error text, empty on success.
+// A copy of the show with its index.
+struct FreshShow {
+  ShowProject project = Show();
+  ModelMutationContext context{project, BenchIds()};
+};
+
+// Times `run` on a fresh copy of the show and its index; making the copy and destroying the
+// previous one happen while the clock is stopped. `run` returns an error text, empty on success.
 template <typename Run>
 void RunOnFreshShow(benchmark::State& state, Run run) {
+  std::unique_ptr<FreshShow> fresh;
   for (auto _ : state) {
     state.PauseTiming();
-    ShowProject project = Show();
-    ModelMutationContext context(project, BenchIds());
+    fresh.reset();
+    fresh = std::make_unique<FreshShow>();
     state.ResumeTiming();
-    if (const std::string error = run(project, context); !error.empty()) {
+    if (const std::string error = run(fresh->project, fresh->context); !error.empty()) {
       state.SkipWithError(error.c_str());
     }
   }
@@ -111,8 +120,7 @@ void BM_DeleteTimecodeWithLongTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteTimecodeWithLongTrack)->Unit(benchmark::kMillisecond);
 
-void BM_SelectAllEventsWithCascade(benchmark::State& state) {
-  ShowProject project = Show();
+void SelectEveryEventWithCascade(benchmark::State& state, ShowProject project) {
   std::vector<EventSelectionEntry> entries;
   for (const Timecode& timecode : project.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
@@ -126,7 +134,22 @@ void BM_SelectAllEventsWithCascade(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<long long>(entries.size()));
 }
+
+void BM_SelectAllEventsWithCascade(benchmark::State& state) {
+  SelectEveryEventWithCascade(state, Show());
+}
 BENCHMARK(BM_SelectAllEventsWithCascade)->Unit(benchmark::kMillisecond);
+
+// The same shape with the events spread evenly over the 25 tracks; the argument is the total.
+void BM_SelectAllEventsWithCascadeScaled(benchmark::State& state) {
+  const int perTrack = static_cast<int>(state.range(0)) / (kTimecodes * kTracksPerTimecode);
+  SelectEveryEventWithCascade(state, MakeShow(perTrack, perTrack));
+}
+BENCHMARK(BM_SelectAllEventsWithCascadeScaled)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vlt3

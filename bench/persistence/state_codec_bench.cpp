@@ -140,11 +140,29 @@ void BM_CopyOfTheModel(benchmark::State& state) {
   }
 }
 
+// One committed edit as the undo path pays for it: a working copy of the model, its state text
+// and reading that text back with validation.
+void BM_CommittedEdit(benchmark::State& state) {
+  const ShowProject& show = LargeShow();
+  for (auto _ : state) {
+    ShowProject working = show;
+    const std::string text = ProjectStateCodec::Serialize(working);
+    ShowProject project;
+    std::string status;
+    if (!ProjectStateCodec::Deserialize(text, project, status)) {
+      state.SkipWithError(status.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(project.timecodes.data());
+  }
+}
+
 BENCHMARK(BM_Serialize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeserializeAndValidate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteThenRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyOfTheText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyOfTheModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommittedEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vlt3

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "model/cue_timeline.h"
 #include "model/event_targets.h"
 #include "model/model_lookups.h"
 #include "model/validation_policies.h"
@@ -27,13 +29,6 @@ constexpr SelectionEntityKind kEventKind = SelectionEntityKind::kEvent;
 
 enum class TrackEventRule { kEarliestEnabled = 0, kLatestEnabledAtOrBefore = 1 };
 
-using EventLocations = std::unordered_map<std::string_view, MutableEventPlace>;
-
-const MutableEventPlace* FindLocation(const EventLocations& locations, std::string_view id) {
-  const auto found = locations.find(id);
-  return found == locations.end() ? nullptr : &found->second;
-}
-
 // Answers active-cue queries for many tracks and positions with one timeline per sequence and
 // one sorted list per track.
 class ActiveCueResolver {
@@ -41,20 +36,31 @@ class ActiveCueResolver {
   explicit ActiveCueResolver(const ShowProject& project) : project_(project) {}
 
   std::string Resolve(const TimecodeTrack& track, double relativeSeconds) {
-    const std::vector<TrackCue>& cues = TrackCues(track);
+    const Cue* cue = ResolveCue(track, relativeSeconds);
+    return cue != nullptr ? cue->id : std::string();
+  }
+
+  // Null when no cue is active there.
+  const Cue* ResolveCue(const TimecodeTrack& track, double relativeSeconds) {
+    // Queries mostly repeat the previous track.
+    if (&track != lastTrack_) {
+      lastTrack_ = &track;
+      lastCues_ = &TrackCues(track);
+    }
+    const std::vector<TrackCue>& cues = *lastCues_;
     const double limit = relativeSeconds + kModelEpsilon;
     auto after =
         std::upper_bound(cues.begin(), cues.end(), limit,
                          [](double time, const TrackCue& item) { return time < item.first; });
     if (after == cues.begin()) {
-      return {};
+      return nullptr;
     }
     // Of several events at the greatest position, the first in track order.
     const double position = std::prev(after)->first;
     const auto first =
         std::lower_bound(cues.begin(), after, position,
                          [](const TrackCue& item, double time) { return item.first < time; });
-    return first->second->id;
+    return first->second;
   }
 
  private:
@@ -71,15 +77,15 @@ class ActiveCueResolver {
     if (sequence == nullptr) {
       return cues;
     }
-    auto [resolved, inserted] = sequences_.try_emplace(sequence);
-    if (inserted) {
-      resolved->second = ResolveSequenceEventCues(project_, *sequence);
+    if (resolvedSequences_.insert(sequence).second) {
+      ResolveSequence(*sequence);
     }
-    for (const Event& event : track.events) {
-      const auto target = resolved->second.find(&event);
-      if (target != resolved->second.end() && !target->second.cue->id.empty() &&
+    const std::vector<const Cue*>& eventCues = eventCues_[&track];
+    for (std::size_t e = 0; e < eventCues.size(); ++e) {
+      const Event& event = track.events[e];
+      if (eventCues[e] != nullptr && !eventCues[e]->id.empty() &&
           !std::isnan(event.positionSeconds)) {
-        cues.emplace_back(event.positionSeconds, target->second.cue);
+        cues.emplace_back(event.positionSeconds, eventCues[e]);
       }
     }
     std::stable_sort(cues.begin(), cues.end(),
@@ -87,8 +93,48 @@ class ActiveCueResolver {
     return cues;
   }
 
+  // The cue each event of every track bound to the sequence fires, by the event's place in its
+  // track. Timeline items name events by model-order ordinal, which maps to a track and place
+  // without hashing every event.
+  void ResolveSequence(const Sequence& sequence) {
+    struct BoundTrack {
+      std::uint32_t firstOrdinal;
+      std::vector<const Cue*>* eventCues;
+    };
+    std::vector<BoundTrack> bound;
+    std::uint32_t ordinal = 0;
+    for (const Timecode& timecode : project_.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        if (track.sequenceId == sequence.id) {
+          std::vector<const Cue*>& eventCues = eventCues_[&track];
+          eventCues.assign(track.events.size(), nullptr);
+          bound.push_back({ordinal, &eventCues});
+        }
+        ordinal += static_cast<std::uint32_t>(track.events.size());
+      }
+    }
+    if (sequence.id.empty() || sequence.cues.empty()) {
+      return;
+    }
+    const SequenceEventTimeline timeline = BuildSequenceEventTimeline(project_, sequence);
+    WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+      if (cue == nullptr) {
+        return true;
+      }
+      const auto after = std::upper_bound(
+          bound.begin(), bound.end(), item.ordinal,
+          [](std::uint32_t value, const BoundTrack& entry) { return value < entry.firstOrdinal; });
+      const BoundTrack& owner = *std::prev(after);
+      (*owner.eventCues)[item.ordinal - owner.firstOrdinal] = cue;
+      return true;
+    });
+  }
+
   const ShowProject& project_;
-  std::unordered_map<const Sequence*, SequenceEventCues> sequences_;
+  const TimecodeTrack* lastTrack_ = nullptr;
+  const std::vector<TrackCue>* lastCues_ = nullptr;
+  std::unordered_set<const Sequence*> resolvedSequences_;
+  std::unordered_map<const TimecodeTrack*, std::vector<const Cue*>> eventCues_;
   std::unordered_map<const TimecodeTrack*, std::vector<TrackCue>> tracks_;
 };
 
@@ -184,6 +230,78 @@ void DropSelectedIds(SelectionModel& selection, SelectionEntityKind kind, Keep k
     bucket.Normalize();
     selection.NotifyObservers();
   }
+}
+
+// The cascade with an index that holds every selected event. Everything is gathered before the
+// first write, since observers notified by a write may change the event selection.
+// `places` are those of the selected events that exist, in any order and possibly repeated.
+void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& selection,
+                                    const std::string& focusEventId, const EventIdIndex& index,
+                                    const std::vector<const EventPlace*>& places) {
+  const SelectionIdSet& selected = selection.SelectedIds(kEventKind);
+  if (selected.empty()) {
+    return;
+  }
+  std::string focusId = focusEventId;
+  if (focusId.empty() || !selected.contains(focusId)) {
+    focusId = selection.EffectivePrimaryId(kEventKind);
+  }
+  ActiveCueResolver resolver(project);
+  std::unordered_set<const TimecodeTrack*> tracks;
+  std::unordered_set<const Cue*> cues;
+  for (const EventPlace* place : places) {
+    tracks.insert(place->track);
+    if (const Cue* cue = resolver.ResolveCue(*place->track, place->event->positionSeconds)) {
+      cues.insert(cue);
+    }
+  }
+  std::vector<std::string_view> trackIdList;
+  std::vector<std::string_view> sequenceIdList;
+  for (const TimecodeTrack* track : tracks) {
+    trackIdList.push_back(track->id);
+    if (!track->sequenceId.empty()) {
+      sequenceIdList.push_back(track->sequenceId);
+    }
+  }
+  std::vector<std::string_view> cueIdList;
+  cueIdList.reserve(cues.size());
+  for (const Cue* cue : cues) {
+    cueIdList.push_back(cue->id);
+  }
+  SelectionIdSet trackIds = MakeSelectionIdSet(trackIdList);
+  SelectionIdSet sequenceIds = MakeSelectionIdSet(sequenceIdList);
+  SelectionIdSet cueIds = MakeSelectionIdSet(cueIdList);
+
+  const MutableEventPlace focus = index.FindMutable(project, focusId);
+  const std::string focusTrackId = focus.track != nullptr ? focus.track->id : std::string();
+  const std::string focusSequenceId =
+      focus.track != nullptr ? focus.track->sequenceId : std::string();
+  const Cue* focusCue = focus.track != nullptr
+                            ? resolver.ResolveCue(*focus.track, focus.event->positionSeconds)
+                            : nullptr;
+  const std::string focusCueId = focusCue != nullptr ? focusCue->id : std::string();
+
+  if (!trackIds.empty()) {
+    selection.SetSelection(kTrackKind, std::move(trackIds), focusTrackId, focusTrackId);
+  }
+  selection.Clear(kRegionKind);
+  if (focus.timecode != nullptr) {
+    selection.SetSingle(kTimecodeKind, focus.timecode->id);
+    focus.timecode->rememberedTrackId = focusTrackId;
+  }
+  if (!sequenceIds.empty()) {
+    selection.SetSelection(kSequenceKind, std::move(sequenceIds), focusSequenceId, focusSequenceId);
+  } else {
+    selection.Clear(kSequenceKind);
+  }
+  if (!cueIds.empty()) {
+    selection.SetSelection(kCueKind, std::move(cueIds), focusCueId, focusCueId);
+  } else {
+    selection.Clear(kCueKind);
+  }
+  selection.SetEventDerived(kTrackKind, true);
+  selection.SetEventDerived(kSequenceKind, true);
+  selection.SetEventDerived(kCueKind, true);
 }
 
 }  // namespace
@@ -486,66 +604,19 @@ void RemoveEventFromSelection(ShowProject& project, const std::string& eventId) 
 
 void ApplyEventSelectionCascade(ShowProject& project, SelectionModel& selection,
                                 const std::string& focusEventId) {
-  const SelectionIdSet selected = selection.SelectedIds(kEventKind);
+  const SelectionIdSet& selected = selection.SelectedIds(kEventKind);
   if (selected.empty()) {
     return;
   }
-  std::string focusId = focusEventId;
-  if (focusId.empty() || !selected.contains(focusId)) {
-    focusId = selection.EffectivePrimaryId(kEventKind);
-  }
-  const EventLocations locations = LocateFirstEvents(project, selected);
-  SelectionIdSet trackIds;
-  SelectionIdSet sequenceIds;
+  const EventIdIndex index(project, selected);
+  std::vector<const EventPlace*> places;
+  places.reserve(selected.size());
   for (const std::string& eventId : selected) {
-    const MutableEventPlace* location = FindLocation(locations, eventId);
-    if (location == nullptr) {
-      continue;
-    }
-    trackIds.insert(location->track->id);
-    if (!location->track->sequenceId.empty()) {
-      sequenceIds.insert(location->track->sequenceId);
+    if (const EventPlace* place = index.Find(eventId)) {
+      places.push_back(place);
     }
   }
-  const MutableEventPlace* focus = FindLocation(locations, focusId);
-  const std::string focusTrackId = focus != nullptr ? focus->track->id : std::string();
-  const std::string focusSequenceId = focus != nullptr ? focus->track->sequenceId : std::string();
-
-  if (!trackIds.empty()) {
-    selection.SetSelection(kTrackKind, std::move(trackIds), focusTrackId, focusTrackId);
-  }
-  selection.Clear(kRegionKind);
-  if (focus != nullptr) {
-    selection.SetSingle(kTimecodeKind, focus->timecode->id);
-    focus->timecode->rememberedTrackId = focusTrackId;
-  }
-  if (!sequenceIds.empty()) {
-    selection.SetSelection(kSequenceKind, std::move(sequenceIds), focusSequenceId, focusSequenceId);
-  } else {
-    selection.Clear(kSequenceKind);
-  }
-
-  ActiveCueResolver resolver(project);
-  SelectionIdSet cueIds;
-  for (const std::string& eventId : selected) {
-    if (const MutableEventPlace* location = FindLocation(locations, eventId)) {
-      std::string cueId = resolver.Resolve(*location->track, location->event->positionSeconds);
-      if (!cueId.empty()) {
-        cueIds.insert(std::move(cueId));
-      }
-    }
-  }
-  const std::string focusCueId =
-      focus != nullptr ? resolver.Resolve(*focus->track, focus->event->positionSeconds)
-                       : std::string();
-  if (!cueIds.empty()) {
-    selection.SetSelection(kCueKind, std::move(cueIds), focusCueId, focusCueId);
-  } else {
-    selection.Clear(kCueKind);
-  }
-  selection.SetEventDerived(kTrackKind, true);
-  selection.SetEventDerived(kSequenceKind, true);
-  selection.SetEventDerived(kCueKind, true);
+  ApplyEventSelectionCascadeWith(project, selection, focusEventId, index, places);
 }
 
 void SelectPlaybackEvent(ShowProject& project, const EventSelectionEntry& entry) {
@@ -605,11 +676,17 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   const EventSelectionEntryValidator validator(project, entries);
   const EventSelectionEntry* first = nullptr;
   const EventSelectionEntry* preferred = nullptr;
+  std::vector<std::string_view> ids;
+  std::vector<const EventPlace*> places;
+  ids.reserve(entries.size());
+  places.reserve(entries.size());
   for (const EventSelectionEntry& entry : entries) {
-    if (!validator.IsValid(entry)) {
+    const EventPlace* place = validator.FindValidPlace(entry);
+    if (place == nullptr) {
       continue;
     }
-    project.selection.Add(kEventKind, entry.eventId, false, false);
+    ids.push_back(entry.eventId);
+    places.push_back(place);
     if (first == nullptr) {
       first = &entry;
     }
@@ -621,10 +698,10 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   if (primary == nullptr) {
     return;
   }
+  // One write of the whole set instead of one per entry.
   const std::string primaryId = primary->eventId;
-  project.selection.SetPrimary(kEventKind, primaryId);
-  project.selection.SetAnchor(kEventKind, primaryId);
-  ApplyEventSelectionCascade(project, project.selection, primaryId);
+  project.selection.SetSelection(kEventKind, MakeSelectionIdSet(ids), primaryId, primaryId);
+  ApplyEventSelectionCascadeWith(project, project.selection, primaryId, validator.Index(), places);
 }
 
 const Event* FindEnabledTrackEventAtOrBefore(const TimecodeTrack& track, double relativeSeconds) {

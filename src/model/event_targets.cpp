@@ -265,17 +265,17 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
                                                                   const SelectionIdSet& eventIds) {
   std::vector<SelectedEventTimelineItem> items;
   items.reserve(eventIds.size());
-  const auto located = LocateFirstEvents(project, eventIds);
-  if (located.empty()) {
+  const EventIdIndex located(project, eventIds);
+  if (located.IsEmpty()) {
     return items;
   }
   const EffectiveEventTargetMap targets = ResolveEffectiveEventTargetsById(project);
   for (const std::string& eventId : eventIds) {
-    const auto found = located.find(eventId);
-    if (found == located.end()) {
+    const EventPlace* found = located.Find(eventId);
+    if (found == nullptr) {
       continue;
     }
-    const EventPlace& place = found->second;
+    const EventPlace& place = *found;
     SelectedEventTimelineItem& item = items.emplace_back();
     item.eventId = eventId;
     item.trackId = place.track->id;
@@ -289,12 +289,23 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
     item.editable = editability.editable;
     item.editRefusal = std::move(editability.reason);
   }
+  // Sorting pointers, then moving each item once, spares the sort moving the large items around.
+  std::vector<SelectedEventTimelineItem*> order;
+  order.reserve(items.size());
+  for (SelectedEventTimelineItem& item : items) {
+    order.push_back(&item);
+  }
   StableSortWithTolerance(
-      items, [](const SelectedEventTimelineItem& item) { return item.absoluteSeconds; },
-      [](const SelectedEventTimelineItem& a, const SelectedEventTimelineItem& b) {
-        return a.eventId < b.eventId;
+      order, [](const SelectedEventTimelineItem* item) { return item->absoluteSeconds; },
+      [](const SelectedEventTimelineItem* a, const SelectedEventTimelineItem* b) {
+        return a->eventId < b->eventId;
       });
-  return items;
+  std::vector<SelectedEventTimelineItem> sorted;
+  sorted.reserve(order.size());
+  for (SelectedEventTimelineItem* item : order) {
+    sorted.push_back(std::move(*item));
+  }
+  return sorted;
 }
 
 }  // namespace vlt3

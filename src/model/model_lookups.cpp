@@ -251,6 +251,93 @@ std::unordered_map<std::string_view, MutableEventPlace> LocateFirstEvents(
   return LocateFirstEventsIn<MutableEventPlace>(project, eventIds);
 }
 
+EventIdIndex::EventIdIndex(const ShowProject& project) {
+  Reserve(project.CountEvents());
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        Add(timecode, track, event);
+      }
+    }
+  }
+}
+
+EventIdIndex::EventIdIndex(const ShowProject& project, const SelectionIdSet& wantedIds) {
+  // Below this many ids a tree lookup per event is cheaper than hashing every event.
+  constexpr std::size_t kFewIds = 16;
+  if (wantedIds.size() >= kFewIds) {
+    *this = EventIdIndex(project);
+    return;
+  }
+  Reserve(wantedIds.size());
+  if (wantedIds.empty()) {
+    return;
+  }
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        if (wantedIds.contains(event.id)) {
+          Add(timecode, track, event);
+        }
+      }
+    }
+  }
+}
+
+void EventIdIndex::Reserve(std::size_t count) {
+  std::size_t capacity = 16;
+  while (capacity < count * 2) {
+    capacity *= 2;
+  }
+  places_.reserve(count);
+  slots_.assign(capacity, 0);
+  hashes_.assign(capacity, 0);
+}
+
+std::size_t EventIdIndex::SlotOf(std::string_view id, std::size_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  const auto shortHash = static_cast<std::uint32_t>(hash);
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = slots_[slot];
+    if (entry == 0 || (hashes_[slot] == shortHash && places_[entry - 1].event->id == id)) {
+      return slot;
+    }
+  }
+}
+
+void EventIdIndex::Add(const Timecode& timecode, const TimecodeTrack& track, const Event& event) {
+  if (places_.size() * 2 >= slots_.size()) {
+    // Grows only when the count given to Reserve was short.
+    std::vector<EventPlace> places = std::move(places_);
+    Reserve(places.size() * 2 + 1);
+    for (const EventPlace& place : places) {
+      Add(*place.timecode, *place.track, *place.event);
+    }
+  }
+  const std::size_t hash = std::hash<std::string_view>{}(event.id);
+  const std::size_t slot = SlotOf(event.id, hash);
+  if (slots_[slot] != 0) {
+    return;  // a later event with a repeated id; the first one answers
+  }
+  places_.push_back({&timecode, &track, &event});
+  slots_[slot] = static_cast<std::uint32_t>(places_.size());
+  hashes_[slot] = static_cast<std::uint32_t>(hash);
+}
+
+const EventPlace* EventIdIndex::Find(std::string_view id) const {
+  const std::uint32_t entry = slots_[SlotOf(id, std::hash<std::string_view>{}(id))];
+  return entry == 0 ? nullptr : &places_[entry - 1];
+}
+
+// The project parameter shows that the caller may change the records the index points into.
+MutableEventPlace EventIdIndex::FindMutable(ShowProject& /*project*/, std::string_view id) const {
+  const EventPlace* place = Find(id);
+  if (place == nullptr) {
+    return {};
+  }
+  return {Mutable(place->timecode), Mutable(place->track), Mutable(place->event)};
+}
+
 const DisplayProfile* FindActiveDisplayProfile(const ShowProject& project) {
   for (const DisplayProfile& profile : project.display_profiles) {
     if (profile.id == project.active_display_profile_id) {

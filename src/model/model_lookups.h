@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "model/product_identity_index.h"
 #include "model/show_project.h"
@@ -54,6 +57,33 @@ std::unordered_map<std::string_view, EventPlace> LocateFirstEvents(const ShowPro
                                                                    const SelectionIdSet& eventIds);
 std::unordered_map<std::string_view, MutableEventPlace> LocateFirstEvents(
     ShowProject& project, const SelectionIdSet& eventIds);
+
+// The first event of each id with its track and timecode, found in one walk over the model and
+// answered by hash: the one lookup index a command over many events builds per model state. The
+// places hold until the model changes.
+class EventIdIndex {
+ public:
+  // Every event of the model.
+  explicit EventIdIndex(const ShowProject& project);
+  // At least the events with the wanted ids; a few wanted ids spare hashing every event.
+  EventIdIndex(const ShowProject& project, const SelectionIdSet& wantedIds);
+
+  // Null for an id no event has.
+  const EventPlace* Find(std::string_view id) const;
+  MutableEventPlace FindMutable(ShowProject& project, std::string_view id) const;
+  bool IsEmpty() const { return places_.empty(); }
+
+ private:
+  void Reserve(std::size_t count);
+  void Add(const Timecode& timecode, const TimecodeTrack& track, const Event& event);
+  std::size_t SlotOf(std::string_view id, std::size_t hash) const;
+
+  std::vector<EventPlace> places_;
+  // Open addressing over `places_`: 0 marks an empty slot, otherwise the place's index plus one.
+  // Flat slots avoid one heap node per event, which dominated the cost on large shows.
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint32_t> hashes_;
+};
 
 // The active profile, else the first; null only without profiles. The mutable form runs
 // EnsureDefaults first, so it always finds one.

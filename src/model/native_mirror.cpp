@@ -112,8 +112,9 @@ class TakenIdNumbers {
     }
   }
 
-  void AddModel(const ShowProject& project) {
-    const std::vector<std::uint64_t> numbers = CollectIdSuffixes(project);
+  // Only numbers from the counter on can ever block it, so the rest are not kept.
+  void AddModel(const ShowProject& project, std::uint64_t counter) {
+    const std::vector<std::uint64_t> numbers = CollectIdSuffixes(project, counter);
     numbers_.insert(numbers.begin(), numbers.end());
   }
 
@@ -646,7 +647,7 @@ NativeMarkerRegionReconcileResult ReconcileNativeMarkerRegions(
     if (copy.id.empty()) {
       if (!taken) {
         taken.emplace();
-        taken->AddModel(project);
+        taken->AddModel(project, counter);
         // Ids that observations bring along are taken too, so a new id never lands on one.
         for (const NativeMarkerRegion& other : observed) {
           if (!other.id.empty() && findCurrent(other.guid) == nullptr) {

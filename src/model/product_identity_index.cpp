@@ -130,6 +130,7 @@ std::optional<std::vector<std::string>> ModelMutationContext::ReserveProductIds(
   std::vector<std::string> ids;
   ids.reserve(reservations.size());
   std::unordered_set<std::string_view> batch;
+  batch.reserve(reservations.size());
   for (std::size_t i = 0; i < reservations.size(); ++i) {
     std::optional<std::string> id = generator_();
     if (!id || !IsCanonicalReaperProductId(*id) || index_.contains(*id)) {

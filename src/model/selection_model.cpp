@@ -1,6 +1,42 @@
 #include "model/selection_model.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace vlt3 {
+
+namespace {
+
+// An id with its first eight bytes as one big-endian number, zero-padded: comparing the numbers
+// first orders ids that share a prefix ("evt-...") mostly without a byte-wise compare, which
+// took a fifth of a select-all command on a large show.
+struct PrefixedId {
+  std::uint64_t prefix = 0;
+  std::string_view id;
+
+  explicit PrefixedId(std::string_view text) : id(text) {
+    for (std::size_t i = 0; i < 8; ++i) {
+      prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+  }
+  bool operator<(const PrefixedId& other) const {
+    return prefix != other.prefix ? prefix < other.prefix : id < other.id;
+  }
+};
+
+}  // namespace
+
+SelectionIdSet MakeSelectionIdSet(const std::vector<std::string_view>& ids) {
+  std::vector<PrefixedId> sorted(ids.begin(), ids.end());
+  std::sort(sorted.begin(), sorted.end());
+  SelectionIdSet set;
+  for (const PrefixedId& entry : sorted) {
+    if (set.empty() || *std::prev(set.end()) != entry.id) {
+      set.emplace_hint(set.end(), entry.id);
+    }
+  }
+  return set;
+}
 
 void SelectionBucket::Clear() {
   ids.clear();

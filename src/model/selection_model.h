@@ -36,6 +36,9 @@ enum class SelectionFocusedSurface : std::uint8_t {
 
 using SelectionIdSet = std::set<std::string>;
 
+// The set of the ids, built in one pass from their sorted order rather than one tree search each.
+SelectionIdSet MakeSelectionIdSet(const std::vector<std::string_view>& ids);
+
 struct SelectionBucket {
   SelectionIdSet ids;
   std::string primaryId;

@@ -8,8 +8,9 @@ namespace vlt3 {
 
 namespace {
 
-void CollectSuffix(std::vector<std::uint64_t>& numbers, std::string_view id) {
-  if (const std::uint64_t number = NumericIdSuffix(id); number != 0) {
+void CollectSuffix(std::vector<std::uint64_t>& numbers, std::string_view id,
+                   std::uint64_t minimum) {
+  if (const std::uint64_t number = NumericIdSuffix(id); number != 0 && number >= minimum) {
     numbers.push_back(number);
   }
 }
@@ -33,28 +34,28 @@ std::uint64_t NumericIdSuffix(std::string_view id) {
   return value;
 }
 
-std::vector<std::uint64_t> CollectIdSuffixes(const ShowProject& project) {
+std::vector<std::uint64_t> CollectIdSuffixes(const ShowProject& project, std::uint64_t minimum) {
   std::vector<std::uint64_t> numbers;
   for (const Sequence& sequence : project.sequences) {
-    CollectSuffix(numbers, sequence.id);
+    CollectSuffix(numbers, sequence.id, minimum);
     for (const Cue& cue : sequence.cues) {
-      CollectSuffix(numbers, cue.id);
+      CollectSuffix(numbers, cue.id, minimum);
     }
   }
   for (const Timecode& timecode : project.timecodes) {
-    CollectSuffix(numbers, timecode.id);
+    CollectSuffix(numbers, timecode.id, minimum);
     for (const TimeRange& range : timecode.ranges) {
-      CollectSuffix(numbers, range.id);
+      CollectSuffix(numbers, range.id, minimum);
     }
     for (const TimecodeTrack& track : timecode.tracks) {
-      CollectSuffix(numbers, track.id);
+      CollectSuffix(numbers, track.id, minimum);
       for (const Event& event : track.events) {
-        CollectSuffix(numbers, event.id);
+        CollectSuffix(numbers, event.id, minimum);
       }
     }
   }
   for (const NativeMarkerRegion& marker : project.native_marker_regions) {
-    CollectSuffix(numbers, marker.id);
+    CollectSuffix(numbers, marker.id, minimum);
   }
   std::sort(numbers.begin(), numbers.end());
   return numbers;
@@ -109,7 +110,7 @@ void ShowProject::EnsureDefaults() {
 std::string ShowProject::AllocateId(const char* prefix) {
   constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t candidate = next_generated_id == 0 ? 1 : next_generated_id;
-  for (const std::uint64_t number : CollectIdSuffixes(*this)) {
+  for (const std::uint64_t number : CollectIdSuffixes(*this, candidate)) {
     if (number < candidate) {
       continue;
     }

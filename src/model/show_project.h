@@ -240,8 +240,9 @@ struct ShowProject;
 // The number after an id's last hyphen; 0 when there is none that counts (not all digits, or
 // past 64 bits).
 std::uint64_t NumericIdSuffix(std::string_view id);
-// The numeric suffixes of every id of the model that has one, sorted.
-std::vector<std::uint64_t> CollectIdSuffixes(const ShowProject& project);
+// The numeric suffixes of every id of the model that has one, sorted; those below `minimum` are
+// left out, so a search for a free number from there sorts only what can block it.
+std::vector<std::uint64_t> CollectIdSuffixes(const ShowProject& project, std::uint64_t minimum = 0);
 
 // The whole show of one REAPER project; copied whole for every transactional edit.
 struct ShowProject {

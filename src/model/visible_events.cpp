@@ -106,19 +106,18 @@ bool IsValidSelectionEntry(const ShowProject& project, const EventSelectionEntry
 }
 
 EventSelectionEntryValidator::EventSelectionEntryValidator(
-    const ShowProject& project, const std::vector<EventSelectionEntry>& entries) {
-  SelectionIdSet ids;
-  for (const EventSelectionEntry& entry : entries) {
-    if (!entry.eventId.empty()) {
-      ids.insert(entry.eventId);
-    }
-  }
-  places_ = LocateFirstEvents(project, ids);
-}
+    const ShowProject& project, const std::vector<EventSelectionEntry>& /*entries*/)
+    : index_(project) {}
 
 bool EventSelectionEntryValidator::IsValid(const EventSelectionEntry& entry) const {
-  const auto place = places_.find(entry.eventId);
-  return MatchesEntry(entry, place == places_.end() ? std::string_view() : place->second.track->id);
+  return FindValidPlace(entry) != nullptr;
+}
+
+const EventPlace* EventSelectionEntryValidator::FindValidPlace(
+    const EventSelectionEntry& entry) const {
+  const EventPlace* place = index_.Find(entry.eventId);
+  return MatchesEntry(entry, place == nullptr ? std::string_view() : place->track->id) ? place
+                                                                                       : nullptr;
 }
 
 void SelectSingleEvent(ShowProject& project, const EventSelectionEntry& entry) {

@@ -44,9 +44,13 @@ class EventSelectionEntryValidator {
   EventSelectionEntryValidator(const ShowProject& project,
                                const std::vector<EventSelectionEntry>& entries);
   bool IsValid(const EventSelectionEntry& entry) const;
+  // The place of a valid entry's event; null for an invalid entry.
+  const EventPlace* FindValidPlace(const EventSelectionEntry& entry) const;
+  // Holds every event of the model.
+  const EventIdIndex& Index() const { return index_; }
 
  private:
-  std::unordered_map<std::string_view, EventPlace> places_;
+  EventIdIndex index_;
 };
 
 // Selects the entry's event alone in the project's own selection and cascades from it; an invalid
