@@ -1,0 +1,225 @@
+#include "ui/input_formatters.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "support/comma_locale.h"
+
+namespace vlt3::ui {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct DurationCase {
+  double seconds;
+  const char* text;
+};
+
+const DurationCase kDurationCases[] = {
+    {0, "0s"},      {-1.5, "-1.5s"},    {0.25, "250ms"},        {0.005, "5ms"},
+    {0.1, "0.1s"},  {0.5, "0.5s"},      {0.1234, "0.123s"},     {59.5, "59.5s"},
+    {12, "12s"},    {5.0002, "5.0s"},   {1.25, "1.25s"},        {60, "1m 0s"},
+    {90, "1m 30s"}, {3600, "1h 0m 0s"}, {3725.5, "1h 2m 5.5s"}, {7200, "2h 0m 0s"},
+    {kNaN, "0s"},   {kInf, "0s"},       {-kInf, "0s"},          {1e300, "277777777h 46m 40s"},
+};
+
+struct CommitCase {
+  const char* text;
+  const char* normalized;
+};
+
+const CommitCase kDurationCommitCases[] = {
+    {"  ", ""},          {"1m30", "1m 30s"},     {"2/3", "2s/3s"},       {"/3", "0s/3s"},
+    {"2/", "2s/"},       {"1.5 / 2", "1.5s/2s"}, {"1m30s", "1m 30s"},    {"250ms", "250ms"},
+    {"1m 30", "1m 30s"}, {"2h", "2h 0m 0s"},     {"1:30.5", "1m 30.5s"}, {"1:0:0", "1h 0m 0s"},
+    {"1.5", "1.5s"},     {"5f", "5s"},           {"abc", "0s"},          {"1,5", "6s"},
+    {"inf", "0s"},       {"nan", "0s"},          {"0x10", "10s"},        {"-2", "-2s"},
+};
+
+struct TimecodeCommitCase {
+  const char* text;
+  double fps;
+  bool ok;
+  const char* normalized;  // of NormalizeCommitText
+};
+
+const TimecodeCommitCase kTimecodeCommitCases[] = {
+    {"", 25, true, "00:00:00.00"},
+    {"10", 25, true, "00:00:00.10"},
+    {"1.5", 25, true, "00:00:01.05"},
+    {"90s", 25, true, "00:01:30.00"},
+    {"12f", 25, true, "00:00:00.12"},
+    {"1h 2m", 25, true, "01:02:00.00"},
+    {"01:02:03.04", 25, true, "01:02:03.04"},
+    {"1:75.30", 25, true, "00:02:16.05"},
+    {"12345678", 25, true, "12:34:59.03"},
+    {"100:00:00.00", 25, false, "100:00:00.00"},
+    {"1:2", 25, false, "00:01:02.00"},
+    {"1e300", 25, false, "100:00:00.00"},
+    {"1e308h", 25, false, "100:00:00.00"},
+    {"inf", 25, false, "00:00:00.00"},
+    {"0x1p3", 25, false, "00:00:04.00"},
+    {"-5s", 25, true, "00:00:00.00"},
+    {"1.5", 29.97, true, "00:00:01.05"},
+    {"1 2", 25, false, "00:00:03.00"},
+};
+
+void ExpectFormatterCases() {
+  for (const DurationCase& c : kDurationCases) {
+    EXPECT_EQ(DurationInputFormatter::FormatCanonical(c.seconds), c.text) << c.seconds;
+  }
+  for (const CommitCase& c : kDurationCommitCases) {
+    EXPECT_EQ(DurationInputFormatter::NormalizeCommitText(c.text), c.normalized) << c.text;
+  }
+  for (const TimecodeCommitCase& c : kTimecodeCommitCases) {
+    std::string out = "untouched";
+    EXPECT_EQ(TimecodeInputFormatter::TryNormalizeCommitText(c.text, c.fps, out), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.normalized) << c.text;
+    } else {
+      EXPECT_EQ(out, "untouched") << c.text;
+    }
+    EXPECT_EQ(TimecodeInputFormatter::NormalizeCommitText(c.text, c.fps), c.normalized) << c.text;
+  }
+}
+
+TEST(InputFormattersTest, CanonicalAndCommitTexts) { ExpectFormatterCases(); }
+
+TEST(InputFormattersTest, SameTextsUnderACommaLocale) {
+  test::ScopedCommaLocale comma;
+  if (!comma.IsActive()) GTEST_SKIP() << "no comma-decimal locale on this machine";
+  ExpectFormatterCases();
+}
+
+TEST(InputFormattersTest, InOutPairs) {
+  struct Case {
+    const char* text;
+    double in;
+    double out;
+    bool hasOut;
+  };
+  const Case cases[] = {
+      {"", 0, -1, false},      {"2", 2, -1, false},  {"2/3", 2, 3, true},
+      {" 2 / ", 2, -1, false}, {"/1m", 0, 60, true}, {"1/2/3", 1, 5, true},
+  };
+  for (const Case& c : cases) {
+    const DurationInOutValue value = DurationInputFormatter::ParseInOutText(c.text);
+    EXPECT_EQ(value.inSeconds, c.in) << c.text;
+    EXPECT_EQ(value.outSeconds, c.out) << c.text;
+    EXPECT_EQ(value.hasOut, c.hasOut) << c.text;
+  }
+}
+
+TEST(InputFormattersTest, TimecodeCanonicalFrames) {
+  EXPECT_EQ(TimecodeInputFormatter::FormatCanonical(1.5, 29.97), "00:00:01.15");
+  EXPECT_EQ(TimecodeInputFormatter::FormatCanonical(0.99, 29.97), "00:00:01.00");
+  EXPECT_EQ(TimecodeInputFormatter::FormatCanonical(-3, 25), "00:00:00.00");
+  EXPECT_EQ(TimecodeInputFormatter::FormatCanonical(360000, 25), "100:00:00.00");
+  EXPECT_EQ(TimecodeInputFormatter::FormatCanonical(kNaN, 25), "00:00:00.00");
+  EXPECT_EQ(TimecodeInputFormatter::FormatCanonical(1e300, 25), "277777777:46:40.00");
+}
+
+TEST(InputFormattersTest, DelimitedTimecodeShapes) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"1.05", true, 1.2},
+      {"1:02.05", true, 62.2},
+      {"1:00:02.05", true, 3602.2},
+      {"1:1:1:1.1", false, 0},
+      {"1:2", false, 0},
+      {"1:.5", false, 0},
+      {"1:2.", false, 0},
+      {"a:2.5", false, 0},
+      {"1234567890.1", false, 0},
+      {"123456789.1", true, 123456789.04},
+      {"-1.5", false, 0},
+      {"1.2.3", false, 0},
+  };
+  for (const Case& c : cases) {
+    double value = -1;
+    EXPECT_EQ(TryParseDelimitedTimecode(c.text, 25, value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_NEAR(value, c.value, 1e-9) << c.text;
+    }
+  }
+}
+
+// The keypad as an editor would run it: the text, the caret at its end after every keystroke.
+struct Editor {
+  std::string text;
+  int selectionStart = 0;
+  int selectionEnd = 0;
+
+  bool Type(unsigned int ch) {
+    const KeypadKeystroke result = ApplyTimecodeKeypad(text, selectionStart, selectionEnd, ch);
+    if (result.newText) {
+      text = *result.newText;
+      selectionStart = selectionEnd = static_cast<int>(text.size());
+    }
+    return result.consumed;
+  }
+};
+
+TEST(InputFormattersTest, TimecodeKeypadShiftsDigitsInFromTheRight) {
+  Editor editor;
+  const char* expected[] = {"00:00:00.01", "00:00:00.12", "00:00:01.23"};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_TRUE(editor.Type('1' + i));
+    if (i < 3) {
+      EXPECT_EQ(editor.text, expected[i]);
+    }
+  }
+  EXPECT_EQ(editor.text, "23:45:67.89");
+  EXPECT_TRUE(editor.Type(8));
+  EXPECT_EQ(editor.text, "02:34:56.78");
+  EXPECT_TRUE(editor.Type(':'));
+  EXPECT_TRUE(editor.Type('.'));
+  EXPECT_EQ(editor.text, "02:34:56.78");
+  EXPECT_FALSE(editor.Type('x'));
+
+  editor.selectionStart = static_cast<int>(editor.text.size());
+  editor.selectionEnd = 0;  // reversed whole selection
+  EXPECT_TRUE(editor.Type('5'));
+  EXPECT_EQ(editor.text, "00:00:00.05");
+  editor.selectionStart = 0;
+  editor.selectionEnd = 99;
+  EXPECT_TRUE(editor.Type(8));
+  EXPECT_EQ(editor.text, "");
+
+  // A caret in the middle does not matter: the digit enters at the right end.
+  editor.text = "00:00:01.23";
+  editor.selectionStart = editor.selectionEnd = 2;
+  EXPECT_TRUE(editor.Type('4'));
+  EXPECT_EQ(editor.text, "00:00:12.34");
+}
+
+TEST(InputFormattersTest, FreeFormTimecodeTextTypesNormally) {
+  for (const char* text : {"1 s", "2m", "1\t2"}) {
+    const int end = static_cast<int>(std::string(text).size());
+    for (unsigned int ch : {53u, 58u, 46u, 8u}) {  // '5', ':', '.', Backspace
+      const KeypadKeystroke result = ApplyTimecodeKeypad(text, end, end, ch);
+      EXPECT_FALSE(result.consumed) << text << " " << ch;
+      EXPECT_FALSE(result.newText.has_value());
+    }
+  }
+}
+
+TEST(InputFormattersTest, DurationHookLowersUnitLetters) {
+  EXPECT_EQ(DurationHookReplacement('M'), 'm');
+  EXPECT_EQ(DurationHookReplacement('F'), 'f');
+  EXPECT_EQ(DurationHookReplacement('H'), 'h');
+  EXPECT_EQ(DurationHookReplacement('S'), 's');
+  for (const char ch : {'m', 'X', '5', '/', ':', '\b', '.', '-'}) {
+    EXPECT_FALSE(DurationHookReplacement(static_cast<unsigned char>(ch)).has_value()) << ch;
+  }
+}
+
+}  // namespace
+}  // namespace vlt3::ui
