@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/default_names.h"
+#include "ui/value_formats.h"
 
 namespace vlt3 {
 
@@ -27,7 +27,7 @@ std::string FormatCuesPreview(const CuePlan& plan, int widthPx, bool markNew) {
   std::string text = "Cues: ";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) text += ", ";
-    text += FormatCueNumber(entries[i].first);
+    text += ui::FormatCueNumber(entries[i].first);
     if (markNew && !entries[i].second) text += "*";
   }
 

@@ -252,3 +252,14 @@ const PopoverInsetListRow* FindPrimitiveInsetListRow(
 }
 
 }  // namespace vlt3::popover_internal
+
+namespace vlt3::popover_internal {
+
+bool FieldRowHasCellCaptions(const PopoverFieldRow& row) {
+  return std::any_of(row.cells.begin(), row.cells.end(),
+                     [](const PopoverFieldCell& cell) { return !cell.label.empty(); });
+}
+
+int SwatchGridColumns(const PopoverSwatchGrid& grid) { return grid.columns > 0 ? grid.columns : 4; }
+
+}  // namespace vlt3::popover_internal

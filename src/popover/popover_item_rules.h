@@ -91,3 +91,12 @@ const PopoverInsetListRow* FindPrimitiveInsetListRow(
     const std::string& rowId);
 
 }  // namespace vlt3::popover_internal
+
+namespace vlt3::popover_internal {
+
+// Any cell with a caption makes every cell leave room for one.
+bool FieldRowHasCellCaptions(const PopoverFieldRow& row);
+// Swatches per line: 4 when the grid gives no positive count.
+int SwatchGridColumns(const PopoverSwatchGrid& grid);
+
+}  // namespace vlt3::popover_internal
