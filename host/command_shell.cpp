@@ -4,6 +4,8 @@
 #include <istream>
 #include <ostream>
 
+#include "window_commands.h"
+
 namespace vlt3::host {
 namespace {
 
@@ -100,7 +102,12 @@ const std::vector<CommandHelp>& ShellCommands() {
       {"registrations", "list the extension's registrations still in force"},
       {"quit [--discard]", "leave (refused while a project has unsaved changes)"},
   };
-  return kCommands;
+  static const std::vector<CommandHelp> kWithWindows = [] {
+    std::vector<CommandHelp> all = kCommands;
+    all.insert(all.end(), WindowCommands().begin(), WindowCommands().end());
+    return all;
+  }();
+  return kWithWindows;
 }
 
 CommandShell::CommandShell(Host& host, std::ostream& out, std::ostream& err)
@@ -494,6 +501,7 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     quit_ = true;
     return true;
   }
+  if (IsWindowCommand(command)) return RunWindowCommand(host_, args, out_, error);
   *error = "unknown command '" + command + "' (type 'help' for the list)";
   return false;
 }

@@ -14,6 +14,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/winapi/winapi.h"
+#include "windowing/window_system.h"
+
 namespace vlt3::host {
 namespace {
 
@@ -161,12 +164,16 @@ Host::Host(HostOptions options)
   info_.GetFunc = &GetFuncTrampoline;
   mainSection_->uniqueID = 0;
   mainSection_->name = "Main";
+  windows_ = std::make_unique<windowing::WindowSystem>();
+  windows_->SetLogSink([this](const std::string& line) { Log("windows: " + line); });
+  SetMainWindow(windows_->MainWindow());
   LoadGlobalExtState();
   NewProject();
 }
 
 Host::~Host() {
   UnloadExtension();
+  windows_.reset();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -179,6 +186,11 @@ void* Host::GetFunc(const char* name) {
   const auto& table = ServedFunctions();
   auto it = table.find(std::string_view(name));
   if (it != table.end()) return it->second;
+  if (std::string_view(name) == winapi::kWinApiResolverName) {
+    return reinterpret_cast<void*>(&windowing::ResolveWinApiFunction);
+  }
+  const auto& windowTable = windowing::ReaperWindowFunctionTable();
+  if (auto w = windowTable.find(std::string_view(name)); w != windowTable.end()) return w->second;
   if (unknownNames_.insert(name).second) {
     Log(std::string("GetFunc: the host does not serve '") + name + "'");
   }
@@ -635,6 +647,9 @@ void Host::Advance(double seconds) {
   HostProject* project = CurrentProject();
   if (project && project->playState == kPlaying && std::isfinite(seconds) && seconds > 0) {
     project->playPosition += seconds;
+  }
+  if (std::isfinite(seconds) && seconds > 0) {
+    windows_->Advance(static_cast<uint64_t>(std::llround(std::min(seconds, 1e9) * 1000.0)));
   }
 }
 

@@ -25,6 +25,10 @@ struct KbdSectionInfo {
   const char* name = "";
 };
 
+namespace vlt3::windowing {
+class WindowSystem;
+}
+
 namespace vlt3::host {
 
 inline constexpr const char* kDefaultAppVersion = "7.71/linux-x86_64";
@@ -194,6 +198,9 @@ class Host {
   void Log(const std::string& line);
   const std::vector<std::string>& LogLines() const { return logLines_; }
 
+  // The window system: REAPER's main window, the extension's windows, timers and input.
+  windowing::WindowSystem& Windows() { return *windows_; }
+
   std::mt19937_64& Random() { return random_; }
   // Storage for a text a served function returns by pointer.
   const char* KeepText(std::string text);
@@ -252,6 +259,8 @@ class Host {
   std::function<void(const std::string&)> logSink_;
   std::vector<std::string> logLines_;
   std::deque<std::string> keptTexts_;
+
+  std::unique_ptr<windowing::WindowSystem> windows_;
 };
 
 // A key as REAPER's macOS build describes it ("Cmd+Shift+K"), from Win32 accelerator flags

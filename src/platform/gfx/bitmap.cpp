@@ -27,8 +27,7 @@ RECT LICE_SubBitmap::GetRectInParent() const {
   if (parent_ == nullptr) return RECT{0, 0, 0, 0};
   const std::int64_t left = std::max<std::int64_t>(x_, 0);
   const std::int64_t top = std::max<std::int64_t>(y_, 0);
-  const std::int64_t right =
-      std::min<std::int64_t>(std::int64_t{x_} + width_, parent_->getWidth());
+  const std::int64_t right = std::min<std::int64_t>(std::int64_t{x_} + width_, parent_->getWidth());
   const std::int64_t bottom =
       std::min<std::int64_t>(std::int64_t{y_} + height_, parent_->getHeight());
   if (left >= right || top >= bottom) return RECT{0, 0, 0, 0};

@@ -23,26 +23,26 @@ LICE_pixel LICE_GetPixel(const LICE_IBitmap* src, int x, int y);
 void LICE_PutPixel(LICE_IBitmap* dest, int x, int y, LICE_pixel color, float alpha, int mode);
 
 // The w x h pixels from (x, y).
-void LICE_FillRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel color,
-                   float alpha, int mode);
+void LICE_FillRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel color, float alpha,
+                   int mode);
 // A one-pixel outline on the outermost pixels of the w x h rectangle from (x, y); each pixel
 // is drawn once.
-void LICE_DrawRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel color,
-                   float alpha, int mode);
+void LICE_DrawRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel color, float alpha,
+                   int mode);
 // A one-pixel line without antialiasing; both end points are drawn, each pixel once.
-void LICE_Line(LICE_IBitmap* dest, int x1, int y1, int x2, int y2, LICE_pixel color,
-               float alpha, int mode);
+void LICE_Line(LICE_IBitmap* dest, int x1, int y1, int x2, int y2, LICE_pixel color, float alpha,
+               int mode);
 // A filled circle; pixel (i, j) has its centre at (i, j). Antialiased when `aa`, each
 // pixel's coverage then weighs the alpha; without it, pixels whose centre lies within r.
-void LICE_FillCircle(LICE_IBitmap* dest, float cx, float cy, float r, LICE_pixel color,
-                     float alpha, int mode, bool aa);
+void LICE_FillCircle(LICE_IBitmap* dest, float cx, float cy, float r, LICE_pixel color, float alpha,
+                     int mode, bool aa);
 
 // The shapes below work in continuous coordinates where pixel (i, j) covers [i, i+1) x
 // [j, j+1): a pixel is drawn when its centre is inside the shape (no antialiasing, as GDI).
 
 // A filled polygon of n points under the given fill rule.
-void LICE_FillPolygon(LICE_IBitmap* dest, const float* xs, const float* ys, int n,
-                      LICE_pixel color, float alpha, int mode, int fill_rule);
+void LICE_FillPolygon(LICE_IBitmap* dest, const float* xs, const float* ys, int n, LICE_pixel color,
+                      float alpha, int mode, int fill_rule);
 // A straight stroke of the given width with round ends (a pen's line).
 void LICE_ThickLine(LICE_IBitmap* dest, float x1, float y1, float x2, float y2, float width,
                     LICE_pixel color, float alpha, int mode);
@@ -53,8 +53,8 @@ void LICE_FillEllipse(LICE_IBitmap* dest, int left, int top, int right, int bott
 void LICE_FrameEllipse(LICE_IBitmap* dest, int left, int top, int right, int bottom, int pen,
                        LICE_pixel color, float alpha, int mode);
 // A rectangle whose corners are quarters of an ellipse_w x ellipse_h ellipse (as RoundRect).
-void LICE_FillRoundRect(LICE_IBitmap* dest, int left, int top, int right, int bottom,
-                        int ellipse_w, int ellipse_h, LICE_pixel color, float alpha, int mode);
+void LICE_FillRoundRect(LICE_IBitmap* dest, int left, int top, int right, int bottom, int ellipse_w,
+                        int ellipse_h, LICE_pixel color, float alpha, int mode);
 // The band of `pen` pixels just inside that rounded rectangle's edge.
 void LICE_FrameRoundRect(LICE_IBitmap* dest, int left, int top, int right, int bottom,
                          int ellipse_w, int ellipse_h, int pen, LICE_pixel color, float alpha,
