@@ -366,43 +366,52 @@ TEST_F(KeyboardSelectionTest, KeepsTheSelectedRowInView) {
   EXPECT_EQ(state_.scrollOffsets.at("long"), 0);
 }
 
+// The callbacks below replace the item list first and only then read their own captures and
+// arguments, so a callback or argument that lived in the replaced items shows as a use after free.
 TEST_F(KeyboardSelectionTest, CallbackMayReplaceTheItemsItBelongsTo) {
-  std::get<PopoverInsetList>(items_[0].value).onRowSelected = [this](const std::string& id) {
-    selected_.push_back(id);
-    items_ = {MakePopoverPrimitive(PopoverCheckbox{.id = "replaced"})};
-  };
+  std::get<PopoverInsetList>(items_[0].value).onRowSelected =
+      [this, tag = std::string("row ")](const std::string& id) {
+        items_ = {MakePopoverPrimitive(PopoverCheckbox{.id = "replaced"})};
+        selected_.push_back(tag + id);
+      };
   EXPECT_TRUE(Key(+1));
-  EXPECT_EQ(selected_, std::vector<std::string>{"r0"});
+  EXPECT_EQ(selected_, std::vector<std::string>{"row r0"});
   EXPECT_EQ(Selection(), "r0");
   EXPECT_EQ(PopoverPrimitiveIdOf(items_[0]), "replaced");
 }
 
 TEST_F(MixedInteractionTest, ItemCallbacksMayReplaceTheItemsTheyBelongTo) {
   std::vector<std::string> calls;
-  auto replace = [&](const std::string& what) {
-    calls.push_back(what);
+  auto replaceItems = [this] {
     items_ = {MakePopoverPrimitive(PopoverCheckbox{.id = "replaced"})};
   };
   auto& footer = std::get<PopoverActionFooter>(items_.back().value);
-  footer.onButton = [&](const std::string& id) { replace("button " + id); };
+  footer.onButton = [&, tag = std::string("button ")](const std::string& id) {
+    replaceItems();
+    calls.push_back(tag + id);
+  };
   EXPECT_TRUE(Click(18, 650));
   EXPECT_EQ(PopoverPrimitiveIdOf(items_[0]), "replaced");
 
   items_ = MakeMixedTestList();
-  std::get<PopoverControlGroup>(items_[5].value).onPresetSelected = [&](const std::string& id) {
-    replace("chip " + id);
-  };
+  std::get<PopoverControlGroup>(items_[5].value).onPresetSelected =
+      [&, tag = std::string("chip ")](const std::string& id) {
+        replaceItems();
+        calls.push_back(tag + id);
+      };
   EXPECT_TRUE(Click(150, 190));
   EXPECT_EQ(state_.selectedChoices.at("mix.group.presets"), "mix.group.preset.auto");
 
   items_ = MakeMixedTestList();
-  std::get<PopoverCheckbox>(items_[1].value).onToggled = [&](const std::string& id, bool on) {
-    replace(id + (on ? " on" : " off"));
+  std::get<PopoverCheckbox>(items_[1].value).onToggled = [&, tag = std::string(" toggled ")](
+                                                             const std::string& id, bool on) {
+    replaceItems();
+    calls.push_back(id + tag + (on ? "on" : "off"));
   };
   EXPECT_TRUE(Click(200, 50));
   EXPECT_TRUE(state_.checkboxValues.at("mix.c1"));
-  EXPECT_EQ(calls,
-            (std::vector<std::string>{"button cancel", "chip mix.group.preset.auto", "mix.c1 on"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"button cancel", "chip mix.group.preset.auto",
+                                             "mix.c1 toggled on"}));
 }
 
 TEST_F(MixedInteractionTest, OtherKindsApplyTheirEffects) {

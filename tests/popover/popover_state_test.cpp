@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "popover/popover_list_builder.h"
+#include "popover/popover_request.h"
 
 namespace vlt3 {
 namespace {
@@ -60,6 +61,24 @@ TEST(PopoverStateTest, MergeResetsContextDefaultsOfAddPopoversOnly) {
   EXPECT_EQ(state.focusPrimitiveId, "add-events.a");
   EXPECT_EQ(state.initialValues.at("pos"), "1");
   EXPECT_EQ(state.initialValues.at("new"), "3");
+}
+
+}  // namespace
+}  // namespace vlt3
+
+namespace vlt3 {
+namespace {
+
+TEST(PopoverRequestTest, FreshRequestAndDismissReasons) {
+  const PopoverOpenRequest request;
+  EXPECT_EQ(request.preferredWidth, 320);
+  EXPECT_EQ(request.preferredHeight, 180);
+  EXPECT_EQ(request.maxWidth, 0);
+  EXPECT_TRUE(request.primitives.empty());
+  EXPECT_FALSE(request.onFooterButton);
+  EXPECT_FALSE(request.preferAbove);
+  EXPECT_EQ(static_cast<int>(PopoverDismissReason::kOutsideOrCancel), 3);
+  EXPECT_EQ(static_cast<int>(PopoverDismissReason::kAnchorLost), 5);
 }
 
 }  // namespace
