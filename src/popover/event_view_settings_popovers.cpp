@@ -34,19 +34,19 @@ PopoverOpenRequest BuildEventTableColumnsPopoverRequest(EventTableColumnsPopover
   const ui::EventTableColumnVisibility& shown = context.columnVisibility;
   PopoverToggleRow toggles{.id = "event-table-columns.toggles"};
   toggles.buttons = {
-      SettingToggle("event-table-columns.region", "REGION", shown.regionColumn),
-      SettingToggle("event-table-columns.duration", "Duration", shown.durationColumn),
-      SettingToggle("event-table-columns.cue-delay", "Cue Delay", shown.cueDelayColumn),
-      SettingToggle("event-table-columns.cue-follow", "Cue Follow", shown.cueFollowColumn),
-      SettingToggle("event-table-columns.cue-command", "Cue CMD", shown.cueCommandColumn),
-      SettingToggle("event-table-columns.cue-notes", "Cue Notes", shown.cueNotesColumn),
+      SettingToggle("event-table-columns.region", "REGION", shown.region),
+      SettingToggle("event-table-columns.duration", "Duration", shown.duration),
+      SettingToggle("event-table-columns.cue-delay", "Cue Delay", shown.cueDelay),
+      SettingToggle("event-table-columns.cue-follow", "Cue Follow", shown.cueFollow),
+      SettingToggle("event-table-columns.cue-command", "Cue CMD", shown.cueCommand),
+      SettingToggle("event-table-columns.cue-notes", "Cue Notes", shown.cueNotes),
   };
   PopoverPrimitiveListBuilder builder;
   builder.Add(CaptionHeader("event-table-columns.section", "Event Columns"))
       .Add(std::move(toggles))
       .Add(PopoverCheckbox{.id = "event-table-columns.display-absolute-time",
                            .label = "Display absolute time",
-                           .checkedByDefault = shown.displayAbsoluteTime});
+                           .checkedByDefault = shown.absoluteTime});
   return SettingsRequest(std::move(context.popoverId), context.anchor, "Event Columns", 280,
                          std::move(builder.primitives));
 }

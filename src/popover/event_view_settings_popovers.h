@@ -4,7 +4,7 @@
 
 #include "model/show_project.h"
 #include "popover/popover_request.h"
-#include "views/event_table_column_visibility.h"
+#include "views/table_columns.h"
 
 namespace vlt3 {
 

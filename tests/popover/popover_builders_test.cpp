@@ -600,8 +600,9 @@ std::vector<BuilderCase> Cases() {
       {"EventTableColumns",
        [] {
          EventTableColumnsPopoverContext c;
-         c.columnVisibility.durationColumn = true;
-         c.columnVisibility.displayAbsoluteTime = true;
+         c.columnVisibility.region = false;
+         c.columnVisibility.duration = true;
+         c.columnVisibility.absoluteTime = true;
          return BuildEventTableColumnsPopoverRequest(std::move(c));
        },
        "",
