@@ -74,7 +74,7 @@ ShowProject MakeViewsTestShow() {
   verse.startSeconds = 0.0;
   verse.durationSeconds = 4.0;
   main.ranges = {verse};
-  main.markerRegionMemberships = {{"nr1"}, {"nm1"}, {"nr1"}};
+  main.markerRegionMemberships = {{"nr1"}, {"nm1"}};
   TimecodeTrack lights;
   lights.id = "trA";
   lights.name = "Lights";
