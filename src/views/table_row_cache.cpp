@@ -617,13 +617,16 @@ bool EventCellText(const ShowProject& model, int row, int column, const TableRow
     case 3:
       out = event.token.empty() || event.token == "Empty" ? "-" : event.token;
       return true;
-    case 11:
-      out = FormatTimeDisplay(GetEventEffectiveDuration(model, track, event));
-      return true;
     default:
       break;
   }
   const EffectiveEventTarget target = GetRowEventTarget(model, cache, track, event);
+  if (column == 11) {
+    // The model's duration rule over this generation's target, not a timeline walk per cell.
+    const Cue* cue = target.resolved ? FindTargetCue(model, cache, target) : nullptr;
+    out = FormatTimeDisplay(GetEventEffectiveDurationForTargetCue(cue, event));
+    return true;
+  }
   if (column == 4) {
     if (target.cueId.empty()) return true;
     const std::string text = "Cue " + FormatCueNumber(target.cueNumber);

@@ -1,8 +1,5 @@
 #include "views/table_cell_edit.h"
 
-#include "ui/input_formatters.h"
-#include "ui/value_formats.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +8,8 @@
 #include "model/product_id_source.h"
 #include "support/comma_locale.h"
 #include "support/model_invariants.h"
+#include "ui/input_formatters.h"
+#include "ui/value_formats.h"
 #include "views_test_show.h"
 
 namespace vlt3::ui {
@@ -28,8 +27,8 @@ class CellEditTest : public ::testing::Test {
   TableCellApplyResult ApplyEvent(const char* id, int column, const std::string& text,
                                   bool absolute = false) {
     Event& event = *FindEvent(show_, id);
-    return ApplyEventCellValue(show_, context_, event, FindTrackIdForEvent(show_, id), column,
-                               text, absolute);
+    return ApplyEventCellValue(show_, context_, event, FindTrackIdForEvent(show_, id), column, text,
+                               absolute);
   }
 };
 

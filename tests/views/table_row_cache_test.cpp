@@ -35,10 +35,9 @@ void DumpView(const ShowProject& show, TableView view, const TableRowCache& cach
   for (int row = 0; row < rows; ++row) {
     std::string name = GetTableViewName(view);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string line = name + " " + std::to_string(row) +
-                       " id=" + GetTableRowEntityId(view, row, cache) +
-                       " state=" +
-                       std::to_string(static_cast<int>(GetRowEntityState(show, view, row, cache)));
+    std::string line =
+        name + " " + std::to_string(row) + " id=" + GetTableRowEntityId(view, row, cache) +
+        " state=" + std::to_string(static_cast<int>(GetRowEntityState(show, view, row, cache)));
     if (view == TableView::kEvents || view == TableView::kTracks) {
       const TimecodeTrack* track = GetRowTrackForDisplay(show, view, row, cache);
       line += " track=" + (track != nullptr ? track->id : std::string("-"));

@@ -130,7 +130,8 @@ ShowProject MakeViewsTestShow() {
   hidden.hidden = true;
   NativeMarkerRegion loose =
       MakeNative("nu2", NativeMarkerRegionKind::kRegion, "Loose", -1, 8000.0, 8010.0);
-  NativeMarkerRegion stray = MakeNative("nu1", NativeMarkerRegionKind::kMarker, "", -1, 9000.0, 9000.0);
+  NativeMarkerRegion stray =
+      MakeNative("nu1", NativeMarkerRegionKind::kMarker, "", -1, 9000.0, 9000.0);
   show.native_marker_regions = {chorus, hidden, loose, stray};
   show.next_generated_id = 100;
   return show;

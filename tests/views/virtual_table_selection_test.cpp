@@ -80,13 +80,13 @@ TEST_F(TableSelectionTest, PressesWithToggleAndRange) {
     int primaryRow;  // -1: none
   };
   const Step steps[] = {
-      {2, false, false, {2}, 2},             // plain press
-      {2, true, false, {}, -1},              // toggling the only selected row empties
-      {5, false, true, {5}, 5},              // a range without an anchor: only the row
-      {8, false, true, {5, 6, 7, 8}, 8},     // a range from the anchor
-      {6, false, false, {5, 6, 7, 8}, 8},    // a plain press among several keeps them
-      {9, true, false, {5, 6, 7, 8, 9}, 9},  // toggle joins
-      {9, true, false, {5, 6, 7, 8}, 8},     // toggle leaves: nearest selected above
+      {2, false, false, {2}, 2},               // plain press
+      {2, true, false, {}, -1},                // toggling the only selected row empties
+      {5, false, true, {5}, 5},                // a range without an anchor: only the row
+      {8, false, true, {5, 6, 7, 8}, 8},       // a range from the anchor
+      {6, false, false, {5, 6, 7, 8}, 8},      // a plain press among several keeps them
+      {9, true, false, {5, 6, 7, 8, 9}, 9},    // toggle joins
+      {9, true, false, {5, 6, 7, 8}, 8},       // toggle leaves: nearest selected above
       {3, true, true, {3, 4, 5, 6, 7, 8}, 3},  // both flags: the range from the anchor (8) wins
   };
   for (const Step& s : steps) {
@@ -112,11 +112,9 @@ TEST_F(TableSelectionTest, Keys) {
   };
   Press(0, false, false);
   const Step steps[] = {
-      {kPageDown, false, 9},   // ten rows visible: a page is nine
-      {kDown, false, 10},
-      {kEnd, false, 19},
-      {kDown, false, 19},      // the last row stays
-      {0x26, true, 18},        // Up extending from the anchor
+      {kPageDown, false, 9},  // ten rows visible: a page is nine
+      {kDown, false, 10},    {kEnd, false, 19}, {kDown, false, 19},  // the last row stays
+      {0x26, true, 18},                                              // Up extending from the anchor
   };
   for (const Step& s : steps) {
     EXPECT_TRUE(table_.HandleKeyDown(s.key, show_, s.extend));

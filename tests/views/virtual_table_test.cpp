@@ -169,7 +169,7 @@ TEST_F(VirtualTableTest, WheelScrollingAndArithmeticRows) {
     show_.timecodes[0].tracks[0].events.push_back(event);
   }
   table_.SyncFromProject(show_);
-  PaintAt(702, 22 + 26 * 10 + 2);  // header plus ten rows
+  PaintAt(702, 22 + 26 * 10 + 2);               // header plus ten rows
   EXPECT_FALSE(table_.ScrollByWheel(120, 96));  // already at the top
   EXPECT_TRUE(table_.ScrollByWheel(-120, 96));
   EXPECT_EQ(table_.VerticalScrollOffsetPx(), 78);
@@ -198,7 +198,7 @@ TEST_F(VirtualTableTest, WheelScrollingAndArithmeticRows) {
 TEST_F(VirtualTableTest, CellHitTestsAndTheEditAffordance) {
   PaintAt(702, 400);
   RECT cell;
-  ASSERT_TRUE(table_.TryGetCellRect(0, 2, cell));  // e1 Time
+  ASSERT_TRUE(table_.TryGetCellRect(0, 2, cell));    // e1 Time
   EXPECT_FALSE(table_.TryGetCellRect(0, 11, cell));  // Duration not shown
   EXPECT_FALSE(table_.TryGetCellRect(40, 2, cell));
   ASSERT_TRUE(table_.TryGetCellRect(0, 2, cell));
@@ -214,8 +214,8 @@ TEST_F(VirtualTableTest, CellHitTestsAndTheEditAffordance) {
   const struct {
     int dx, dy;
     bool on;
-  } probes[] = {{-8, 0, true}, {7, 0, true},  {-9, 0, false}, {8, 0, false},
-                {0, -8, true}, {0, 7, true},  {0, -9, false}, {0, 8, false}};
+  } probes[] = {{-8, 0, true}, {7, 0, true}, {-9, 0, false}, {8, 0, false},
+                {0, -8, true}, {0, 7, true}, {0, -9, false}, {0, 8, false}};
   for (const auto& p : probes) {
     ASSERT_TRUE(table_.TryHitTestCell(POINT{cx + p.dx, cy + p.dy}, hit));
     EXPECT_EQ(hit.onEditAffordance, p.on) << p.dx << "," << p.dy;
