@@ -1,11 +1,12 @@
 // Paints of the table views on a small and a large show timed in the same iterations, so each
 // figure is a ratio measured in one run: "ratio" is the large show's time over the small one's
-// (1.0: paint cost independent of show size). Also a hover move with its repaint, and the row
-// rebuild of 10x the events against 1x.
+// (1.0: paint cost independent of show size). Times are the thread's CPU time. Also a hover move
+// with its repaint, and the row rebuild of 10x the events against 1x.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -20,7 +21,16 @@
 namespace vlt3 {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Thread CPU time: the machine is shared, and waiting for a core is not the paint's cost.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(duration(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec));
+  }
+};
 using ui::TableView;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

@@ -244,3 +244,29 @@ TEST_F(VirtualTableTest, CellHitTestsAndTheEditAffordance) {
 
 }  // namespace
 }  // namespace vlt3
+
+namespace vlt3 {
+namespace {
+
+TEST_F(VirtualTableTest, PaintNeverAsksForTheReaperTrackOptions) {
+  int calls = 0;
+  table_.SetView(ui::TableView::kTracks);
+  table_.SetReaperTrackOptionsProvider([&calls] {
+    ++calls;
+    return test::ViewsTestTrackOptions();
+  });
+  EXPECT_EQ(calls, 1);
+  PaintAt(900, 300);
+  PaintAt(900, 300);
+  EXPECT_EQ(calls, 1);
+  table_.SyncFromProject(show_);  // every rebuild asks
+  EXPECT_EQ(calls, 2);
+  table_.RefreshReaperTrackOptions();  // and the main window's poll
+  EXPECT_EQ(calls, 3);
+  std::string text;
+  ASSERT_TRUE(ui::GetTableCellText(show_, ui::TableView::kTracks, 1, 7, table_.RowCache(), text));
+  EXPECT_EQ(text, "Drums");
+}
+
+}  // namespace
+}  // namespace vlt3
