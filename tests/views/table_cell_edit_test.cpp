@@ -128,7 +128,9 @@ TEST_F(CellEditTest, CueNumberTexts) {
   for (const Case& c : cases) {
     const TableCellApplyResult result = ApplyCue("c3", 0, c.text);
     EXPECT_EQ(result.changed, c.changed) << c.text;
-    if (c.message != nullptr) EXPECT_EQ(result.message, c.message) << c.text;
+    if (c.message != nullptr) {
+      EXPECT_EQ(result.message, c.message) << c.text;
+    }
     EXPECT_DOUBLE_EQ(CueOf("c3").number, c.number) << c.text;
   }
   EXPECT_FALSE(ApplyCue("c3", 0, "2").message.empty());
