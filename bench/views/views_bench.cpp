@@ -1,0 +1,221 @@
+// Paints of the table views on a small and a large show timed in the same iterations, so each
+// figure is a ratio measured in one run: "ratio" is the large show's time over the small one's
+// (1.0: paint cost independent of show size). Times are the thread's CPU time. Also a hover move
+// with its repaint, and the row rebuild of 10x the events against 1x.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "host/windowing/window_system.h"
+#include "model/show_project.h"
+#include "platform/winapi/winapi.h"
+#include "ui/lice_drawing_backend.h"
+#include "ui/system_bitmap.h"
+#include "ui/theme_manager.h"
+#include "views/virtual_table.h"
+
+namespace vlt3 {
+namespace {
+
+// Thread CPU time: the machine is shared, and waiting for a core is not the paint's cost.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(duration(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec));
+  }
+};
+using ui::TableView;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The theme's fonts need the window interface, as in the extension.
+void EnsureTheme() {
+  static const bool ready = [] {
+    static windowing::WindowSystem system;
+    winapi::BindWinApi(&windowing::ResolveWinApiFunction);
+    ui::ThemeManager::Get().ResetForTesting();
+    ui::ThemeManager::Get().InitDpi(nullptr);
+    return true;
+  }();
+  (void)ready;
+}
+
+// Four timecodes of eight tracks; two sequences of 400 cues shared by the tracks; events with
+// named and implied targets; a few attached regions.
+ShowProject MakeShow(int events) {
+  ShowProject show = ShowProject::CreateEmpty();
+  for (int s = 0; s < 2; ++s) {
+    Sequence sequence;
+    sequence.id = "sq" + std::to_string(s);
+    sequence.name = "Seq " + std::to_string(s);
+    for (int c = 0; c < 400; ++c) {
+      Cue cue;
+      cue.id = sequence.id + "c" + std::to_string(c);
+      cue.number = c + 1;
+      cue.fade = (c % 3) * 0.5;
+      sequence.cues.push_back(cue);
+    }
+    show.sequences.push_back(sequence);
+  }
+  const int perTrack = std::max(1, events / 32);
+  int made = 0;
+  for (int t = 0; t < 4; ++t) {
+    Timecode timecode;
+    timecode.id = "tc" + std::to_string(t);
+    timecode.name = "TC " + std::to_string(t);
+    timecode.frameRate = 25;
+    timecode.offsetSeconds = t * 100000.0;
+    timecode.endSeconds = timecode.offsetSeconds + 99000.0;
+    for (int r = 0; r < 4; ++r) {
+      const std::string id = timecode.id + "r" + std::to_string(r);
+      NativeMarkerRegion region;
+      region.id = id;
+      region.kind = NativeMarkerRegionKind::kRegion;
+      region.name = "Part " + std::to_string(r);
+      region.startSeconds = timecode.offsetSeconds + r * 1000.0;
+      region.endSeconds = region.startSeconds + 500.0;
+      region.customColor = 0x335577;
+      show.native_marker_regions.push_back(region);
+      timecode.markerRegionMemberships.push_back({id});
+    }
+    for (int k = 0; k < 8; ++k) {
+      TimecodeTrack track;
+      track.id = timecode.id + "t" + std::to_string(k);
+      track.name = "Track " + std::to_string(k);
+      track.color = 0x102030 * (k + 1);
+      track.sequenceId = "sq" + std::to_string(k % 2);
+      for (int e = 0; e < perTrack && made < events; ++e, ++made) {
+        Event event;
+        event.id = track.id + "e" + std::to_string(e);
+        event.positionSeconds = e * (90000.0 / perTrack);
+        event.token = "Goto";
+        if (e % 4 == 0) event.cueId = track.sequenceId + "c" + std::to_string(e % 400);
+        track.events.push_back(event);
+      }
+      timecode.tracks.push_back(track);
+    }
+    show.timecodes.push_back(timecode);
+  }
+  show.selection.SetSingle(SelectionEntityKind::kSequence, "sq0");
+  return show;
+}
+
+struct Fixture {
+  explicit Fixture(int events) : show(MakeShow(events)) {}
+  ShowProject show;
+  VirtualTable table;
+};
+
+constexpr int kWidth = 1900;
+constexpr int kHeight = 20 + 38 * 26 + 2 + 8;  // header, 38 rows, frame, horizontal bar
+
+void Prepare(Fixture& f, TableView view, int providerCalls[1]) {
+  f.table.SetEventColumnVisibility({true, true, true, true, true, true, false});
+  f.table.SetReaperTrackOptionsProvider([providerCalls] {
+    ++providerCalls[0];
+    return std::vector<ui::ReaperTrackOption>{{"{A}", "Drums"}};
+  });
+  f.table.SyncFromProject(f.show);
+  f.table.SetView(view);
+  f.table.SetBounds(RECT{0, 0, kWidth, kHeight});
+}
+
+void PaintPair(benchmark::State& state, TableView view) {
+  EnsureTheme();
+  ui::SystemBitmap bitmap(kWidth, kHeight);
+  ui::LiceDrawingBackend backend(&bitmap);
+  const ui::ThemeColors& colors = ui::ThemeManager::Get().colors;
+  int calls[1] = {0};
+  Fixture small(100), large(100000);
+  Prepare(small, view, calls);
+  Prepare(large, view, calls);
+  small.table.Paint(backend, colors, 96);
+  large.table.Paint(backend, colors, 96);
+  large.table.SetScrollFraction(0.5);
+  const int before = calls[0];
+  Clock::duration smallTime{}, largeTime{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    small.table.Paint(backend, colors, 96);
+    auto t1 = Clock::now();
+    large.table.Paint(backend, colors, 96);
+    auto t2 = Clock::now();
+    smallTime += t1 - t0;
+    largeTime += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["small_ms"] = Ms(smallTime) / n;
+  state.counters["large_ms"] = Ms(largeTime) / n;
+  state.counters["ratio"] = Ms(largeTime) / std::max(1e-9, Ms(smallTime));
+  state.counters["rows_painted"] = large.table.EndPaintedRow() - large.table.FirstPaintedRow();
+  state.counters["columns"] = static_cast<double>(large.table.Layouts().size());
+  state.counters["provider_calls_in_paint"] = calls[0] - before;
+}
+
+void BM_PaintEventsView(benchmark::State& state) { PaintPair(state, TableView::kEvents); }
+void BM_PaintCuesView(benchmark::State& state) { PaintPair(state, TableView::kCues); }
+void BM_PaintTracksView(benchmark::State& state) { PaintPair(state, TableView::kTracks); }
+
+void BM_HoverMoveWithRepaint(benchmark::State& state) {
+  EnsureTheme();
+  ui::SystemBitmap bitmap(kWidth, kHeight);
+  ui::LiceDrawingBackend backend(&bitmap);
+  const ui::ThemeColors& colors = ui::ThemeManager::Get().colors;
+  int calls[1] = {0};
+  Fixture small(100), large(100000);
+  Prepare(small, TableView::kEvents, calls);
+  Prepare(large, TableView::kEvents, calls);
+  small.table.Paint(backend, colors, 96);
+  large.table.Paint(backend, colors, 96);
+  Clock::duration smallTime{}, largeTime{};
+  int y = 30;
+  for (auto _ : state) {
+    y = y >= kHeight - 40 ? 30 : y + 13;
+    const POINT p{400, y};
+    auto t0 = Clock::now();
+    if (small.table.UpdateHover(p)) small.table.Paint(backend, colors, 96);
+    auto t1 = Clock::now();
+    if (large.table.UpdateHover(p)) large.table.Paint(backend, colors, 96);
+    auto t2 = Clock::now();
+    smallTime += t1 - t0;
+    largeTime += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["small_ms"] = Ms(smallTime) / n;
+  state.counters["large_ms"] = Ms(largeTime) / n;
+  state.counters["ratio"] = Ms(largeTime) / std::max(1e-9, Ms(smallTime));
+}
+
+void BM_RowRebuild(benchmark::State& state) {
+  Fixture small(10000), large(100000);
+  Clock::duration smallTime{}, largeTime{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    small.table.SyncFromProject(small.show);
+    auto t1 = Clock::now();
+    large.table.SyncFromProject(large.show);
+    auto t2 = Clock::now();
+    smallTime += t1 - t0;
+    largeTime += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["events_10k_ms"] = Ms(smallTime) / n;
+  state.counters["events_100k_ms"] = Ms(largeTime) / n;
+  state.counters["ratio_10x"] = Ms(largeTime) / std::max(1e-9, Ms(smallTime));
+}
+
+BENCHMARK(BM_PaintEventsView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintCuesView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintTracksView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverMoveWithRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowRebuild)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vlt3
