@@ -60,7 +60,10 @@ struct SyncServer::Impl {
   bool stopped = false;
   std::uint64_t boundHandle = 0;
   bool bound = false;
+  // Received bytes not yet given to the session start at `inboundOffset`; the consumed front is
+  // dropped only once it outweighs the rest, so many small frames cost linear time.
   std::string inbound;
+  std::size_t inboundOffset = 0;
   std::string outbound;
   std::uint64_t sendOffset = 0;
   std::optional<SyncAppliedHead> reportHead;
@@ -82,6 +85,7 @@ struct SyncServer::Impl {
     bound = false;
     inbound.clear();
     inbound.shrink_to_fit();
+    inboundOffset = 0;
     outbound.clear();
     outbound.shrink_to_fit();
     sendOffset = 0;
@@ -176,8 +180,21 @@ struct SyncServer::Impl {
     return std::nullopt;
   }
 
+  std::size_t InboundSize() const { return inbound.size() - inboundOffset; }
+
+  void ConsumeInbound(std::size_t count) {
+    inboundOffset += count;
+    if (inboundOffset == inbound.size()) {
+      inbound.clear();
+      inboundOffset = 0;
+    } else if (inboundOffset > inbound.size() / 2) {
+      inbound.erase(0, inboundOffset);
+      inboundOffset = 0;
+    }
+  }
+
   void TrackInbound() {
-    if (inbound.size() > options.inboundCap) {
+    if (InboundSize() > options.inboundCap) {
       overflow.Arm(clock());
     } else {
       overflow.Disarm();
@@ -222,7 +239,7 @@ struct SyncServer::Impl {
 
     // Received bytes beyond the cap stay in the system until the session has caught up.
     const std::uint64_t limit =
-        inbound.size() > options.inboundCap ? 0 : sync_server_detail::kTransportPollBytes;
+        InboundSize() > options.inboundCap ? 0 : sync_server_detail::kTransportPollBytes;
     TransportPoll poll = transport->Poll(limit);
     for (std::string& address : poll.refusedPeers) {
       notices.push_back({kNoticeClientRefused, std::move(address)});
@@ -277,7 +294,7 @@ struct SyncServer::Impl {
         }
         continue;
       }
-      if (inbound.empty()) {
+      if (InboundSize() == 0) {
         if (!peerClosed) {
           if (!poll.error.empty()) return FailConnection("socket_io", poll.error);
           return TimeoutOrIdle();
@@ -296,12 +313,13 @@ struct SyncServer::Impl {
       }
       SyncServerEvent event;
       std::size_t given = 0;
-      while (given < inbound.size()) {
-        event = session.ReceiveBytes(boundHandle, std::string_view(inbound).substr(given, 1));
+      const std::string_view pending = std::string_view(inbound).substr(inboundOffset);
+      while (given < pending.size()) {
+        event = session.ReceiveBytes(boundHandle, pending.substr(given, 1));
         ++given;
         if (event.kind != Kind::kNothing) break;
       }
-      inbound.erase(0, given);
+      ConsumeInbound(given);
       TrackInbound();
       if (session.HasPartialFrame()) {
         frame.Arm(clock());

@@ -72,6 +72,11 @@ inline ShowProject ApplyShow() {
   return show;
 }
 
+// "<length>\n<body>", as the peer frames a message.
+inline std::string SyncTestPeerFrame(const std::string& body) {
+  return std::to_string(body.size()) + "\n" + body;
+}
+
 // One row of a change section; cells by field name, presence under "".
 inline std::string Row(SyncNodeKind kind, const std::string& id,
                        const std::map<std::string, std::string>& cells) {
