@@ -12,6 +12,11 @@
 #include <cstring>
 #include <string>
 
+// macOS has SO_NOSIGPIPE instead.
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0
+#endif
+
 namespace vlt3::reaper {
 namespace {
 
@@ -82,14 +87,49 @@ bool SetIntOption(int fd, int level, int name, int value, const char* label, std
 }
 
 bool PrepareClient(int fd, std::string& error) {
-  return MakeNonBlocking(fd, error) &&
-         SetIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1, "setsockopt(SO_KEEPALIVE)", error) &&
-         SetIntOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, kKeepAliveIdleSeconds,
+  if (!MakeNonBlocking(fd, error)) return false;
+#ifdef SO_NOSIGPIPE
+  if (!SetIntOption(fd, SOL_SOCKET, SO_NOSIGPIPE, 1, "setsockopt(SO_NOSIGPIPE)", error)) {
+    return false;
+  }
+#endif
+  if (!SetIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1, "setsockopt(SO_KEEPALIVE)", error)) {
+    return false;
+  }
+#if defined(TCP_KEEPIDLE)
+  const int idleOption = TCP_KEEPIDLE;
+#elif defined(TCP_KEEPALIVE)
+  const int idleOption = TCP_KEEPALIVE;
+#endif
+  return SetIntOption(fd, IPPROTO_TCP, idleOption, kKeepAliveIdleSeconds,
                       "setsockopt(TCP_KEEPIDLE)", error) &&
          SetIntOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, kKeepAliveIntervalSeconds,
                       "setsockopt(TCP_KEEPINTVL)", error) &&
          SetIntOption(fd, IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes, "setsockopt(TCP_KEEPCNT)",
                       error);
+}
+
+// A close-on-exec socket for the next pending connection, or -1 with errno set.
+int AcceptCloseOnExec(int listener, sockaddr_in& address) {
+  socklen_t length = sizeof address;
+#if defined(__linux__)
+  return ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+#else
+  const int fd = ::accept(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+#endif
+}
+
+// A close-on-exec TCP socket, or -1 with errno set.
+int OpenCloseOnExecSocket() {
+#if defined(SOCK_CLOEXEC)
+  return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+#else
+  const int fd = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+#endif
 }
 
 std::string AddressText(const sockaddr_in& address) {
@@ -113,7 +153,7 @@ bool PosixSyncServerTransport::Open(std::uint16_t port, SyncBindAddress address,
                                     std::string& error) {
   error.clear();
   Close();
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  int fd = OpenCloseOnExecSocket();
   if (fd < 0) {
     error = PosixSyncServerSocketError("socket", errno);
     return false;
@@ -162,8 +202,7 @@ TransportPoll PosixSyncServerTransport::Poll(std::uint64_t receiveLimit) {
   TransportPoll poll;
   for (int attempt = 0; attempt < kAcceptsPerPoll && listener_ >= 0; ++attempt) {
     sockaddr_in address{};
-    socklen_t length = sizeof address;
-    int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+    int fd = AcceptCloseOnExec(listener_, address);
     if (fd < 0) {
       const int error = errno;
       if (IsWouldBlock(error)) break;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "model/cue_creation.h"
@@ -448,27 +451,35 @@ bool IsEmptyHeadOf(const SyncAppliedHead& head, const std::string& peerId) {
          !head.resultKey;
 }
 
+// Tracks and sequences sit at fixed depths (timecode > track, sequence at the top), so two
+// hashed walks replace flattening both trees.
 bool BootstrapRequired(const ShowProject& product, const std::vector<SyncTreeNode>& before,
                        const std::vector<SyncTreeNode>& after) {
-  FlatTree flatBefore;
-  FlatTree flatAfter;
-  FlattenTree(before, {}, flatBefore);
-  FlattenTree(after, {}, flatAfter);
-  for (const auto& [identity, node] : flatAfter) {
-    if (node.node->kind != SyncNodeKind::kTrack) continue;
-    const auto old = flatBefore.find(identity);
-    if (old == flatBefore.end()) continue;
-    const SyncTreeNode& a = *node.node;
-    const SyncTreeNode& b = *old->second.node;
-    if (a.slots.size() <= kTrackSequenceSlot || b.slots.size() <= kTrackSequenceSlot) continue;
-    const SyncAtom& now = a.slots[kTrackSequenceSlot].atom;
-    if (!(now == b.slots[kTrackSequenceSlot].atom) && now.kind != SyncAtomKind::kEmpty) {
-      return true;
+  std::unordered_map<std::string_view, const SyncAtom*> boundBefore;
+  std::unordered_set<std::string_view> sequencesBefore;
+  for (const SyncTreeNode& root : before) {
+    if (root.kind == SyncNodeKind::kSequence) sequencesBefore.insert(root.identity);
+    if (root.kind != SyncNodeKind::kTimecode) continue;
+    for (const SyncTreeNode& track : root.children) {
+      if (track.kind != SyncNodeKind::kTrack || track.slots.size() <= kTrackSequenceSlot) continue;
+      boundBefore.emplace(track.identity, &track.slots[kTrackSequenceSlot].atom);
     }
   }
-  for (const auto& [identity, node] : flatAfter) {
-    if (node.node->kind != SyncNodeKind::kSequence) continue;
-    if (flatBefore.count(identity) == 0 && FindSequence(product, identity) != nullptr) return true;
+  for (const SyncTreeNode& root : after) {
+    if (root.kind != SyncNodeKind::kTimecode) continue;
+    for (const SyncTreeNode& track : root.children) {
+      if (track.kind != SyncNodeKind::kTrack || track.slots.size() <= kTrackSequenceSlot) continue;
+      const auto old = boundBefore.find(track.identity);
+      if (old == boundBefore.end()) continue;
+      const SyncAtom& now = track.slots[kTrackSequenceSlot].atom;
+      if (!(now == *old->second) && now.kind != SyncAtomKind::kEmpty) return true;
+    }
+  }
+  for (const SyncTreeNode& root : after) {
+    if (root.kind == SyncNodeKind::kSequence && sequencesBefore.count(root.identity) == 0 &&
+        FindSequence(product, root.identity) != nullptr) {
+      return true;
+    }
   }
   return false;
 }

@@ -1,4 +1,10 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <deque>
 
@@ -153,6 +159,54 @@ TEST(PosixSyncServerTransportTest, SendsAndPolls) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(bytes, "hello");
   EXPECT_FALSE(transport.ClientConnected());
+}
+
+// The server's sockets of this process: the listener and the accepted client, by local port.
+std::vector<int> ServerSockets(std::uint16_t port) {
+  std::vector<int> sockets;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return sockets;
+  while (const dirent* entry = ::readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (fd <= 2 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    if (address.sin_family == AF_INET && ntohs(address.sin_port) == port) sockets.push_back(fd);
+  }
+  ::closedir(dir);
+  return sockets;
+}
+
+TEST(PosixSyncServerTransportTest, SocketsAreCloseOnExecAndTheClientKeepsAlive) {
+  PosixSyncServerTransport transport;
+  std::string error;
+  ASSERT_TRUE(transport.Open(0, SyncBindAddress::kLoopback, error)) << error;
+  vlt3::test::SyncTestPeer peer;
+  ASSERT_TRUE(peer.Connect(transport.BoundPort()));
+  bool accepted = false;
+  for (int round = 0; round < 200 && !accepted; ++round) {
+    accepted = transport.Poll(0).accepted;
+    if (!accepted) peer.ReadAvailable(5);
+  }
+  ASSERT_TRUE(accepted);
+  int clients = 0;
+  for (const int fd : ServerSockets(transport.BoundPort())) {
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << fd;
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
+    if (listening != 0) continue;
+    ++clients;
+    int keepAlive = 0;
+    length = sizeof keepAlive;
+    ::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &length);
+    EXPECT_NE(keepAlive, 0);
+    int idle = 0;
+    length = sizeof idle;
+    ::getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &length);
+    EXPECT_EQ(idle, 60);
+  }
+  EXPECT_EQ(clients, 1);
 }
 
 TEST(SyncRandomTextTest, SystemSourceGivesUsableText) {
