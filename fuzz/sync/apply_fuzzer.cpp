@@ -1,0 +1,31 @@
+// Decodes bytes as the change section of a peer's TABLE and applies it to a fixed show. The
+// apply never throws, never touches the show it was given, and every candidate it accepts
+// keeps the model's invariants.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "../../tests/sync/sync_test_doubles.h"
+#include "support/model_invariants.h"
+#include "sync/sync_apply.h"
+#include "sync/sync_bodies.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vlt3::reaper;
+  static const vlt3::ShowProject show = test::ApplyShow();
+  static std::uint64_t counter = 0;
+  static const SyncRandomHook random = test::CountingRandom(&counter);
+  const std::string rows(reinterpret_cast<const char*>(data), size);
+  const SyncWireResult table = DecodeSyncWire(SyncSender::kPeer, test::TableBody({}, rows));
+  if (table.tag != SyncWireTag::table) return 0;
+  const SyncBufferApplyResult result = ApplySyncBuffer(
+      show, *table.tableParentHead, *table.tableRequest, table.changeSection, random);
+  if (result.status != SyncApplyStatus::kApplied || !result.candidate) std::abort();
+  if (!vlt3::test::CollectModelInvariantViolations(*result.candidate).empty()) std::abort();
+  if (EncodeSyncReply(*result.appliedHead, std::string(22, 'n'), result.answerTree).status != 0) {
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,99 @@
+#include "sync/sync_fold.h"
+
+#include <map>
+#include <utility>
+
+#include "sync/apply_response.h"
+#include "sync/model_projection.h"
+#include "sync/sync_apply.h"
+#include "sync/sync_mailbox.h"
+#include "sync/sync_tree.h"
+
+namespace vlt3::reaper {
+namespace {
+
+ProductObjectKind ProductKindOf(SyncNodeKind kind) {
+  return static_cast<ProductObjectKind>(static_cast<std::int32_t>(kind));
+}
+
+void FoldCell(std::optional<Release4BufferCell>& cell, const SyncSlot& slot) {
+  if (!cell) cell = Release4BufferCell{StoredAtom(slot.atom), std::nullopt};
+  const std::string right = StoredAtom(*slot.second);
+  if (right == cell->value) {
+    cell->rightSide.reset();
+  } else {
+    cell->rightSide = right;
+  }
+}
+
+}  // namespace
+
+SyncFoldResult FoldActiveProductChange(const ShowProject& current,
+                                       const std::optional<std::string>& peerId, bool reportOnly,
+                                       const ShowProject& before, const ShowProject& after) {
+  SyncFoldResult result{after, false};
+  result.model.release4_mailboxes = current.release4_mailboxes;
+  result.model.project_id = current.project_id;
+  if (!peerId) return result;
+  const auto mailbox = result.model.release4_mailboxes.find(*peerId);
+  if (mailbox == result.model.release4_mailboxes.end()) return result;
+
+  const std::vector<SyncTreeNode> beforeTree = BuildFullProjection(before);
+  const std::vector<SyncTreeNode> afterTree = BuildFullProjection(after);
+  if (beforeTree == afterTree) return result;
+  if (reportOnly) {
+    result.projectionChanged = true;
+    return result;
+  }
+
+  std::map<std::string, Release4BufferRow> rows;
+  for (Release4BufferRow& row : StoreMailboxTree(MailboxTree(mailbox->second))) {
+    std::string identity = row.identity;
+    rows.emplace(std::move(identity), std::move(row));
+  }
+  const std::vector<SyncTreeNode> diff = DiffProjection(beforeTree, afterTree);
+  FlatTree flat;
+  FlattenTree(diff, {}, flat);
+  for (const auto& [identity, entry] : flat) {
+    const SyncTreeNode& node = *entry.node;
+    Release4BufferRow& row = rows[identity];
+    row.kind = ProductKindOf(node.kind);
+    row.identity = identity;
+    row.parentIdentity = entry.parent;
+    const std::vector<std::string>& names = FieldNames(node.kind);
+    for (std::size_t slot = 0; slot < node.slots.size(); ++slot) {
+      const SyncSlot& cell = node.slots[slot];
+      if (!cell.IsChange() || !cell.second) continue;
+      if (slot == 0) {
+        FoldCell(row.presence, cell);
+        continue;
+      }
+      if (slot - 1 >= names.size()) continue;
+      std::optional<Release4BufferCell> stored;
+      const auto found = row.cells.find(names[slot - 1]);
+      if (found != row.cells.end()) stored = found->second;
+      FoldCell(stored, cell);
+      row.cells[names[slot - 1]] = *stored;
+    }
+  }
+  mailbox->second.rows = StoreMailboxTree(MailboxTree(KeepStatedRowsAndTheirPaths(rows)));
+  return result;
+}
+
+SyncResetResult ResetSyncPeer(const ShowProject& current, const std::string& peerId,
+                              const SyncAppliedHead& head) {
+  SyncResetResult result;
+  const auto mailbox = current.release4_mailboxes.find(peerId);
+  if (mailbox == current.release4_mailboxes.end()) {
+    result.status = SyncResetStatus::kNoMailbox;
+    result.model = current;
+    return result;
+  }
+  if (!IsExactHead(head, peerId, mailbox->second)) return result;
+  result.status = SyncResetStatus::kReset;
+  result.model = current;
+  result.model->release4_mailboxes.erase(peerId);
+  return result;
+}
+
+}  // namespace vlt3::reaper

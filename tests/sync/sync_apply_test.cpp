@@ -1,0 +1,286 @@
+#include "sync/sync_apply.h"
+
+#include <gtest/gtest.h>
+
+#include "model/model_lookups.h"
+#include "support/model_invariants.h"
+#include "sync/sync_bodies.h"
+#include "sync/sync_fold.h"
+#include "sync/sync_mailbox.h"
+#include "sync_test_doubles.h"
+
+namespace vlt3::reaper {
+namespace {
+
+using test::ApplyShow;
+using test::GenerationKey;
+using test::kPeerId;
+using test::Row;
+using test::TableBody;
+using test::TableHead;
+using K = SyncNodeKind;
+
+struct Round {
+  SyncBufferApplyResult result;
+  SyncWireResult reply;  // the REPLY as the peer decodes it
+};
+
+// A TABLE body through the peer's decoder, the apply, and the REPLY as the peer reads it.
+Round RunTable(const ShowProject& model, const std::string& body, const SyncRandomHook& random) {
+  Round round;
+  const SyncWireResult table = DecodeSyncWire(SyncSender::kPeer, body);
+  EXPECT_EQ(table.tag, SyncWireTag::table) << LastSyncWireRefusal();
+  if (table.tag != SyncWireTag::table) return round;
+  round.result = ApplySyncBuffer(model, *table.tableParentHead, *table.tableRequest,
+                                 table.changeSection, random);
+  if (round.result.appliedHead) {
+    const SyncEncodeResult reply =
+        EncodeSyncReply(*round.result.appliedHead, std::string(22, 'n'), round.result.answerTree);
+    EXPECT_EQ(reply.status, 0) << LastSyncWireRefusal();
+    round.reply = DecodeSyncWire(SyncSender::kServer, reply.text);
+    EXPECT_EQ(round.reply.tag, SyncWireTag::reply) << LastSyncWireRefusal();
+  }
+  if (round.result.candidate) {
+    EXPECT_TRUE(vlt3::test::CheckModelInvariants(*round.result.candidate));
+  }
+  return round;
+}
+
+class ApplyTest : public ::testing::Test {
+ protected:
+  std::uint64_t counter_ = 0;
+  SyncRandomHook random_ = test::CountingRandom(&counter_);
+
+  // Applies a first table of a fresh peer and returns the committed model.
+  ShowProject Apply(const ShowProject& model, const std::string& rows, TableHead head = {}) {
+    Round round = RunTable(model, TableBody(head, rows), random_);
+    EXPECT_EQ(round.result.status, SyncApplyStatus::kApplied) << round.result.reasonCode;
+    return round.result.candidate ? *round.result.candidate : model;
+  }
+
+  double CueNumber(const ShowProject& model, const std::string& id) {
+    const Cue* cue = FindCue(model, id);
+    return cue != nullptr ? cue->number : -1;
+  }
+};
+
+std::string SequenceRows(const std::string& cueRows) {
+  return Row(K::kSequence, "seq-a", {}) + cueRows;
+}
+
+TEST_F(ApplyTest, RepeatedTableGetsTheIdenticalAnswerAndChangesNothing) {
+  const std::string rows = SequenceRows(Row(K::kCue, "cue-1", {{"name", "Cue 1|Opening"}}));
+  const std::string body = TableBody({}, rows);
+  const Round first = RunTable(ApplyShow(), body, random_);
+  ASSERT_EQ(first.result.status, SyncApplyStatus::kApplied);
+  EXPECT_TRUE(first.result.projectionChanged);
+  EXPECT_FALSE(first.result.bootstrapRequired);
+  const ShowProject committed = *first.result.candidate;
+  EXPECT_EQ(FindCue(committed, "cue-1")->name, "Opening");
+
+  const Round again = RunTable(committed, body, random_);
+  EXPECT_EQ(again.result.status, SyncApplyStatus::kAlreadyApplied);
+  EXPECT_FALSE(again.result.candidate.has_value());
+  EXPECT_EQ(again.result.appliedHead, first.result.appliedHead);
+  EXPECT_EQ(again.reply.replyHead, first.reply.replyHead);
+  EXPECT_EQ(again.reply.answerSection, first.reply.answerSection);
+  EXPECT_FALSE(first.reply.answerSection.empty());
+}
+
+TEST_F(ApplyTest, LineageRefusals) {
+  // The peer holds a mailbox at counter 1 after this.
+  const ShowProject model =
+      Apply(ApplyShow(), SequenceRows(Row(K::kCue, "cue-2", {{"name", "Cue 2|B"}})));
+  const SyncAppliedHead head = MailboxHead(kPeerId, model.release4_mailboxes.at(kPeerId));
+  const std::string other = test::kKeyBase.substr(0, 21) + "Z-P";
+  struct Case {
+    const char* what;
+    TableHead head;
+  };
+  const std::vector<Case> cases = {
+      {"fresh peer on a made-up head",
+       {1, GenerationKey('c'), std::string(22, 'c'), 2, GenerationKey('b'), other}},
+      {"parent head ahead of the mailbox",
+       {2, *head.generationKey, *head.resultKey, 3, GenerationKey('b'), kPeerId}},
+      {"foreign result key",
+       {1, *head.generationKey, std::string(22, 'q'), 2, GenerationKey('b'), kPeerId}},
+      {"foreign generation key",
+       {1, GenerationKey('z'), *head.resultKey, 2, GenerationKey('b'), kPeerId}},
+  };
+  for (const Case& c : cases) {
+    const Round round = RunTable(
+        model, TableBody(c.head, SequenceRows(Row(K::kCue, "cue-3", {{"name", "Cue 3|X"}}))),
+        random_);
+    EXPECT_EQ(round.result.status, SyncApplyStatus::kRefused) << c.what;
+    EXPECT_EQ(round.result.reasonCode, kLineageRefusal) << c.what;
+    EXPECT_FALSE(round.result.candidate.has_value()) << c.what;
+  }
+  // The next table in line is applied.
+  const Round next =
+      RunTable(model,
+               TableBody({1, *head.generationKey, *head.resultKey, 2, GenerationKey('b'), kPeerId},
+                         SequenceRows(Row(K::kCue, "cue-3", {{"name", "Cue 3|X"}}))),
+               random_);
+  EXPECT_EQ(next.result.status, SyncApplyStatus::kApplied);
+}
+
+TEST_F(ApplyTest, UnusableResultKeyHookAppliesNothing) {
+  const std::string body =
+      TableBody({}, SequenceRows(Row(K::kCue, "cue-1", {{"name", "Cue 1|Q"}})));
+  struct Case {
+    const char* what;
+    SyncRandomHook hook;
+    const char* detail;
+  };
+  const std::vector<Case> cases = {
+      {"21 characters",
+       [](SyncRandomPurpose) {
+         return SyncRandomResult{0, std::string(21, 'a'), {}};
+       },
+       "result_key source failed"},
+      {"a character outside the alphabet",
+       [](SyncRandomPurpose) {
+         return SyncRandomResult{0, std::string(21, 'a') + "_", {}};
+       },
+       "result_key source failed"},
+      {"a failure with a text",
+       [](SyncRandomPurpose) {
+         return SyncRandomResult{1, {}, "no entropy"};
+       },
+       "no entropy"},
+      {"no hook", SyncRandomHook{}, "result_key source failed"},
+  };
+  for (const Case& c : cases) {
+    const Round round = RunTable(ApplyShow(), body, c.hook);
+    EXPECT_EQ(round.result.status, SyncApplyStatus::kResultKeyUnavailable) << c.what;
+    EXPECT_EQ(round.result.detail, c.detail) << c.what;
+    EXPECT_FALSE(round.result.appliedHead.has_value()) << c.what;
+  }
+}
+
+TEST_F(ApplyTest, CueNumberSwapAndRotationPark) {
+  const ShowProject swapped =
+      Apply(ApplyShow(), SequenceRows(Row(K::kCue, "cue-1", {{"cueNumber", "1|2"}}) +
+                                      Row(K::kCue, "cue-2", {{"cueNumber", "2|1"}})));
+  EXPECT_EQ(CueNumber(swapped, "cue-1"), 2);
+  EXPECT_EQ(CueNumber(swapped, "cue-2"), 1);
+  EXPECT_EQ(CueNumber(swapped, "cue-3"), 3);
+
+  const ShowProject rotated =
+      Apply(ApplyShow(), SequenceRows(Row(K::kCue, "cue-1", {{"cueNumber", "1|2"}}) +
+                                      Row(K::kCue, "cue-2", {{"cueNumber", "2|3"}}) +
+                                      Row(K::kCue, "cue-3", {{"cueNumber", "3|1"}})));
+  EXPECT_EQ(CueNumber(rotated, "cue-1"), 2);
+  EXPECT_EQ(CueNumber(rotated, "cue-2"), 3);
+  EXPECT_EQ(CueNumber(rotated, "cue-3"), 1);
+
+  // Two cues asking for one number, and a cue asking for a number held by a cue that stays.
+  const ShowProject blocked =
+      Apply(ApplyShow(), SequenceRows(Row(K::kCue, "cue-1", {{"cueNumber", "1|5"}}) +
+                                      Row(K::kCue, "cue-2", {{"cueNumber", "2|5"}}) +
+                                      Row(K::kCue, "cue-3", {{"cueNumber", "3|1"}})));
+  EXPECT_EQ(CueNumber(blocked, "cue-1"), 1);
+  EXPECT_EQ(CueNumber(blocked, "cue-2"), 2);
+  EXPECT_EQ(CueNumber(blocked, "cue-3"), 3);
+}
+
+TEST_F(ApplyTest, NewCueWithoutNumberTakesTheFirstFreeOne) {
+  const std::string id = test::kKeyBase;
+  const std::string rows = SequenceRows(Row(K::kCue, id, {{"", "~n|object"}, {"name", "~e|New"}}));
+  EXPECT_EQ(CueNumber(Apply(ApplyShow(), rows), id), 0.001);
+  ShowProject gap = ApplyShow();
+  gap.sequences[0].cues[0].number = 0.001;
+  gap.sequences[0].cues[1].number = 0.003;
+  const ShowProject created = Apply(gap, rows);
+  EXPECT_EQ(CueNumber(created, id), 0.002);
+  EXPECT_EQ(FindCue(created, id)->name, "New");
+}
+
+TEST_F(ApplyTest, EventsUnderATrackWithoutSequenceAreIgnored) {
+  const std::string rows = Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-b", {}) +
+                           Row(K::kEvent, "ev-b", {{"token", "Go|Off"}});
+  const ShowProject model = Apply(ApplyShow(), rows);
+  EXPECT_EQ(FindEvent(model, "ev-b")->token, "Go");
+}
+
+TEST_F(ApplyTest, ReboundTrackAsksForABootstrap) {
+  const std::string rows =
+      Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {{"sequenceId", "seq-a|seq-b"}});
+  const Round round = RunTable(ApplyShow(), TableBody({}, rows), random_);
+  ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied);
+  EXPECT_TRUE(round.result.bootstrapRequired);
+  EXPECT_EQ(FindTrack(*round.result.candidate, "tr-a")->sequenceId, "seq-b");
+}
+
+TEST_F(ApplyTest, MailboxesAreCappedAndAResetFreesASlot) {
+  ShowProject full = ApplyShow();
+  for (std::size_t i = 0; i < kSyncMaxPeerMailboxes; ++i) {
+    Release4PeerMailbox mailbox;
+    mailbox.appliedCounter = 1;
+    mailbox.generationKey = GenerationKey('k');
+    mailbox.resultKey = std::string(22, 'k');
+    full.release4_mailboxes[std::string(21, 'm') + static_cast<char>('a' + i) + "-P"] = mailbox;
+  }
+  const std::string body =
+      TableBody({}, SequenceRows(Row(K::kCue, "cue-1", {{"name", "Cue 1|Q"}})));
+  const Round refused = RunTable(full, body, random_);
+  EXPECT_EQ(refused.result.status, SyncApplyStatus::kRefused);
+  EXPECT_EQ(refused.result.reasonCode, kMailboxLimitRefusal);
+
+  const std::string first = full.release4_mailboxes.begin()->first;
+  const SyncResetResult reset =
+      ResetSyncPeer(full, first, MailboxHead(first, full.release4_mailboxes.at(first)));
+  ASSERT_EQ(reset.status, SyncResetStatus::kReset);
+  EXPECT_EQ(RunTable(*reset.model, body, random_).result.status, SyncApplyStatus::kApplied);
+}
+
+TEST_F(ApplyTest, PeerCreatesOnlyProductFormIds) {
+  struct Case {
+    std::string id;
+    bool created;
+  };
+  const std::vector<Case> cases = {
+      {test::kKeyBase, true},
+      {test::kKeyBase + "-7", true},
+      {"cue-77", false},  // the model's own generated form
+      {"a|b", false},
+      {"x\ty", false},
+      {"line\nfeed", false},
+      {std::string(40, 'a'), false},
+      {test::kKeyBase + "-999999999", true},
+  };
+  for (const Case& c : cases) {
+    const std::string rows =
+        SequenceRows(Row(K::kCue, c.id, {{"", "~n|object"}, {"cueNumber", "~e|9"}}));
+    const Round round = RunTable(ApplyShow(), TableBody({}, rows), random_);
+    ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied) << c.id;
+    EXPECT_EQ(FindCue(*round.result.candidate, c.id) != nullptr, c.created) << c.id;
+    EXPECT_EQ(IsPeerCreatableId(c.id), c.created) << c.id;
+  }
+  // Any readable id still names an existing object.
+  const ShowProject renamed =
+      Apply(ApplyShow(), SequenceRows(Row(K::kCue, "cue-2", {{"name", "Cue 2|Renamed"}})));
+  EXPECT_EQ(FindCue(renamed, "cue-2")->name, "Renamed");
+}
+
+TEST_F(ApplyTest, OnlyTheThreeTriggersAreTaken) {
+  struct Case {
+    const char* cell;
+    CueTrigger expected;
+  };
+  const std::vector<Case> cases = {
+      {"0|2", CueTrigger::kTime},
+      {"0|1", CueTrigger::kFollow},
+      {"0|3", CueTrigger::kGo},
+      {"0|256", CueTrigger::kGo},
+      {"0|9007199254740991", CueTrigger::kGo},
+  };
+  for (const Case& c : cases) {
+    const ShowProject model =
+        Apply(ApplyShow(), SequenceRows(Row(K::kCue, "cue-1", {{"trigger", c.cell}})));
+    EXPECT_EQ(FindCue(model, "cue-1")->trigger, c.expected) << c.cell;
+  }
+}
+
+}  // namespace
+}  // namespace vlt3::reaper

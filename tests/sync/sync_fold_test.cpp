@@ -1,0 +1,92 @@
+#include "sync/sync_fold.h"
+
+#include <gtest/gtest.h>
+
+#include "model/model_lookups.h"
+#include "sync/sync_mailbox.h"
+#include "sync_test_doubles.h"
+
+namespace vlt3::reaper {
+namespace {
+
+using test::kPeerId;
+
+ShowProject WithMailbox() {
+  ShowProject show = test::ApplyShow();
+  Release4PeerMailbox mailbox;
+  mailbox.appliedCounter = 2;
+  mailbox.generationKey = test::GenerationKey('g');
+  mailbox.resultKey = std::string(22, 'r');
+  show.release4_mailboxes[kPeerId] = mailbox;
+  return show;
+}
+
+const Release4BufferRow* FindRow(const ShowProject& show, const std::string& identity) {
+  for (const Release4BufferRow& row : show.release4_mailboxes.at(kPeerId).rows) {
+    if (row.identity == identity) return &row;
+  }
+  return nullptr;
+}
+
+ShowProject Renamed(const ShowProject& show, const std::string& name) {
+  ShowProject edited = show;
+  FindCue(edited, "cue-1")->name = name;
+  return edited;
+}
+
+TEST(SyncFoldTest, RenamesFoldOntoWhatThePeerWasLastTold) {
+  ShowProject current = WithMailbox();
+  const struct {
+    const char* name;
+    std::optional<std::string> second;
+  } steps[] = {{"B", "B"}, {"C", "C"}, {"Cue 1", std::nullopt}};
+  for (const auto& step : steps) {
+    const ShowProject after = Renamed(current, step.name);
+    const SyncFoldResult folded = FoldActiveProductChange(current, kPeerId, false, current, after);
+    EXPECT_FALSE(folded.projectionChanged);
+    const Release4BufferRow* row = FindRow(folded.model, "cue-1");
+    ASSERT_NE(row, nullptr) << step.name;
+    EXPECT_EQ(row->cells.at("name").value, "Cue 1") << step.name;
+    EXPECT_EQ(row->cells.at("name").rightSide, step.second) << step.name;
+    EXPECT_NE(FindRow(folded.model, "seq-a"), nullptr) << "the path to the cue is kept";
+    current = folded.model;
+  }
+  EXPECT_EQ(current.release4_mailboxes.at(kPeerId).appliedCounter, 2u);
+}
+
+TEST(SyncFoldTest, DeletionReportOnlyAndUnchangedProjection) {
+  const ShowProject current = WithMailbox();
+  ShowProject deleted = current;
+  deleted.timecodes[0].tracks[0].events.clear();
+  const SyncFoldResult folded = FoldActiveProductChange(current, kPeerId, false, current, deleted);
+  const Release4BufferRow* row = FindRow(folded.model, "ev-a");
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(row->presence.has_value());
+  EXPECT_EQ(row->presence->value, "object");
+  EXPECT_EQ(row->presence->rightSide, std::optional<std::string>("~n"));
+
+  const SyncFoldResult reported = FoldActiveProductChange(current, kPeerId, true, current, deleted);
+  EXPECT_TRUE(reported.projectionChanged);
+  EXPECT_TRUE(reported.model.release4_mailboxes.at(kPeerId).rows.empty());
+
+  ShowProject frameRate = current;
+  frameRate.timecodes[0].frameRate = 25;
+  const SyncFoldResult same = FoldActiveProductChange(current, kPeerId, true, current, frameRate);
+  EXPECT_FALSE(same.projectionChanged);
+  EXPECT_FALSE(
+      FoldActiveProductChange(current, std::nullopt, false, current, deleted).projectionChanged);
+}
+
+TEST(SyncFoldTest, ResetNeedsTheExactHead) {
+  const ShowProject current = WithMailbox();
+  SyncAppliedHead head = MailboxHead(kPeerId, current.release4_mailboxes.at(kPeerId));
+  EXPECT_EQ(ResetSyncPeer(current, kPeerId, head).status, SyncResetStatus::kReset);
+  head.resultKey = std::string(22, 'x');
+  const SyncResetResult mismatch = ResetSyncPeer(current, kPeerId, head);
+  EXPECT_EQ(mismatch.status, SyncResetStatus::kHeadMismatch);
+  EXPECT_FALSE(mismatch.model.has_value());
+  EXPECT_EQ(ResetSyncPeer(current, "nobody", head).status, SyncResetStatus::kNoMailbox);
+}
+
+}  // namespace
+}  // namespace vlt3::reaper

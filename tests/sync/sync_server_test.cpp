@@ -1,0 +1,369 @@
+#include "sync/sync_server.h"
+
+#include <gtest/gtest.h>
+
+#include "model/model_lookups.h"
+#include "support/sync_test_peer.h"
+#include "sync/sync_mailbox.h"
+#include "sync_test_doubles.h"
+
+namespace vlt3::reaper {
+namespace {
+
+using test::GenerationKey;
+using test::HookHost;
+using test::kPeerId;
+using test::Row;
+using test::TableBody;
+using vlt3::test::SyncTestPeer;
+using Kind = SyncServerEventKind;
+using K = SyncNodeKind;
+
+constexpr int kPumpRounds = 400;
+constexpr int kWaitMs = 5;
+
+const std::string kRename =
+    Row(K::kSequence, "seq-a", {}) + Row(K::kCue, "cue-1", {{"name", "Cue 1|Renamed"}});
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(test::ApplyShow()); }
+
+  void Start(ShowProject model, std::uint64_t inboundCap = kSyncMaxIncomingFrameBytes) {
+    host_.projects[1] = std::move(model);
+    SyncServerOptions options;
+    options.clock = [this] { return now_; };
+    options.inboundCap = inboundCap;
+    SyncServerStartResult started =
+        StartSyncServer({true, 0, SyncBindAddress::kLoopback}, host_.Hooks(), std::move(options));
+    ASSERT_EQ(started.status, 0) << started.detail;
+    ASSERT_TRUE(started.listening);
+    server_ = std::move(started.server);
+    port_ = server_->BoundPort();
+    ASSERT_NE(port_, 0);
+  }
+
+  // Serves passes until the peer holds a frame or a pass reports something; bounded.
+  std::optional<std::string> Pump(SyncTestPeer& peer, std::uint64_t handle = 1) {
+    for (int round = 0; round < kPumpRounds; ++round) {
+      SyncServerEvent event = ServeNext(*server_, handle);
+      for (const SyncServerNotice& notice : event.notices) notices_.push_back(notice);
+      if (event.kind != Kind::kNothing) events_.push_back(event);
+      peer.ReadAvailable(kWaitMs);
+      if (std::optional<std::string> frame = peer.TakeFrame()) return frame;
+      if (event.kind != Kind::kNothing) return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  // Serves until a pass reports something other than nothing; bounded.
+  SyncServerEvent PumpEvent(SyncTestPeer& peer, std::uint64_t handle = 1) {
+    for (int round = 0; round < kPumpRounds; ++round) {
+      SyncServerEvent event = ServeNext(*server_, handle);
+      for (const SyncServerNotice& notice : event.notices) notices_.push_back(notice);
+      peer.ReadAvailable(kWaitMs);
+      if (event.kind != Kind::kNothing) return event;
+    }
+    return {};
+  }
+
+  SyncWireResult Handshake(SyncTestPeer& peer, const std::string& open = "OPEN\t~n") {
+    EXPECT_TRUE(peer.Connect(port_));
+    EXPECT_TRUE(peer.SendFrame("HELLO\t1"));
+    const std::optional<std::string> project = Pump(peer);
+    EXPECT_EQ(project, std::optional<std::string>("PROJECT\t1\tproject-1"));
+    EXPECT_TRUE(peer.SendFrame(open));
+    const std::optional<std::string> bootstrap = Pump(peer);
+    EXPECT_TRUE(bootstrap.has_value());
+    return DecodeSyncWire(SyncSender::kServer, bootstrap.value_or(""));
+  }
+
+  void ExpectFreshBootstrapLikeFirst(const SyncWireResult& first) {
+    SyncTestPeer fresh;
+    const SyncWireResult again = Handshake(fresh);
+    ASSERT_EQ(again.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
+    EXPECT_EQ(again.bootstrapHead, first.bootstrapHead);
+    EXPECT_EQ(again.fullSection, first.fullSection);
+    EXPECT_EQ(again.answerSection, first.answerSection);
+    EXPECT_EQ(host_.commits, 0);
+    fresh.Close();
+    EXPECT_EQ(PumpEvent(fresh).kind, Kind::kSessionClosed);
+  }
+
+  HookHost host_;
+  std::uint64_t now_ = 1000;
+  std::unique_ptr<SyncServer> server_;
+  std::uint16_t port_ = 0;
+  std::vector<SyncServerEvent> events_;
+  std::vector<SyncServerNotice> notices_;
+};
+
+TEST_F(ServerTest, HandshakeThenTableCommitsAndTheReplyLeavesBeforeTheEvent) {
+  SyncTestPeer peer;
+  const SyncWireResult bootstrap = Handshake(peer);
+  ASSERT_EQ(bootstrap.tag, SyncWireTag::bootstrap);
+  EXPECT_FALSE(bootstrap.bootstrapHead.has_value());
+  ASSERT_FALSE(notices_.empty());
+  EXPECT_EQ(notices_.front(), (SyncServerNotice{kNoticeClientConnected, "127.0.0.1"}));
+
+  ASSERT_TRUE(peer.SendFrame(TableBody({}, kRename)));
+  const SyncServerEvent committed = PumpEvent(peer);
+  ASSERT_EQ(committed.kind, Kind::kGenerationCommitted) << committed.reason;
+  EXPECT_EQ(committed.reason, "");
+  ASSERT_TRUE(committed.head.has_value());
+  EXPECT_EQ(host_.commits, 1);
+  EXPECT_EQ(FindCue(host_.projects[1], "cue-1")->name, "Renamed");
+  // The whole REPLY was on the wire when the pass reported the commit.
+  peer.ReadAvailable(kWaitMs);
+  const std::optional<std::string> reply = peer.TakeFrame();
+  ASSERT_TRUE(reply.has_value());
+  const SyncWireResult decoded = DecodeSyncWire(SyncSender::kServer, *reply);
+  ASSERT_EQ(decoded.tag, SyncWireTag::reply);
+  EXPECT_EQ(decoded.replyHead, committed.head);
+  EXPECT_TRUE(server_->SessionInFlight());
+}
+
+TEST_F(ServerTest, TabSwitchEndsTheConnection) {
+  SyncTestPeer peer;
+  Handshake(peer);
+  const SyncServerEvent event = PumpEvent(peer, 2);
+  EXPECT_EQ(event.kind, Kind::kFailed);
+  EXPECT_EQ(event.reason, "exact_tab_mismatch");
+  EXPECT_FALSE(server_->SessionInFlight());
+}
+
+TEST_F(ServerTest, BadClientsEndAloneAndTheServerStaysWhole) {
+  SyncTestPeer first;
+  const SyncWireResult reference = Handshake(first);
+  first.Close();
+  EXPECT_EQ(PumpEvent(first).kind, Kind::kSessionClosed);
+
+  struct Case {
+    const char* what;
+    std::function<SyncServerEvent(SyncTestPeer&)> act;
+    Kind kind;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"malformed frame",
+       [&](SyncTestPeer& peer) {
+         Handshake(peer);
+         peer.SendAll("x\n");
+         return PumpEvent(peer);
+       },
+       Kind::kFailed, "malformed_frame"},
+      {"length over the cap",
+       [&](SyncTestPeer& peer) {
+         Handshake(peer);
+         peer.SendAll("999999999\n");
+         return PumpEvent(peer);
+       },
+       Kind::kFailed, "malformed_frame"},
+      {"silent past the handshake deadline",
+       [&](SyncTestPeer& peer) {
+         peer.Connect(port_);
+         Pump(peer);
+         now_ += kSyncServerHandshakeDeadlineMs;
+         return PumpEvent(peer);
+       },
+       Kind::kFailed, "handshake_timeout"},
+      {"HELLO only, past the handshake deadline",
+       [&](SyncTestPeer& peer) {
+         peer.Connect(port_);
+         peer.SendFrame("HELLO\t1");
+         Pump(peer);
+         now_ += kSyncServerHandshakeDeadlineMs;
+         return PumpEvent(peer);
+       },
+       Kind::kFailed, "handshake_timeout"},
+      {"a frame that never ends",
+       [&](SyncTestPeer& peer) {
+         Handshake(peer);
+         peer.SendAll("50\nTABLE");
+         for (int i = 0; i < 20; ++i) ServeNext(*server_, 1);
+         now_ += kSyncServerFrameDeadlineMs;
+         return PumpEvent(peer);
+       },
+       Kind::kFailed, "frame_timeout"},
+      {"a second client while one is connected",
+       [&](SyncTestPeer& peer) {
+         Handshake(peer);
+         SyncTestPeer second;
+         second.Connect(port_);
+         notices_.clear();
+         for (int round = 0; round < kPumpRounds && notices_.empty(); ++round) {
+           for (const SyncServerNotice& notice : ServeNext(*server_, 1).notices) {
+             notices_.push_back(notice);
+           }
+           second.ReadAvailable(kWaitMs);
+         }
+         EXPECT_EQ(notices_, (std::vector<SyncServerNotice>{{kNoticeClientRefused, "127.0.0.1"}}));
+         for (int round = 0; round < kPumpRounds && !second.HasSeenClose(); ++round) {
+           second.ReadAvailable(kWaitMs);
+         }
+         EXPECT_TRUE(second.HasSeenClose());
+         EXPECT_TRUE(server_->SessionInFlight());
+         peer.Close();
+         return PumpEvent(peer);
+       },
+       Kind::kSessionClosed, ""},
+  };
+  for (const Case& c : cases) {
+    SyncTestPeer peer;
+    const SyncServerEvent event = c.act(peer);
+    EXPECT_EQ(event.kind, c.kind) << c.what << ": " << event.reason << " " << event.detail;
+    EXPECT_EQ(event.reason, c.reason) << c.what << ": " << event.detail;
+    for (int round = 0; round < kPumpRounds && peer.IsConnected() && !peer.HasSeenClose();
+         ++round) {
+      peer.ReadAvailable(kWaitMs);
+    }
+    EXPECT_TRUE(!peer.IsConnected() || peer.HasSeenClose()) << c.what;
+    EXPECT_TRUE(server_->Listening()) << c.what;
+    ExpectFreshBootstrapLikeFirst(reference);
+  }
+}
+
+// A BOOTSTRAP far larger than the socket buffers, to a peer that writes but never reads.
+TEST(ServerBackpressureTest, APeerThatNeverReadsIsCutOff) {
+  ShowProject big = test::ApplyShow();
+  for (int n = 4; n < 1500; ++n) {
+    Cue cue;
+    cue.id = "cue-" + std::to_string(n);
+    cue.number = n;
+    cue.name = std::string(2000, 'n');
+    big.sequences[0].cues.push_back(cue);
+  }
+  HookHost host;
+  host.projects[1] = big;
+  std::uint64_t now = 1000;
+  SyncServerOptions options;
+  options.clock = [&now] { return now; };
+  options.inboundCap = 1024;
+  SyncServerStartResult started =
+      StartSyncServer({true, 0, SyncBindAddress::kLoopback}, host.Hooks(), std::move(options));
+  ASSERT_TRUE(started.listening);
+  SyncServer& server = *started.server;
+
+  SyncTestPeer peer;
+  ASSERT_TRUE(peer.Connect(server.BoundPort(), 4096));
+  ASSERT_TRUE(peer.SendFrame("HELLO\t1"));
+  ASSERT_TRUE(peer.SendFrame("OPEN\t~n"));
+  const std::string flood(64 * 1024, '9');
+  std::size_t written = 0;
+  SyncServerEvent event;
+  for (int round = 0; round < 400 && event.kind == Kind::kNothing; ++round) {
+    written += peer.TrySend(flood);
+    event = ServeNext(server, 1);
+    if (round == 100) now += kSyncServerDrainDeadlineMs;
+  }
+  EXPECT_GT(written, 1024u);
+  EXPECT_EQ(event.kind, Kind::kFailed);
+  EXPECT_EQ(event.reason, "inbound_overflow") << event.detail;
+  EXPECT_EQ(host.commits, 0);
+  EXPECT_TRUE(server.Listening());
+}
+
+TEST(ServerStartTest, DisabledAndBindFailure) {
+  HookHost host;
+  SyncServerStartResult disabled = StartSyncServer({false, 0, SyncBindAddress::kLoopback}, {});
+  EXPECT_EQ(disabled.status, 0);
+  EXPECT_EQ(disabled.reason, "disabled");
+  ASSERT_TRUE(disabled.server);
+  EXPECT_FALSE(disabled.server->Listening());
+  EXPECT_EQ(ServeNext(*disabled.server, 1).kind, Kind::kNothing);
+
+  SyncServerStartResult first =
+      StartSyncServer({true, 0, SyncBindAddress::kLoopback}, host.Hooks());
+  ASSERT_TRUE(first.listening);
+  SyncServerStartResult second =
+      StartSyncServer({true, first.server->BoundPort(), SyncBindAddress::kLoopback}, host.Hooks());
+  EXPECT_NE(second.status, 0);
+  EXPECT_FALSE(second.listening);
+  EXPECT_EQ(second.reason, "bind_failure");
+  EXPECT_EQ(second.detail.rfind("bind failed with errno ", 0), 0u) << second.detail;
+}
+
+TEST_F(ServerTest, GuardFoldsACueRenameIntoTheMailbox) {
+  server_.reset();
+  ShowProject model = test::ApplyShow();
+  Release4PeerMailbox mailbox;
+  mailbox.appliedCounter = 4;
+  mailbox.generationKey = GenerationKey('g');
+  mailbox.resultKey = std::string(22, 'r');
+  model.release4_mailboxes[kPeerId] = mailbox;
+  Start(model);
+  SyncTestPeer peer;
+  Handshake(peer, "OPEN\t" + kPeerId);
+
+  SyncServerProductGuardResult guard = BeginSyncServerProductCommit(*server_, 1, nullptr);
+  ASSERT_EQ(guard.status, 0) << guard.reason;
+  EXPECT_EQ(guard.peerId, kPeerId);
+  EXPECT_FALSE(guard.busy);
+  ASSERT_TRUE(guard.context && guard.context->IsValid());
+  EXPECT_EQ(BeginSyncServerProductCommit(*server_, 1, nullptr).reason, "product_guard_busy");
+  // While the guard is open a pass reads nothing.
+  peer.SendFrame("HELLO\t1");
+  EXPECT_EQ(ServeNext(*server_, 1).kind, Kind::kNothing);
+
+  const ShowProject before = host_.projects[1];
+  ShowProject after = before;
+  FindCue(after, "cue-1")->name = "Edited";
+  SyncServerProductFoldResult folded =
+      FoldSyncServerProductChange(*server_, guard.guard, before, before, after);
+  ASSERT_EQ(folded.status, 0);
+  EXPECT_FALSE(folded.projectionChanged);
+  const Release4PeerMailbox& stored = folded.model->release4_mailboxes.at(kPeerId);
+  bool found = false;
+  for (const Release4BufferRow& row : stored.rows) {
+    if (row.identity != "cue-1") continue;
+    found = true;
+    EXPECT_EQ(row.cells.at("name").value, "Cue 1");
+    EXPECT_EQ(row.cells.at("name").rightSide, std::optional<std::string>("Edited"));
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(
+      FoldSyncServerProductChange(*server_, {guard.guard.id + 1, false}, before, before, after)
+          .reason,
+      "product_guard");
+
+  SyncServerProductEndResult ended = EndSyncServerProductCommit(*server_, guard.guard, true, false);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_FALSE(ended.clientDropped);
+  EXPECT_TRUE(guard.guard.ended);
+  EXPECT_EQ(EndSyncServerProductCommit(*server_, guard.guard, true, true).status, 0);
+  EXPECT_TRUE(server_->SessionInFlight());
+
+  // A stale guard drops the client and says so.
+  SyncServerProductGuard stale;
+  SyncServerProductEndResult refused = EndSyncServerProductCommit(*server_, stale, true, true);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.error, "stale or foreign Product guard");
+  EXPECT_TRUE(refused.clientDropped);
+  EXPECT_FALSE(server_->SessionInFlight());
+}
+
+TEST_F(ServerTest, GuardOnAFreshSessionReportsTheChangeAndDropsTheClient) {
+  SyncTestPeer peer;
+  Handshake(peer);
+  SyncServerProductGuardResult guard = BeginSyncServerProductCommit(*server_, 1, nullptr);
+  ASSERT_EQ(guard.status, 0);
+  EXPECT_TRUE(guard.busy);
+  const ShowProject before = host_.projects[1];
+  ShowProject after = before;
+  FindCue(after, "cue-1")->name = "Edited";
+  const SyncServerProductFoldResult folded =
+      FoldSyncServerProductChange(*server_, guard.guard, before, before, after);
+  EXPECT_TRUE(folded.projectionChanged);
+  const SyncServerProductEndResult ended =
+      EndSyncServerProductCommit(*server_, guard.guard, true, folded.projectionChanged);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_TRUE(ended.clientDropped);
+  EXPECT_EQ(ended.dropReason, "product_changed");
+  for (int round = 0; round < kPumpRounds && !peer.HasSeenClose(); ++round) {
+    peer.ReadAvailable(kWaitMs);
+  }
+  EXPECT_TRUE(peer.HasSeenClose());
+}
+
+}  // namespace
+}  // namespace vlt3::reaper

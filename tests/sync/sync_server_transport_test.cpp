@@ -1,0 +1,222 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <deque>
+
+#include "support/sync_test_peer.h"
+#include "sync/posix_sync_transport.h"
+#include "sync/sync_server.h"
+#include "sync_test_doubles.h"
+
+namespace vlt3::reaper {
+namespace {
+
+using sync_server_detail::TransportPoll;
+using sync_server_detail::TransportSend;
+using Kind = SyncServerEventKind;
+
+// Plays back scripted polls and send results.
+class ScriptedTransport final : public sync_server_detail::Transport {
+ public:
+  std::deque<TransportPoll> polls;
+  std::deque<TransportSend> sends;  // empty: every byte is taken
+  std::string sent;
+  bool client = false;
+
+  bool Open(std::uint16_t, SyncBindAddress, std::string&) override { return listening = true; }
+  void Close() override { listening = client = false; }
+  bool Listening() const override { return listening; }
+  std::uint16_t BoundPort() const override { return 1; }
+  TransportPoll Poll(std::uint64_t) override {
+    if (polls.empty()) return {};
+    TransportPoll poll = std::move(polls.front());
+    polls.pop_front();
+    if (poll.accepted) client = true;
+    if (poll.closed) client = false;
+    return poll;
+  }
+  bool ClientConnected() const override { return client; }
+  TransportSend Send(std::string_view bytes) override {
+    if (sends.empty()) {
+      sent.append(bytes);
+      return {bytes.size(), {}};
+    }
+    TransportSend result = sends.front();
+    sends.pop_front();
+    return result;
+  }
+  void CloseClient() override { client = false; }
+
+  bool listening = false;
+};
+
+struct Fixture {
+  test::HookHost host;
+  ScriptedTransport* transport = nullptr;
+  std::unique_ptr<SyncServer> server;
+
+  Fixture() {
+    host.projects[1] = test::ApplyShow();
+    SyncServerOptions options;
+    options.clock = [] { return std::uint64_t{1000}; };
+    options.makeTransport = [this] {
+      auto made = std::make_unique<ScriptedTransport>();
+      transport = made.get();
+      return made;
+    };
+    server =
+        StartSyncServer({true, 1, SyncBindAddress::kAny}, host.Hooks(), std::move(options)).server;
+  }
+};
+
+TransportPoll Accepted(std::string bytes = {}) {
+  TransportPoll poll;
+  poll.accepted = true;
+  poll.peerAddress = "192.0.2.7";
+  poll.bytes = std::move(bytes);
+  return poll;
+}
+
+TEST(SyncServerTransportTest, AcceptErrorsNeverEndTheBoundClient) {
+  Fixture f;
+  f.transport->polls.push_back(Accepted(test::SyncTestPeerFrame("HELLO\t1")));
+  TransportPoll failing;
+  failing.acceptError = "accept failed with errno 24: Too many open files";
+  f.transport->polls.push_back(failing);
+  f.transport->polls.push_back(
+      TransportPoll{false, false, test::SyncTestPeerFrame("OPEN\t~n"), {}, {}, {}, {}});
+
+  const SyncServerEvent connected = ServeNext(*f.server, 1);
+  EXPECT_EQ(connected.kind, Kind::kNothing);
+  EXPECT_EQ(connected.notices,
+            (std::vector<SyncServerNotice>{{kNoticeClientConnected, "192.0.2.7"}}));
+  const SyncServerEvent error = ServeNext(*f.server, 1);
+  EXPECT_EQ(error.kind, Kind::kNothing);
+  EXPECT_EQ(error.notices,
+            (std::vector<SyncServerNotice>{{kNoticeAcceptError, failing.acceptError}}));
+  EXPECT_TRUE(f.server->SessionInFlight());
+  EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing);
+  EXPECT_NE(f.transport->sent.find("BOOTSTRAP"), std::string::npos);
+}
+
+TEST(SyncServerTransportTest, SendResults) {
+  struct Case {
+    const char* what;
+    TransportSend send;
+    Kind kind;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"more than offered", {1u << 30, {}}, Kind::kFailed, "send_count"},
+      {"send failure", {0, "send failed with errno 104"}, Kind::kFailed, "send_failure"},
+      {"would block", {0, {}}, Kind::kNothing, ""},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.transport->polls.push_back(Accepted(test::SyncTestPeerFrame("HELLO\t1")));
+    f.transport->sends.push_back(c.send);
+    const SyncServerEvent event = ServeNext(*f.server, 1);
+    EXPECT_EQ(event.kind, c.kind) << c.what;
+    EXPECT_EQ(event.reason, c.reason) << c.what;
+  }
+}
+
+TEST(PosixSyncServerTransportTest, SendsAndPolls) {
+  PosixSyncServerTransport transport;
+  std::string error;
+  ASSERT_TRUE(transport.Open(0, SyncBindAddress::kLoopback, error)) << error;
+  EXPECT_NE(transport.BoundPort(), 0);
+  EXPECT_EQ(transport.Send("x").error, "sync client is not connected");
+  EXPECT_EQ(transport.Send("").count, 0u);
+
+  PosixSyncServerTransport taken;
+  EXPECT_FALSE(taken.Open(transport.BoundPort(), SyncBindAddress::kLoopback, error));
+  EXPECT_FALSE(taken.Listening());
+  EXPECT_EQ(error.rfind("bind failed with errno ", 0), 0u) << error;
+
+  // Data and the close arrive together.
+  {
+    vlt3::test::SyncTestPeer peer;
+    ASSERT_TRUE(peer.Connect(transport.BoundPort()));
+    ASSERT_TRUE(peer.SendAll("hello"));
+  }
+  std::string bytes;
+  bool accepted = false;
+  bool closed = false;
+  for (int round = 0; round < 200 && !closed; ++round) {
+    const TransportPoll poll = transport.Poll(sync_server_detail::kTransportPollBytes);
+    accepted = accepted || poll.accepted;
+    bytes += poll.bytes;
+    closed = poll.closed;
+    if (!closed) vlt3::test::SyncTestPeer().ReadAvailable(0);
+  }
+  EXPECT_TRUE(accepted);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(bytes, "hello");
+  EXPECT_FALSE(transport.ClientConnected());
+}
+
+// The server's sockets of this process: the listener and the accepted client, by local port.
+std::vector<int> ServerSockets(std::uint16_t port) {
+  std::vector<int> sockets;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return sockets;
+  while (const dirent* entry = ::readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (fd <= 2 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    if (address.sin_family == AF_INET && ntohs(address.sin_port) == port) sockets.push_back(fd);
+  }
+  ::closedir(dir);
+  return sockets;
+}
+
+TEST(PosixSyncServerTransportTest, SocketsAreCloseOnExecAndTheClientKeepsAlive) {
+  PosixSyncServerTransport transport;
+  std::string error;
+  ASSERT_TRUE(transport.Open(0, SyncBindAddress::kLoopback, error)) << error;
+  vlt3::test::SyncTestPeer peer;
+  ASSERT_TRUE(peer.Connect(transport.BoundPort()));
+  bool accepted = false;
+  for (int round = 0; round < 200 && !accepted; ++round) {
+    accepted = transport.Poll(0).accepted;
+    if (!accepted) peer.ReadAvailable(5);
+  }
+  ASSERT_TRUE(accepted);
+  int clients = 0;
+  for (const int fd : ServerSockets(transport.BoundPort())) {
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << fd;
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
+    if (listening != 0) continue;
+    ++clients;
+    int keepAlive = 0;
+    length = sizeof keepAlive;
+    ::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &length);
+    EXPECT_NE(keepAlive, 0);
+    int idle = 0;
+    length = sizeof idle;
+    ::getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &length);
+    EXPECT_EQ(idle, 60);
+  }
+  EXPECT_EQ(clients, 1);
+}
+
+TEST(SyncRandomTextTest, SystemSourceGivesUsableText) {
+  const SyncRandomResult first = SystemRandomText(SyncRandomPurpose::product_id);
+  const SyncRandomResult second = SystemRandomText(SyncRandomPurpose::product_id);
+  EXPECT_TRUE(IsUsableRandomResult(first)) << first.error;
+  EXPECT_NE(first.value, second.value);
+  EXPECT_EQ(SyncRandomPurposeName(SyncRandomPurpose::result_key), "result_key");
+  EXPECT_EQ(SyncRandomPurposeName(static_cast<SyncRandomPurpose>(9)), "");
+}
+
+}  // namespace
+}  // namespace vlt3::reaper
