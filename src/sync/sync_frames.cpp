@@ -67,7 +67,10 @@ SyncFrameResult SyncFrameDecoder::Push(std::string_view bytes) {
     std::string refusal;
     if (!ReadPrefix(refusal)) return Malformed(std::move(refusal));
     if (prefixRead_) {
-      buffer_.reserve(prefixLength_ + 1 + static_cast<std::size_t>(bodyLength_));
+      // Reserve for what has arrived, not for what the peer announced: a ten-byte prefix
+      // must not make the server allocate the frame cap up front.
+      const std::size_t announced = prefixLength_ + 1 + static_cast<std::size_t>(bodyLength_);
+      buffer_.reserve(std::min(announced, buffer_.size() + bytes.size()));
     }
   }
   buffer_.append(bytes);

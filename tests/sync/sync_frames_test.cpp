@@ -87,6 +87,14 @@ TEST(SyncFramesTest, OverCapPrefixBuffersNoBodyByte) {
   EXPECT_EQ(decoder.Buffer(), "99999999\n");
 }
 
+TEST(SyncFramesTest, AnnouncedLengthReservesNothingAhead) {
+  // A peer announcing a frame just under the cap and sending nothing more holds no more
+  // memory than the bytes it sent.
+  SyncFrameDecoder decoder;
+  EXPECT_EQ(decoder.Push("67108864\nabc").tag, SyncFrameTag::need_more);
+  EXPECT_LT(decoder.Buffer().capacity(), std::size_t{4096});
+}
+
 TEST(SyncFramesTest, EncodeFrame) {
   EXPECT_EQ(EncodeFrame("\xC3\xA9").text, "2\n\xC3\xA9");
   EXPECT_EQ(EncodeFrame("HELLO\t1").text, kHelloFrame);
