@@ -45,25 +45,36 @@ std::size_t FindEscaped(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-void AppendEscapedStateText(std::string& out, std::string_view text) {
-  std::size_t plainStart = 0;
-  for (std::size_t i = FindEscaped(text, 0); i < text.size(); i = FindEscaped(text, i + 1)) {
-    out.append(text.substr(plainStart, i - plainStart));
-    out.push_back('\\');
-    switch (text[i]) {
+char* WriteEscapedStateText(char* out, std::string_view text) {
+  // Fields are short, so a plain byte loop beats finding the escapes first and copying between.
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+      case '|':
+        *out++ = '\\';
+        *out++ = c;
+        break;
       case '\n':
-        out.push_back('n');
+        *out++ = '\\';
+        *out++ = 'n';
         break;
       case '\r':
-        out.push_back('r');
+        *out++ = '\\';
+        *out++ = 'r';
         break;
       default:
-        out.push_back(text[i]);
+        *out++ = c;
         break;
     }
-    plainStart = i + 1;
   }
-  out.append(text.substr(plainStart));
+  return out;
+}
+
+void AppendEscapedStateText(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.resize(start + 2 * text.size());
+  char* const end = WriteEscapedStateText(out.data() + start, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 bool StateLineFields::Split(std::string_view line) {
