@@ -8,13 +8,6 @@ namespace vlt3 {
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Non-zero when some byte of the word equals `byte`.
-constexpr std::uint64_t HasByte(std::uint64_t word, unsigned char byte) {
-  const std::uint64_t x = word ^ (kOnes * byte);
-  return (x - kOnes) & ~x & kHighBits;
-}
 
 // The high bit of every byte of the word that equals `byte`, and no other bit (byte order as
 // loaded from memory on a little-endian machine).
@@ -22,25 +15,6 @@ constexpr std::uint64_t ExactByteMask(std::uint64_t word, unsigned char byte) {
   constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
   const std::uint64_t x = word ^ (kOnes * byte);
   return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
-}
-
-// The first position at or after `from` that holds a byte the text escapes; most text holds
-// none, so it is scanned eight bytes at a time.
-std::size_t FindEscaped(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if ((HasByte(word, '\\') | HasByte(word, '|') | HasByte(word, '\n') | HasByte(word, '\r')) !=
-        0) {
-      break;
-    }
-  }
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\' || c == '|' || c == '\n' || c == '\r') return i;
-  }
-  return text.size();
 }
 
 }  // namespace
