@@ -269,7 +269,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   if (located.IsEmpty()) {
     return items;
   }
-  const EffectiveEventTargetMap targets = ResolveEffectiveEventTargetsById(project);
+  EffectiveEventTargetMap targets = ResolveEffectiveEventTargetsById(project);
   for (const std::string& eventId : eventIds) {
     const EventPlace* found = located.Find(eventId);
     if (found == nullptr) {
@@ -283,7 +283,8 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
     item.sequenceId = place.track->sequenceId;
     item.positionSeconds = place.event->positionSeconds;
     item.absoluteSeconds = place.timecode->offsetSeconds + place.event->positionSeconds;
-    item.target = targets.at(eventId);
+    // The ids are distinct, so each answer is taken once and can be moved out.
+    item.target = std::move(targets.at(eventId));
     NormalEditability editability =
         GetEventNormalEditability(project, *place.timecode, *place.track, *place.event);
     item.editable = editability.editable;

@@ -62,6 +62,8 @@ std::string_view CanonicalEventToken(std::string_view text) {
 }
 
 bool EventTokenCanTargetCue(std::string_view text) {
+  // Nearly every event holds one of the two canonical cue tokens; no need to walk the vocabulary.
+  if (text == kEventTokens[kGo] || text == kEventTokens[kGoto]) return true;
   const std::string_view token = CanonicalEventToken(text);
   return token == kEventTokens[kGo] || token == kEventTokens[kGoto];
 }

@@ -204,9 +204,12 @@ void StateTextReader::LoadAuthoredFields(std::size_t index, const DerivedAuthore
                                          AuthoredFieldSet& fields) {
   constexpr std::size_t kMemoLimit = 16;
   const std::string_view text = Field(index);
-  for (const AuthoredSetMemo& memo : authoredMemos_) {
+  for (std::size_t i = 0; i < authoredMemos_.size(); ++i) {
+    const AuthoredSetMemo& memo = authoredMemos_[i];
     if (memo.text == text && SameDerived(memo.derived, derived)) {
       fields = memo.fields;
+      // Records of one kind come in runs; the set just used is looked at first next time.
+      if (i != 0) std::swap(authoredMemos_[0], authoredMemos_[i]);
       return;
     }
   }

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,33 +18,72 @@ namespace {
 constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ULL;
 constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 
+// The text being written. It grows in large steps and fields are written straight into it, so
+// `Room` is the one place that checks the size.
+class StateTextOut {
+ public:
+  explicit StateTextOut(std::size_t expectedBytes) { text_.resize(expectedBytes); }
+
+  // Where the next `bytes` bytes may be written.
+  char* Room(std::size_t bytes) {
+    if (text_.size() - used_ < bytes) text_.resize(std::max(text_.size() * 2, used_ + bytes));
+    return text_.data() + used_;
+  }
+  // Takes the bytes written from `Room` up to `end`.
+  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+
+  void Push(char c) {
+    *Room(1) = c;
+    ++used_;
+  }
+  void Append(std::string_view text) {
+    char* out = Room(text.size());
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    used_ += text.size();
+  }
+  void AppendEscaped(std::string_view text) {
+    Advance(WriteEscapedStateText(Room(2 * text.size()), text));
+  }
+
+  std::string Finish() {
+    text_.resize(used_);
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  std::size_t used_ = 0;
+};
+
 // Builds one record line field by field.
 class LineWriter {
  public:
-  explicit LineWriter(std::string& out) : out_(out) {}
+  explicit LineWriter(StateTextOut& out) : out_(out) {}
 
   LineWriter& Begin(std::string_view type) {
-    out_.append(type);
+    out_.Append(type);
     return *this;
   }
   LineWriter& Raw(std::string_view text) {
-    out_.push_back('|');
-    out_.append(text);
+    out_.Push('|');
+    out_.Append(text);
     return *this;
   }
   LineWriter& Text(std::string_view text) {
-    out_.push_back('|');
-    AppendEscapedStateText(out_, text);
+    out_.Push('|');
+    out_.AppendEscaped(text);
     return *this;
   }
   LineWriter& Integer(std::int64_t value) {
-    out_.push_back('|');
-    AppendStateInteger(out_, value);
+    char* out = out_.Room(kNumberRoom);
+    *out++ = '|';
+    out_.Advance(std::to_chars(out, out + kNumberRoom - 1, value).ptr);
     return *this;
   }
   LineWriter& Unsigned(std::uint64_t value) {
-    out_.push_back('|');
-    AppendStateUnsigned(out_, value);
+    char* out = out_.Room(kNumberRoom);
+    *out++ = '|';
+    out_.Advance(std::to_chars(out, out + kNumberRoom - 1, value).ptr);
     return *this;
   }
   LineWriter& Flag(bool value) { return Raw(value ? "1" : "0"); }
@@ -51,22 +92,23 @@ class LineWriter {
     return Unsigned(static_cast<std::uint8_t>(value));
   }
   LineWriter& Real(double value) {
-    out_.push_back('|');
-    AppendStateReal(out_, value);
+    char* out = out_.Room(1 + kStateRealMaxChars);
+    *out++ = '|';
+    out_.Advance(WriteStateReal(out, value));
     return *this;
   }
   LineWriter& Color(int word) { return Integer(ExchangeStateColorBytes(word)); }
   // The stored names merged with the derived ones, ascending and without repeats.
   LineWriter& Authored(const AuthoredFieldSet& stored, DerivedAuthoredFields derived) {
-    out_.push_back('|');
+    out_.Push('|');
     std::sort(derived.names.begin(), derived.names.begin() + derived.count);
     auto storedIt = stored.begin();
     std::size_t derivedIndex = 0;
     bool first = true;
     const auto emit = [&](std::string_view name) {
-      if (!first) out_.push_back(',');
+      if (!first) out_.Push(',');
       first = false;
-      AppendEscapedStateText(out_, name);
+      out_.AppendEscaped(name);
     };
     while (storedIt != stored.end() || derivedIndex < derived.count) {
       if (derivedIndex == derived.count ||
@@ -81,19 +123,24 @@ class LineWriter {
     }
     return *this;
   }
-  void End() { out_.push_back('\n'); }
+  void End() { out_.Push('\n'); }
 
  private:
-  std::string& out_;
+  // A "|" and the longest 64-bit integer.
+  static constexpr std::size_t kNumberRoom = 24;
+
+  StateTextOut& out_;
 };
 
-void WriteMeta(std::string& out, std::string_view key, std::string_view escapedValue) {
-  out.append("meta|").append(key).push_back('|');
-  out.append(escapedValue);
-  out.push_back('\n');
+void WriteMeta(StateTextOut& out, std::string_view key, std::string_view escapedValue) {
+  out.Append("meta|");
+  out.Append(key);
+  out.Push('|');
+  out.Append(escapedValue);
+  out.Push('\n');
 }
 
-void WriteBindings(std::string& out, std::string_view kind, std::string_view entityId,
+void WriteBindings(StateTextOut& out, std::string_view kind, std::string_view entityId,
                    const std::vector<ExternalBinding>& bindings) {
   for (const ExternalBinding& binding : bindings) {
     LineWriter(out)
@@ -107,23 +154,25 @@ void WriteBindings(std::string& out, std::string_view kind, std::string_view ent
   }
 }
 
-void WriteMailboxes(std::string& out, const ShowProject& project) {
+void WriteMailboxes(StateTextOut& out, const ShowProject& project) {
   std::string reason;
+  std::string hex;
   for (const auto& [peerId, mailbox] : project.release4_mailboxes) {
     if (!ValidateRelease4Mailbox(peerId, mailbox, reason)) continue;
     LineWriter line(out);
+    hex.clear();
+    AppendRelease4BufferHex(hex, mailbox.rows);
     line.Begin("release4_mailbox")
         .Text(peerId)
         .Unsigned(mailbox.appliedCounter)
         .Text(mailbox.generationKey)
-        .Text(mailbox.resultKey);
-    out.push_back('|');
-    AppendRelease4BufferHex(out, mailbox.rows);
-    line.End();
+        .Text(mailbox.resultKey)
+        .Raw(hex)
+        .End();
   }
 }
 
-void WriteDisplayProfile(std::string& out, const DisplayProfile& profile) {
+void WriteDisplayProfile(StateTextOut& out, const DisplayProfile& profile) {
   LineWriter(out)
       .Begin("display_profile")
       .Text(profile.id)
@@ -144,7 +193,7 @@ void WriteDisplayProfile(std::string& out, const DisplayProfile& profile) {
       .End();
 }
 
-void WriteSequence(std::string& out, const Sequence& sequence) {
+void WriteSequence(StateTextOut& out, const Sequence& sequence) {
   LineWriter(out)
       .Begin("sequence")
       .Text(sequence.id)
@@ -174,7 +223,7 @@ void WriteSequence(std::string& out, const Sequence& sequence) {
   }
 }
 
-void WriteNativeMarkerRegion(std::string& out, const NativeMarkerRegion& entry) {
+void WriteNativeMarkerRegion(StateTextOut& out, const NativeMarkerRegion& entry) {
   LineWriter(out)
       .Begin("native_marker_region")
       .Text(entry.id)
@@ -196,7 +245,7 @@ void WriteNativeMarkerRegion(std::string& out, const NativeMarkerRegion& entry) 
       .End();
 }
 
-void WriteEvent(std::string& out, const TimecodeTrack& track, const Event& event) {
+void WriteEvent(StateTextOut& out, const TimecodeTrack& track, const Event& event) {
   LineWriter line(out);
   line.Begin("event").Text(track.id).Text(event.id).Real(event.positionSeconds).Text(event.token);
   line.Text(event.cueId);
@@ -214,7 +263,7 @@ void WriteEvent(std::string& out, const TimecodeTrack& track, const Event& event
   WriteBindings(out, "event", event.id, event.bindings);
 }
 
-void WriteTimecode(std::string& out, const Timecode& timecode) {
+void WriteTimecode(StateTextOut& out, const Timecode& timecode) {
   LineWriter(out)
       .Begin("timecode")
       .Text(timecode.id)
@@ -271,10 +320,10 @@ void WriteTimecode(std::string& out, const Timecode& timecode) {
 }
 
 std::string SerializeText(const ShowProject& project, bool withMailboxes) {
-  std::string out;
   // About 160 bytes an event is typical; one reservation saves most regrowth.
-  out.reserve(4096 + project.CountEvents() * 160 + project.CountCues() * 120);
-  out.append(kProjectStateHeader).push_back('\n');
+  StateTextOut out(4096 + project.CountEvents() * 160 + project.CountCues() * 120);
+  out.Append(kProjectStateHeader);
+  out.Push('\n');
 
   std::string value;
   const auto escaped = [&value](std::string_view text) -> std::string_view {
@@ -303,7 +352,7 @@ std::string SerializeText(const ShowProject& project, bool withMailboxes) {
     WriteNativeMarkerRegion(out, entry);
   }
   for (const Timecode& timecode : project.timecodes) WriteTimecode(out, timecode);
-  return out;
+  return out.Finish();
 }
 
 }  // namespace

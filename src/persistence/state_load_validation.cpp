@@ -421,12 +421,16 @@ bool IsCanonicalEventToken(std::string_view token) {
   return !token.empty() && CanonicalEventToken(token) == token;
 }
 
-void EventTokenFacts::Learn(std::string_view text) {
-  if (known_ && text == text_) return;
-  known_ = true;
-  text_.assign(text);
-  canonical_ = CanonicalEventToken(text);
-  canTargetCue_ = EventTokenCanTargetCue(text);
+const EventTokenFacts::Facts& EventTokenFacts::Learn(std::string_view text) {
+  for (const Facts& facts : known_) {
+    if (facts.text == text) return facts;
+  }
+  Facts learned{std::string(text), CanonicalEventToken(text), EventTokenCanTargetCue(text)};
+  if (known_.size() < kRemembered) return known_.emplace_back(std::move(learned));
+  Facts& replaced = known_[nextReplaced_];
+  nextReplaced_ = (nextReplaced_ + 1) % kRemembered;
+  replaced = std::move(learned);
+  return replaced;
 }
 
 }  // namespace vlt3

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/show_project.h"
 #include "persistence/text_id_index.h"
@@ -34,27 +36,27 @@ bool IsCueNumberAtStoredPrecision(double number);
 // True when the text is exactly its own canonical event token (no alias, nothing unsupported).
 bool IsCanonicalEventToken(std::string_view token);
 
-// The token vocabulary's answers for the last token text asked about: the events of a show
-// repeat a handful of tokens, so most lookups are a comparison.
+// The token vocabulary's answers for the last few token texts asked about: the events of a show
+// repeat a handful of tokens, so most lookups are a comparison or two.
 class EventTokenFacts {
  public:
   // The canonical token (a view into the vocabulary), empty when unsupported.
-  std::string_view Canonical(std::string_view text) {
-    Learn(text);
-    return canonical_;
-  }
-  bool CanTargetCue(std::string_view text) {
-    Learn(text);
-    return canTargetCue_;
-  }
+  std::string_view Canonical(std::string_view text) { return Learn(text).canonical; }
+  bool CanTargetCue(std::string_view text) { return Learn(text).canTargetCue; }
 
  private:
-  void Learn(std::string_view text);
+  struct Facts {
+    std::string text;
+    std::string_view canonical;
+    bool canTargetCue = false;
+  };
+  // Shows use a handful of tokens, mixed from event to event; a few are remembered.
+  static constexpr std::size_t kRemembered = 8;
 
-  bool known_ = false;
-  std::string text_;
-  std::string_view canonical_;
-  bool canTargetCue_ = false;
+  const Facts& Learn(std::string_view text);
+
+  std::vector<Facts> known_;
+  std::size_t nextReplaced_ = 0;
 };
 
 }  // namespace vlt3

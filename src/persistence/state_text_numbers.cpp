@@ -71,49 +71,48 @@ bool TryParseShortDecimal(std::string_view text, double& value) {
 
 }  // namespace
 
-void AppendStateReal(std::string& out, double value) {
+char* WriteStateReal(char* out, double value) {
   // Model times and cue numbers are mostly whole thousandths. For those the "%.10g" text is the
   // thousandths written out, which is far cheaper than a general conversion.
   if (std::fabs(value) < 1e7) {
     const long long thousandths = std::llround(value * 1000.0);
     if (static_cast<double>(thousandths) / 1000.0 == value) {
       if (thousandths == 0) {
-        out.append(std::signbit(value) ? "-0" : "0");
-        return;
+        if (std::signbit(value)) *out++ = '-';
+        *out++ = '0';
+        return out;
       }
-      char digits[24];
-      const auto result = std::to_chars(digits, digits + sizeof digits, thousandths);
-      std::string_view text(digits, static_cast<std::size_t>(result.ptr - digits));
-      if (text.front() == '-') {
-        out.push_back('-');
-        text.remove_prefix(1);
-      }
-      const std::size_t integerDigits = text.size() > 3 ? text.size() - 3 : 0;
-      if (integerDigits == 0) {
-        out.push_back('0');
-      } else {
-        out.append(text.substr(0, integerDigits));
-      }
-      std::string_view fraction = text.substr(integerDigits);
-      const std::size_t lastNonZero = fraction.find_last_not_of('0');
-      if (lastNonZero == std::string_view::npos) return;
-      out.push_back('.');
-      out.append(3 - fraction.size(), '0');
-      out.append(fraction.substr(0, lastNonZero + 1));
-      return;
+      if (thousandths < 0) *out++ = '-';
+      const auto magnitude =
+          static_cast<unsigned long long>(thousandths < 0 ? -thousandths : thousandths);
+      out = std::to_chars(out, out + kStateRealMaxChars, magnitude / 1000).ptr;
+      const auto fraction = static_cast<unsigned>(magnitude % 1000);
+      if (fraction == 0) return out;
+      const char digits[3] = {static_cast<char>('0' + fraction / 100),
+                              static_cast<char>('0' + fraction / 10 % 10),
+                              static_cast<char>('0' + fraction % 10)};
+      std::size_t kept = 3;
+      while (digits[kept - 1] == '0') --kept;
+      *out++ = '.';
+      for (std::size_t i = 0; i < kept; ++i) *out++ = digits[i];
+      return out;
     }
   }
-  char buffer[64];
-  auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10);
+  char* const end = out + kStateRealMaxChars;
+  auto result = std::to_chars(out, end, value, std::chars_format::general, 10);
   double readBack = 0.0;
   if (std::isfinite(value) &&
-      (std::from_chars(buffer, result.ptr, readBack).ec != std::errc() || readBack != value)) {
+      (std::from_chars(out, result.ptr, readBack).ec != std::errc() || readBack != value)) {
     // Ten digits would change the value, and a reload could then refuse the model (a region
     // that held an event no longer does). The shortest text that reads back exactly instead.
-    result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    result = std::to_chars(out, end, value);
   }
-  out.append(buffer, result.ptr);
+  return result.ptr;
+}
+
+void AppendStateReal(std::string& out, double value) {
+  char buffer[kStateRealMaxChars];
+  out.append(buffer, WriteStateReal(buffer, value));
 }
 
 void AppendStateInteger(std::string& out, std::int64_t value) {

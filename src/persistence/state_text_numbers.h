@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace vlt3 {
 // As printf "%.10g" writes it in the C locale; a value that ten digits cannot carry exactly is
 // written with the fewest digits that read back to it.
 void AppendStateReal(std::string& out, double value);
+// The same text written at `out`, which has room for `kStateRealMaxChars`; returns its end.
+inline constexpr std::size_t kStateRealMaxChars = 32;
+char* WriteStateReal(char* out, double value);
 void AppendStateInteger(std::string& out, std::int64_t value);
 void AppendStateUnsigned(std::string& out, std::uint64_t value);
 

@@ -8,13 +8,6 @@ namespace vlt3 {
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Non-zero when some byte of the word equals `byte`.
-constexpr std::uint64_t HasByte(std::uint64_t word, unsigned char byte) {
-  const std::uint64_t x = word ^ (kOnes * byte);
-  return (x - kOnes) & ~x & kHighBits;
-}
 
 // The high bit of every byte of the word that equals `byte`, and no other bit (byte order as
 // loaded from memory on a little-endian machine).
@@ -24,46 +17,38 @@ constexpr std::uint64_t ExactByteMask(std::uint64_t word, unsigned char byte) {
   return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
 }
 
-// The first position at or after `from` that holds a byte the text escapes; most text holds
-// none, so it is scanned eight bytes at a time.
-std::size_t FindEscaped(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if ((HasByte(word, '\\') | HasByte(word, '|') | HasByte(word, '\n') | HasByte(word, '\r')) !=
-        0) {
-      break;
-    }
-  }
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\' || c == '|' || c == '\n' || c == '\r') return i;
-  }
-  return text.size();
-}
-
 }  // namespace
 
-void AppendEscapedStateText(std::string& out, std::string_view text) {
-  std::size_t plainStart = 0;
-  for (std::size_t i = FindEscaped(text, 0); i < text.size(); i = FindEscaped(text, i + 1)) {
-    out.append(text.substr(plainStart, i - plainStart));
-    out.push_back('\\');
-    switch (text[i]) {
+char* WriteEscapedStateText(char* out, std::string_view text) {
+  // Fields are short, so a plain byte loop beats finding the escapes first and copying between.
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+      case '|':
+        *out++ = '\\';
+        *out++ = c;
+        break;
       case '\n':
-        out.push_back('n');
+        *out++ = '\\';
+        *out++ = 'n';
         break;
       case '\r':
-        out.push_back('r');
+        *out++ = '\\';
+        *out++ = 'r';
         break;
       default:
-        out.push_back(text[i]);
+        *out++ = c;
         break;
     }
-    plainStart = i + 1;
   }
-  out.append(text.substr(plainStart));
+  return out;
+}
+
+void AppendEscapedStateText(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.resize(start + 2 * text.size());
+  char* const end = WriteEscapedStateText(out.data() + start, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 bool StateLineFields::Split(std::string_view line) {

@@ -13,6 +13,8 @@ inline constexpr int kOldestStateTextSchemaVersion = 17;
 
 // Backslash, "|", line feed and carriage return are escaped; every other byte stays.
 void AppendEscapedStateText(std::string& out, std::string_view text);
+// The same text written at `out`, which has room for twice the text; returns its end.
+char* WriteEscapedStateText(char* out, std::string_view text);
 
 // The fields of one record line: split at every unescaped "|", escapes undone. Fields are views
 // into the line, or into storage of this object for fields that held escapes; they stay valid
