@@ -648,7 +648,7 @@ void Host::Advance(double seconds) {
   if (project && project->playState == kPlaying && std::isfinite(seconds) && seconds > 0) {
     project->playPosition += seconds;
   }
-  if (std::isfinite(seconds) && seconds > 0) {
+  if (std::isfinite(seconds) && seconds >= 0) {
     windows_->Advance(static_cast<uint64_t>(std::llround(std::min(seconds, 1e9) * 1000.0)));
   }
 }

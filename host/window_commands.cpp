@@ -19,7 +19,8 @@ bool ParseInt(const std::string& text, int* value) {
 
 bool IsWindowReference(const std::string& text) {
   return text == "main" || text == "arrange" || text == "docker" || text == "focus" ||
-         (text.size() > 1 && (text[0] == 'w' || text[0] == '#') && std::isdigit(static_cast<unsigned char>(text[1])));
+         (text.size() > 1 && (text[0] == 'w' || text[0] == '#') &&
+          std::isdigit(static_cast<unsigned char>(text[1])));
 }
 
 // Reads "[WINDOW] X Y" from args at index; the point comes back on the screen.
@@ -232,8 +233,7 @@ bool RunWindowCommand(Host& host, const std::vector<std::string>& args, std::ost
   }
   if (command == "screenset") {
     int slot = 0;
-    if (args.size() != 3 || (args[1] != "save" && args[1] != "load") ||
-        !ParseInt(args[2], &slot)) {
+    if (args.size() != 3 || (args[1] != "save" && args[1] != "load") || !ParseInt(args[2], &slot)) {
       *error = "screenset: expected save|load SLOT";
       return false;
     }

@@ -334,8 +334,8 @@ BOOL WindowSystem::Rectangle(HDC handle, int left, int top, int right, int botto
   return TRUE;
 }
 
-BOOL WindowSystem::RoundRect(HDC handle, int left, int top, int right, int bottom,
-                             int ellipseWidth, int ellipseHeight) {
+BOOL WindowSystem::RoundRect(HDC handle, int left, int top, int right, int bottom, int ellipseWidth,
+                             int ellipseHeight) {
   DeviceContext* dc = FindDc(handle);
   if (!dc) return FALSE;
   if (IsEmptyRect(RECT{left, top, right, bottom})) return TRUE;
@@ -437,8 +437,8 @@ BOOL WindowSystem::Polygon(HDC handle, const POINT* points, int count) {
     for (int i = 0; i < count; ++i) {
       const POINT& a = points[i];
       const POINT& b = points[(i + 1) % count];
-      LICE_Line(&v.view, v.X(a.x), v.Y(a.y), v.X(b.x), v.Y(b.y), PixelFromColor(pen->color),
-                1.0f, LICE_BLIT_MODE_COPY);
+      LICE_Line(&v.view, v.X(a.x), v.Y(a.y), v.X(b.x), v.Y(b.y), PixelFromColor(pen->color), 1.0f,
+                LICE_BLIT_MODE_COPY);
     }
   }
   return TRUE;
@@ -498,8 +498,7 @@ int WindowSystem::DrawText(HDC handle, const char* text, int length, RECT* rect,
   if (format & DT_CALCRECT) return font->DrawText(nullptr, text, length, rect, format);
   font->SetTextColor(PixelFromColor(dc->state.textColor));
   font->SetBkColor(PixelFromColor(dc->state.bkColor));
-  font->SetBkMode(dc->state.bkMode == TRANSPARENT ? LICE_BKMODE_TRANSPARENT
-                                                  : LICE_BKMODE_OPAQUE);
+  font->SetBkMode(dc->state.bkMode == TRANSPARENT ? LICE_BKMODE_TRANSPARENT : LICE_BKMODE_OPAQUE);
   font->SetCombineMode(LICE_BLIT_MODE_COPY, 1.0f);
   LICE_IBitmap* target = Target(*dc);
   RECT clip = ClipOf(*dc);

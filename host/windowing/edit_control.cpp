@@ -103,8 +103,8 @@ int NextBoundary(const std::string& text, int index) {
   int size = static_cast<int>(text.size());
   if (index >= size) return size;
   ++index;
-  while (index < size && (static_cast<unsigned char>(text[static_cast<size_t>(index)]) & 0xC0) ==
-                             0x80) {
+  while (index < size &&
+         (static_cast<unsigned char>(text[static_cast<size_t>(index)]) & 0xC0) == 0x80) {
     ++index;
   }
   return index;
@@ -137,9 +137,9 @@ struct EditAccess {
     EditState& e = *w->edit;
     std::string text = Sanitize(inserted);
     if (!e.multiline) {
-      text.erase(std::remove_if(text.begin(), text.end(),
-                                [](char c) { return c == '\r' || c == '\n'; }),
-                 text.end());
+      text.erase(
+          std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+          text.end());
     }
     int start = std::min(e.selStart, e.selEnd), end = std::max(e.selStart, e.selEnd);
     if (start == end && text.empty()) return false;
@@ -159,8 +159,9 @@ struct EditAccess {
     system.SetBkColor(dc, 0xFFFFFF);
     HBRUSH brush = nullptr;
     if (w->parent) {
-      brush = reinterpret_cast<HBRUSH>(system.SendMessage(
-          w->parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit)));
+      brush = reinterpret_cast<HBRUSH>(system.SendMessage(w->parent, WM_CTLCOLOREDIT,
+                                                          reinterpret_cast<WPARAM>(dc),
+                                                          reinterpret_cast<LPARAM>(edit)));
     }
     w = system.FindWindowObject(edit);
     if (!w) return;
@@ -219,9 +220,9 @@ LRESULT EditWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SETTEXT: {
       std::string text = Sanitize(lParam ? reinterpret_cast<const char*>(lParam) : "");
       if (!e.multiline) {
-        text.erase(std::remove_if(text.begin(), text.end(),
-                                  [](char c) { return c == '\r' || c == '\n'; }),
-                   text.end());
+        text.erase(
+            std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+            text.end());
       }
       e.text = std::move(text);
       e.selStart = e.selEnd = 0;
@@ -232,8 +233,8 @@ LRESULT EditWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_GETTEXT: {
       char* buffer = reinterpret_cast<char*>(lParam);
       if (!buffer || wParam == 0) return 0;
-      int count = SnapToCharBoundary(
-          e.text, static_cast<int>(std::min<size_t>(e.text.size(), wParam - 1)));
+      int count =
+          SnapToCharBoundary(e.text, static_cast<int>(std::min<size_t>(e.text.size(), wParam - 1)));
       std::memcpy(buffer, e.text.data(), static_cast<size_t>(count));
       buffer[count] = '\0';
       return count;
@@ -277,8 +278,8 @@ LRESULT EditWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       } else if (cp == 3 || cp == 24) {  // Ctrl+C, Ctrl+X
         int start = std::min(e.selStart, e.selEnd), end = std::max(e.selStart, e.selEnd);
         if (start < end) {
-          system->SetClipboardText(e.text.substr(static_cast<size_t>(start),
-                                                 static_cast<size_t>(end - start)));
+          system->SetClipboardText(
+              e.text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
           if (cp == 24) changed = EditAccess::Replace(*system, handle, "");
         }
       } else if (cp == 22) {  // Ctrl+V

@@ -14,8 +14,7 @@ namespace {
 
 std::string FormatRect(const RECT& r) {
   std::ostringstream out;
-  out << "[" << r.left << "," << r.top << " " << r.right - r.left << "x" << r.bottom - r.top
-      << "]";
+  out << "[" << r.left << "," << r.top << " " << r.right - r.left << "x" << r.bottom - r.top << "]";
   return out.str();
 }
 
@@ -170,9 +169,10 @@ InputResult WindowSystem::Wheel(POINT screen, int delta, Modifiers modifiers) {
   HWND target = WindowAtPoint(screen);
   if (!target) return InputResult{false, "no window at this point", nullptr};
   HoldModifiers(modifiers, true);
-  SendMessage(target, WM_MOUSEWHEEL,
-              MAKEWPARAM(static_cast<int>(KeyFlags(modifiers, 0)), std::clamp(delta, -32768, 32767)),
-              MAKELPARAM(screen.x, screen.y));
+  SendMessage(
+      target, WM_MOUSEWHEEL,
+      MAKEWPARAM(static_cast<int>(KeyFlags(modifiers, 0)), std::clamp(delta, -32768, 32767)),
+      MAKELPARAM(screen.x, screen.y));
   HoldModifiers(modifiers, false);
   AfterInput();
   return InputResult{true, "", target};
@@ -181,8 +181,8 @@ InputResult WindowSystem::Wheel(POINT screen, int delta, Modifiers modifiers) {
 int WindowSystem::VirtualKeyFromName(std::string_view name) {
   std::string upper;
   for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upper.size() == 1 && ((upper[0] >= 'A' && upper[0] <= 'Z') ||
-                            (upper[0] >= '0' && upper[0] <= '9'))) {
+  if (upper.size() == 1 &&
+      ((upper[0] >= 'A' && upper[0] <= 'Z') || (upper[0] >= '0' && upper[0] <= '9'))) {
     return upper[0];
   }
   if (upper.size() >= 2 && upper[0] == 'F') {
@@ -197,11 +197,11 @@ int WindowSystem::VirtualKeyFromName(std::string_view name) {
     int key;
   };
   static constexpr Named kNames[] = {
-      {"ENTER", VK_RETURN},   {"RETURN", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE},
-      {"TAB", VK_TAB},        {"BACKSPACE", VK_BACK}, {"SPACE", VK_SPACE},  {"DELETE", VK_DELETE},
-      {"INSERT", VK_INSERT},  {"HOME", VK_HOME},     {"END", VK_END},       {"PAGEUP", VK_PRIOR},
-      {"PAGEDOWN", VK_NEXT},  {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT},   {"UP", VK_UP},
-      {"DOWN", VK_DOWN},      {"SHIFT", VK_SHIFT},   {"CTRL", VK_CONTROL},  {"ALT", VK_MENU}};
+      {"ENTER", VK_RETURN},  {"RETURN", VK_RETURN},  {"ESCAPE", VK_ESCAPE}, {"ESC", VK_ESCAPE},
+      {"TAB", VK_TAB},       {"BACKSPACE", VK_BACK}, {"SPACE", VK_SPACE},   {"DELETE", VK_DELETE},
+      {"INSERT", VK_INSERT}, {"HOME", VK_HOME},      {"END", VK_END},       {"PAGEUP", VK_PRIOR},
+      {"PAGEDOWN", VK_NEXT}, {"LEFT", VK_LEFT},      {"RIGHT", VK_RIGHT},   {"UP", VK_UP},
+      {"DOWN", VK_DOWN},     {"SHIFT", VK_SHIFT},    {"CTRL", VK_CONTROL},  {"ALT", VK_MENU}};
   for (const Named& n : kNames) {
     if (upper == n.name) return n.key;
   }
@@ -282,8 +282,8 @@ std::string WindowSystem::DescribeTree() const {
     out << std::string(static_cast<size_t>(depth) * 2, ' ') << "w" << w->serial << " "
         << w->className;
     if (w->parent) out << " id " << w->id;
-    out << " " << Quote(w->edit ? w->edit->text : w->text) << " "
-        << FormatRect(ScreenRect(handle)) << (w->IsVisible() ? " visible" : " hidden");
+    out << " " << Quote(w->edit ? w->edit->text : w->text) << " " << FormatRect(ScreenRect(handle))
+        << (w->IsVisible() ? " visible" : " hidden");
     if (handle == focus_) out << " focus";
     if (handle == capture_) out << " capture";
     for (const Docked& d : docked_) {
@@ -339,25 +339,22 @@ bool WindowSystem::TryGetEditSelection(HWND edit, int* start, int* end) const {
 
 void WindowSystem::ComposeInto(const Window& window, LICE_IBitmap* target, POINT origin,
                                RECT clip) const {
-  RECT area = IntersectRects(OffsetRectBy(RECT{0, 0, window.Width(), window.Height()}, origin.x,
-                                          origin.y),
-                             clip);
+  RECT area = IntersectRects(
+      OffsetRectBy(RECT{0, 0, window.Width(), window.Height()}, origin.x, origin.y), clip);
   if (IsEmptyRect(area)) return;
   if (window.surface) {
     LICE_SubBitmap view(target, area.left, area.top, area.right - area.left,
                         area.bottom - area.top);
     LICE_Blit(&view, window.surface.get(), origin.x - area.left, origin.y - area.top, 0, 0,
-              window.surface->getWidth(), window.surface->getHeight(), 1.0f,
-              LICE_BLIT_MODE_COPY);
+              window.surface->getWidth(), window.surface->getHeight(), 1.0f, LICE_BLIT_MODE_COPY);
   }
   for (HWND child : window.children) {
     const Window* c = FindWindowObject(child);
     if (!c || !c->IsVisible()) continue;
-    ComposeInto(*c,
-                target,
-                POINT{ClampToInt(1LL * origin.x + c->rect.left),
-                      ClampToInt(1LL * origin.y + c->rect.top)},
-                area);
+    ComposeInto(
+        *c, target,
+        POINT{ClampToInt(1LL * origin.x + c->rect.left), ClampToInt(1LL * origin.y + c->rect.top)},
+        area);
   }
 }
 

@@ -18,8 +18,8 @@ WindowSystem* S() { return WindowSystem::Current(); }
   } while (0)
 
 ATOM RegisterClass(const WNDCLASS* c) { VLT3_WS(RegisterClass(c), 0); }
-HWND CreateWindowEx(DWORD ex, const char* cls, const char* title, DWORD style, int x, int y,
-                    int w, int h, HWND parent, HMENU menu, HINSTANCE, void* param) {
+HWND CreateWindowEx(DWORD ex, const char* cls, const char* title, DWORD style, int x, int y, int w,
+                    int h, HWND parent, HMENU menu, HINSTANCE, void* param) {
   VLT3_WS(CreateWindowEx(ex, cls, title, style, x, y, w, h, parent, menu, param), nullptr);
 }
 HWND CreateDialogParam(HINSTANCE, const char* res, HWND parent, DLGPROC proc, LPARAM param) {
@@ -194,9 +194,9 @@ void screenset_unregister(char* id) {
 const std::map<std::string, void*, std::less<>>& WinApiFunctionTable() {
   static const std::map<std::string, void*, std::less<>> kTable = [] {
     std::map<std::string, void*, std::less<>> table;
-#define VLT3_WINAPI(name, ret, params)                                               \
+#define VLT3_WINAPI(name, ret, params)                                           \
   static_assert(std::is_same_v<decltype(&served::name), vlt3::winapi::name##Fn>, \
-                "served " #name " differs from the interface");                   \
+                "served " #name " differs from the interface");                  \
   table[#name] = reinterpret_cast<void*>(&served::name);
 #include "platform/winapi/winapi_functions.inc"
 #undef VLT3_WINAPI

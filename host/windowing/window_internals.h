@@ -28,7 +28,7 @@ struct WindowSystem::Window {
   DWORD exStyle = 0;
   RECT rect{};  // in the parent's client coordinates, or on the screen for a top-level window
   HWND parent = nullptr;
-  HWND owner = nullptr;  // top-level windows made with a parent
+  HWND owner = nullptr;        // top-level windows made with a parent
   std::vector<HWND> children;  // bottom to top
   WNDPROC proc = nullptr;
   DLGPROC dialogProc = nullptr;
@@ -65,7 +65,7 @@ struct WindowSystem::GdiObject {
 };
 
 struct WindowSystem::DeviceContext {
-  uint64_t window = 0;                   // 0 for a memory context
+  uint64_t window = 0;                     // 0 for a memory context
   std::unique_ptr<LICE_SysBitmap> memory;  // a memory context's own pixels
   struct State {
     HGDIOBJ pen = nullptr;

@@ -84,7 +84,8 @@ void WindowSystem::NoteUnknownName(const char* name) {
 
 void* WindowSystem::MakeHandle(Kind kind) {
   uint64_t serial = nextSerial_++;
-  return reinterpret_cast<void*>(static_cast<uintptr_t>((serial << 4) | static_cast<uintptr_t>(kind)));
+  return reinterpret_cast<void*>(
+      static_cast<uintptr_t>((serial << 4) | static_cast<uintptr_t>(kind)));
 }
 
 uint64_t WindowSystem::SerialOf(const void* handle, Kind kind) {
@@ -116,8 +117,8 @@ uint64_t WindowSystem::Serial(HWND window) const {
 }
 
 size_t WindowSystem::LiveHandleCount() const {
-  return windows_.size() + dcs_.size() + gdiObjects_.size() - stockObjects_.size() +
-         menus_.size() + globals_.size();
+  return windows_.size() + dcs_.size() + gdiObjects_.size() - stockObjects_.size() + menus_.size() +
+         globals_.size();
 }
 
 // ---- Window tree ----
@@ -283,9 +284,13 @@ void WindowSystem::ReleaseWindow(const std::shared_ptr<Window>& window) {
     auto& list = parent->children;
     list.erase(std::remove(list.begin(), list.end(), window->handle), list.end());
   }
+  size_t dockedBefore = docked_.size();
   docked_.erase(std::remove_if(docked_.begin(), docked_.end(),
                                [&](const Docked& d) { return d.window == window->handle; }),
                 docked_.end());
+  if (dockedBefore != docked_.size() && docked_.empty() && window->handle != dockerWindow_) {
+    ShowWindow(dockerWindow_, SW_HIDE);
+  }
   if (activeDocked_ == window->handle) activeDocked_ = nullptr;
   if (focus_ == window->handle) focus_ = nullptr;
   if (capture_ == window->handle) capture_ = nullptr;
@@ -483,7 +488,7 @@ int WindowSystem::GetDlgCtrlID(HWND handle) const {
 BOOL WindowSystem::SetWindowText(HWND handle, const char* text) {
   if (!IsValidWindow(handle)) return FALSE;
   return SendMessage(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE
-                                                                                         : FALSE;
+                                                                                        : FALSE;
 }
 
 int WindowSystem::GetWindowText(HWND handle, char* buffer, int size) const {
@@ -690,8 +695,8 @@ bool WindowSystem::Advance(uint64_t milliseconds) {
     return false;
   }
   advancing_ = true;
-  uint64_t target = nowMs_ + milliseconds < nowMs_ ? std::numeric_limits<uint64_t>::max()
-                                                   : nowMs_ + milliseconds;
+  uint64_t target =
+      nowMs_ + milliseconds < nowMs_ ? std::numeric_limits<uint64_t>::max() : nowMs_ + milliseconds;
   Pump();
   for (;;) {
     Timer* next = nullptr;
@@ -945,8 +950,7 @@ BOOL WindowSystem::TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND own
           if (const Menu* sub = FindMenu(reinterpret_cast<HMENU>(i.id)); sub && offered(*sub)) {
             return true;
           }
-        } else if (!i.IsSeparator() && !i.IsGrayed() &&
-                   static_cast<long long>(i.id) == answer) {
+        } else if (!i.IsSeparator() && !i.IsGrayed() && static_cast<long long>(i.id) == answer) {
           return true;
         }
       }
@@ -1101,10 +1105,10 @@ void WindowSystem::CreateReaperWindows() {
   int width = kWorkArea.right - kWorkArea.left;
   int height = kWorkArea.bottom - kWorkArea.top;
   constexpr int kDockerHeight = 400;
-  arrangeWindow_ = CreateWindowEx(
-      0, "REAPERTrackListWindow", "trackview", WS_CHILD | WS_VISIBLE, 0, 0, width,
-      height - kDockerHeight, mainWindow_,
-      reinterpret_cast<HMENU>(static_cast<intptr_t>(kArrangeId)), nullptr);
+  arrangeWindow_ =
+      CreateWindowEx(0, "REAPERTrackListWindow", "trackview", WS_CHILD | WS_VISIBLE, 0, 0, width,
+                     height - kDockerHeight, mainWindow_,
+                     reinterpret_cast<HMENU>(static_cast<intptr_t>(kArrangeId)), nullptr);
   dockerWindow_ = CreateWindowEx(0, "REAPERDocker", "Docker", WS_CHILD, 0, height - kDockerHeight,
                                  width, kDockerHeight, mainWindow_, nullptr, nullptr);
 }

@@ -171,8 +171,7 @@ class WindowSystem {
   BOOL IsWindowVisible(HWND window) const;
   BOOL IsChild(HWND parent, HWND window) const;
   BOOL ShowWindow(HWND window, int command);
-  BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
-                    UINT flags);
+  BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
   BOOL GetClientRect(HWND window, RECT* rect) const;
   BOOL GetWindowRect(HWND window, RECT* rect) const;
   BOOL ClientToScreen(HWND window, POINT* point) const;
@@ -229,8 +228,8 @@ class WindowSystem {
   void PushClipRegion(HDC dc);
   void SetClipRegion(HDC dc, const RECT* rect);
   void PopClipRegion(HDC dc);
-  BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
-              int sourceY, DWORD rop);
+  BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+              DWORD rop);
   BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
                   int sourceY, int sourceWidth, int sourceHeight, DWORD rop);
   HWND SetFocus(HWND window);

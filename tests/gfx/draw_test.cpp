@@ -145,6 +145,11 @@ TEST(Draw, ShapesFillPixelCentresInside) {
   LICE_FrameEllipse(&ring, 1, 1, 11, 11, 2, kWhite, 1.0f, 0);
   LICE_FillEllipse(&ring, 3, 3, 9, 9, LICE_RGBA(0, 0, 255, 255), 1.0f, 0);
   EXPECT_EQ(CountPixels(ring, kWhite) + CountPixels(ring, LICE_RGBA(0, 0, 255, 255)), disc);
+  // A frame without a pen draws nothing.
+  LICE_Clear(&ring, kBlack);
+  LICE_FrameEllipse(&ring, 1, 1, 11, 11, 0, kWhite, 1.0f, 0);
+  LICE_FrameRoundRect(&ring, 1, 1, 11, 11, 4, 4, -1, kWhite, 1.0f, 0);
+  EXPECT_EQ(CountPixels(ring, kBlack), 144);
 
   LICE_Clear(&bm, kBlack);
   LICE_FillRoundRect(&bm, 0, 0, 10, 6, 4, 4, kWhite, 1.0f, 0);

@@ -73,7 +73,8 @@ class LICE_SysBitmap : public LICE_MemBitmap {
 
 // A view of a rectangle of another bitmap, clipped to the parent's bounds every time it is
 // asked (so it follows a parent that is resized). Drawing into it never touches the parent
-// outside the view.
+// outside the view. The view's pixel (0, 0) is the clipped rectangle's top-left, so callers
+// clip a rectangle that starts left of or above the parent before making a view of it.
 class LICE_SubBitmap : public LICE_IBitmap {
  public:
   LICE_SubBitmap(LICE_IBitmap* parent, int x, int y, int width, int height);

@@ -39,7 +39,7 @@ inline LICE_pixel BlendPixel(LICE_pixel dest, LICE_pixel src, int weight, int mo
   if (sa == 0) return dest;
   // Source over target, the source not premultiplied: colour moves toward the source by its
   // alpha, and the target's alpha toward opaque by the same amount.
-  const int w = sa == 255 ? weight : (sa * weight + 127) / 255;
+  const int w = weight >= 256 ? sa + (sa >> 7) : (sa * weight + 127) / 255;
   if ((mode & LICE_BLIT_MODE_MASK) == LICE_BLIT_MODE_ADD) return Combine(dest, src, w, mode);
   return Combine(dest, src | 0xFF000000u, w, mode);
 }
@@ -48,6 +48,21 @@ void BlendRow(LICE_pixel* dest, const LICE_pixel* src, int n, int weight, int mo
               bool use_alpha) {
   if (!use_alpha && weight >= 256 && (mode & LICE_BLIT_MODE_MASK) != LICE_BLIT_MODE_ADD) {
     std::memmove(dest, src, static_cast<std::size_t>(n) * sizeof(LICE_pixel));
+    return;
+  }
+  if (use_alpha && weight >= 256 && (mode & LICE_BLIT_MODE_MASK) != LICE_BLIT_MODE_ADD) {
+    // The common tint path: skip clear pixels, copy opaque ones, blend the edges.
+    for (int i = 0; i < n; ++i) {
+      const LICE_pixel s = src[i];
+      const std::uint32_t sa = s >> 24;
+      if (sa == 0) continue;
+      if (sa == 255) {
+        dest[i] = s;
+        continue;
+      }
+      dest[i] = vlt3::gfx::detail::BlendToward(
+          dest[i], vlt3::gfx::detail::SplitColor(s | 0xFF000000u), sa + (sa >> 7));
+    }
     return;
   }
   for (int i = 0; i < n; ++i) dest[i] = BlendPixel(dest[i], src[i], weight, mode, use_alpha);

@@ -294,20 +294,28 @@ struct LICE_CachedFont::Impl {
     const long long x1 = std::min<long long>(gx + g.width, clip.right);
     const long long y1 = std::min<long long>(gy + g.height, clip.bottom);
     if (x0 >= x1 || y0 >= y1) return;
-    const bool plain_copy = weight >= 256 && (mode & LICE_BLIT_MODE_MASK) != LICE_BLIT_MODE_ADD;
+    const bool copy_mode = (mode & LICE_BLIT_MODE_MASK) != LICE_BLIT_MODE_ADD;
+    const vlt3::gfx::detail::SplitColor split(color);
+    const int columns = static_cast<int>(x1 - x0);
+    const std::uint32_t w_all = static_cast<std::uint32_t>(weight);
     for (long long y = y0; y < y1; ++y) {
       const std::uint8_t* cov =
           g.coverage.data() + static_cast<std::size_t>((y - gy) * g.width + (x0 - gx));
-      LICE_pixel* row = bits + y * span;
-      for (long long x = x0; x < x1; ++x, ++cov) {
-        const int c = *cov;
-        if (c == 0) continue;
-        if (c == 255 && plain_copy) {
-          row[x] = color;
-          continue;
+      LICE_pixel* out = bits + y * span + x0;
+      if (copy_mode && weight >= 256) {
+        for (int i = 0; i < columns; ++i) {
+          const std::uint32_t c = cov[i];
+          if (c == 0) continue;
+          out[i] = c == 255 ? color : vlt3::gfx::detail::BlendToward(out[i], split, c + (c >> 7));
         }
-        const int w = ((c + (c >> 7)) * weight) >> 8;
-        row[x] = Combine(row[x], color, w, mode);
+      } else {
+        for (int i = 0; i < columns; ++i) {
+          const std::uint32_t c = cov[i];
+          if (c == 0) continue;
+          const std::uint32_t w = ((c + (c >> 7)) * w_all) >> 8;
+          out[i] = copy_mode ? vlt3::gfx::detail::BlendToward(out[i], split, w)
+                             : Combine(out[i], color, static_cast<int>(w), mode);
+        }
       }
     }
   }

@@ -377,13 +377,11 @@ Box MakeBox(int left, int top, int right, int bottom) {
 
 }  // namespace
 
-void LICE_FillEllipse(LICE_IBitmap* dest, int left, int top, int right, int bottom,
-                      LICE_pixel color, float alpha, int mode) {
-  LICE_FrameEllipse(dest, left, top, right, bottom, 0, color, alpha, mode);
-}
+namespace {
 
-void LICE_FrameEllipse(LICE_IBitmap* dest, int left, int top, int right, int bottom, int pen,
-                       LICE_pixel color, float alpha, int mode) {
+// pen 0 draws the whole shape (the inner shape is empty).
+void DrawEllipseBand(LICE_IBitmap* dest, int left, int top, int right, int bottom, int pen,
+                     LICE_pixel color, float alpha, int mode) {
   Target t;
   const int weight = AlphaWeight(alpha);
   const Box b = MakeBox(left, top, right, bottom);
@@ -413,14 +411,8 @@ void LICE_FrameEllipse(LICE_IBitmap* dest, int left, int top, int right, int bot
            std::function<bool(double, double*, double*)>(inner), color, weight, mode);
 }
 
-void LICE_FillRoundRect(LICE_IBitmap* dest, int left, int top, int right, int bottom, int ellipse_w,
-                        int ellipse_h, LICE_pixel color, float alpha, int mode) {
-  LICE_FrameRoundRect(dest, left, top, right, bottom, ellipse_w, ellipse_h, 0, color, alpha, mode);
-}
-
-void LICE_FrameRoundRect(LICE_IBitmap* dest, int left, int top, int right, int bottom,
-                         int ellipse_w, int ellipse_h, int pen, LICE_pixel color, float alpha,
-                         int mode) {
+void DrawRoundRectBand(LICE_IBitmap* dest, int left, int top, int right, int bottom, int ellipse_w,
+                       int ellipse_h, int pen, LICE_pixel color, float alpha, int mode) {
   Target t;
   const int weight = AlphaWeight(alpha);
   const Box b = MakeBox(left, top, right, bottom);
@@ -437,4 +429,30 @@ void LICE_FrameRoundRect(LICE_IBitmap* dest, int left, int top, int right, int b
   };
   FillRing(t, b.top, b.bottom, std::function<bool(double, double*, double*)>(outer),
            std::function<bool(double, double*, double*)>(inner), color, weight, mode);
+}
+
+}  // namespace
+
+void LICE_FillEllipse(LICE_IBitmap* dest, int left, int top, int right, int bottom,
+                      LICE_pixel color, float alpha, int mode) {
+  DrawEllipseBand(dest, left, top, right, bottom, 0, color, alpha, mode);
+}
+
+void LICE_FrameEllipse(LICE_IBitmap* dest, int left, int top, int right, int bottom, int pen,
+                       LICE_pixel color, float alpha, int mode) {
+  if (pen > 0) DrawEllipseBand(dest, left, top, right, bottom, pen, color, alpha, mode);
+}
+
+void LICE_FillRoundRect(LICE_IBitmap* dest, int left, int top, int right, int bottom, int ellipse_w,
+                        int ellipse_h, LICE_pixel color, float alpha, int mode) {
+  DrawRoundRectBand(dest, left, top, right, bottom, ellipse_w, ellipse_h, 0, color, alpha, mode);
+}
+
+void LICE_FrameRoundRect(LICE_IBitmap* dest, int left, int top, int right, int bottom,
+                         int ellipse_w, int ellipse_h, int pen, LICE_pixel color, float alpha,
+                         int mode) {
+  if (pen > 0) {
+    DrawRoundRectBand(dest, left, top, right, bottom, ellipse_w, ellipse_h, pen, color, alpha,
+                      mode);
+  }
 }

@@ -49,13 +49,14 @@ void LICE_ThickLine(LICE_IBitmap* dest, float x1, float y1, float x2, float y2, 
 // The ellipse inscribed in the box (left, top, right, bottom exclusive).
 void LICE_FillEllipse(LICE_IBitmap* dest, int left, int top, int right, int bottom,
                       LICE_pixel color, float alpha, int mode);
-// The ring of `pen` pixels just inside that ellipse's edge.
+// The ring of `pen` pixels just inside that ellipse's edge (nothing for pen < 1; a pen of half
+// the box or more fills it).
 void LICE_FrameEllipse(LICE_IBitmap* dest, int left, int top, int right, int bottom, int pen,
                        LICE_pixel color, float alpha, int mode);
 // A rectangle whose corners are quarters of an ellipse_w x ellipse_h ellipse (as RoundRect).
 void LICE_FillRoundRect(LICE_IBitmap* dest, int left, int top, int right, int bottom, int ellipse_w,
                         int ellipse_h, LICE_pixel color, float alpha, int mode);
-// The band of `pen` pixels just inside that rounded rectangle's edge.
+// The band of `pen` pixels just inside that rounded rectangle's edge (nothing for pen < 1).
 void LICE_FrameRoundRect(LICE_IBitmap* dest, int left, int top, int right, int bottom,
                          int ellipse_w, int ellipse_h, int pen, LICE_pixel color, float alpha,
                          int mode);

@@ -12,9 +12,16 @@ namespace {
 
 using LookupKey = std::tuple<std::string, int, int, bool, bool>;
 
+// Our own fontconfig configuration, released at exit, rather than the library's implicit
+// one, which it never frees.
 struct LookupCache {
   std::mutex mutex;
   std::map<LookupKey, FontFaceLocation> found;
+  FcConfig* config = nullptr;
+
+  ~LookupCache() {
+    if (config != nullptr) FcConfigDestroy(config);
+  }
 };
 
 LookupCache& Cache() {
@@ -22,7 +29,7 @@ LookupCache& Cache() {
   return cache;
 }
 
-bool TryMatch(const FontSpec& spec, FontFaceLocation* out) {
+bool TryMatch(FcConfig* config, const FontSpec& spec, FontFaceLocation* out) {
   FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) return false;
   if (!spec.family.empty()) {
@@ -35,10 +42,10 @@ bool TryMatch(const FontSpec& spec, FontFaceLocation* out) {
   if (spec.pixel_height > 0) FcPatternAddDouble(pattern, FC_PIXEL_SIZE, spec.pixel_height);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   bool found = false;
-  if (FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
+  if (FcConfigSubstitute(config, pattern, FcMatchPattern)) {
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     if (match != nullptr) {
       FcChar8* file = nullptr;
       int index = 0;
@@ -67,8 +74,10 @@ bool TryFindFontFace(const FontSpec& spec, FontFaceLocation* out) {
     *out = it->second;
     return true;
   }
+  if (cache.config == nullptr) cache.config = FcInitLoadConfigAndFonts();
+  if (cache.config == nullptr) return false;
   FontFaceLocation location;
-  if (!TryMatch(spec, &location)) return false;
+  if (!TryMatch(cache.config, spec, &location)) return false;
   cache.found.emplace(key, location);
   *out = location;
   return true;

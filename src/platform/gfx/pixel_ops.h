@@ -41,6 +41,23 @@ inline LICE_pixel Combine(LICE_pixel dest, LICE_pixel color, int weight, int mod
   return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
 }
 
+// Copy-mode blend of one pixel toward a colour by weight (0..256), the colour split into its
+// two channel pairs beforehand (SplitColor); rounds to nearest.
+struct SplitColor {
+  std::uint32_t rb;
+  std::uint32_t ag;
+  explicit SplitColor(LICE_pixel color) : rb(color & 0x00FF00FFu), ag((color >> 8) & 0x00FF00FFu) {}
+};
+
+inline LICE_pixel BlendToward(LICE_pixel dest, const SplitColor& c, std::uint32_t w) {
+  const std::uint32_t iw = 256u - w;
+  const std::uint32_t rb =
+      (((dest & 0x00FF00FFu) * iw + c.rb * w + 0x00800080u) >> 8) & 0x00FF00FFu;
+  const std::uint32_t ag =
+      ((((dest >> 8) & 0x00FF00FFu) * iw + c.ag * w + 0x00800080u) >> 8) & 0x00FF00FFu;
+  return rb | (ag << 8);
+}
+
 // Combines a run of n pixels with one colour.
 inline void CombineSpan(LICE_pixel* row, int n, LICE_pixel color, int weight, int mode) {
   if (weight <= 0 || n <= 0) return;

@@ -36,7 +36,8 @@ struct BindResult {
 BindResult BindWinApi(Resolver resolver, const LogSink& log = {});
 
 // Fetches the resolver from the host's GetFunc and binds; false when the host serves none.
-bool BindWinApiFromHost(reaper_plugin_info_t* rec, const LogSink& log = {}, BindResult* result = nullptr);
+bool BindWinApiFromHost(reaper_plugin_info_t* rec, const LogSink& log = {},
+                        BindResult* result = nullptr);
 
 // The names of every window function, in the order of the list.
 const std::vector<const char*>& WinApiFunctionNames();

@@ -1,7 +1,6 @@
-#include "platform/winapi/winapi.h"
-
 #include <type_traits>
 
+#include "platform/winapi/winapi.h"
 #include "reaper/sdk/reaper_plugin.h"
 
 namespace vlt3::winapi {
@@ -76,7 +75,8 @@ bool BindWinApiFromHost(reaper_plugin_info_t* rec, const LogSink& log, BindResul
   Resolver resolver =
       rec && rec->GetFunc ? reinterpret_cast<Resolver>(rec->GetFunc(kWinApiResolverName)) : nullptr;
   if (!resolver) {
-    if (log) log(std::string("the host serves no '") + kWinApiResolverName + "'; windows stay inert");
+    if (log)
+      log(std::string("the host serves no '") + kWinApiResolverName + "'; windows stay inert");
     BindResult reset = BindWinApi(nullptr, log);
     if (result) *result = reset;
     return false;

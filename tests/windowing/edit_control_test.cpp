@@ -1,0 +1,140 @@
+#include "window_test_support.h"
+
+namespace vlt3::test {
+namespace {
+
+class EditControlTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    parent_ = MakeTop(0, 0, 300, 100);
+    edit_ = MakeEdit(0);
+  }
+  HWND MakeEdit(DWORD extra) {
+    return CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | extra, 10, 10, 200, 24, parent_,
+                          reinterpret_cast<HMENU>(intptr_t{42}), nullptr, nullptr);
+  }
+  std::string Text(HWND edit) {
+    char buffer[256];
+    GetWindowText(edit, buffer, sizeof(buffer));
+    return buffer;
+  }
+  std::pair<int, int> Selection(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {static_cast<int>(start), static_cast<int>(end)};
+  }
+  // The texts the parent could read at each EN_CHANGE.
+  std::vector<std::string> Changes() {
+    std::vector<std::string> texts;
+    for (const std::string& t : changes_) texts.push_back(t);
+    return texts;
+  }
+  void WatchChanges() {
+    Hook() = [this](HWND w, UINT m, WPARAM wp, LPARAM lp, LRESULT*) {
+      if (w == parent_ && m == WM_COMMAND && HIWORD(wp) == EN_CHANGE && LOWORD(wp) == 42) {
+        changes_.push_back(Text(reinterpret_cast<HWND>(lp)));
+      }
+      return false;
+    };
+  }
+
+  HWND parent_ = nullptr;
+  HWND edit_ = nullptr;
+  std::vector<std::string> changes_;
+};
+
+TEST_F(EditControlTest, TypingBuildsUtf8TextAndTellsTheParent) {
+  WatchChanges();
+  SetFocus(edit_);
+  system_.Type("añ€😀");
+  EXPECT_EQ(Text(edit_), "añ€😀");
+  EXPECT_EQ(Changes(), (std::vector<std::string>{"a", "añ", "añ€", "añ€😀"}));
+  SendMessage(edit_, WM_CHAR, VK_BACK, 0);
+  EXPECT_EQ(Text(edit_), "añ€");
+  SendMessage(edit_, WM_CHAR, 0xD83D, 0);  // a lone surrogate half is refused
+  SendMessage(edit_, WM_CHAR, 0x110000, 0);
+  SendMessage(edit_, WM_CHAR, 0x07, 0);
+  EXPECT_EQ(Text(edit_), "añ€");
+  EXPECT_EQ(Changes().size(), 5u);
+  EXPECT_EQ(GetWindowTextLength(edit_), 6);
+}
+
+TEST_F(EditControlTest, SelectionStaysOnCharacterBoundaries) {
+  SetWindowText(edit_, "añ€x");  // bytes: a=0, ñ=1..2, €=3..5, x=6
+  struct Case {
+    int start, end;
+    std::pair<int, int> expected;
+  };
+  const Case cases[] = {
+      {0, -1, {0, 7}}, {2, 4, {1, 3}}, {4, 100, {3, 7}}, {-5, 2, {0, 1}}, {6, 6, {6, 6}}};
+  for (const Case& c : cases) {
+    SendMessage(edit_, EM_SETSEL, static_cast<WPARAM>(static_cast<intptr_t>(c.start)), c.end);
+    EXPECT_EQ(Selection(edit_), c.expected) << c.start << "," << c.end;
+  }
+  SendMessage(edit_, EM_SETSEL, 1, 6);
+  WatchChanges();
+  SendMessage(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("\xC3"));  // cut sequence
+  EXPECT_EQ(Text(edit_), "a\xEF\xBF\xBDx");
+  EXPECT_EQ(Selection(edit_), (std::pair<int, int>{4, 4}));
+  EXPECT_EQ(Changes().size(), 1u);
+  char small[3];
+  SetWindowText(edit_, "€€");
+  EXPECT_EQ(GetWindowText(edit_, small, sizeof(small)), 0);  // never half a character
+  EXPECT_STREQ(small, "");
+}
+
+TEST_F(EditControlTest, SingleLineDropsLineBreaksAndMultiLineKeepsThem) {
+  SetWindowText(edit_, "one\r\ntwo");
+  EXPECT_EQ(Text(edit_), "onetwo");
+  SendMessage(edit_, WM_CHAR, '\r', 0);
+  EXPECT_EQ(Text(edit_), "onetwo");
+  HWND multi = MakeEdit(ES_MULTILINE | ES_WANTRETURN);
+  SetWindowText(multi, "one");
+  SendMessage(multi, EM_SETSEL, 3, 3);
+  SendMessage(multi, WM_CHAR, '\r', 0);
+  SendMessage(multi, WM_CHAR, 't', 0);
+  EXPECT_EQ(Text(multi), "one\r\nt");
+}
+
+TEST_F(EditControlTest, KeysMoveTheCaretAndClipboardKeysWork) {
+  SetWindowText(edit_, "ab€");
+  SendMessage(edit_, EM_SETSEL, 5, 5);
+  SendMessage(edit_, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(Selection(edit_), (std::pair<int, int>{2, 2}));
+  SendMessage(edit_, WM_KEYDOWN, VK_DELETE, 0);
+  EXPECT_EQ(Text(edit_), "ab");
+  SendMessage(edit_, WM_CHAR, 1, 0);  // Ctrl+A
+  SendMessage(edit_, WM_CHAR, 3, 0);  // Ctrl+C
+  EXPECT_EQ(system_.ClipboardText(), "ab");
+  SendMessage(edit_, EM_SETSEL, 2, 2);
+  SendMessage(edit_, WM_CHAR, 22, 0);  // Ctrl+V
+  EXPECT_EQ(Text(edit_), "abab");
+  HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+  SendMessage(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  EXPECT_EQ(SendMessage(edit_, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+  DeleteObject(font);
+}
+
+TEST_F(EditControlTest, TheParentMayDestroyTheEditWhileItIsNotified) {
+  Hook() = [this](HWND w, UINT m, WPARAM wp, LPARAM lp, LRESULT*) {
+    if (w == parent_ && m == WM_COMMAND && HIWORD(wp) == EN_CHANGE) {
+      DestroyWindow(reinterpret_cast<HWND>(lp));
+    }
+    return false;
+  };
+  SetFocus(edit_);
+  system_.Type("abc");
+  EXPECT_FALSE(IsWindow(edit_));
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(EditControlTest, AClickFocusesAndPlacesTheCaret) {
+  SetWindowText(edit_, "iiiiiiii");
+  system_.Click(POINT{10 + 150, 20}, vlt3::windowing::MouseButton::kLeft, false);
+  EXPECT_EQ(GetFocus(), edit_);
+  EXPECT_EQ(Selection(edit_).first, 8);
+  EXPECT_EQ(system_.CursorShape(), 32513);  // the I-beam over an edit
+}
+
+}  // namespace
+}  // namespace vlt3::test

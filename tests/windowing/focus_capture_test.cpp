@@ -1,0 +1,125 @@
+#include "window_test_support.h"
+
+namespace vlt3::test {
+namespace {
+
+using FocusCaptureTest = WindowTest;
+
+TEST_F(FocusCaptureTest, FocusMovesWithKillAndSetMessages) {
+  HWND top = MakeTop(0, 0, 100, 100);
+  HWND a = MakeChild(top, 1, 0, 0, 10, 10);
+  HWND b = MakeChild(top, 2, 20, 0, 10, 10);
+  EXPECT_EQ(SetFocus(a), nullptr);
+  EXPECT_EQ(GetFocus(), a);
+  SeenMessages().clear();
+  EXPECT_EQ(SetFocus(b), a);
+  ASSERT_EQ(SeenMessages().size(), 2u);
+  EXPECT_EQ(SeenMessages()[0].message, WM_KILLFOCUS);
+  EXPECT_EQ(SeenMessages()[0].wParam, reinterpret_cast<WPARAM>(b));
+  EXPECT_EQ(SeenMessages()[1].message, WM_SETFOCUS);
+  EXPECT_EQ(SeenMessages()[1].wParam, reinterpret_cast<WPARAM>(a));
+  DestroyWindow(b);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(FocusCaptureTest, CaptureTakesTheMouseAndItsLossIsAnnounced) {
+  HWND top = MakeTop(0, 0, 200, 200);
+  HWND a = MakeChild(top, 1, 0, 0, 50, 50);
+  HWND b = MakeChild(top, 2, 100, 100, 50, 50);
+  Hook() = [&](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (w == a && m == WM_LBUTTONDOWN) SetCapture(a);
+    if (w == a && m == WM_LBUTTONUP) ReleaseCapture();
+    return false;
+  };
+  vlt3::windowing::InputResult drag = system_.Drag(POINT{10, 10}, POINT{120, 120});
+  ASSERT_TRUE(drag.ok);
+  EXPECT_EQ(Count(a, WM_LBUTTONUP), 1);
+  EXPECT_EQ(Count(b, WM_LBUTTONUP), 0);
+  EXPECT_EQ(Count(b, WM_MOUSEMOVE), 0);
+  EXPECT_EQ(Count(a, WM_CAPTURECHANGED), 1);
+  EXPECT_EQ(GetCapture(), nullptr);
+  SetCapture(b);
+  SeenMessages().clear();
+  DestroyWindow(b);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(MessagesTo(b).front(), WM_CAPTURECHANGED);
+}
+
+TEST_F(FocusCaptureTest, ClicksReachTheDeepestVisibleChildWithClientPointsAndKeyState) {
+  HWND top = MakeTop(100, 100, 300, 300);
+  HWND panel = MakeChild(top, 1, 10, 10, 200, 200);
+  HWND button = MakeChild(panel, 2, 50, 50, 40, 20);
+  HWND hidden = MakeChild(panel, 3, 50, 50, 40, 20, 0);
+  short leftDown = 0, shiftDown = 0;
+  Hook() = [&](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (w == button && m == WM_LBUTTONDOWN) {
+      leftDown = GetAsyncKeyState(VK_LBUTTON);
+      shiftDown = GetKeyState(VK_SHIFT);
+    }
+    return false;
+  };
+  vlt3::windowing::Modifiers shift;
+  shift.shift = true;
+  auto result = system_.Click(POINT{165, 165}, vlt3::windowing::MouseButton::kLeft, false, shift);
+  EXPECT_EQ(result.target, button);
+  EXPECT_EQ(Count(hidden, WM_LBUTTONDOWN), 0);
+  for (const SeenMessage& m : SeenMessages()) {
+    if (m.window == button && m.message == WM_LBUTTONDOWN) {
+      EXPECT_EQ(GET_X_LPARAM(m.lParam), 5);
+      EXPECT_EQ(GET_Y_LPARAM(m.lParam), 5);
+      EXPECT_TRUE(m.wParam & MK_SHIFT);
+    }
+  }
+  EXPECT_NE(leftDown, 0);
+  EXPECT_NE(shiftDown, 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
+  auto arrange = system_.Click(POINT{1900, 30}, vlt3::windowing::MouseButton::kLeft, false);
+  EXPECT_EQ(arrange.target, system_.ArrangeWindow());
+  auto menuBar = system_.Click(POINT{1900, 10}, vlt3::windowing::MouseButton::kLeft, false);
+  EXPECT_FALSE(menuBar.ok);
+}
+
+TEST_F(FocusCaptureTest, RightClickAndWheelTravelUpToTheParent) {
+  HWND top = MakeTop(0, 0, 300, 300);
+  HWND child = MakeChild(top, 1, 10, 10, 100, 100);
+  system_.Click(POINT{20, 30}, vlt3::windowing::MouseButton::kRight, false);
+  EXPECT_EQ(Count(child, WM_CONTEXTMENU), 1);
+  EXPECT_EQ(Count(top, WM_CONTEXTMENU), 1);
+  for (const SeenMessage& m : SeenMessages()) {
+    if (m.window == top && m.message == WM_CONTEXTMENU) {
+      EXPECT_EQ(GET_X_LPARAM(m.lParam), 20);  // screen point
+      EXPECT_EQ(GET_Y_LPARAM(m.lParam), 30);
+    }
+  }
+  system_.Wheel(POINT{20, 30}, -120);
+  for (const SeenMessage& m : SeenMessages()) {
+    if (m.window == top && m.message == WM_MOUSEWHEEL) {
+      EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(m.wParam), -120);
+    }
+  }
+  EXPECT_EQ(Count(top, WM_MOUSEWHEEL), 1);
+}
+
+TEST_F(FocusCaptureTest, KeysGoToTheFocusWindowWithTheirCharacters) {
+  HWND top = MakeTop(0, 0, 100, 100);
+  SetFocus(top);
+  SeenMessages().clear();
+  vlt3::windowing::Modifiers shift;
+  shift.shift = true;
+  system_.Key('A', shift);
+  system_.Key(VK_RETURN);
+  std::vector<WPARAM> chars;
+  for (const SeenMessage& m : SeenMessages()) {
+    if (m.window == top && m.message == WM_CHAR) chars.push_back(m.wParam);
+  }
+  EXPECT_EQ(chars, (std::vector<WPARAM>{'A', '\r'}));
+  EXPECT_EQ(Count(top, WM_KEYDOWN), 2);
+  EXPECT_EQ(Count(top, WM_KEYUP), 2);
+  EXPECT_EQ(vlt3::windowing::WindowSystem::VirtualKeyFromName("pagedown"), VK_NEXT);
+  EXPECT_EQ(vlt3::windowing::WindowSystem::VirtualKeyFromName("F5"), VK_F1 + 4);
+  EXPECT_EQ(vlt3::windowing::WindowSystem::VirtualKeyFromName("nokey"), 0);
+}
+
+}  // namespace
+}  // namespace vlt3::test
