@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "color_theme.h"
 #include "window_commands.h"
 
 namespace vlt3::host {
@@ -105,6 +106,7 @@ const std::vector<CommandHelp>& ShellCommands() {
   static const std::vector<CommandHelp> kWithWindows = [] {
     std::vector<CommandHelp> all = kCommands;
     all.insert(all.end(), WindowCommands().begin(), WindowCommands().end());
+    all.insert(all.end(), ColorThemeCommands().begin(), ColorThemeCommands().end());
     return all;
   }();
   return kWithWindows;
@@ -502,6 +504,7 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     return true;
   }
   if (IsWindowCommand(command)) return RunWindowCommand(host_, args, out_, error);
+  if (IsColorThemeCommand(command)) return RunColorThemeCommand(args, out_, error);
   *error = "unknown command '" + command + "' (type 'help' for the list)";
   return false;
 }

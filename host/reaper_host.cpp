@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "color_theme.h"
 #include "platform/winapi/winapi.h"
 #include "windowing/window_system.h"
 
@@ -191,6 +192,8 @@ void* Host::GetFunc(const char* name) {
   }
   const auto& windowTable = windowing::ReaperWindowFunctionTable();
   if (auto w = windowTable.find(std::string_view(name)); w != windowTable.end()) return w->second;
+  const auto& themeTable = ColorThemeFunctionTable();
+  if (auto t = themeTable.find(std::string_view(name)); t != themeTable.end()) return t->second;
   if (unknownNames_.insert(name).second) {
     Log(std::string("GetFunc: the host does not serve '") + name + "'");
   }

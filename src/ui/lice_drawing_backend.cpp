@@ -26,6 +26,18 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// An opaque copy fill replaces pixels outright: row stores instead of the blending path, since
+// every frame fills most of its pixels this way. Same pixels as LICE_FillRect in copy mode.
+void FillOpaque(LICE_IBitmap* bitmap, RECT rect, LICE_pixel pixel) {
+  rect = IntersectRects(rect, RECT{0, 0, bitmap->getWidth(), bitmap->getHeight()});
+  LICE_pixel* bits = bitmap->getBits();
+  if (IsRectEmpty(rect) || bits == nullptr) return;
+  const std::size_t span = static_cast<std::size_t>(bitmap->getRowSpan());
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    std::fill_n(bits + span * static_cast<std::size_t>(y) + rect.left, Width(rect), pixel);
+  }
+}
+
 }  // namespace
 
 int MeasureLiceTextWidth(LICE_CachedFont* font, const char* text, int length) {
@@ -57,9 +69,7 @@ std::string EllipsizeLiceTextToWidth(LICE_CachedFont* font, LICE_IBitmap* bitmap
 void LiceDrawingBackend::FillClipped(const RECT& rect, ColorWord color) {
   RECT r = rect;
   if (!clips_.empty()) r = IntersectRects(r, clips_.back());
-  if (IsRectEmpty(r)) return;
-  LICE_FillRect(bitmap_, r.left, r.top, Width(r), Height(r), Opaque(color), 1.0f,
-                LICE_BLIT_MODE_COPY);
+  FillOpaque(bitmap_, r, Opaque(color));
 }
 
 void LiceDrawingBackend::FillRectSolid(const RECT& rect, ColorWord color) {
@@ -218,10 +228,7 @@ void LiceDrawingBackend::RoundedFill(const RECT& rect, const RECT* clip, ColorWo
     if (IsRectEmpty(limit)) return;
   }
   const auto fill = [&](RECT band) {
-    band = IntersectRects(band, limit);
-    if (IsRectEmpty(band)) return;
-    LICE_FillRect(bitmap_, band.left, band.top, Width(band), Height(band), Opaque(color), 1.0f,
-                  LICE_BLIT_MODE_COPY);
+    FillOpaque(bitmap_, IntersectRects(band, limit), Opaque(color));
   };
   const int w = Width(rect);
   const int h = Height(rect);

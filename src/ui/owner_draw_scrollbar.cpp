@@ -1,6 +1,7 @@
 #include "ui/owner_draw_scrollbar.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "ui/theme_manager.h"
@@ -12,8 +13,12 @@ bool IsHorizontal(OwnerDrawScrollbarOrientation orientation) {
   return orientation != OwnerDrawScrollbarOrientation::kVertical;
 }
 
+// In 64 bits, so rectangles spanning the int range do not overflow; limited to int.
 int TrackLength(const RECT& track, OwnerDrawScrollbarOrientation orientation) {
-  return IsHorizontal(orientation) ? track.right - track.left : track.bottom - track.top;
+  const long long length = IsHorizontal(orientation)
+                               ? static_cast<long long>(track.right) - track.left
+                               : static_cast<long long>(track.bottom) - track.top;
+  return static_cast<int>(std::clamp<long long>(length, INT_MIN, INT_MAX));
 }
 
 // NaN counts as 0, so no fraction reaches an integer conversion undefined.

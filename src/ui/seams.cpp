@@ -44,17 +44,20 @@ bool RectHasArea(const RECT& rect) { return rect.right > rect.left && rect.botto
 
 RECT EdgeRect(const RECT& rect, SurfaceEdge edge, int thickness) {
   if (thickness <= 0 || !RectHasArea(rect)) return RECT{0, 0, 0, 0};
-  const int height = rect.bottom - rect.top;
-  const int width = rect.right - rect.left;
+  const long long height = static_cast<long long>(rect.bottom) - rect.top;
+  const long long width = static_cast<long long>(rect.right) - rect.left;
+  const auto limit = [thickness](long long side) {
+    return static_cast<int>(std::min<long long>(thickness, side));
+  };
   switch (edge) {
     case SurfaceEdge::kTop:
-      return {rect.left, rect.top, rect.right, rect.top + std::min(thickness, height)};
+      return {rect.left, rect.top, rect.right, rect.top + limit(height)};
     case SurfaceEdge::kRight:
-      return {rect.right - std::min(thickness, width), rect.top, rect.right, rect.bottom};
+      return {rect.right - limit(width), rect.top, rect.right, rect.bottom};
     case SurfaceEdge::kBottom:
-      return {rect.left, rect.bottom - std::min(thickness, height), rect.right, rect.bottom};
+      return {rect.left, rect.bottom - limit(height), rect.right, rect.bottom};
     case SurfaceEdge::kLeft:
-      return {rect.left, rect.top, rect.left + std::min(thickness, width), rect.bottom};
+      return {rect.left, rect.top, rect.left + limit(width), rect.bottom};
   }
   return RECT{0, 0, 0, 0};
 }
