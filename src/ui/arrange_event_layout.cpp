@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "model/cue_timeline.h"
 #include "model/default_names.h"
-#include "model/event_targets.h"
+#include "model/event_tokens.h"
 #include "model/model_lookups.h"
 #include "model/visible_events.h"
 
@@ -54,19 +59,62 @@ struct LabelTexts {
   std::string secondary;
 };
 
+// The texts of the cue an event fires, made once per cue.
+struct CueTexts {
+  std::string number;
+  std::string displayName;
+};
+
+// Effective cues by the events' model order, filled one sequence at a time and only for the
+// sequences that draw, so the lookup per event is an index.
+class EffectiveCueTexts {
+ public:
+  EffectiveCueTexts(const ShowProject& project, size_t eventCount)
+      : project_(project), cueByOrdinal_(eventCount, nullptr) {}
+
+  const CueTexts* Find(const TimecodeTrack& track, std::uint32_t ordinal) {
+    if (track.sequenceId.empty()) return nullptr;
+    if (resolvedSequences_.insert(track.sequenceId).second) {
+      if (const Sequence* sequence = FindSequence(project_, track.sequenceId)) {
+        if (!sequence->cues.empty()) {
+          const SequenceEventTimeline timeline = BuildSequenceEventTimeline(project_, *sequence);
+          WalkSequenceEventTimeline(timeline,
+                                    [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+                                      if (item.ordinal < cueByOrdinal_.size()) {
+                                        cueByOrdinal_[item.ordinal] = cue;
+                                      }
+                                      return true;
+                                    });
+        }
+      }
+    }
+    const Cue* cue = ordinal < cueByOrdinal_.size() ? cueByOrdinal_[ordinal] : nullptr;
+    if (cue == nullptr) return nullptr;
+    auto [texts, made] = texts_.try_emplace(cue);
+    if (made) texts->second = {FormatCueNumber(cue->number), GetCueDisplayName(*cue)};
+    return &texts->second;
+  }
+
+ private:
+  const ShowProject& project_;
+  std::vector<const Cue*> cueByOrdinal_;
+  std::set<std::string> resolvedSequences_;
+  std::unordered_map<const Cue*, CueTexts> texts_;
+};
+
 LabelTexts BuildLabel(const ShowProject& project, const Timecode& timecode,
-                      const TimecodeTrack& track, const Event& event,
-                      const EffectiveEventTarget* target, EventDisplayTextFields fields) {
-  const bool hasCue = target != nullptr && target->resolved && !target->cueId.empty();
+                      const TimecodeTrack& track, const Event& event, const CueTexts* cue,
+                      EventDisplayTextFields fields) {
+  const bool hasCue = cue != nullptr;
   LabelTexts texts;
   if ((fields & kEventTextToken) != 0 && !IsEmptyToken(event.token)) {
     AppendPart(texts.label, event.token);
   }
   if ((fields & kEventTextCueNumber) != 0 && hasCue) {
-    AppendPart(texts.label, FormatCueNumber(target->cueNumber));
+    AppendPart(texts.label, cue->number);
   }
   if ((fields & kEventTextCueName) != 0 && hasCue) {
-    AppendPart(texts.label, target->cueDisplayName);
+    AppendPart(texts.label, cue->displayName);
   }
   if ((fields & kEventTextTrackName) != 0) {
     AppendPart(texts.label, track.name.empty() ? track.id : track.name);
@@ -80,18 +128,37 @@ LabelTexts BuildLabel(const ShowProject& project, const Timecode& timecode,
     AppendPart(texts.label, timecode.name.empty() ? timecode.id : timecode.name);
   }
   if (texts.label.empty()) texts.label = IsEmptyToken(event.token) ? "Empty" : event.token;
-  if (hasCue && (fields & kEventTextCueName) == 0) texts.secondary = target->cueDisplayName;
+  if (hasCue && (fields & kEventTextCueName) == 0) texts.secondary = cue->displayName;
   return texts;
 }
 
 // Collapses markers on the same pixel of the same lane into their representative.
 void CollapseGroups(std::vector<ArrangeEventLayoutItem>& items) {
-  std::map<std::pair<int, int>, std::vector<size_t>> groups;
+  // Groups in order of their first member, members in item order; hashed so it stays linear.
+  std::unordered_map<std::uint64_t, std::uint32_t> groupByKey;
+  groupByKey.reserve(items.size());
+  std::vector<std::uint32_t> firstOfGroup;
+  std::vector<std::vector<size_t>> groups;
+  std::vector<std::int32_t> multiGroup;
   for (size_t i = 0; i < items.size(); ++i) {
-    groups[{items[i].laneTrackIndex, items[i].x}].push_back(i);
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(items[i].laneTrackIndex)) << 32) |
+        static_cast<std::uint32_t>(items[i].x);
+    const auto [entry, added] =
+        groupByKey.try_emplace(key, static_cast<std::uint32_t>(firstOfGroup.size()));
+    if (added) {
+      firstOfGroup.push_back(static_cast<std::uint32_t>(i));
+      multiGroup.push_back(-1);
+      continue;
+    }
+    std::int32_t& multi = multiGroup[entry->second];
+    if (multi < 0) {
+      multi = static_cast<std::int32_t>(groups.size());
+      groups.push_back({firstOfGroup[entry->second]});
+    }
+    groups[static_cast<size_t>(multi)].push_back(i);
   }
-  for (auto& [key, members] : groups) {
-    if (members.size() < 2) continue;
+  for (const std::vector<size_t>& members : groups) {
     size_t chosen = members.front();
     if (!items[chosen].hovered) {
       for (size_t index : members) {
@@ -128,17 +195,25 @@ void PlaceLabels(std::vector<ArrangeEventLayoutItem>& items, int width, int dpi)
     if (item.visible) lanes[item.laneTrackIndex].push_back(&item);
   }
   for (auto& [laneIndex, laneItems] : lanes) {
-    std::sort(laneItems.begin(), laneItems.end(),
-              [](const ArrangeEventLayoutItem* a, const ArrangeEventLayoutItem* b) {
-                if (a->x != b->x) return a->x < b->x;
-                return a->eventId < b->eventId;
-              });
+    struct Slot {
+      int x;
+      ArrangeEventLayoutItem* item;
+    };
+    std::vector<Slot> slots;
+    slots.reserve(laneItems.size());
+    for (ArrangeEventLayoutItem* item : laneItems) slots.push_back({item->x, item});
+    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) {
+      if (a.x != b.x) return a.x < b.x;
+      return a.item->eventId < b.item->eventId;
+    });
+    for (size_t i = 0; i < slots.size(); ++i) laneItems[i] = slots[i].item;
     const ArrangeEventLayoutItem& first = *laneItems.front();
     const int rows = std::max(1, std::max(1, first.innerBottom - first.innerTop) / rowHeight);
     std::vector<int> rowRight(static_cast<size_t>(rows), kFarLeftRowEdge);
     for (ArrangeEventLayoutItem* item : laneItems) {
       long long left = static_cast<long long>(item->x) + gap;
-      if (left + labelWidth > width - margin) left = static_cast<long long>(item->x) - (labelWidth + gap);
+      if (left + labelWidth > width - margin)
+        left = static_cast<long long>(item->x) - (labelWidth + gap);
       left = std::min<long long>(left, std::max(margin, width - margin));
       left = std::max<long long>(left, margin);
       const long long right = std::min<long long>(left + labelWidth, width - margin);
@@ -227,23 +302,37 @@ std::vector<ArrangeEventLayoutItem> BuildArrangeEventLayout(
   const int dpi = options.dpi < 1 ? 96 : options.dpi;
   const int inset = Scaled(2, dpi);
   // Effective cues come from one walk over the model, resolved only once something is in range.
-  bool targetsResolved = false;
-  EffectiveEventTargetMap targets;
+  size_t eventCount = 0;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) eventCount += track.events.size();
+  }
+  items.reserve(eventCount);
+  EffectiveCueTexts cues(project, eventCount);
+  std::uint32_t trackFirstOrdinal = 0;  // every event counts, as the model's order does
+  // Hashed once, so the test per event does not grow with the selection.
+  std::unordered_set<std::string_view> selected;
+  if (options.selectedEventIds != nullptr) {
+    selected.reserve(options.selectedEventIds->size());
+    for (const std::string& id : *options.selectedEventIds) selected.insert(id);
+  }
   ArrangeEventLayoutWork counts;
   for (const Timecode& timecode : project.timecodes) {
-    if (timecode.state == EntityState::kDisabled) continue;
     for (const TimecodeTrack& track : timecode.tracks) {
-      if (!IsTrackVisible(project, track)) continue;
+      const std::uint32_t firstOrdinal = trackFirstOrdinal;
+      trackFirstOrdinal += static_cast<std::uint32_t>(track.events.size());
+      if (timecode.state == EntityState::kDisabled || !IsTrackVisible(project, track)) continue;
       const ArrangeTrackExtent* lane = FindLane(extents, track.reaperTrackGuid);
       if (lane == nullptr) continue;
       const long long laneBottomRaw = static_cast<long long>(lane->top) + lane->height;
-      const int laneTop = std::clamp(lane->top, options.bandTop, std::max(options.bandTop, options.bandBottom));
+      const int laneTop =
+          std::clamp(lane->top, options.bandTop, std::max(options.bandTop, options.bandBottom));
       const int laneBottom = static_cast<int>(std::clamp<long long>(
           laneBottomRaw, options.bandTop, std::max(options.bandTop, options.bandBottom)));
       const int innerTop = laneTop + inset;
       const int innerBottom = std::max(laneBottom - inset, innerTop + 1);
       const int color = ArrangeNativeColorFromTrackRgb(track.color);
-      for (const Event& event : track.events) {
+      for (size_t e = 0; e < track.events.size(); ++e) {
+        const Event& event = track.events[e];
         if (event.state == EntityState::kDisabled) continue;
         ++counts.eventsConsidered;
         const double viewTime = timecode.offsetSeconds + event.positionSeconds - startOffset;
@@ -252,15 +341,11 @@ std::vector<ArrangeEventLayoutItem> BuildArrangeEventLayout(
           continue;
         }
         ++counts.eventsInRange;
-        if (!targetsResolved) {
-          targets = ResolveEffectiveEventTargetsById(project);
-          targetsResolved = true;
-        }
-        const auto target = targets.find(event.id);
+        const CueTexts* cue = EventTokenCanTargetCue(event.token)
+                                  ? cues.Find(track, firstOrdinal + static_cast<std::uint32_t>(e))
+                                  : nullptr;
         LabelTexts texts =
-            BuildLabel(project, timecode, track, event,
-                       target == targets.end() ? nullptr : &target->second,
-                       profile.overlayLabelFields);
+            BuildLabel(project, timecode, track, event, cue, profile.overlayLabelFields);
         ArrangeEventLayoutItem item;
         item.timecodeId = timecode.id;
         item.trackId = track.id;
@@ -278,8 +363,7 @@ std::vector<ArrangeEventLayoutItem> BuildArrangeEventLayout(
         item.lineBottom = track.overlayExtend ? options.bandBottom : innerBottom;
         item.labelText = std::move(texts.label);
         item.secondaryText = std::move(texts.secondary);
-        item.selected = options.selectedEventIds != nullptr &&
-                        options.selectedEventIds->count(event.id) > 0;
+        item.selected = !selected.empty() && selected.count(event.id) > 0;
         item.hovered = !options.hoveredEventId.empty() && event.id == options.hoveredEventId;
         items.push_back(std::move(item));
       }

@@ -55,8 +55,7 @@ ArrangeEventLayoutOptions Options() {
 std::vector<ArrangeEventLayoutItem> Layout(const ShowProject& project,
                                            const ArrangeEventLayoutOptions& options = Options(),
                                            ArrangeEventLayoutWork* work = nullptr) {
-  return BuildArrangeEventLayout(project, project.display_profiles.front(), Lanes(), options,
-                                 work);
+  return BuildArrangeEventLayout(project, project.display_profiles.front(), Lanes(), options, work);
 }
 
 TEST(ArrangeEventLayoutTest, TimeToPixelCases) {
@@ -66,11 +65,16 @@ TEST(ArrangeEventLayoutTest, TimeToPixelCases) {
     int expected;
   };
   const Case cases[] = {
-      {30, 0, 60, 1200, 600},          {0.025, 0, 60, 1200, 1},  // 0.5 rounds away from zero
-      {-0.025, 0, 60, 1200, -1},       {61, 0, 60, 1200, 1220},
-      {kNan, 0, 60, 1200, 0},          {30, kInf, 60, 1200, 0},
-      {30, 0, 60, 0, 0},               {30, 60, 60, 1200, 0},
-      {1e300, 0, 1e-300, 1200, INT_MAX}, {-1e300, 0, 1e-300, 1200, INT_MIN},
+      {30, 0, 60, 1200, 600},
+      {0.025, 0, 60, 1200, 1},  // 0.5 rounds away from zero
+      {-0.025, 0, 60, 1200, -1},
+      {61, 0, 60, 1200, 1220},
+      {kNan, 0, 60, 1200, 0},
+      {30, kInf, 60, 1200, 0},
+      {30, 0, 60, 0, 0},
+      {30, 60, 60, 1200, 0},
+      {1e300, 0, 1e-300, 1200, INT_MAX},
+      {-1e300, 0, 1e-300, 1200, INT_MIN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.time);
@@ -154,8 +158,8 @@ TEST(ArrangeEventLayoutTest, LaneByGuidAndStarCases) {
     ShowProject project = MakeShow();
     project.timecodes[0].tracks[0].reaperTrackGuid = c.guid;
     AddEvent(project, "ev-1", 10);
-    const auto items = BuildArrangeEventLayout(project, project.display_profiles.front(), c.lanes,
-                                               Options());
+    const auto items =
+        BuildArrangeEventLayout(project, project.display_profiles.front(), c.lanes, Options());
     if (c.lane == -2) {
       EXPECT_TRUE(items.empty());
     } else {
@@ -269,10 +273,10 @@ TEST(ArrangeEventLayoutTest, SamePixelEventsCollapseIntoOneGroup) {
 
 TEST(ArrangeEventLayoutTest, LabelsFlipAtTheMarginAndStopWhenRowsAreFull) {
   ShowProject project = MakeShow();
-  AddEvent(project, "ev-a", 58);    // x 1160: label goes left
-  AddEvent(project, "ev-b", 1.0);   // x 20
-  AddEvent(project, "ev-c", 1.5);   // x 30: second row
-  AddEvent(project, "ev-d", 2.0);   // x 40: lane of 80 px holds two rows of 30
+  AddEvent(project, "ev-a", 58);   // x 1160: label goes left
+  AddEvent(project, "ev-b", 1.0);  // x 20
+  AddEvent(project, "ev-c", 1.5);  // x 30: second row
+  AddEvent(project, "ev-d", 2.0);  // x 40: lane of 80 px holds two rows of 30
   const auto items = Layout(project);
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].labelLeft, 1160 - 185);

@@ -15,16 +15,16 @@ TEST(DockWindowStateTest, StateTextAcceptsOnlyFiveIntegersInRange) {
   const Case cases[] = {
       {"10,20,810,620,0", true},
       {"10,20,810,620,1", true},
-      {"10,20,200,620,0", false},           // width 190
-      {"0,0,32769,600,0", false},           // width 32769
-      {"0,0,32768,600,0", true},            // width 32768
-      {"0,0,800,199,0", false},             // height 199
-      {"0,0,800,32768,0", true},            //
-      {"0,0,800,600,2", false},             // docked flag out of range
-      {"0,0,800,600", false},               // four numbers
-      {"0,0,800,600,0,0", false},           // six numbers
-      {"0,0,800,600,0 ", false},            // trailing text
-      {"0,0,99999999999,600,0", false},     // overflowing number
+      {"10,20,200,620,0", false},                 // width 190
+      {"0,0,32769,600,0", false},                 // width 32769
+      {"0,0,32768,600,0", true},                  // width 32768
+      {"0,0,800,199,0", false},                   // height 199
+      {"0,0,800,32768,0", true},                  //
+      {"0,0,800,600,2", false},                   // docked flag out of range
+      {"0,0,800,600", false},                     // four numbers
+      {"0,0,800,600,0,0", false},                 // six numbers
+      {"0,0,800,600,0 ", false},                  // trailing text
+      {"0,0,99999999999,600,0", false},           // overflowing number
       {"-2147483648,0,2147483647,600,0", false},  // width past 64-bit-safe range check
       {"2147483000,0,-2147483000,600,0", false},  // wraps in 32 bits
       {"a,0,800,600,0", false},
