@@ -168,6 +168,15 @@ Host::Host(HostOptions options)
   windows_ = std::make_unique<windowing::WindowSystem>();
   windows_->SetLogSink([this](const std::string& line) { Log("windows: " + line); });
   SetMainWindow(windows_->MainWindow());
+  windows_->SetKeyFilter([this](MSG* message) {
+    for (void* hook : std::vector(hooks_["accelerator"])) {
+      auto* accelerator = static_cast<accelerator_register_t*>(hook);
+      if (!accelerator || !accelerator->translateAccel) continue;
+      int answer = accelerator->translateAccel(message, accelerator);
+      if (answer != 0) return answer;
+    }
+    return 0;
+  });
   LoadGlobalExtState();
   NewProject();
 }

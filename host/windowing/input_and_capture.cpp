@@ -241,6 +241,14 @@ InputResult WindowSystem::Key(int virtualKey, Modifiers modifiers) {
   keys_[virtualKey] = true;
   UINT downMessage = modifiers.alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
   UINT upMessage = modifiers.alt ? WM_SYSKEYUP : WM_KEYUP;
+  MSG message{target, downMessage, static_cast<WPARAM>(virtualKey), 1, static_cast<DWORD>(nowMs_),
+              cursor_};
+  if (keyFilter_ && keyFilter_(&message) == 1) {
+    keys_[virtualKey] = false;
+    HoldModifiers(modifiers, false);
+    AfterInput();
+    return InputResult{true, "", nullptr};
+  }
   SendMessage(target, downMessage, static_cast<WPARAM>(virtualKey), 1);
   char32_t c = modifiers.alt ? 0 : CharacterOfKey(virtualKey, modifiers.shift, modifiers.control);
   if (c && IsValidWindow(target)) SendMessage(target, WM_CHAR, c, 1);

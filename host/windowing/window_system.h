@@ -122,6 +122,11 @@ class WindowSystem {
   // "Enter", "Escape", "Left", "F5", "A", "7"...; 0 when unknown.
   static int VirtualKeyFromName(std::string_view name);
 
+  // Sees every key before its window, as REAPER's accelerator hooks do: 1 eats the key, any other
+  // answer lets the window have it.
+  using KeyFilter = std::function<int(MSG* message)>;
+  void SetKeyFilter(KeyFilter filter) { keyFilter_ = std::move(filter); }
+
   // Popup menus answer from this queue; an empty queue dismisses the menu (answer 0).
   void QueueMenuAnswer(int id) { menuAnswers_.push_back(id); }
   const std::vector<ShownMenu>& ShownMenus() const { return shownMenus_; }
@@ -383,6 +388,7 @@ class WindowSystem {
   std::function<void(const std::string&)> logSink_;
   std::vector<std::string> logLines_;
   std::set<std::string> unknownNames_;
+  KeyFilter keyFilter_;
 };
 
 }  // namespace vlt3::windowing

@@ -66,6 +66,16 @@ TEST_F(WindowExtensionTest, TypingIntoTheEditFiresChangeWithItsText) {
   EXPECT_EQ(Seen("edit_text"), "Go 1");
 }
 
+TEST_F(WindowExtensionTest, TheAcceleratorHookSeesKeysBeforeTheWindow) {
+  HWND edit = Windows().FindWindow("#1001");
+  Windows().SetFocus(edit);
+  Windows().Key(VK_F1 + 6);
+  EXPECT_EQ(Seen("accelerator_keys"), "1");
+  Windows().Key('Q');
+  EXPECT_EQ(Seen("accelerator_keys"), "1");
+  EXPECT_EQ(Seen("edit_text"), "q");
+}
+
 TEST_F(WindowExtensionTest, AClickHitsTheRightChildAtItsOwnPoint) {
   HWND panel = Windows().FindWindow("#1002");
   auto result = Windows().Click(At(panel, 7, 9), MouseButton::kLeft, false);

@@ -102,6 +102,17 @@ void Paint(HWND window) {
   EndPaint(window, &paint);
 }
 
+int g_acceleratorKeys = 0;
+sdk::PluginRegisterFn g_register = nullptr;
+
+// Takes F7 for itself, as an extension's accelerator hook would.
+int TranslateAccel(MSG* message, accelerator_register_t*) {
+  if (message->message != WM_KEYDOWN || message->wParam != VK_F1 + 6) return 0;
+  Note("accelerator_keys", std::to_string(++g_acceleratorKeys));
+  return 1;
+}
+accelerator_register_t g_accelerator = {&TranslateAccel, true, nullptr};
+
 INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
@@ -154,6 +165,7 @@ extern "C" REAPER_PLUGIN_DLL_EXPORT int ReaperPluginEntry(REAPER_PLUGIN_HINSTANC
   if (!rec) {
     if (IsWindow(g_window)) DestroyWindow(g_window);
     g_window = nullptr;
+    if (g_register) g_register("-accelerator", &g_accelerator);
     if (g_font) DeleteObject(g_font);
     g_font = nullptr;
     return 0;
@@ -164,6 +176,8 @@ extern "C" REAPER_PLUGIN_DLL_EXPORT int ReaperPluginEntry(REAPER_PLUGIN_HINSTANC
   g_dockAdd = reinterpret_cast<DockWindowAddExFn>(rec->GetFunc("DockWindowAddEx"));
   g_dockRemove = reinterpret_cast<DockWindowRemoveFn>(rec->GetFunc("DockWindowRemove"));
   auto getMain = reinterpret_cast<GetMainHwndFn>(rec->GetFunc("GetMainHwnd"));
+  g_register = reinterpret_cast<sdk::PluginRegisterFn>(rec->GetFunc("plugin_register"));
+  if (g_register) g_register("accelerator", &g_accelerator);
   Note("unbound", std::to_string(bound.missing.size()));
 
   WNDCLASS panel{};
