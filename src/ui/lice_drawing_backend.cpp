@@ -152,7 +152,10 @@ bool LiceDrawingBackend::TryGetClipRect(RECT& out) const {
 void LiceDrawingBackend::DrawTextIn(LICE_IBitmap* target, LICE_CachedFont& font, const char* text,
                                     RECT rect, unsigned int flags, ColorWord color, bool fit) {
   std::string fitted;
-  if (fit && (flags & DT_END_ELLIPSIS) != 0) {
+  // On one line without prefixes the cached font's own end ellipsis is this very rule (whole
+  // code points off the end, "..." on, nothing when "..." does not fit), in one layout pass.
+  const unsigned int oneLine = DT_SINGLELINE | DT_NOPREFIX;
+  if (fit && (flags & DT_END_ELLIPSIS) != 0 && (flags & oneLine) != oneLine) {
     fitted = EllipsizeLiceTextToWidth(&font, target, text, Width(rect));
     if (fitted.empty()) return;
     text = fitted.c_str();

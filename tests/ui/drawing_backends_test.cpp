@@ -177,6 +177,18 @@ TEST_F(DrawingBackendsTest, FittedTextAndEllipsisRules) {
   LiceDrawingBackend(&fitted).DrawTextUtf8("Sequence", RECT{0, 0, 30, 30}, DT_SINGLELINE, 0xFFFFFF,
                                            BackendFontRole::kBody, true);
   EXPECT_EQ(std::memcmp(plain.getBits(), fitted.getBits(), 200 * 30 * 4), 0);
+  // One-line fitted text draws exactly the text the ellipsis rule leaves, at every width.
+  const unsigned int oneLine = DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
+  for (int width = 0; width <= MeasureLiceTextWidth(font, "Sequence") + 1; ++width) {
+    LICE_MemBitmap byFont(120, 30), byRule(120, 30);
+    LiceDrawingBackend(&byFont).DrawTextUtf8("Sequence", RECT{2, 0, 2 + width, 30},
+                                             oneLine | DT_END_ELLIPSIS, 0xFFFFFF,
+                                             BackendFontRole::kBody, true);
+    const std::string cut = EllipsizeLiceTextToWidth(font, &byRule, "Sequence", width);
+    LiceDrawingBackend(&byRule).DrawTextUtf8(cut.c_str(), RECT{2, 0, 2 + width, 30}, oneLine,
+                                             0xFFFFFF, BackendFontRole::kBody, false);
+    EXPECT_EQ(std::memcmp(byFont.getBits(), byRule.getBits(), 120 * 30 * 4), 0) << width;
+  }
   // Neither ellipsis rule splits a character.
   const std::string text = "\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x96\xB8\xC3\xA4\xC3\xB6\xC3\xBC";
   const int full = MeasureLiceTextWidth(font, text.c_str());
