@@ -1,5 +1,6 @@
 #include "rpp_document.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -66,8 +67,8 @@ size_t NextToken(std::string_view line, size_t i, std::string_view* token, bool*
 
 }  // namespace
 
-RppParseResult ParseRpp(std::string_view text) {
-  RppParseResult result;
+RppScanResult ScanRpp(std::string_view text) {
+  RppScanResult result;
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
     text.remove_prefix(3);
@@ -77,11 +78,12 @@ RppParseResult ParseRpp(std::string_view text) {
     return result;
   }
   size_t firstEnd = text.find('\n');
-  result.document.lineEnding =
+  result.lineEnding =
       (firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r') ? "\r\n"
                                                                                          : "\n";
 
-  std::vector<RppNode*> stack;
+  std::vector<RppLine>& lines = result.lines;
+  std::vector<size_t> stack;  // indexes of the open blocks
   bool rootClosed = false;
   int lineNumber = 0;
   const char* data = text.data();
@@ -121,29 +123,27 @@ RppParseResult ParseRpp(std::string_view text) {
                        "not a REAPER project file: the first line must open <REAPER_PROJECT";
         return result;
       }
-      RppNode& root = result.document.root;
-      root.line = std::string(line);
-      root.isBlock = true;
-      root.sourceLine = lineNumber;
-      stack.push_back(&root);
+      // Line counts give a first guess at the size, so the list seldom grows.
+      lines.reserve(std::min<size_t>(size / 16 + 16, size_t{1} << 20));
+      lines.push_back(RppLine{line, lineNumber, true, 0});
+      stack.push_back(0);
       continue;
     }
     if (line.front() == '>' && TrimRight(line).size() == 1) {
+      lines[stack.back()].end = lines.size();
       stack.pop_back();
       if (stack.empty()) rootClosed = true;
       continue;
     }
-    RppNode& added = stack.back()->children.emplace_back();
-    added.line.assign(line.data(), line.size());
-    added.sourceLine = lineNumber;
-    added.isBlock = line.front() == '<';
-    if (added.isBlock) {
+    bool isBlock = line.front() == '<';
+    lines.push_back(RppLine{line, lineNumber, isBlock, lines.size() + 1});
+    if (isBlock) {
       if (static_cast<int>(stack.size()) >= kMaxRppNesting) {
         result.error = LineNumberPrefix(lineNumber) + "blocks nest deeper than " +
                        std::to_string(kMaxRppNesting) + " levels";
         return result;
       }
-      stack.push_back(&added);
+      stack.push_back(lines.size() - 1);
     }
   }
   if (stack.empty() && !rootClosed) {  // only blank lines, carriage returns among them
@@ -151,11 +151,40 @@ RppParseResult ParseRpp(std::string_view text) {
     return result;
   }
   if (!rootClosed) {
-    const RppNode* open = stack.back();
-    result.error = LineNumberPrefix(open->sourceLine) + "block " +
-                   std::string(FirstRppToken(open->line)) + " is never closed";
+    const RppLine& open = lines[stack.back()];
+    result.error = LineNumberPrefix(open.sourceLine) + "block " +
+                   std::string(FirstRppToken(open.text)) + " is never closed";
     return result;
   }
+  result.ok = true;
+  return result;
+}
+
+RppNode MakeRppNode(const std::vector<RppLine>& lines, size_t index) {
+  const RppLine& line = lines[index];
+  RppNode node;
+  node.line.assign(line.text.data(), line.text.size());
+  node.isBlock = line.isBlock;
+  node.sourceLine = line.sourceLine;
+  if (!line.isBlock) return node;
+  size_t count = 0;
+  for (size_t i = index + 1; i < line.end; i = lines[i].end) ++count;
+  node.children.reserve(count);
+  for (size_t i = index + 1; i < line.end; i = lines[i].end) {
+    node.children.push_back(MakeRppNode(lines, i));
+  }
+  return node;
+}
+
+RppParseResult ParseRpp(std::string_view text) {
+  RppParseResult result;
+  RppScanResult scan = ScanRpp(text);
+  if (!scan.ok) {
+    result.error = std::move(scan.error);
+    return result;
+  }
+  result.document.root = MakeRppNode(scan.lines, 0);
+  result.document.lineEnding = std::move(scan.lineEnding);
   result.ok = true;
   return result;
 }
