@@ -54,8 +54,8 @@ bool IsTag(const RppNode& node, std::string_view tag) {
          line[tag.size() + 1] == '\t';
 }
 
-bool ReadNumberField(int line, const Tokens& t, size_t index, const char* what,
-                     double* value, std::string* error) {
+bool ReadNumberField(int line, const Tokens& t, size_t index, const char* what, double* value,
+                     std::string* error) {
   if (index >= t.size()) {
     *error = LinePrefix(line) + std::string(t[0]) + " needs " + what;
     return false;
@@ -129,8 +129,8 @@ bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* m
 
 constexpr int kLaneModelledFlags = 1 | 2 | 12;
 
-bool ReadRulerLane(int line, const Tokens& t, int expectedIndex, HostRulerLane* lane,
-                   bool* hasGuid, std::string* error) {
+bool ReadRulerLane(int line, const Tokens& t, int expectedIndex, HostRulerLane* lane, bool* hasGuid,
+                   std::string* error) {
   int index = 0;
   int flags = 0;
   if (t.size() < 3 || !TryParseRppInt(t[1], &index) || !TryParseRppInt(t[2], &flags)) {
@@ -485,7 +485,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
   int openRegionLine = 0;
   bool sawLanes = false;
   bool sawMarkers = false;
-  int extensionsLine = 0;  // where the first <EXTENSIONS block opens
+  int extensionsLine = 0;        // where the first <EXTENSIONS block opens
   std::vector<int> markerLines;  // by position in project->markers before sorting
   Tokens t;
 
@@ -557,8 +557,8 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       TokenizeRppLineInto(line.text, &t);
       HostRulerLane lane;
       bool hasGuid = false;
-      if (!ReadRulerLane(line.sourceLine, t, static_cast<int>(project->lanes.size()) + 1, &lane, &hasGuid,
-                         &error)) {
+      if (!ReadRulerLane(line.sourceLine, t, static_cast<int>(project->lanes.size()) + 1, &lane,
+                         &hasGuid, &error)) {
         return result;
       }
       if (!hasGuid) lane.guid = MakeGuid(random);
@@ -566,7 +566,8 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       sawLanes = true;
     } else if (head == "PROJOFFS") {
       TokenizeRppLineInto(line.text, &t);
-      if (!ReadNumberField(line.sourceLine, t, 1, "start time", &project->timeOffset, &error)) return result;
+      if (!ReadNumberField(line.sourceLine, t, 1, "start time", &project->timeOffset, &error))
+        return result;
     } else if (head == "TIMEMODE") {
       TokenizeRppLineInto(line.text, &t);
       if (!ReadTimeMode(line.sourceLine, t, project.get(), &error)) return result;
@@ -575,7 +576,8 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       if (!ReadTempo(line.sourceLine, t, project.get(), &error)) return result;
     } else if (head == "CURSOR") {
       TokenizeRppLineInto(line.text, &t);
-      if (!ReadNumberField(line.sourceLine, t, 1, "position", &project->cursor, &error)) return result;
+      if (!ReadNumberField(line.sourceLine, t, 1, "position", &project->cursor, &error))
+        return result;
     } else if (head == "SELECTION" || head == "SELECTION2") {
       TokenizeRppLineInto(line.text, &t);
       double start = 0, end = 0;
