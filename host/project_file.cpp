@@ -23,9 +23,8 @@ constexpr FrameRatePreset kTimeModePresets[] = {{0, 24, 2}, {1, 24, 0}, {2, 25, 
                                                 {4, 30, 2}, {5, 30, 0}, {6, 75, 0}, {7, 48, 0},
                                                 {8, 50, 0}, {9, 60, 0}};
 
-std::string LinePrefix(const RppNode& node) {
-  return "line " + std::to_string(node.sourceLine) + ": ";
-}
+std::string LinePrefix(int line) { return "line " + std::to_string(line) + ": "; }
+std::string LinePrefix(const RppNode& node) { return LinePrefix(node.sourceLine); }
 
 using Tokens = std::vector<std::string_view>;
 
@@ -55,28 +54,28 @@ bool IsTag(const RppNode& node, std::string_view tag) {
          line[tag.size() + 1] == '\t';
 }
 
-bool ReadNumberField(const RppNode& node, const Tokens& t, size_t index, const char* what,
-                     double* value, std::string* error) {
+bool ReadNumberField(int line, const Tokens& t, size_t index, const char* what, double* value,
+                     std::string* error) {
   if (index >= t.size()) {
-    *error = LinePrefix(node) + std::string(t[0]) + " needs " + what;
+    *error = LinePrefix(line) + std::string(t[0]) + " needs " + what;
     return false;
   }
   if (!TryParseRppDouble(t[index], value)) {
     *error =
-        LinePrefix(node) + std::string(t[0]) + " " + what + " is not a number: " + Quoted(t[index]);
+        LinePrefix(line) + std::string(t[0]) + " " + what + " is not a number: " + Quoted(t[index]);
     return false;
   }
   return true;
 }
 
-bool ReadIntField(const RppNode& node, const Tokens& t, size_t index, const char* what, int* value,
+bool ReadIntField(int line, const Tokens& t, size_t index, const char* what, int* value,
                   std::string* error) {
   if (index >= t.size()) {
-    *error = LinePrefix(node) + std::string(t[0]) + " needs " + what;
+    *error = LinePrefix(line) + std::string(t[0]) + " needs " + what;
     return false;
   }
   if (!TryParseRppInt(t[index], value)) {
-    *error = LinePrefix(node) + std::string(t[0]) + " " + what +
+    *error = LinePrefix(line) + std::string(t[0]) + " " + what +
              " is not a whole number: " + Quoted(t[index]);
     return false;
   }
@@ -85,44 +84,44 @@ bool ReadIntField(const RppNode& node, const Tokens& t, size_t index, const char
 
 constexpr int kMarkerModelledFlags = 1 | 8 | 16;
 
-bool ReadMarkerLine(const RppNode& node, const Tokens& t, bool unclosedQuote, HostMarker* marker,
+bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* marker,
                     bool* hasGuid, std::string* error) {
   if (t.size() < 5) {
     *error =
-        LinePrefix(node) + (unclosedQuote ? "MARKER has a quote that is never closed"
+        LinePrefix(line) + (unclosedQuote ? "MARKER has a quote that is never closed"
                                           : "MARKER needs an index, a position, a name and flags");
     return false;
   }
-  if (!ReadIntField(node, t, 1, "index", &marker->number, error)) return false;
+  if (!ReadIntField(line, t, 1, "index", &marker->number, error)) return false;
   if (marker->number < 0) {
-    *error = LinePrefix(node) + "MARKER index is negative: " + Quoted(t[1]);
+    *error = LinePrefix(line) + "MARKER index is negative: " + Quoted(t[1]);
     return false;
   }
-  if (!ReadNumberField(node, t, 2, "position", &marker->start, error)) return false;
+  if (!ReadNumberField(line, t, 2, "position", &marker->start, error)) return false;
   marker->end = marker->start;
   marker->name.assign(t[3].data(), t[3].size());
   int flags = 0;
-  if (!ReadIntField(node, t, 4, "flags", &flags, error)) return false;
+  if (!ReadIntField(line, t, 4, "flags", &flags, error)) return false;
   marker->isRegion = (flags & 1) != 0;
   marker->selected = (flags & 8) != 0;
   marker->hidden = (flags & 16) != 0;
   marker->otherFlags = flags & ~kMarkerModelledFlags;
-  if (t.size() > 5 && !ReadIntField(node, t, 5, "colour", &marker->color, error)) return false;
+  if (t.size() > 5 && !ReadIntField(line, t, 5, "colour", &marker->color, error)) return false;
   if (t.size() > 7) {
     if (t[7] != "B" && t[7] != "R") {
-      *error = LinePrefix(node) + "MARKER colour byte order is neither B nor R: " + Quoted(t[7]);
+      *error = LinePrefix(line) + "MARKER colour byte order is neither B nor R: " + Quoted(t[7]);
       return false;
     }
     marker->colorOrder = std::string(t[7]);
   }
   *hasGuid = t.size() > 8;
   if (*hasGuid && !TryParseGuid(t[8], &marker->guid)) {
-    *error = LinePrefix(node) + "MARKER GUID is malformed: " + Quoted(t[8]);
+    *error = LinePrefix(line) + "MARKER GUID is malformed: " + Quoted(t[8]);
     return false;
   }
-  if (t.size() > 10 && !ReadIntField(node, t, 10, "lane", &marker->lane, error)) return false;
+  if (t.size() > 10 && !ReadIntField(line, t, 10, "lane", &marker->lane, error)) return false;
   if (marker->lane < 0) {
-    *error = LinePrefix(node) + "MARKER lane is negative: " + Quoted(t[10]);
+    *error = LinePrefix(line) + "MARKER lane is negative: " + Quoted(t[10]);
     return false;
   }
   return true;
@@ -130,16 +129,16 @@ bool ReadMarkerLine(const RppNode& node, const Tokens& t, bool unclosedQuote, Ho
 
 constexpr int kLaneModelledFlags = 1 | 2 | 12;
 
-bool ReadRulerLane(const RppNode& node, const Tokens& t, int expectedIndex, HostRulerLane* lane,
-                   bool* hasGuid, std::string* error) {
+bool ReadRulerLane(int line, const Tokens& t, int expectedIndex, HostRulerLane* lane, bool* hasGuid,
+                   std::string* error) {
   int index = 0;
   int flags = 0;
   if (t.size() < 3 || !TryParseRppInt(t[1], &index) || !TryParseRppInt(t[2], &flags)) {
-    *error = LinePrefix(node) + "RULERLANE needs a whole-number index and flags";
+    *error = LinePrefix(line) + "RULERLANE needs a whole-number index and flags";
     return false;
   }
   if (index != expectedIndex) {
-    *error = LinePrefix(node) + "RULERLANE " + std::to_string(index) + " is out of order: lane " +
+    *error = LinePrefix(line) + "RULERLANE " + std::to_string(index) + " is out of order: lane " +
              std::to_string(expectedIndex) + " comes next";
     return false;
   }
@@ -148,8 +147,8 @@ bool ReadRulerLane(const RppNode& node, const Tokens& t, int expectedIndex, Host
   lane->defaultFor = (flags >> 2) & 3;
   lane->otherFlags = flags & ~kLaneModelledFlags;
   if (t.size() > 3) lane->name = std::string(t[3]);
-  if (t.size() > 4 && !ReadIntField(node, t, 4, "colour", &lane->color, error)) return false;
-  if (t.size() > 5 && !ReadIntField(node, t, 5, "timebase", &lane->timebase, error)) return false;
+  if (t.size() > 4 && !ReadIntField(line, t, 4, "colour", &lane->color, error)) return false;
+  if (t.size() > 5 && !ReadIntField(line, t, 5, "timebase", &lane->timebase, error)) return false;
   *hasGuid = false;
   for (size_t i = 6; i < t.size(); ++i) {
     GUID guid{};
@@ -183,7 +182,7 @@ bool ReadTrack(RppNode& block, HostTrack* track, std::mt19937_64& random, std::s
     } else if (head == "SEL" && !hasSel) {
       TokenizeRppLineInto(child.line, &t);
       int sel = 0;
-      if (!ReadIntField(child, t, 1, "state", &sel, error)) return false;
+      if (!ReadIntField(child.sourceLine, t, 1, "state", &sel, error)) return false;
       track->selected = (sel & 1) != 0;
       hasSel = true;
     } else if (head == "TRACKID" && !hasGuid) {
@@ -282,13 +281,13 @@ bool ReadExtState(const RppNode& block, ExtStateMap* state, std::string* error) 
   return true;
 }
 
-bool ReadTimeMode(const RppNode& node, const Tokens& t, HostProject* project, std::string* error) {
+bool ReadTimeMode(int line, const Tokens& t, HostProject* project, std::string* error) {
   int value = 0;
-  if (!ReadIntField(node, t, 1, "ruler mode", &value, error)) return false;
+  if (!ReadIntField(line, t, 1, "ruler mode", &value, error)) return false;
   project->rulerMode = value;
   if (t.size() > 2) {
     int preset = -1;
-    if (!ReadIntField(node, t, 2, "frame-rate preset", &preset, error)) return false;
+    if (!ReadIntField(line, t, 2, "frame-rate preset", &preset, error)) return false;
     bool known = preset == -1;
     for (const auto& p : kTimeModePresets) {
       if (p.preset == preset) {
@@ -298,19 +297,19 @@ bool ReadTimeMode(const RppNode& node, const Tokens& t, HostProject* project, st
       }
     }
     if (!known) {
-      *error = LinePrefix(node) + "TIMEMODE frame-rate preset " + std::to_string(preset) +
+      *error = LinePrefix(line) + "TIMEMODE frame-rate preset " + std::to_string(preset) +
                " is none of REAPER's (0 to 9, or -1)";
       return false;
     }
   }
   if (t.size() > 4) {
-    if (!ReadIntField(node, t, 4, "frame rate", &value, error)) return false;
+    if (!ReadIntField(line, t, 4, "frame rate", &value, error)) return false;
     // 0 or less: the preset alone sets the rate.
     if (value > 0) {
       int drop = 0;
-      if (t.size() > 5 && !ReadIntField(node, t, 5, "drop-frame mode", &drop, error)) return false;
+      if (t.size() > 5 && !ReadIntField(line, t, 5, "drop-frame mode", &drop, error)) return false;
       if (drop < 0 || drop > 2) {
-        *error = LinePrefix(node) + "TIMEMODE drop-frame mode " + std::to_string(drop) +
+        *error = LinePrefix(line) + "TIMEMODE drop-frame mode " + std::to_string(drop) +
                  " is none of 0, 1 (drop frame) or 2 (non-drop, 1000/1001)";
         return false;
       }
@@ -321,18 +320,18 @@ bool ReadTimeMode(const RppNode& node, const Tokens& t, HostProject* project, st
   return true;
 }
 
-bool ReadTempo(const RppNode& node, const Tokens& t, HostProject* project, std::string* error) {
-  if (!ReadNumberField(node, t, 1, "bpm", &project->tempo, error)) return false;
+bool ReadTempo(int line, const Tokens& t, HostProject* project, std::string* error) {
+  if (!ReadNumberField(line, t, 1, "bpm", &project->tempo, error)) return false;
   if (project->tempo <= 0) {
-    *error = LinePrefix(node) + "TEMPO must be above 0 bpm: " + Quoted(t[1]);
+    *error = LinePrefix(line) + "TEMPO must be above 0 bpm: " + Quoted(t[1]);
     return false;
   }
   int* fields[] = {&project->timeSignatureNum, &project->timeSignatureDenom};
   const char* names[] = {"beats per measure", "beat unit"};
   for (size_t i = 0; i < 2 && i + 2 < t.size(); ++i) {
-    if (!ReadIntField(node, t, i + 2, names[i], fields[i], error)) return false;
+    if (!ReadIntField(line, t, i + 2, names[i], fields[i], error)) return false;
     if (*fields[i] <= 0) {
-      *error = LinePrefix(node) + "TEMPO " + names[i] + " must be above 0: " + Quoted(t[i + 2]);
+      *error = LinePrefix(line) + "TEMPO " + names[i] + " must be above 0: " + Quoted(t[i + 2]);
       return false;
     }
   }
@@ -465,27 +464,43 @@ std::vector<RppNode> NodesFromLines(const std::vector<std::string>& lines) {
   return std::move(holder.children);
 }
 
-ProjectFileReadResult ReadProjectDocument(RppDocument document, std::mt19937_64& random) {
+ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& random) {
   ProjectFileReadResult result;
   std::string& error = result.error;
+  RppScanResult scan = ScanRpp(text);
+  if (!scan.ok) {
+    error = std::move(scan.error);
+    return result;
+  }
+  const std::vector<RppLine>& lines = scan.lines;
   auto project = std::make_unique<HostProject>();
   project->lanes.clear();
+  RppDocument& document = project->document;
+  document.lineEnding = std::move(scan.lineEnding);
+  document.root.isBlock = true;
+  document.root.line = lines[0].text;
+  document.root.sourceLine = lines[0].sourceLine;
   std::vector<RppNode>& children = document.root.children;
   HostMarker* openRegion = nullptr;
-  const RppNode* openRegionNode = nullptr;
+  int openRegionLine = 0;
   bool sawLanes = false;
-  const RppNode* extensions = nullptr;
+  bool sawMarkers = false;
+  int extensionsLine = 0;        // where the first <EXTENSIONS block opens
   std::vector<int> markerLines;  // by position in project->markers before sorting
   Tokens t;
 
-  for (RppNode& node : children) {
-    std::string_view head = node.isBlock ? std::string_view() : FirstRppToken(node.line);
+  // Lines of the project block are taken from the text; the document gets a node only for what
+  // it keeps.
+  for (size_t i = 1; i < lines.size(); i = lines[i].end) {
+    const RppLine& line = lines[i];
+    std::string_view head = line.isBlock ? std::string_view() : FirstRppToken(line.text);
     if (openRegion && head != "MARKER") {
-      error = LinePrefix(*openRegionNode) + "region " + std::to_string(openRegion->number) +
+      error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
               " has no end line";
       return result;
     }
-    if (node.isBlock) {
+    if (line.isBlock) {
+      RppNode& node = children.emplace_back(MakeRppNode(lines, i));
       if (IsTag(node, "TRACK")) {
         auto track = std::make_unique<HostTrack>();
         if (!ReadTrack(node, track.get(), random, &error)) return result;
@@ -493,31 +508,34 @@ ProjectFileReadResult ReadProjectDocument(RppDocument document, std::mt19937_64&
       } else if (IsTag(node, "EXTSTATE")) {
         if (!ReadExtState(node, &result.fileExtState, &error)) return result;
       } else if (IsTag(node, "EXTENSIONS")) {
-        if (extensions) {
+        if (extensionsLine != 0) {
           error = LinePrefix(node) + "a second <EXTENSIONS block; line " +
-                  std::to_string(extensions->sourceLine) + " opens the first";
+                  std::to_string(extensionsLine) + " opens the first";
           return result;
         }
-        extensions = &node;
+        extensionsLine = node.sourceLine;
       }
       continue;
     }
     if (head == "MARKER") {
       bool unclosed = false;
-      TokenizeRppLineInto(node.line, &t, &unclosed);
+      TokenizeRppLineInto(line.text, &t, &unclosed);
       HostMarker marker;
       bool hasGuid = false;
-      if (!ReadMarkerLine(node, t, unclosed, &marker, &hasGuid, &error)) return result;
-      // The document keeps a placeholder only: markers are written from their records.
-      node.line = std::string("MARKER");
+      if (!ReadMarkerLine(line.sourceLine, t, unclosed, &marker, &hasGuid, &error)) return result;
+      // Markers are written from their records; the document keeps one placeholder for where.
+      if (!sawMarkers) {
+        sawMarkers = true;
+        children.push_back(RppNode{"MARKER", false, {}, line.sourceLine});
+      }
       if (openRegion) {
         if (!marker.isRegion || marker.number != openRegion->number) {
-          error = LinePrefix(*openRegionNode) + "region " + std::to_string(openRegion->number) +
+          error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
                   " has no end line";
           return result;
         }
         if (marker.start < openRegion->start) {
-          error = LinePrefix(node) + "region " + std::to_string(openRegion->number) +
+          error = LinePrefix(line.sourceLine) + "region " + std::to_string(openRegion->number) +
                   " ends before it starts";
           return result;
         }
@@ -527,43 +545,48 @@ ProjectFileReadResult ReadProjectDocument(RppDocument document, std::mt19937_64&
       }
       if (!hasGuid) marker.guid = MakeGuid(random);
       project->markers.push_back(std::make_unique<HostMarker>(std::move(marker)));
-      markerLines.push_back(node.sourceLine);
+      markerLines.push_back(line.sourceLine);
       if (project->markers.back()->isRegion) {
         openRegion = project->markers.back().get();
-        openRegionNode = &node;
+        openRegionLine = line.sourceLine;
       }
-    } else if (head == "RULERLANE") {
-      TokenizeRppLineInto(node.line, &t);
+      continue;
+    }
+    children.push_back(MakeRppNode(lines, i));
+    if (head == "RULERLANE") {
+      TokenizeRppLineInto(line.text, &t);
       HostRulerLane lane;
       bool hasGuid = false;
-      if (!ReadRulerLane(node, t, static_cast<int>(project->lanes.size()) + 1, &lane, &hasGuid,
-                         &error)) {
+      if (!ReadRulerLane(line.sourceLine, t, static_cast<int>(project->lanes.size()) + 1, &lane,
+                         &hasGuid, &error)) {
         return result;
       }
       if (!hasGuid) lane.guid = MakeGuid(random);
       project->lanes.push_back(std::move(lane));
       sawLanes = true;
     } else if (head == "PROJOFFS") {
-      TokenizeRppLineInto(node.line, &t);
-      if (!ReadNumberField(node, t, 1, "start time", &project->timeOffset, &error)) return result;
+      TokenizeRppLineInto(line.text, &t);
+      if (!ReadNumberField(line.sourceLine, t, 1, "start time", &project->timeOffset, &error))
+        return result;
     } else if (head == "TIMEMODE") {
-      TokenizeRppLineInto(node.line, &t);
-      if (!ReadTimeMode(node, t, project.get(), &error)) return result;
+      TokenizeRppLineInto(line.text, &t);
+      if (!ReadTimeMode(line.sourceLine, t, project.get(), &error)) return result;
     } else if (head == "TEMPO") {
-      TokenizeRppLineInto(node.line, &t);
-      if (!ReadTempo(node, t, project.get(), &error)) return result;
+      TokenizeRppLineInto(line.text, &t);
+      if (!ReadTempo(line.sourceLine, t, project.get(), &error)) return result;
     } else if (head == "CURSOR") {
-      TokenizeRppLineInto(node.line, &t);
-      if (!ReadNumberField(node, t, 1, "position", &project->cursor, &error)) return result;
+      TokenizeRppLineInto(line.text, &t);
+      if (!ReadNumberField(line.sourceLine, t, 1, "position", &project->cursor, &error))
+        return result;
     } else if (head == "SELECTION" || head == "SELECTION2") {
-      TokenizeRppLineInto(node.line, &t);
+      TokenizeRppLineInto(line.text, &t);
       double start = 0, end = 0;
-      if (!ReadNumberField(node, t, 1, "start", &start, &error) ||
-          !ReadNumberField(node, t, 2, "end", &end, &error)) {
+      if (!ReadNumberField(line.sourceLine, t, 1, "start", &start, &error) ||
+          !ReadNumberField(line.sourceLine, t, 2, "end", &end, &error)) {
         return result;
       }
       if (end < start) {
-        error = LinePrefix(node) + std::string(head) + " ends before it starts";
+        error = LinePrefix(line.sourceLine) + std::string(head) + " ends before it starts";
         return result;
       }
       (head == "SELECTION" ? project->selectionStart : project->loopStart) = start;
@@ -571,7 +594,7 @@ ProjectFileReadResult ReadProjectDocument(RppDocument document, std::mt19937_64&
     }
   }
   if (openRegion) {
-    error = LinePrefix(*openRegionNode) + "region " + std::to_string(openRegion->number) +
+    error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
             " has no end line";
     return result;
   }
@@ -589,20 +612,9 @@ ProjectFileReadResult ReadProjectDocument(RppDocument document, std::mt19937_64&
     }
   }
   project->SortMarkers();
-  project->document = std::move(document);
   result.project = std::move(project);
   result.ok = true;
   return result;
-}
-
-ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& random) {
-  RppParseResult parsed = ParseRpp(text);
-  if (!parsed.ok) {
-    ProjectFileReadResult result;
-    result.error = parsed.error;
-    return result;
-  }
-  return ReadProjectDocument(std::move(parsed.document), random);
 }
 
 bool ReadProjectFileBytes(const std::string& path, std::string* text, std::string* error) {

@@ -19,9 +19,8 @@ struct ProjectFileReadResult {
   ExtStateMap fileExtState;
 };
 
-// Models what the host knows from a parsed file; the document keeps the rest. Blocks inside
+// Models what the host knows from a file; the document keeps the rest. Blocks inside
 // <EXTENSIONS stay in the document for the project-config handlers.
-ProjectFileReadResult ReadProjectDocument(RppDocument document, std::mt19937_64& random);
 ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& random);
 
 // Generous for real projects, whose text is a few megabytes; guards the host's memory.

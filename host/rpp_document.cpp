@@ -1,7 +1,10 @@
 #include "rpp_document.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -42,32 +45,50 @@ void WriteNode(const RppNode& node, int depth, const std::string& eol, std::stri
 
 std::string LineNumberPrefix(int line) { return "line " + std::to_string(line) + ": "; }
 
-// One token from position i (at a non-blank); returns where the next search starts.
-size_t NextToken(std::string_view line, size_t i, std::string_view* token, bool* unclosed) {
-  const char* data = line.data();
-  const size_t size = line.size();
+// Where a bare token that goes on at least to i ends: at the next blank or the line's end.
+// Eight bytes at a time, as tokens such as GUIDs and plug-in data run long.
+size_t BareTokenEnd(const char* data, size_t i, size_t size) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    while (i + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      // The lowest flagged byte of each test is a true match, so the lowest of both is the blank.
+      uint64_t hit = zeroBytes(word ^ (kOnes * ' ')) | zeroBytes(word ^ (kOnes * '\t'));
+      if (hit != 0) return i + static_cast<size_t>(std::countr_zero(hit) >> 3);
+      i += 8;
+    }
+  }
+  while (i < size && !IsBlank(data[i])) ++i;
+  return i;
+}
+
+struct TokenAt {
+  std::string_view token;
+  size_t next;  // where the search for the next token starts
+  bool unclosed;
+};
+
+// One token from position i, which holds no blank. Returned whole rather than through pointers:
+// the caller reads it at once.
+inline TokenAt NextToken(const char* data, size_t size, size_t i) {
   char c = data[i];
   if (IsQuote(c)) {
     const void* close = std::memchr(data + i + 1, c, size - i - 1);
-    if (!close) {
-      *token = std::string_view(data + i + 1, size - i - 1);
-      *unclosed = true;
-      return size;
-    }
+    if (!close) return {std::string_view(data + i + 1, size - i - 1), size, true};
     size_t end = static_cast<size_t>(static_cast<const char*>(close) - data);
-    *token = std::string_view(data + i + 1, end - i - 1);
-    return end + 1;
+    return {std::string_view(data + i + 1, end - i - 1), end + 1, false};
   }
-  size_t end = i + 1;
-  while (end < size && !IsBlank(data[end])) ++end;
-  *token = std::string_view(data + i, end - i);
-  return end;
+  size_t end = BareTokenEnd(data, i + 1, size);
+  return {std::string_view(data + i, end - i), end, false};
 }
 
 }  // namespace
 
-RppParseResult ParseRpp(std::string_view text) {
-  RppParseResult result;
+RppScanResult ScanRpp(std::string_view text) {
+  RppScanResult result;
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
     text.remove_prefix(3);
@@ -77,11 +98,12 @@ RppParseResult ParseRpp(std::string_view text) {
     return result;
   }
   size_t firstEnd = text.find('\n');
-  result.document.lineEnding =
+  result.lineEnding =
       (firstEnd != std::string_view::npos && firstEnd > 0 && text[firstEnd - 1] == '\r') ? "\r\n"
                                                                                          : "\n";
 
-  std::vector<RppNode*> stack;
+  std::vector<RppLine>& lines = result.lines;
+  std::vector<size_t> stack;  // indexes of the open blocks
   bool rootClosed = false;
   int lineNumber = 0;
   const char* data = text.data();
@@ -121,29 +143,27 @@ RppParseResult ParseRpp(std::string_view text) {
                        "not a REAPER project file: the first line must open <REAPER_PROJECT";
         return result;
       }
-      RppNode& root = result.document.root;
-      root.line = std::string(line);
-      root.isBlock = true;
-      root.sourceLine = lineNumber;
-      stack.push_back(&root);
+      // Line counts give a first guess at the size, so the list seldom grows.
+      lines.reserve(std::min<size_t>(size / 16 + 16, size_t{1} << 20));
+      lines.push_back(RppLine{line, lineNumber, true, 0});
+      stack.push_back(0);
       continue;
     }
     if (line.front() == '>' && TrimRight(line).size() == 1) {
+      lines[stack.back()].end = lines.size();
       stack.pop_back();
       if (stack.empty()) rootClosed = true;
       continue;
     }
-    RppNode& added = stack.back()->children.emplace_back();
-    added.line.assign(line.data(), line.size());
-    added.sourceLine = lineNumber;
-    added.isBlock = line.front() == '<';
-    if (added.isBlock) {
+    bool isBlock = line.front() == '<';
+    lines.push_back(RppLine{line, lineNumber, isBlock, lines.size() + 1});
+    if (isBlock) {
       if (static_cast<int>(stack.size()) >= kMaxRppNesting) {
         result.error = LineNumberPrefix(lineNumber) + "blocks nest deeper than " +
                        std::to_string(kMaxRppNesting) + " levels";
         return result;
       }
-      stack.push_back(&added);
+      stack.push_back(lines.size() - 1);
     }
   }
   if (stack.empty() && !rootClosed) {  // only blank lines, carriage returns among them
@@ -151,11 +171,40 @@ RppParseResult ParseRpp(std::string_view text) {
     return result;
   }
   if (!rootClosed) {
-    const RppNode* open = stack.back();
-    result.error = LineNumberPrefix(open->sourceLine) + "block " +
-                   std::string(FirstRppToken(open->line)) + " is never closed";
+    const RppLine& open = lines[stack.back()];
+    result.error = LineNumberPrefix(open.sourceLine) + "block " +
+                   std::string(FirstRppToken(open.text)) + " is never closed";
     return result;
   }
+  result.ok = true;
+  return result;
+}
+
+RppNode MakeRppNode(const std::vector<RppLine>& lines, size_t index) {
+  const RppLine& line = lines[index];
+  RppNode node;
+  node.line.assign(line.text.data(), line.text.size());
+  node.isBlock = line.isBlock;
+  node.sourceLine = line.sourceLine;
+  if (!line.isBlock) return node;
+  size_t count = 0;
+  for (size_t i = index + 1; i < line.end; i = lines[i].end) ++count;
+  node.children.reserve(count);
+  for (size_t i = index + 1; i < line.end; i = lines[i].end) {
+    node.children.push_back(MakeRppNode(lines, i));
+  }
+  return node;
+}
+
+RppParseResult ParseRpp(std::string_view text) {
+  RppParseResult result;
+  RppScanResult scan = ScanRpp(text);
+  if (!scan.ok) {
+    result.error = std::move(scan.error);
+    return result;
+  }
+  result.document.root = MakeRppNode(scan.lines, 0);
+  result.document.lineEnding = std::move(scan.lineEnding);
   result.ok = true;
   return result;
 }
@@ -170,14 +219,16 @@ void TokenizeRppLineInto(std::string_view line, std::vector<std::string_view>* t
                          bool* unclosedQuote) {
   tokens->clear();
   bool unclosed = false;
+  const char* data = line.data();
   const size_t size = line.size();
   size_t i = 0;
-  while (i < size) {
-    while (i < size && IsBlank(line.data()[i])) ++i;
+  while (true) {
+    while (i < size && IsBlank(data[i])) ++i;
     if (i >= size) break;
-    std::string_view token;
-    i = NextToken(line, i, &token, &unclosed);
-    tokens->push_back(token);
+    TokenAt at = NextToken(data, size, i);
+    tokens->push_back(at.token);
+    unclosed = unclosed || at.unclosed;
+    i = at.next;
   }
   if (unclosedQuote) *unclosedQuote = unclosed;
 }
@@ -192,19 +243,14 @@ std::string_view FirstRppToken(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && IsBlank(line[i])) ++i;
   if (i >= line.size()) return {};
-  std::string_view token;
-  bool unclosed = false;
-  NextToken(line, i, &token, &unclosed);
-  return token;
+  return NextToken(line.data(), line.size(), i).token;
 }
 
 size_t RppRestAfterFirstToken(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && IsBlank(line[i])) ++i;
   if (i >= line.size()) return line.size();
-  std::string_view token;
-  bool unclosed = false;
-  i = NextToken(line, i, &token, &unclosed);
+  i = NextToken(line.data(), line.size(), i).next;
   while (i < line.size() && IsBlank(line[i])) ++i;
   return i;
 }
@@ -286,9 +332,47 @@ std::string FormatRppNumber(double value) {
   return text;
 }
 
+namespace {
+
+// Plain decimals such as positions: digits, a point, digits, 15 digits at most. Their digits
+// and the power of ten are exact doubles, so one division rounds as a full parse would.
+bool TryParsePlainDecimal(std::string_view text, double* value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = 0;
+  bool negative = text[0] == '-';
+  if (negative) ++i;
+  uint64_t digits = 0;
+  int count = 0;
+  size_t wholeStart = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && count < 16) {
+    digits = digits * 10 + static_cast<uint64_t>(text[i++] - '0');
+    ++count;
+  }
+  if (i == wholeStart) return false;
+  int fraction = 0;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    size_t fractionStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && count < 16) {
+      digits = digits * 10 + static_cast<uint64_t>(text[i++] - '0');
+      ++count;
+      ++fraction;
+    }
+    if (i == fractionStart) return false;
+  }
+  if (i != text.size() || count > 15) return false;
+  double parsed = static_cast<double>(digits) / kPowersOfTen[fraction];
+  *value = negative ? -parsed : parsed;
+  return true;
+}
+
+}  // namespace
+
 bool TryParseRppDouble(std::string_view text, double* value) {
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
+  if (!text.empty() && TryParsePlainDecimal(text, value)) return true;
   double parsed = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) return false;

@@ -30,6 +30,26 @@ struct RppParseResult {
 
 inline constexpr int kMaxRppNesting = 256;
 
+// A line of a file as the structural pass finds it, a view into the text it was read from.
+struct RppLine {
+  std::string_view text;  // as RppNode::line
+  int sourceLine = 0;
+  bool isBlock = false;
+  size_t end = 0;  // the index after the last line it holds; its own index + 1 for a plain line
+};
+
+struct RppScanResult {
+  bool ok = false;
+  std::string error;
+  std::vector<RppLine> lines;  // in file order without the closing lines; [0] is the root
+  std::string lineEnding = "\r\n";
+};
+
+// Checks a file's structure and finds its lines without copying any; ParseRpp's errors.
+RppScanResult ScanRpp(std::string_view text);
+// The node of lines[index] with all it holds.
+RppNode MakeRppNode(const std::vector<RppLine>& lines, size_t index);
+
 RppParseResult ParseRpp(std::string_view text);
 std::string WriteRpp(const RppDocument& document);
 

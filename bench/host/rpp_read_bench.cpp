@@ -100,6 +100,18 @@ void BM_ReadProjectText(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadProjectText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The structural pass alone: every line found and checked, nothing modelled.
+void BM_ScanLines(benchmark::State& state) {
+  const std::string& text = Project(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    RppScanResult result = ScanRpp(text);
+    if (!result.ok) state.SkipWithError(result.error.c_str());
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ScanLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 void BM_GetlineSameBytes(benchmark::State& state) {
   const std::string& text = Project(static_cast<int>(state.range(0)));
   for (auto _ : state) {
