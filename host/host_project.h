@@ -54,6 +54,7 @@ struct HostMarker {
   std::string colorOrder = "B";  // how the file spells the colour's byte order: B or R
   int otherFlags = 0;            // flag bits the host does not model, kept as read
   bool unreadable = false;       // fault for tests: REAPER cannot read its GUID
+  bool unreachable = false;      // fault for tests: REAPER hands out no handle for it
 };
 
 struct GuidHash {
@@ -126,6 +127,10 @@ struct HostProject {
   std::vector<std::unique_ptr<HostTrack>> tracks;
   std::vector<std::unique_ptr<HostMarker>> markers;  // REAPER's index order
   std::vector<HostRulerLane> lanes;
+  // Faults for tests: REAPER's marker count falls short of its list by this many, and no
+  // marker's GUID can be read.
+  int markerCountShortfall = 0;
+  bool markerGuidReadsFail = false;
 
   double timeOffset = 0;
   // Project config variables reached through projectconfig_var_addr.

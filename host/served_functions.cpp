@@ -547,7 +547,9 @@ Host::MarkerLaneCalls& Calls() { return H().MarkerLaneCallCounts(); }
 int GetNumRegionsOrMarkers(ReaProject* proj) {
   ++Calls().markerReads;
   HostProject* project = P(proj);
-  return project ? static_cast<int>(project->markers.size()) : 0;
+  if (!project) return 0;
+  const int count = static_cast<int>(project->markers.size()) - project->markerCountShortfall;
+  return std::max(count, 0);
 }
 ProjectMarker* GetRegionOrMarker(ReaProject* proj, int index, const char* guidText) {
   ++Calls().markerReads;
@@ -557,6 +559,7 @@ ProjectMarker* GetRegionOrMarker(ReaProject* proj, int index, const char* guidTe
     GUID guid{};
     if (!TryParseGuid(guidText, &guid)) return nullptr;
     HostMarker* marker = project->FindMarkerByGuid(guid);
+<<<<<<< HEAD
     if (marker && project->IsMarkerGuidShared(guid)) {
       // Files may repeat a GUID; picking one of the markers would be a guess.
       H().Log("GUID " + std::string(guidText) +
@@ -564,9 +567,13 @@ ProjectMarker* GetRegionOrMarker(ReaProject* proj, int index, const char* guidTe
       return nullptr;
     }
     return marker ? Host::Handle(marker) : nullptr;
+=======
+    return marker && !marker->unreachable ? Host::Handle(marker) : nullptr;
+>>>>>>> adopt
   }
   if (index < 0 || index >= static_cast<int>(project->markers.size())) return nullptr;
-  return Host::Handle(project->markers[static_cast<size_t>(index)].get());
+  HostMarker* marker = project->markers[static_cast<size_t>(index)].get();
+  return marker->unreachable ? nullptr : Host::Handle(marker);
 }
 double GetRegionOrMarkerInfo_Value(ReaProject* proj, ProjectMarker* handle, const char* key) {
   ++Calls().markerReads;
@@ -657,7 +664,7 @@ bool GetSetRegionOrMarkerInfo_String(ReaProject* proj, ProjectMarker* handle, co
     return true;
   }
   if (name == "GUID" && !set) {
-    if (m->unreadable) return false;
+    if (m->unreadable || project->markerGuidReadsFail) return false;
     CopyOut(FormatGuid(m->guid), text, kNeedBigSize);
     return true;
   }

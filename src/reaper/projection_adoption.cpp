@@ -1,0 +1,526 @@
+#include "reaper/projection_adoption.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "model/active_entities.h"
+#include "model/cue_deletion.h"
+#include "model/default_names.h"
+#include "model/event_edits.h"
+#include "model/event_group_moves.h"
+#include "model/event_host_edits.h"
+#include "model/event_targets.h"
+#include "model/model_lookups.h"
+#include "model/native_mirror.h"
+#include "model/validation_policies.h"
+#include "reaper/projection_lanes.h"
+#include "reaper/reaper_functions.h"
+#include "reaper/transport.h"
+
+namespace vlt3::reaper {
+namespace {
+
+using detail::g_reaper;
+
+constexpr double kAmountTolerance = 1e-9;
+constexpr double kCueNumberTolerance = 1e-9;
+
+// The model's records stay in place from the moment the contexts are built until the edits are
+// handed to the model.
+struct ProjectionEventContext {
+  const Timecode* timecode = nullptr;
+  const TimecodeTrack* track = nullptr;
+  const Event* event = nullptr;
+  const EffectiveEventTarget* target = nullptr;  // null when the event has none
+  const std::string* sequenceName = nullptr;     // null when the sequence is unknown
+  std::string_view guid;
+};
+
+// Lookups by views of GUIDs and ids without copying them.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+struct ForeignLaneEjection {
+  std::vector<std::string> guids;
+  int32_t lane = 0;
+  bool failed = false;
+};
+
+bool IsMarkerGuidBinding(const ExternalBinding& binding) {
+  return binding.system == kReaperBindingSystem && binding.type == kProjectionMarkerGuidBinding;
+}
+
+// The first non-empty marker GUID the event records; empty when none.
+std::string_view FirstMarkerGuid(const Event& event) {
+  for (const ExternalBinding& binding : event.bindings) {
+    if (IsMarkerGuidBinding(binding) && !binding.value.empty()) return binding.value;
+  }
+  return {};
+}
+
+// The first marker GUID binding's value, as the desired projection records it.
+std::string_view BoundGuid(const Event& event) {
+  for (const ExternalBinding& binding : event.bindings) {
+    if (IsMarkerGuidBinding(binding)) return binding.value;
+  }
+  return {};
+}
+
+std::string JoinTexts(const std::vector<ProjectionTextPart>& parts, std::size_t from,
+                      std::size_t to) {
+  std::string text;
+  for (std::size_t i = from; i < to; ++i) {
+    if (!text.empty()) text += ' ';
+    text += parts[i].text;
+  }
+  return text;
+}
+
+bool IsReadablePart(ProjectionTextField field) {
+  return field == ProjectionTextField::kToken || field == ProjectionTextField::kCueNumber ||
+         field == ProjectionTextField::kCueName;
+}
+
+double ProjectStartOffset() {
+  const double offset = GetProjectStartOffset(false, 0);
+  return std::isfinite(offset) ? offset : 0;
+}
+
+// REAPER no longer hands out an object with this GUID. Asked of REAPER itself, so that a marker
+// the enumeration missed (a short count, an object it could not read) is never taken for gone.
+bool IsConfirmedGone(const std::string& guid) {
+  if (!g_reaper.GetRegionOrMarker || guid.empty()) return false;
+  return g_reaper.GetRegionOrMarker(nullptr, -1, guid.c_str()) == nullptr;
+}
+
+class Adoption {
+ public:
+  Adoption(ShowProject& model, const std::vector<NativeMarkerRegionProperties>& observed,
+           bool allRead)
+      : model_(model), observed_(observed), allRead_(allRead) {}
+
+  EventNativeProjectionAdoptionResult Run() {
+    const DisplayProfile* profile = FindActiveDisplayProfile(model_);
+    if (profile == nullptr || profile->projectionMode != EventProjectionMode::kMarkersAndRegions ||
+        !IsNativeMarkerRegionApiAvailable()) {
+      return {};
+    }
+    profile_ = *profile;
+    startOffset_ = ProjectStartOffset();
+    if (profile_.nativeLaneMode == NativeProjectionLaneMode::kLanePerTrack) ReturnForeignMarkers();
+    IndexModel();
+    // Marker names are read against the texts the projection wrote, so the targets are
+    // resolved before any deletion: a deleted event must not change how the markers of the
+    // events after it read (a "Go" that fired the next cue would seem renamed).
+    ResolveTargets();
+    AdoptDeletions();
+    BuildCueNumbers();
+    BuildContexts();
+    ReadContexts();
+    ApplyCommonMove();
+    ApplyEdits();
+    FillLists();
+    ChooseStatus();
+    return std::move(result_);
+  }
+
+ private:
+  void ReturnForeignMarkers() {
+    const NativeMarkerRegionGuidSet artifactGuids = CollectEventProjectionNativeGuids(model_);
+    std::vector<const NativeMarkerRegionProperties*> foreign;
+    for (const NativeMarkerRegionProperties& object : observed_) {
+      if (!object.guid.empty() && object.laneNumber > 0 && !artifactGuids.count(object.guid)) {
+        foreign.push_back(&object);
+      }
+    }
+    if (foreign.empty()) return;
+
+    const ProjectionLaneDiscovery discovery = DiscoverProjectionLanes(
+        artifactGuids, CollectRecordedLaneGuids(model_), observed_, NativeMarkerRegionGuidSet{});
+    std::vector<EventNativeProjectionArtifact> artifacts =
+        BuildDesiredEventNativeProjection(model_, profile_, startOffset_);
+    const ProjectionLaneAssignment assignment =
+        AssignProjectionLanes(model_, profile_, &discovery, artifacts);
+    std::set<int32_t> projectionLanes;
+    if (!assignment.failed) {
+      for (const TrackLane& lane : assignment.lanes) {
+        if (lane.laneNumber >= 0) projectionLanes.insert(lane.laneNumber);
+      }
+      for (const EventNativeProjectionArtifact& artifact : artifacts) {
+        if (artifact.lane >= 0) projectionLanes.insert(artifact.lane);
+      }
+    }
+
+    for (const NativeMarkerRegionProperties* object : foreign) {
+      if (!projectionLanes.count(object->laneNumber)) continue;
+      if (SetNativeMarkerRegionLane(object->guid, ejection_.lane)) {
+        ejection_.guids.push_back(object->guid);
+      } else {
+        ejection_.failed = true;
+      }
+    }
+    for (const std::string& guid : ejection_.guids) {
+      result_.returnedForeignMarkerGuids.push_back(guid);
+      if (const NativeMarkerRegion* mirrored = FindNativeMarkerRegionByGuid(model_, guid)) {
+        NativeMarkerRegion moved = *mirrored;
+        moved.laneNumber = ejection_.lane;
+        if (UpsertNativeMarkerRegion(model_, moved).changed) result_.changed = true;
+      }
+    }
+  }
+
+  void IndexModel() {
+    for (const NativeMarkerRegionProperties& object : observed_) {
+      observedByGuid_[object.guid] = &object;  // a later duplicate replaces an earlier one
+    }
+    for (const Timecode& timecode : model_.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          const std::vector<std::string> guids = FindProjectionGuids(event.bindings);
+          guidCountByEvent_[event.id] += static_cast<int>(guids.size());
+          for (const std::string& guid : guids) ++eventCountByGuid_[guid];
+        }
+      }
+    }
+  }
+
+  bool IsUniquelyBound(std::string_view eventId, std::string_view guid) const {
+    const auto events = guidCountByEvent_.find(eventId);
+    const auto guids = eventCountByGuid_.find(guid);
+    return events != guidCountByEvent_.end() && events->second == 1 &&
+           guids != eventCountByGuid_.end() && guids->second == 1;
+  }
+
+  bool IsObserved(std::string_view guid) const {
+    return observedByGuid_.find(guid) != observedByGuid_.end();
+  }
+
+  // Whether any projected event's marker is missing from the list; the desired projection is
+  // built only then.
+  bool HasMissingBoundMarker() const {
+    for (const Timecode& timecode : model_.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          const std::string_view guid = BoundGuid(event);
+          if (!guid.empty() && !IsObserved(guid)) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  void AdoptDeletions() {
+    if (!HasMissingBoundMarker()) return;
+    const std::vector<EventNativeProjectionArtifact> artifacts =
+        BuildDesiredEventNativeProjection(model_, profile_, startOffset_);
+    std::unordered_map<std::string, std::string> madeForCue;  // event id -> cue made for it
+    for (const Timecode& timecode : model_.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          if (event.cueId.empty()) continue;
+          const Cue* cue = FindCue(model_, event.cueId);
+          if (cue != nullptr && cue->madeForEventId == event.id) {
+            madeForCue.try_emplace(event.id, cue->id);
+          }
+        }
+      }
+    }
+
+    std::unordered_set<std::string> retiredCues;
+    for (const EventNativeProjectionArtifact& artifact : artifacts) {
+      if (artifact.boundGuid.empty() || IsObserved(artifact.boundGuid)) continue;
+      // A marker the reading missed is not a marker the user deleted.
+      if (!allRead_ || !IsConfirmedGone(artifact.boundGuid)) {
+        deletionsSkipped_ = true;
+        continue;
+      }
+      if (!IsUniquelyBound(artifact.eventId, artifact.boundGuid)) {
+        result_.refusedDeleteEventIds.push_back(artifact.eventId);
+        if (deletionMessage_.empty()) deletionMessage_ = kProjectionDeleteAmbiguousStatus;
+        continue;
+      }
+      const ModelMutationResult deleted = DeleteEventById(model_, artifact.eventId);
+      if (deleted.changed && deleted.error.empty()) {
+        result_.changed = true;
+        result_.deletedEventIds.push_back(artifact.eventId);
+        if (auto cue = madeForCue.find(artifact.eventId); cue != madeForCue.end()) {
+          retiredCues.insert(cue->second);
+        }
+      } else {
+        result_.refusedDeleteEventIds.push_back(artifact.eventId);
+        if (deletionMessage_.empty()) {
+          deletionMessage_ = kProjectionDeleteRejectedStatus;
+          if (!deleted.error.empty()) deletionMessage_ += ": " + deleted.error;
+        }
+      }
+    }
+    if (!result_.deletedEventIds.empty()) DeleteUnreferencedCues(model_, retiredCues);
+  }
+
+  void ResolveTargets() {
+    targets_ = ResolveEffectiveEventTargetsById(model_);
+    for (const Sequence& sequence : model_.sequences) {
+      sequenceNames_.try_emplace(sequence.id, GetSequenceDisplayName(model_, sequence));
+    }
+  }
+
+  // The cues a typed number may name: those left after the deletions.
+  void BuildCueNumbers() {
+    for (const Sequence& sequence : model_.sequences) {
+      std::map<double, std::vector<std::string_view>>& numbers = cueNumbers_[sequence.id];
+      for (const Cue& cue : sequence.cues) numbers[cue.number].push_back(cue.id);
+    }
+  }
+
+  void BuildContexts() {
+    const bool activeOnly =
+        profile_.nativeEventScope == NativeProjectionEventScope::kActiveTimecode;
+    const std::string activeTimecodeId = activeOnly ? GetActiveTimecodeId(model_) : std::string();
+    for (const Timecode& timecode : model_.timecodes) {
+      if (!activeTimecodeId.empty() && timecode.id != activeTimecodeId) continue;
+      if (timecode.state == EntityState::kDisabled) continue;
+      for (const TimecodeTrack& track : timecode.tracks) {
+        if (track.state == EntityState::kDisabled) continue;
+        const auto sequence = sequenceNames_.find(track.sequenceId);
+        for (const Event& event : track.events) {
+          if (event.state == EntityState::kDisabled) continue;
+          const std::string_view guid = FirstMarkerGuid(event);
+          if (guid.empty()) continue;
+          const auto target = targets_.find(event.id);
+          contexts_.push_back(ProjectionEventContext{
+              &timecode, &track, &event, target == targets_.end() ? nullptr : &target->second,
+              sequence == sequenceNames_.end() ? nullptr : &sequence->second, guid});
+        }
+      }
+    }
+  }
+
+  // The cue of the track's sequence that carries the typed number alone; empty otherwise.
+  std::string FindCueByNumber(const TimecodeTrack& track, double number) const {
+    const auto sequence = cueNumbers_.find(track.sequenceId);
+    if (sequence == cueNumbers_.end()) return {};
+    const auto found = sequence->second.lower_bound(number - kCueNumberTolerance);
+    if (found == sequence->second.end()) return {};
+    if (std::fabs(found->first - number) > kCueNumberTolerance) return {};
+    if (found->second.size() != 1) return {};
+    return std::string(found->second.front());
+  }
+
+  // Fills the edit from the one reading of a renamed marker; false rejects the rename.
+  bool AdoptRename(const ProjectionEventContext& context,
+                   const std::vector<ProjectionTextPart>& parts, const std::string& name,
+                   EventHostEdit& edit) const {
+    const std::vector<ParsedProjectionTextEdit> candidates =
+        FindProjectionTextEditCandidates(parts, name);
+    if (candidates.size() != 1) return false;
+    const ParsedProjectionTextEdit& reading = candidates.front();
+    switch (reading.field) {
+      case ProjectionTextField::kToken:
+        edit.token = reading.text;
+        break;
+      case ProjectionTextField::kCueNumber: {
+        double number = 0;
+        if (!ParseStrictCueNumber(reading.text, number)) return false;
+        std::string cueId = FindCueByNumber(*context.track, number);
+        if (cueId.empty()) return false;
+        edit.cueId = std::move(cueId);
+        break;
+      }
+      case ProjectionTextField::kCueName:
+        if (context.target == nullptr || !context.target->resolved) return false;
+        edit.cueNameCueId = context.target->cueId;
+        edit.cueName = reading.text;
+        break;
+      default:
+        return false;
+    }
+    return IsUniquelyBound(context.event->id, context.guid);
+  }
+
+  void DropMoves(const std::string& eventId) {
+    singleMoves_.erase(eventId);
+    if (commonShares_.erase(eventId) > 0) commonConflict_ = true;
+  }
+
+  void ReadContexts() {
+    selected_ = GetSelectedEventIds(model_);
+    const bool groupSelection = selected_.size() >= 2;
+    for (const ProjectionEventContext& context : contexts_) {
+      const auto found = observedByGuid_.find(context.guid);
+      if (found == observedByGuid_.end()) continue;
+      const NativeMarkerRegionProperties& object = *found->second;
+      if (object.kind == NativeMarkerRegionKind::kRegion || !std::isfinite(object.start) ||
+          object.start < 0) {
+        continue;
+      }
+      const std::vector<ProjectionTextPart> parts =
+          BuildProjectionTextParts(*context.timecode, *context.track, *context.event,
+                                   context.target, context.sequenceName, profile_.nativeTextFields);
+      const std::string& eventId = context.event->id;
+      EventHostEdit edit;
+      edit.eventId = eventId;
+
+      const double absolute = object.start + startOffset_;
+      const double offset = context.timecode->offsetSeconds;
+      const double position = context.event->positionSeconds;
+      if (QuantizeModelTimeSeconds(absolute - offset) != QuantizeModelTimeSeconds(position)) {
+        if (!groupSelection || !selected_.count(eventId)) {
+          edit.positionSeconds = absolute;
+          singleMoves_.insert(eventId);
+        } else {
+          commonShares_[eventId] = QuantizeModelTimeSeconds(absolute - (offset + position));
+        }
+      }
+
+      const bool uniquelyBound = IsUniquelyBound(eventId, context.guid);
+      if (object.name != JoinProjectionTextParts(parts)) {
+        if (!AdoptRename(context, parts, object.name, edit)) {
+          DropMoves(eventId);
+          rejectedRenames_.insert(eventId);
+          continue;
+        }
+        textEdits_.insert(eventId);
+      }
+      if (!uniquelyBound) {
+        DropMoves(eventId);
+        continue;
+      }
+      if (edit.positionSeconds || edit.token || edit.cueId || edit.cueName) {
+        edits_.push_back(std::move(edit));
+      }
+    }
+  }
+
+  void ApplyCommonMove() {
+    if (commonShares_.empty()) return;
+    // The shares are keyed by event id, so the first one is the first in id order.
+    const double amount = commonShares_.begin()->second;
+    for (const auto& [eventId, share] : commonShares_) {
+      if (std::fabs(share - amount) > kAmountTolerance) commonConflict_ = true;
+    }
+    if (commonConflict_) return;
+    commonMove_ = MoveEventsByAbsoluteDelta(model_, selected_, amount);
+    if (commonMove_.changed) result_.changed = true;
+  }
+
+  void ApplyEdits() {
+    if (edits_.empty()) return;
+    editResult_ = ApplyEventHostEdits(model_, edits_);
+    if (editResult_.changed) result_.changed = true;
+  }
+
+  void FillLists() {
+    result_.movedEventIds = commonMove_.movedEventIds;
+    for (const std::string& eventId : editResult_.changedEventIds) {
+      if (singleMoves_.count(eventId)) result_.movedEventIds.push_back(eventId);
+      if (textEdits_.count(eventId)) result_.textEditedEventIds.push_back(eventId);
+    }
+    for (const std::string& eventId : editResult_.rejectedEventIds) {
+      if (textEdits_.count(eventId)) rejectedRenames_.insert(eventId);
+    }
+    result_.rejectedTextEditEventIds.assign(rejectedRenames_.begin(), rejectedRenames_.end());
+  }
+
+  void ChooseStatus() {
+    std::string status;
+    if (commonConflict_) {
+      status = kConflictingProjectionMovesStatus;
+    } else if (!commonMove_.status.empty() && !commonMove_.refusedEventIds.empty()) {
+      status = commonMove_.status;
+    } else if (!result_.rejectedTextEditEventIds.empty()) {
+      status = kProjectionTextEditRejectedStatus;
+      if (!editResult_.status.empty()) status += ": " + editResult_.status;
+    } else {
+      status = editResult_.status;
+    }
+    if (status.empty()) status = deletionMessage_;
+    if (status.empty() && ejection_.failed) status = kForeignMarkerReturnFailedStatus;
+    // Said whatever else is reported: events whose markers could not be seen were kept.
+    if (deletionsSkipped_) {
+      status = status.empty() ? std::string(kProjectionDeletesSkippedStatus)
+                              : status + "; " + kProjectionDeletesSkippedStatus;
+    }
+    result_.status = std::move(status);
+  }
+
+  ShowProject& model_;
+  const std::vector<NativeMarkerRegionProperties>& observed_;
+  const bool allRead_;
+  DisplayProfile profile_;
+  double startOffset_ = 0;
+  EventNativeProjectionAdoptionResult result_;
+  ForeignLaneEjection ejection_;
+
+  TextMap<const NativeMarkerRegionProperties*> observedByGuid_;
+  TextMap<int> guidCountByEvent_;
+  TextMap<int> eventCountByGuid_;
+  std::string deletionMessage_;
+  bool deletionsSkipped_ = false;
+
+  EffectiveEventTargetMap targets_;
+  std::unordered_map<std::string, std::string> sequenceNames_;
+  std::unordered_map<std::string, std::map<double, std::vector<std::string_view>>> cueNumbers_;
+  std::vector<ProjectionEventContext> contexts_;
+
+  SelectionIdSet selected_;
+  std::set<std::string> singleMoves_;
+  std::map<std::string, double> commonShares_;  // event id -> quantised amount
+  bool commonConflict_ = false;
+  std::set<std::string> textEdits_;
+  std::set<std::string> rejectedRenames_;
+  std::vector<EventHostEdit> edits_;
+  EventGroupMoveResult commonMove_;
+  EventHostEditBatchResult editResult_;
+};
+
+}  // namespace
+
+std::vector<ParsedProjectionTextEdit> FindProjectionTextEditCandidates(
+    const std::vector<ProjectionTextPart>& parts, std::string_view name) {
+  std::vector<ParsedProjectionTextEdit> candidates;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!IsReadablePart(parts[i].field)) continue;
+    std::string prefix = JoinTexts(parts, 0, i);
+    if (!prefix.empty()) prefix += ' ';
+    std::string suffix = JoinTexts(parts, i + 1, parts.size());
+    if (!suffix.empty()) suffix.insert(suffix.begin(), ' ');
+    if (name.size() <= prefix.size() + suffix.size()) continue;
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) continue;
+    const std::string_view middle =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (middle == parts[i].text) continue;
+    candidates.push_back(ParsedProjectionTextEdit{parts[i].field, std::string(middle)});
+  }
+  return candidates;
+}
+
+EventNativeProjectionAdoptionResult AdoptEventNativeProjectionMarkerMoves(
+    ShowProject& model, const std::vector<NativeMarkerRegionProperties>& observed, bool allRead) {
+  return Adoption(model, observed, allRead).Run();
+}
+
+EventNativeProjectionAdoptionResult AdoptEventNativeProjectionMarkerMoves(ShowProject& model) {
+  const DisplayProfile* profile = FindActiveDisplayProfile(model);
+  if (profile == nullptr || profile->projectionMode != EventProjectionMode::kMarkersAndRegions ||
+      !IsNativeMarkerRegionApiAvailable()) {
+    return {};
+  }
+  bool allRead = false;
+  const std::vector<NativeMarkerRegionProperties> observed = EnumerateNativeMarkerRegions(&allRead);
+  return AdoptEventNativeProjectionMarkerMoves(model, observed, allRead);
+}
+
+}  // namespace vlt3::reaper
