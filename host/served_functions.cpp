@@ -559,17 +559,13 @@ ProjectMarker* GetRegionOrMarker(ReaProject* proj, int index, const char* guidTe
     GUID guid{};
     if (!TryParseGuid(guidText, &guid)) return nullptr;
     HostMarker* marker = project->FindMarkerByGuid(guid);
-<<<<<<< HEAD
     if (marker && project->IsMarkerGuidShared(guid)) {
       // Files may repeat a GUID; picking one of the markers would be a guess.
       H().Log("GUID " + std::string(guidText) +
               " belongs to more than one marker or region; the lookup finds none");
       return nullptr;
     }
-    return marker ? Host::Handle(marker) : nullptr;
-=======
     return marker && !marker->unreachable ? Host::Handle(marker) : nullptr;
->>>>>>> adopt
   }
   if (index < 0 || index >= static_cast<int>(project->markers.size())) return nullptr;
   HostMarker* marker = project->markers[static_cast<size_t>(index)].get();
