@@ -155,6 +155,17 @@ TEST_F(ModelBootstrapTest, UnreadMarkersKeepTheirMirrorEntries) {
   EXPECT_EQ(live.native_marker_regions[1].name, "Chorus");
 }
 
+// What the mirror passes over is told in the message; the load goes on.
+TEST_F(ModelBootstrapTest, TheMirrorsSkipsReachTheMessage) {
+  ASSERT_TRUE(LoadUiProjectModel(live, &message));
+  host.AddMarker(&Project(), false, 30, 30, "tab\tname", -1, 0);
+  ASSERT_TRUE(LoadUiProjectModel(live, &message)) << message;
+  EXPECT_EQ(message,
+            "Loaded project model from REAPER project state; Skipped 1 native marker/region(s): "
+            "Native marker/region name must not contain tabs or control characters");
+  EXPECT_EQ(live.native_marker_regions.size(), 2u);
+}
+
 TEST_F(ModelBootstrapTest, RefusalsLeaveTheLiveModelAlone) {
   live.project_name = "Live";
   struct Case {
