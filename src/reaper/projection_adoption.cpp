@@ -38,46 +38,97 @@ struct ProjectionEventContext {
   const Timecode* timecode = nullptr;
   const TimecodeTrack* track = nullptr;
   const Event* event = nullptr;
-  const EffectiveEventTarget* target = nullptr;  // null when the event has none
-  const std::string* sequenceName = nullptr;     // null when the sequence is unknown
-  std::string_view guid;
+  const EffectiveEventTarget* target = nullptr;          // null when the event has none
+  const std::string* sequenceName = nullptr;             // null when the sequence is unknown
+  const NativeMarkerRegionProperties* object = nullptr;  // its marker as read; null when absent
+  bool uniquelyBound = false;
 };
 
-// Lookups by views of GUIDs and ids without copying them.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
+// What one GUID is: the object read with it (a later duplicate replaces an earlier one), how many
+// events bind it as their marker, and whether any event records it as a projection artefact.
+struct GuidEntry {
+  std::string_view guid;
+  std::size_t hash = 0;
+  const NativeMarkerRegionProperties* observed = nullptr;
+  int events = 0;
+  bool artifact = false;
 };
-template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+// GUIDs by text in one open-addressed table: indexing ten thousand markers costs a few
+// allocations, not one per GUID. Entries keep their index as the table grows.
+class GuidTable {
+ public:
+  static constexpr int32_t kNone = -1;
+
+  void Clear(std::size_t expected) {
+    entries_.clear();
+    entries_.reserve(expected);
+    std::size_t capacity = 16;
+    while (capacity < expected * 2) capacity *= 2;
+    slots_.assign(capacity, kNone);
+  }
+  int32_t Find(std::string_view guid) const {
+    const std::size_t hash = std::hash<std::string_view>{}(guid);
+    for (std::size_t slot = hash & Mask();; slot = (slot + 1) & Mask()) {
+      const int32_t index = slots_[slot];
+      if (index == kNone) return kNone;
+      const GuidEntry& entry = entries_[static_cast<std::size_t>(index)];
+      if (entry.hash == hash && entry.guid == guid) return index;
+    }
+  }
+  // The view must outlive the table.
+  GuidEntry& FindOrAdd(std::string_view guid) {
+    const std::size_t hash = std::hash<std::string_view>{}(guid);
+    std::size_t slot = hash & Mask();
+    for (;; slot = (slot + 1) & Mask()) {
+      const int32_t index = slots_[slot];
+      if (index == kNone) break;
+      GuidEntry& entry = entries_[static_cast<std::size_t>(index)];
+      if (entry.hash == hash && entry.guid == guid) return entry;
+    }
+    if ((entries_.size() + 1) * 2 > slots_.size()) {
+      Grow();
+      return FindOrAdd(guid);
+    }
+    slots_[slot] = static_cast<int32_t>(entries_.size());
+    GuidEntry& entry = entries_.emplace_back();
+    entry.guid = guid;
+    entry.hash = hash;
+    return entry;
+  }
+  int32_t IndexOf(const GuidEntry& entry) const {
+    return static_cast<int32_t>(&entry - entries_.data());
+  }
+  const GuidEntry* At(int32_t index) const {
+    return index == kNone ? nullptr : &entries_[static_cast<std::size_t>(index)];
+  }
+
+ private:
+  std::size_t Mask() const { return slots_.size() - 1; }
+  void Grow() {
+    slots_.assign(slots_.size() * 2, kNone);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      std::size_t slot = entries_[i].hash & Mask();
+      while (slots_[slot] != kNone) slot = (slot + 1) & Mask();
+      slots_[slot] = static_cast<int32_t>(i);
+    }
+  }
+
+  std::vector<GuidEntry> entries_;
+  std::vector<int32_t> slots_;  // entry index, or kNone
+};
+
+// One event's marker bindings: how many distinct GUIDs, and the entry of its first one.
+struct EventBinding {
+  int guids = 0;
+  int32_t first = GuidTable::kNone;
+};
 
 struct ForeignLaneEjection {
   std::vector<std::string> guids;
   int32_t lane = 0;
   bool failed = false;
 };
-
-bool IsMarkerGuidBinding(const ExternalBinding& binding) {
-  return binding.system == kReaperBindingSystem && binding.type == kProjectionMarkerGuidBinding;
-}
-
-// The first non-empty marker GUID the event records; empty when none.
-std::string_view FirstMarkerGuid(const Event& event) {
-  for (const ExternalBinding& binding : event.bindings) {
-    if (IsMarkerGuidBinding(binding) && !binding.value.empty()) return binding.value;
-  }
-  return {};
-}
-
-// The first marker GUID binding's value, as the desired projection records it.
-std::string_view BoundGuid(const Event& event) {
-  for (const ExternalBinding& binding : event.bindings) {
-    if (IsMarkerGuidBinding(binding)) return binding.value;
-  }
-  return {};
-}
 
 std::string JoinTexts(const std::vector<ProjectionTextPart>& parts, std::size_t from,
                       std::size_t to) {
@@ -120,8 +171,9 @@ class Adoption {
     }
     profile_ = *profile;
     startOffset_ = ProjectStartOffset();
-    if (profile_.nativeLaneMode == NativeProjectionLaneMode::kLanePerTrack) ReturnForeignMarkers();
+    // The index comes first: the lane return changes no event.
     IndexModel();
+    if (profile_.nativeLaneMode == NativeProjectionLaneMode::kLanePerTrack) ReturnForeignMarkers();
     // Marker names are read against the texts the projection wrote, so the targets are
     // resolved before any deletion: a deleted event must not change how the markers of the
     // events after it read (a "Go" that fired the next cue would seem renamed).
@@ -139,17 +191,18 @@ class Adoption {
 
  private:
   void ReturnForeignMarkers() {
-    const NativeMarkerRegionGuidSet artifactGuids = CollectEventProjectionNativeGuids(model_);
     std::vector<const NativeMarkerRegionProperties*> foreign;
     for (const NativeMarkerRegionProperties& object : observed_) {
-      if (!object.guid.empty() && object.laneNumber > 0 && !artifactGuids.count(object.guid)) {
+      if (object.guid.empty() || object.laneNumber <= 0) continue;
+      if (const GuidEntry* entry = FindGuid(object.guid); entry == nullptr || !entry->artifact) {
         foreign.push_back(&object);
       }
     }
     if (foreign.empty()) return;
 
     const ProjectionLaneDiscovery discovery = DiscoverProjectionLanes(
-        artifactGuids, CollectRecordedLaneGuids(model_), observed_, NativeMarkerRegionGuidSet{});
+        CollectEventProjectionNativeGuids(model_), CollectRecordedLaneGuids(model_), observed_,
+        NativeMarkerRegionGuidSet{});
     std::vector<EventNativeProjectionArtifact> artifacts =
         BuildDesiredEventNativeProjection(model_, profile_, startOffset_);
     const ProjectionLaneAssignment assignment =
@@ -182,54 +235,66 @@ class Adoption {
     }
   }
 
+  // One walk over every event: which events and marker GUIDs are bound one to one, which GUIDs
+  // are artefacts, and whether a bound marker is missing from the list. The keys view the list
+  // and the model's bindings, so the index is made again after a deletion.
   void IndexModel() {
+    eventsByTrack_.clear();
+    missingBoundMarker_ = false;
+    guids_.Clear(observed_.size() + model_.CountEvents());
     for (const NativeMarkerRegionProperties& object : observed_) {
-      observedByGuid_[object.guid] = &object;  // a later duplicate replaces an earlier one
+      guids_.FindOrAdd(object.guid).observed = &object;
     }
+    std::vector<std::string_view> distinct;
     for (const Timecode& timecode : model_.timecodes) {
       for (const TimecodeTrack& track : timecode.tracks) {
+        std::vector<EventBinding>& events = eventsByTrack_.emplace_back();
+        events.reserve(track.events.size());
         for (const Event& event : track.events) {
-          const std::vector<std::string> guids = FindProjectionGuids(event.bindings);
-          guidCountByEvent_[event.id] += static_cast<int>(guids.size());
-          for (const std::string& guid : guids) ++eventCountByGuid_[guid];
+          EventBinding& entry = events.emplace_back();
+          distinct.clear();
+          bool firstBinding = true;
+          for (const ExternalBinding& binding : event.bindings) {
+            if (binding.system != kReaperBindingSystem) continue;
+            const bool marker = binding.type == kProjectionMarkerGuidBinding;
+            if (!marker && binding.type != kProjectionRegionGuidBinding) continue;
+            const bool bound = marker && firstBinding;  // the GUID the desired marker is known by
+            if (marker) firstBinding = false;
+            if (binding.value.empty()) continue;
+            GuidEntry& guid = guids_.FindOrAdd(binding.value);
+            guid.artifact = true;
+            if (bound && guid.observed == nullptr) missingBoundMarker_ = true;
+            if (!marker ||
+                std::find(distinct.begin(), distinct.end(), binding.value) != distinct.end()) {
+              continue;
+            }
+            distinct.push_back(binding.value);
+            ++guid.events;
+            if (entry.first == GuidTable::kNone) entry.first = guids_.IndexOf(guid);
+          }
+          entry.guids = static_cast<int>(distinct.size());
         }
       }
     }
   }
 
-  bool IsUniquelyBound(std::string_view eventId, std::string_view guid) const {
-    const auto events = guidCountByEvent_.find(eventId);
-    const auto guids = eventCountByGuid_.find(guid);
-    return events != guidCountByEvent_.end() && events->second == 1 &&
-           guids != eventCountByGuid_.end() && guids->second == 1;
-  }
-
-  bool IsObserved(std::string_view guid) const {
-    return observedByGuid_.find(guid) != observedByGuid_.end();
-  }
-
-  // Whether any projected event's marker is missing from the list; the desired projection is
-  // built only then.
-  bool HasMissingBoundMarker() const {
-    for (const Timecode& timecode : model_.timecodes) {
-      for (const TimecodeTrack& track : timecode.tracks) {
-        for (const Event& event : track.events) {
-          const std::string_view guid = BoundGuid(event);
-          if (!guid.empty() && !IsObserved(guid)) return true;
-        }
-      }
-    }
-    return false;
+  const GuidEntry* FindGuid(std::string_view guid) const { return guids_.At(guids_.Find(guid)); }
+  bool IsUniquelyBound(const EventBinding& binding) const {
+    return binding.guids == 1 && guids_.At(binding.first)->events == 1;
   }
 
   void AdoptDeletions() {
-    if (!HasMissingBoundMarker()) return;
+    if (!missingBoundMarker_) return;
     const std::vector<EventNativeProjectionArtifact> artifacts =
         BuildDesiredEventNativeProjection(model_, profile_, startOffset_);
     std::unordered_map<std::string, std::string> madeForCue;  // event id -> cue made for it
-    for (const Timecode& timecode : model_.timecodes) {
-      for (const TimecodeTrack& track : timecode.tracks) {
-        for (const Event& event : track.events) {
+    std::unordered_map<std::string, bool> uniquelyBound;      // event id -> bound one to one
+    for (size_t t = 0, trackIndex = 0; t < model_.timecodes.size(); ++t) {
+      for (const TimecodeTrack& track : model_.timecodes[t].tracks) {
+        const std::vector<EventBinding>& bindings = eventsByTrack_[trackIndex++];
+        for (size_t e = 0; e < track.events.size(); ++e) {
+          const Event& event = track.events[e];
+          uniquelyBound.try_emplace(event.id, IsUniquelyBound(bindings[e]));
           if (event.cueId.empty()) continue;
           const Cue* cue = FindCue(model_, event.cueId);
           if (cue != nullptr && cue->madeForEventId == event.id) {
@@ -241,13 +306,14 @@ class Adoption {
 
     std::unordered_set<std::string> retiredCues;
     for (const EventNativeProjectionArtifact& artifact : artifacts) {
-      if (artifact.boundGuid.empty() || IsObserved(artifact.boundGuid)) continue;
+      if (artifact.boundGuid.empty()) continue;
+      if (const GuidEntry* entry = FindGuid(artifact.boundGuid); entry && entry->observed) continue;
       // A marker the reading missed is not a marker the user deleted.
       if (!allRead_ || !IsConfirmedGone(artifact.boundGuid)) {
         deletionsSkipped_ = true;
         continue;
       }
-      if (!IsUniquelyBound(artifact.eventId, artifact.boundGuid)) {
+      if (!uniquelyBound[artifact.eventId]) {
         result_.refusedDeleteEventIds.push_back(artifact.eventId);
         if (deletionMessage_.empty()) deletionMessage_ = kProjectionDeleteAmbiguousStatus;
         continue;
@@ -267,7 +333,10 @@ class Adoption {
         }
       }
     }
-    if (!result_.deletedEventIds.empty()) DeleteUnreferencedCues(model_, retiredCues);
+    if (result_.deletedEventIds.empty()) return;
+    DeleteUnreferencedCues(model_, retiredCues);
+    // The deleted events' bindings were keys of the index.
+    IndexModel();
   }
 
   void ResolveTargets() {
@@ -289,20 +358,23 @@ class Adoption {
     const bool activeOnly =
         profile_.nativeEventScope == NativeProjectionEventScope::kActiveTimecode;
     const std::string activeTimecodeId = activeOnly ? GetActiveTimecodeId(model_) : std::string();
+    size_t trackIndex = 0;
     for (const Timecode& timecode : model_.timecodes) {
-      if (!activeTimecodeId.empty() && timecode.id != activeTimecodeId) continue;
-      if (timecode.state == EntityState::kDisabled) continue;
+      const bool skipped = (!activeTimecodeId.empty() && timecode.id != activeTimecodeId) ||
+                           timecode.state == EntityState::kDisabled;
       for (const TimecodeTrack& track : timecode.tracks) {
-        if (track.state == EntityState::kDisabled) continue;
+        const std::vector<EventBinding>& bindings = eventsByTrack_[trackIndex++];
+        if (skipped || track.state == EntityState::kDisabled) continue;
         const auto sequence = sequenceNames_.find(track.sequenceId);
-        for (const Event& event : track.events) {
-          if (event.state == EntityState::kDisabled) continue;
-          const std::string_view guid = FirstMarkerGuid(event);
-          if (guid.empty()) continue;
+        for (size_t e = 0; e < track.events.size(); ++e) {
+          const Event& event = track.events[e];
+          const EventBinding& binding = bindings[e];
+          if (event.state == EntityState::kDisabled || binding.first == GuidTable::kNone) continue;
           const auto target = targets_.find(event.id);
           contexts_.push_back(ProjectionEventContext{
               &timecode, &track, &event, target == targets_.end() ? nullptr : &target->second,
-              sequence == sequenceNames_.end() ? nullptr : &sequence->second, guid});
+              sequence == sequenceNames_.end() ? nullptr : &sequence->second,
+              guids_.At(binding.first)->observed, IsUniquelyBound(binding)});
         }
       }
     }
@@ -347,7 +419,7 @@ class Adoption {
       default:
         return false;
     }
-    return IsUniquelyBound(context.event->id, context.guid);
+    return context.uniquelyBound;
   }
 
   void DropMoves(const std::string& eventId) {
@@ -359,9 +431,8 @@ class Adoption {
     selected_ = GetSelectedEventIds(model_);
     const bool groupSelection = selected_.size() >= 2;
     for (const ProjectionEventContext& context : contexts_) {
-      const auto found = observedByGuid_.find(context.guid);
-      if (found == observedByGuid_.end()) continue;
-      const NativeMarkerRegionProperties& object = *found->second;
+      if (context.object == nullptr) continue;
+      const NativeMarkerRegionProperties& object = *context.object;
       if (object.kind == NativeMarkerRegionKind::kRegion || !std::isfinite(object.start) ||
           object.start < 0) {
         continue;
@@ -385,7 +456,7 @@ class Adoption {
         }
       }
 
-      const bool uniquelyBound = IsUniquelyBound(eventId, context.guid);
+      const bool uniquelyBound = context.uniquelyBound;
       if (object.name != JoinProjectionTextParts(parts)) {
         if (!AdoptRename(context, parts, object.name, edit)) {
           DropMoves(eventId);
@@ -464,9 +535,10 @@ class Adoption {
   EventNativeProjectionAdoptionResult result_;
   ForeignLaneEjection ejection_;
 
-  TextMap<const NativeMarkerRegionProperties*> observedByGuid_;
-  TextMap<int> guidCountByEvent_;
-  TextMap<int> eventCountByGuid_;
+  // Keys view the caller's list, which outlives the pass, and the model's bindings.
+  GuidTable guids_;
+  std::vector<std::vector<EventBinding>> eventsByTrack_;  // every track, in model order
+  bool missingBoundMarker_ = false;
   std::string deletionMessage_;
   bool deletionsSkipped_ = false;
 

@@ -241,6 +241,19 @@ TEST_F(ProjectionAdoptionTest, EditsMadeInReaperAreAdoptedOrRefused) {
   }
 }
 
+TEST_F(ProjectionAdoptionTest, AnEventWithManyRecordedGuidsKeepsTheOthersApart) {
+  // Old region GUIDs still recorded on one event outnumber every marker of the project.
+  for (int i = 0; i < 40; ++i) {
+    EventById("ev-2").bindings.push_back(
+        {"reaper", kProjectionRegionGuidBinding, "{old-region-" + std::to_string(i) + "}"});
+  }
+  MoveMarker("ev-1", 1.0);
+  DeleteMarker("ev-3");
+  ExpectResult(Adopt(),
+               {.deleted = {"ev-3"}, .moved = {"ev-1"}, .status = kAcceptedOne, .changed = true});
+  EXPECT_DOUBLE_EQ(Position("ev-1"), 2.0);
+}
+
 TEST_F(ProjectionAdoptionTest, ForeignMarkersLeaveTrackLanesButNotTheSharedLane) {
   host::HostMarker* foreign = AddForeignMarkerOnTrackLane();
   ASSERT_GT(foreign->lane, 0);
