@@ -318,7 +318,6 @@ NativeMarkerEventImportResult ImportNativeMarkersAsEventsWithBinding(
       }
       continue;
     }
-    const std::string eventId = event->id;
     const std::string cueId = event->cueId;
     SetEventExternalBinding(*event, bindingSystem, bindingType, marker.guid);
     imported.insert(marker.guid);
