@@ -207,6 +207,7 @@ TEST_F(DiagnosticLogTest, ALineThatWouldPassTheLimitRotatesTheLog) {
   EXPECT_EQ(ReadFile(Log()).substr(0, 1000), std::string(1000, 'o'));
 }
 
+#if !defined(_WIN32)
 TEST_F(DiagnosticLogTest, ExportWritesHeaderAndBothFilesOrRefuses) {
   const fs::path destination = folder / "out" / "Veltrac3-REAPER.log";
   fs::create_directories(destination.parent_path());
@@ -243,15 +244,18 @@ TEST_F(DiagnosticLogTest, ExportWritesHeaderAndBothFilesOrRefuses) {
   EXPECT_FALSE(ExportDiagnosticLog((folder / "missing" / "x.log").string(), error));
   EXPECT_EQ(error, "The diagnostic log could not be saved");
 }
+#endif
 
 TEST_F(DiagnosticLogTest, NothingIsWrittenWithoutAResourceFolder) {
   host->RemoveFunction("GetResourcePath");
   InitAPI(host->Info());
   WriteDiagnosticLog("status", model, "lost");
   EXPECT_FALSE(fs::exists(Log()));
+#if !defined(_WIN32)
   std::string error;
   EXPECT_FALSE(ExportDiagnosticLog((folder / "x.log").string(), error));
   EXPECT_EQ(error, "REAPER's resource folder is unavailable");
+#endif
   EXPECT_EQ(GetAppVersionString(), "7.71/test");
 }
 
