@@ -345,9 +345,10 @@ bool AttachAndWidenTimecode(Timecode& timecode, const EntryIndex& entries,
   const double end = timecode.endSeconds;
   double lo = offset;
   double hi = offset < end ? end : offset + kDefaultTimecodeLengthSeconds;
+  // Views into the entries, not into the memberships: the push_back below may move those.
   std::unordered_set<std::string_view> members;
   for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
-    members.insert(membership.nativeMarkerRegionId);
+    members.insert(entries.Find(membership.nativeMarkerRegionId)->id);
     const NativeMarkerRegion& entry = *entries.Find(membership.nativeMarkerRegionId);
     lo = std::min({lo, entry.startSeconds, entry.endSeconds});
     hi = std::max({hi, entry.startSeconds, entry.endSeconds});

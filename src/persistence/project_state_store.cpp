@@ -398,7 +398,9 @@ bool ProjectStateStore::ResolvePendingProjectStateAsMissing(ReaProject* project)
   return true;
 }
 
-bool ProjectStateStore::Load(ReaProject* project, ShowProject& model, std::string& status) {
+bool ProjectStateStore::Load(ReaProject* project, ShowProject& model, std::string& status,
+                             bool* noStoredModel) {
+  if (noStoredModel) *noStoredModel = false;
   if (!s_getProjExtState) {
     status = "Project model unavailable: GetProjExtState missing";
     return false;
@@ -421,6 +423,7 @@ bool ProjectStateStore::Load(ReaProject* project, ShowProject& model, std::strin
   }
   model = ShowProject::CreateEmpty();
   status = "Initialized empty project model";
+  if (noStoredModel) *noStoredModel = true;
   return true;
 }
 

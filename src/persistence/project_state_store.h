@@ -36,7 +36,10 @@ class ProjectStateStore {
   static bool IsProjectStateLoadPending(ReaProject* project);
   static bool ResolvePendingProjectStateAsMissing(ReaProject* project);
 
-  static bool Load(ReaProject* project, ShowProject& model, std::string& status);
+  // `noStoredModel`, when given, tells whether the project had no model yet (the model is then
+  // reset to an empty one); callers test it rather than the status text.
+  static bool Load(ReaProject* project, ShowProject& model, std::string& status,
+                   bool* noStoredModel = nullptr);
   static bool Save(ReaProject* project, const ShowProject& model, std::string& status);
   // `staged`, when given, is set only when a new identity was stored and read back into `model`.
   static bool EnsureProjectSyncIdentity(ReaProject* project, ShowProject& model,

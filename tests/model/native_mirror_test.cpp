@@ -372,6 +372,25 @@ TEST(NativeMirrorTest, ReconcileGivesNewIdsAndWidensTheTimecode) {
   EXPECT_EQ(project.next_generated_id, 5u);
 }
 
+// A new entry that makes the membership list grow must not unsettle the ones already held.
+TEST(NativeMirrorTest, ReconcileAttachesEachEntryOnceWhileTheMembershipListGrows) {
+  ShowProject project = ReconcileProject();
+  ASSERT_EQ(ReconcileNativeMarkerRegions(project,
+                                         {ObservedMarker("g-a", 4.0), ObservedMarker("g-b", 6.0)})
+                .error,
+            "");
+  Timecode& timecode = project.timecodes[0];
+  ASSERT_EQ(MembershipIds(timecode), (std::vector<std::string>{"mr-3", "mr-4"}));
+  timecode.markerRegionMemberships.shrink_to_fit();
+  const auto result = ReconcileNativeMarkerRegions(
+      project,
+      {ObservedMarker("g-new", 2.0), ObservedMarker("g-a", 4.0), ObservedMarker("g-b", 6.0)});
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(MembershipIds(project.timecodes[0]),
+            (std::vector<std::string>{"mr-3", "mr-4", "mr-6"}));
+  EXPECT_TRUE(test::CheckModelInvariants(project));
+}
+
 TEST(NativeMirrorTest, ReconcileMarkerJustPastARegionJoinsItsComponent) {
   ShowProject project = ReconcileProject();
   ReconcileNativeMarkerRegions(

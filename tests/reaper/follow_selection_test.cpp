@@ -1,0 +1,240 @@
+#include "reaper/follow_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/active_entities.h"
+#include "model/model_lookups.h"
+#include "model/show_fixture.h"
+#include "reaper/tracks.h"
+#include "reaper_host_fixture.h"
+
+namespace vlt3::reaper_sync {
+namespace {
+
+using vlt3::test::AddEvent;
+using vlt3::test::AddTimecode;
+using vlt3::test::AddTrack;
+
+// tc-1 at 0 s: trk-1 (5, 10, 20) and trk-2 (8, 9 disabled, 15 locked); tc-2 at 100 s: trk-3 (3).
+// trk-1 is active; all three tracks are selected.
+class FollowSelectionTest : public reaper::test::ReaperHostTest {
+ protected:
+  void SetUp() override {
+    ReaperHostTest::SetUp();
+    model = ShowProject::CreateEmpty();
+    model.EnsureDefaults();
+    Timecode& one = AddTimecode(model, "tc-1", 0, 3600);
+    TimecodeTrack& first = AddTrack(one, "trk-1");
+    AddEvent(first, "e-5", 5);
+    AddEvent(first, "e-10", 10);
+    AddEvent(first, "e-20", 20);
+    TimecodeTrack& second = AddTrack(one, "trk-2");
+    AddEvent(second, "e-8", 8);
+    AddEvent(second, "e-9", 9, "Goto", {}, EntityState::kDisabled);
+    AddEvent(second, "e-15", 15, "Goto", {}, EntityState::kLocked);
+    AddEvent(AddTrack(AddTimecode(model, "tc-2", 100, 3700), "trk-3"), "e-103", 3);
+    SelectAllTracks();
+  }
+  void SelectAllTracks() {
+    SetActiveTimecode(model, "tc-1");
+    model.selection.SelectTracks({"trk-1", "trk-2", "trk-3"}, "trk-1", "trk-1");
+  }
+  static std::vector<std::string> EventIds(const FollowSelectionResult& result) {
+    std::vector<std::string> ids;
+    for (const EventSelectionEntry& entry : result.entries) ids.push_back(entry.eventId);
+    return ids;
+  }
+  std::vector<std::string> SelectedEvents() const {
+    const SelectionIdSet& ids = model.selection.SelectedIds(SelectionEntityKind::kEvent);
+    return {ids.begin(), ids.end()};
+  }
+  std::vector<std::string> SelectedTracks() const {
+    const SelectionIdSet& ids = model.selection.SelectedIds(SelectionEntityKind::kTrack);
+    return {ids.begin(), ids.end()};
+  }
+
+  ShowProject model;
+};
+
+TEST_F(FollowSelectionTest, CursorAndTimeSelectionPickTheEvents) {
+  struct Case {
+    const char* what;
+    double position;
+    bool hasTimeSelection;
+    double start;
+    double end;
+    std::vector<std::string> events;
+    std::string primary;
+    std::string exactTrack;
+  };
+  const Case cases[] = {
+      {"4 ms after an event", 10.004, false, 0, 0, {"e-10"}, "e-10", "trk-1"},
+      {"4 ms before an event", 9.996, false, 0, 0, {"e-10"}, "e-10", "trk-1"},
+      {"5 ms before an event", 9.995, false, 0, 0, {"e-5", "e-8"}, "e-5", ""},
+      {"on a disabled event", 9.001, false, 0, 0, {"e-5", "e-8"}, "e-5", ""},
+      {"on a locked event", 15.001, false, 0, 0, {"e-15"}, "e-15", "trk-2"},
+      {"after everything", 200, false, 0, 0, {"e-20", "e-15", "e-103"}, "e-20", ""},
+      {"[10, 20)", 12, true, 10, 20, {"e-10", "e-15"}, "e-10", ""},
+      {"[10, 20) with the cursor before", 1, true, 10, 20, {"e-10", "e-15"}, "e-10", ""},
+      {"[0, 104) over both timecodes",
+       30,
+       true,
+       0,
+       104,
+       {"e-5", "e-10", "e-20", "e-8", "e-15", "e-103"},
+       "e-20",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FollowSelectionResult result =
+        ComputeFollowSelection(model, c.position, c.hasTimeSelection, c.start, c.end);
+    EXPECT_EQ(EventIds(result), c.events);
+    EXPECT_EQ(result.primaryEventId, c.primary);
+    EXPECT_EQ(result.exactHitTrackId, c.exactTrack);
+  }
+}
+
+TEST_F(FollowSelectionTest, AnExactHitLetsTheTrackSelectionFollowOtherwiseItIsKept) {
+  ApplyFollowSelection(model, ComputeFollowSelection(model, 10.004, false, 0, 0));
+  EXPECT_EQ(SelectedEvents(), std::vector<std::string>{"e-10"});
+  EXPECT_EQ(SelectedTracks(), std::vector<std::string>{"trk-1"});
+
+  SelectAllTracks();
+  ApplyFollowSelection(model, ComputeFollowSelection(model, 9.995, false, 0, 0));
+  EXPECT_EQ(SelectedEvents(), (std::vector<std::string>{"e-5", "e-8"}));
+  EXPECT_EQ(GetPrimarySelectedEventId(model), "e-5");
+  EXPECT_EQ(SelectedTracks(), (std::vector<std::string>{"trk-1", "trk-2", "trk-3"}));
+  EXPECT_EQ(GetActiveTrackId(model), "trk-1");
+
+  model.selection.Clear(SelectionEntityKind::kTrack);
+  const FollowSelectionResult none = ComputeFollowSelection(model, 10, false, 0, 0);
+  EXPECT_TRUE(none.entries.empty());
+  ApplyFollowSelection(model, none);
+  EXPECT_TRUE(SelectedEvents().empty());
+}
+
+TEST(ShouldConsumeFollowSelectionInputTest, RunsOnlyForMovesBeyondTheTolerance) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    bool hasPrevious;
+    FollowSelectionSignature previous;
+    FollowSelectionSignature current;
+    bool consume;
+  };
+  const Case cases[] = {
+      {"first reading", false, {}, {5, false, 0, 0}, true},
+      {"cursor moved under 1 ms", true, {5, false, 0, 0}, {5.0009, false, 0, 0}, false},
+      {"cursor moved 2 ms", true, {5, false, 0, 0}, {5.002, false, 0, 0}, true},
+      {"cursor not a number", true, {5, false, 0, 0}, {nan, false, 0, 0}, true},
+      {"time selection appears", true, {5, false, 0, 0}, {5, true, 1, 2}, true},
+      {"time selection removed", true, {5, true, 1, 2}, {5, false, 0, 0}, true},
+      {"selection end moved under 1 ms", true, {5, true, 1, 2}, {9, true, 1, 2.0009}, false},
+      {"selection start moved 2 ms", true, {5, true, 1, 2}, {5, true, 1.002, 2}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ShouldConsumeFollowSelectionInput(c.hasPrevious, c.previous, c.current,
+                                                kFollowSelectionToleranceSeconds),
+              c.consume);
+  }
+}
+
+TEST_F(FollowSelectionTest, CursorEventAndNavigationStayOnTheActiveTrack) {
+  AddEvent(*FindTrack(model, "trk-1"), "e-10b", 10);
+  const Event* atCursor = FindActiveTrackEventAtCursor(model, 12);
+  ASSERT_NE(atCursor, nullptr);
+  EXPECT_EQ(atCursor->id, "e-10");
+  EXPECT_EQ(FindActiveTrackEventAtCursor(model, 4.9), nullptr);
+
+  Project().timeOffset = 2;
+  const NavigationResult previous = NavigateActiveTrackEvent(model, FindEvent(model, "e-20"), -1);
+  EXPECT_TRUE(previous.found);
+  EXPECT_EQ(previous.eventId, "e-10");
+  EXPECT_EQ(previous.trackId, "trk-1");
+  EXPECT_DOUBLE_EQ(previous.position, 10);
+  EXPECT_DOUBLE_EQ(Project().cursor, 8);
+  EXPECT_EQ(SelectedEvents(), std::vector<std::string>{"e-10"});
+
+  const NavigationResult past = NavigateActiveTrackEvent(model, FindEvent(model, "e-20"), 1);
+  EXPECT_FALSE(past.found);
+  EXPECT_DOUBLE_EQ(Project().cursor, 8);
+}
+
+// REAPER has five tracks; the model's flat order is trk-1, trk-2 (tc-1), trk-3 (tc-2).
+class TrackSelectionSyncTest : public FollowSelectionTest {
+ protected:
+  void SetUp() override {
+    FollowSelectionTest::SetUp();
+    for (int i = 0; i < 5; ++i) {
+      tracks.push_back(host.AddTrack(&Project(), "Track " + std::to_string(i + 1)));
+    }
+    FindTrack(model, "trk-1")->reaperTrackGuid = Guid(4);
+  }
+  std::string Guid(int index) {
+    return reaper::GetTrackGUIDString(host::Host::Handle(tracks[index]));
+  }
+  void SelectOnly(int index) {
+    for (host::HostTrack* track : tracks) track->selected = false;
+    tracks[index]->selected = true;
+  }
+  std::vector<int> SelectedReaperTracks() {
+    std::vector<int> selected;
+    for (int i = 0; i < static_cast<int>(tracks.size()); ++i) {
+      if (tracks[i]->selected) selected.push_back(i);
+    }
+    return selected;
+  }
+
+  std::vector<host::HostTrack*> tracks;
+};
+
+TEST_F(TrackSelectionSyncTest, TheActiveTrackSelectsItsReaperTrack) {
+  SelectOnly(0);
+  SelectReaperTrackForActiveTrack(model);  // by GUID
+  EXPECT_EQ(SelectedReaperTracks(), std::vector<int>{4});
+  SetActiveTrack(model, "trk-2");
+  SelectReaperTrackForActiveTrack(model);  // by flat index
+  EXPECT_EQ(SelectedReaperTracks(), std::vector<int>{1});
+}
+
+TEST_F(TrackSelectionSyncTest, ReapersSelectedTrackBecomesTheActiveTrack) {
+  struct Case {
+    const char* what;
+    int reaperIndex;  // 0-based
+    bool changed;
+    std::string active;
+  };
+  const Case cases[] = {
+      {"second REAPER track is the model's second track", 1, true, "trk-2"},
+      {"third REAPER track is the other timecode's track", 2, false, "trk-1"},
+      {"the active track's own REAPER track", 4, false, "trk-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetActiveTrack(model, "trk-1");
+    SelectOnly(c.reaperIndex);
+    const TrackSyncResult result = SyncReaperTrackToModel(model);
+    EXPECT_EQ(result.changed, c.changed);
+    EXPECT_EQ(result.trackId, c.changed ? c.active : "");
+    EXPECT_EQ(GetActiveTrackId(model), c.active);
+  }
+  // Matched by GUID ahead of the index.
+  SetActiveTrack(model, "trk-1");
+  FindTrack(model, "trk-2")->reaperTrackGuid = Guid(3);
+  SelectOnly(3);
+  EXPECT_EQ(SyncReaperTrackToModel(model).trackId, "trk-2");
+  // An active track without a REAPER track GUID stays.
+  FindTrack(model, "trk-2")->reaperTrackGuid.clear();
+  SelectOnly(0);
+  EXPECT_FALSE(SyncReaperTrackToModel(model).changed);
+  EXPECT_EQ(GetActiveTrackId(model), "trk-2");
+}
+
+}  // namespace
+}  // namespace vlt3::reaper_sync

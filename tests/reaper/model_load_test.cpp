@@ -1,0 +1,297 @@
+#include "reaper/model_load.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/active_entities.h"
+#include "model/event_creation.h"
+#include "model/model_lookups.h"
+#include "model/product_id_source.h"
+#include "persistence/project_state_codec.h"
+#include "persistence/project_state_store.h"
+#include "projected_show_fixture.h"
+#include "reaper/marker_import.h"
+
+namespace vlt3::reaper {
+namespace {
+
+bool HasPrefix(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A fresh REAPER project with a plain marker and a region, 5 s of project time offset.
+class ModelBootstrapTest : public test::ProjectStateHostTest {
+ protected:
+  void SetUp() override {
+    ProjectStateHostTest::SetUp();
+    ForgetAllCueOrigins();
+    Project().timeOffset = 5;
+    host.AddMarker(&Project(), false, 12.5, 12.5, "<Go> 12.5 Intro [fade=2] 1/0.5", -1, 0);
+    host.AddMarker(&Project(), true, 40, 50, "Verse", -1, 0);
+  }
+  static bool HasNoStoredModel() {
+    ShowProject stored;
+    std::string status;
+    bool missing = false;
+    EXPECT_TRUE(ProjectStateStore::Load(nullptr, stored, status, &missing));
+    return missing;
+  }
+  LoadUiProjectModelOptions WithIds() {
+    LoadUiProjectModelOptions options;
+    options.productIdGenerator = ids;
+    options.nativeImportChanged = &importChanged;
+    return options;
+  }
+  void Store(const ShowProject& model) {
+    std::string status;
+    ASSERT_TRUE(ProjectStateStore::Save(nullptr, model, status)) << status;
+  }
+
+  ProductIdGenerator ids = vlt3::test::NumberedProductIds();  // one source across loads
+  ShowProject live = ShowProject::CreateEmpty();
+  std::string message;
+  bool importChanged = true;
+};
+
+TEST_F(ModelBootstrapTest, AFreshProjectIsBootstrappedThenImportsItsMarkersOnce) {
+  ASSERT_TRUE(HasNoStoredModel());
+  ASSERT_TRUE(LoadUiProjectModel(live, &message));
+  EXPECT_TRUE(HasPrefix(message, "Initialized empty project model")) << message;
+  EXPECT_FALSE(HasNoStoredModel());
+  ASSERT_EQ(live.timecodes.size(), 1u);
+  EXPECT_EQ(live.CountTracks(), 1u);
+  EXPECT_EQ(live.sequences.size(), 1u);
+  EXPECT_DOUBLE_EQ(live.timecodes[0].offsetSeconds, 5);
+  EXPECT_DOUBLE_EQ(live.timecodes[0].endSeconds, 3605);
+  EXPECT_EQ(live.native_marker_regions.size(), 2u);
+  EXPECT_EQ(live.timecodes[0].markerRegionMemberships.size(), 2u);
+  EXPECT_EQ(live.CountEvents(), 0u);
+  EXPECT_FALSE(GetActiveTrackId(live).empty());
+
+  FindActiveDisplayProfile(live)->nativeImportEnabled = true;
+  Store(live);
+  LoadUiProjectModelOptions options = WithIds();
+  ASSERT_TRUE(LoadUiProjectModel(live, &message, &options)) << message;
+  EXPECT_TRUE(importChanged);
+  EXPECT_TRUE(Contains(message, "Imported 1 native marker event(s)")) << message;
+  ASSERT_EQ(live.CountEvents(), 1u);
+  const Event& event = live.timecodes[0].tracks[0].events[0];
+  EXPECT_DOUBLE_EQ(event.positionSeconds, 12.5);
+  EXPECT_EQ(event.token, "Go");
+  const Cue* cue = FindCue(live, event.cueId);
+  ASSERT_NE(cue, nullptr);
+  EXPECT_DOUBLE_EQ(cue->number, 12.5);
+  EXPECT_EQ(cue->name, "Intro");
+  EXPECT_DOUBLE_EQ(cue->fade, 1);
+  EXPECT_DOUBLE_EQ(cue->delay, 0.5);
+  ShowProject stored;
+  std::string status;
+  ASSERT_TRUE(ProjectStateStore::Load(nullptr, stored, status));
+  EXPECT_EQ(stored.CountEvents(), 1u);
+
+  ASSERT_TRUE(LoadUiProjectModel(live, &message, &options)) << message;
+  EXPECT_FALSE(importChanged);
+  EXPECT_FALSE(Contains(message, "Imported")) << message;
+  EXPECT_EQ(live.CountEvents(), 1u);
+}
+
+// A marker whose event cannot be made only skips that marker: the load succeeds, says so, and
+// imports the others.
+TEST_F(ModelBootstrapTest, AMarkerAimedAtALockedTrackIsSkippedAndReported) {
+  ASSERT_TRUE(LoadUiProjectModel(live, &message));
+  FindActiveDisplayProfile(live)->nativeImportEnabled = true;
+  TimecodeTrack& locked = live.timecodes[0].tracks.emplace_back();
+  locked.id = "trk-locked";
+  locked.name = "Locked";
+  locked.state = EntityState::kLocked;
+  Store(live);
+  host.AddMarker(&Project(), false, 20, 20, "3 {Locked}", -1, 0);
+  const ShowProject before = live;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    LoadUiProjectModelOptions options = WithIds();
+    ASSERT_TRUE(LoadUiProjectModel(live, &message, &options)) << message;
+    EXPECT_TRUE(Contains(message, "native marker(s)")) << message;
+    EXPECT_TRUE(FindTrack(live, "trk-locked")->events.empty());
+    EXPECT_EQ(live.CountEvents(), 1u);  // the other marker
+  }
+  // Only a failing id source fails the load, and the live model stays as it was.
+  ShowProject fresh = before;
+  Store(fresh);
+  LoadUiProjectModelOptions failing = WithIds();
+  failing.productIdGenerator = [] { return std::optional<std::string>(); };
+  const std::string liveText = ProjectStateCodec::Serialize(fresh);
+  EXPECT_FALSE(LoadUiProjectModel(fresh, &message, &failing));
+  EXPECT_EQ(message, "Product identity source failed during native marker import");
+  EXPECT_EQ(ProjectStateCodec::Serialize(fresh), liveText);
+  EXPECT_FALSE(importChanged);
+}
+
+// Markers REAPER could not read keep their mirror entries whole.
+TEST_F(ModelBootstrapTest, UnreadMarkersKeepTheirMirrorEntries) {
+  ASSERT_TRUE(LoadUiProjectModel(live, &message));
+  ASSERT_EQ(live.native_marker_regions.size(), 2u);
+  NativeMarkerRegion& entry = live.native_marker_regions[0];
+  entry.state = EntityState::kLocked;
+  entry.trackId = live.timecodes[0].tracks[0].id;
+  const NativeMarkerRegion kept = entry;
+  Store(live);
+  Project().markers[0]->unreadable = true;
+  Project().markers[1]->name = "Chorus";
+  ASSERT_TRUE(LoadUiProjectModel(live, &message)) << message;
+  const NativeMarkerRegion* after = FindNativeMarkerRegionByGuid(live, kept.guid);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->id, kept.id);
+  EXPECT_EQ(after->state, EntityState::kLocked);
+  EXPECT_EQ(after->trackId, kept.trackId);
+  EXPECT_EQ(live.timecodes[0].markerRegionMemberships.size(), 2u);
+  EXPECT_EQ(live.native_marker_regions[1].name, "Chorus");
+}
+
+// What the mirror passes over is told in the message; the load goes on.
+TEST_F(ModelBootstrapTest, TheMirrorsSkipsReachTheMessage) {
+  ASSERT_TRUE(LoadUiProjectModel(live, &message));
+  host.AddMarker(&Project(), false, 30, 30, "tab\tname", -1, 0);
+  ASSERT_TRUE(LoadUiProjectModel(live, &message)) << message;
+  EXPECT_EQ(message,
+            "Loaded project model from REAPER project state; Skipped 1 native marker/region(s): "
+            "Native marker/region name must not contain tabs or control characters");
+  EXPECT_EQ(live.native_marker_regions.size(), 2u);
+}
+
+TEST_F(ModelBootstrapTest, RefusalsLeaveTheLiveModelAlone) {
+  live.project_name = "Live";
+  struct Case {
+    const char* what;
+    bool keep;
+    bool persist;
+    bool defer;
+    bool result;
+    const char* message;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"keep and store", true, true, false, true,
+       "Project model state missing; restored current model", true},
+      {"keep without writing", true, false, false, true,
+       "Project model state missing; preserved current model", false},
+      {"deferred", false, true, true, false,
+       "Project model bootstrap deferred while an MA session is in flight", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProjectStateStore::ClearProjectState(nullptr);
+    LoadUiProjectModelOptions options;
+    options.keepModelWhenStateMissing = c.keep;
+    options.persistChanges = c.persist;
+    options.deferBootstrapDuringSync = c.defer;
+    EXPECT_EQ(LoadUiProjectModel(live, &message, &options), c.result);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(live.project_name, "Live");
+    EXPECT_EQ(live.timecodes.size(), 0u);
+    EXPECT_EQ(HasNoStoredModel(), !c.stored);
+  }
+  ProjectStateStore::InitReaperAPI(nullptr);
+  EXPECT_FALSE(LoadUiProjectModel(live, &message));
+  EXPECT_EQ(message, "Project model unavailable");
+  ProjectStateStore::InitReaperAPI(host.Info());
+}
+
+class ModelReloadTest : public test::ProjectedShowTest {
+ protected:
+  void SetUp() override {
+    ForgetAllCueOrigins();
+    ProjectedShowTest::SetUp();
+  }
+  Cue* CueById(const char* id) { return FindCue(model, id); }
+  std::string message;
+};
+
+TEST_F(ModelReloadTest, AReloadAdoptsMovesAndKeepsTheWindowsState) {
+  Select({"ev-5"});
+  FindTimecode(model, "tc-a")->rememberedTrackId = "trk-2";
+  FindSequence(model, "seq-1")->rememberedCueId = "cue-3";
+  CueById("cue-2")->madeForEventId = "ev-2";
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  EXPECT_EQ(message, "Loaded project model from REAPER project state");
+  CueById("cue-2")->madeForEventId.clear();  // the origin table carries it
+
+  MoveMarker("ev-1", 2);
+  host::HostMarker* fresh = host.AddMarker(&Project(), false, 50, 50, "new", -1, 0);
+  const std::string freshGuid = host::FormatGuid(fresh->guid);
+  std::vector<std::string> heldBack;
+  LoadUiProjectModelOptions options;
+  options.pendingNativeGuids = {freshGuid};
+  options.heldBackNativeGuids = &heldBack;
+  ASSERT_TRUE(LoadUiProjectModel(model, &message, &options)) << message;
+  EXPECT_DOUBLE_EQ(EventById("ev-1").positionSeconds, 3.0);
+  EXPECT_DOUBLE_EQ(StoredModel().timecodes[0].tracks[0].events[0].positionSeconds, 3.0);
+  EXPECT_EQ(heldBack, std::vector<std::string>{freshGuid});
+  EXPECT_EQ(FindNativeMarkerRegionByGuid(model, freshGuid), nullptr);
+  EXPECT_EQ(GetSelectedEventIds(model), SelectionIdSet{"ev-5"});
+  EXPECT_EQ(FindTimecode(model, "tc-a")->rememberedTrackId, "trk-2");
+  EXPECT_EQ(FindSequence(model, "seq-1")->rememberedCueId, "cue-3");
+  EXPECT_EQ(CueById("cue-2")->madeForEventId, "ev-2");
+  EXPECT_TRUE(model.native_marker_regions.empty());  // projection markers are never mirrored
+
+  // Once the model holds the pending marker it is mirrored like any other.
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  EXPECT_NE(FindNativeMarkerRegionByGuid(model, freshGuid), nullptr);
+}
+
+TEST_F(ModelReloadTest, AnUndoneCommitReloadsToTheModelAndMarkersBefore) {
+  const std::string before = ProjectStateCodec::Serialize(model);
+  const std::size_t markers = Project().markers.size();
+  ShowProject candidate = model;
+  AddEventWithCue(candidate, "trk-1", 20, "Goto", 9.0);
+  ASSERT_TRUE(
+      CommitActionCandidateWithEventProjection(candidate, model, "VLT3: Create event").committed);
+  ASSERT_EQ(Project().markers.size(), markers + 1);
+  model = candidate;
+  ASSERT_TRUE(host.Undo(&Project()));
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  EXPECT_EQ(ProjectStateCodec::Serialize(model), before);
+  EXPECT_EQ(Project().markers.size(), markers);
+}
+
+TEST_F(ModelReloadTest, CueOriginsSurviveTabSwitchesButNotAnotherFileInTheTab) {
+  CueById("cue-2")->madeForEventId = "ev-2";
+  const int tabA = host.CurrentProjectIndex();
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  host.NewProject();
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;  // bootstraps tab B
+  EXPECT_EQ(CueById("cue-2"), nullptr);
+  ASSERT_TRUE(host.SelectProject(tabA));
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  EXPECT_EQ(CueById("cue-2")->madeForEventId, "ev-2");
+
+  // Another project file with the same cue ids, opened into the same tab.
+  const std::filesystem::path folder =
+      std::filesystem::path(testing::TempDir()) / "vlt3-model-load-origins";
+  std::filesystem::create_directories(folder);
+  std::string error;
+  ASSERT_TRUE(host.SaveProject(&Project(), (folder / "other.rpp").string(), &error)) << error;
+  ASSERT_TRUE(host.SaveProject(&Project(), (folder / "this.rpp").string(), &error)) << error;
+  ASSERT_TRUE(host.OpenProject((folder / "other.rpp").string(), false, &error)) << error;
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  EXPECT_EQ(CueById("cue-2")->madeForEventId, "");
+  std::filesystem::remove_all(folder);
+
+  CueById("cue-2")->madeForEventId = "ev-2";
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  CueById("cue-2")->madeForEventId.clear();
+  LoadUiProjectModelOptions reset;
+  reset.resetCueOrigins = true;
+  ASSERT_TRUE(LoadUiProjectModel(model, &message, &reset)) << message;
+  EXPECT_EQ(CueById("cue-2")->madeForEventId, "");
+}
+
+}  // namespace
+}  // namespace vlt3::reaper
