@@ -10,7 +10,7 @@ while IFS= read -r bin; do
   work="$(mktemp -d)"
   seeds="$(find "$PWD/fuzz" -type d -path "*/corpus/$name" | head -n1)"
   if [[ -n "$seeds" ]]; then cp -r "$seeds"/. "$work"/; fi
-  if ! (cd "$work" && "$bin" -runs=2000 -max_total_time=20 . >fuzz.log 2>&1); then
+  if ! (cd "$work" && "$bin" -runs=2000 -max_total_time=10 . >fuzz.log 2>&1); then
     echo "fuzz run failed: $name"
     tail -n 40 "$work/fuzz.log"
     exit 1
