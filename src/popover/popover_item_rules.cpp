@@ -175,7 +175,11 @@ bool ActionFooterButtonCanActivate(const std::vector<PopoverPrimitive>& primitiv
     for (const PopoverFooterButton& button : footer->buttons) {
       if (button.id != buttonId) continue;
       if (button.disabled) return false;
-      if (button.disabledWhen) return !button.disabledWhen(state);
+      if (button.disabledWhen) {
+        // Through a copy: a predicate that reaches back into its popover may replace the items.
+        const PopoverStatePredicate predicate = button.disabledWhen;
+        return !predicate(state);
+      }
       return true;
     }
   }

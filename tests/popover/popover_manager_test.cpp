@@ -1,0 +1,467 @@
+#include "popover/popover_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "popover_manager_fixture.h"
+
+namespace vlt3::testing {
+namespace {
+
+using Part = PopoverPrimitivePart;
+
+class PopoverManagerTest : public PopoverHostTest {
+ protected:
+  // A request whose onDismiss appends its reason to `dismissed`.
+  PopoverOpenRequest Tracked(const std::string& id, RECT anchor = RECT{100, 100, 160, 124}) {
+    PopoverOpenRequest request = Request(id, anchor);
+    request.onDismiss = [this, id](PopoverDismissReason reason) {
+      dismissed.push_back(id + ":" + std::to_string(static_cast<int>(reason)));
+    };
+    return request;
+  }
+  std::vector<std::string> dismissed;
+};
+
+TEST_F(PopoverManagerTest, OpenToggleAndFailingResolver) {
+  EXPECT_TRUE(manager_.Open(Tracked("a")));
+  EXPECT_TRUE(manager_.IsOpen());
+  // Same id closes with 1 and opens nothing.
+  EXPECT_FALSE(manager_.Toggle(Tracked("a")));
+  EXPECT_FALSE(manager_.IsOpen());
+  EXPECT_EQ(dismissed, (std::vector<std::string>{"a:1"}));
+  // Empty id always opens.
+  EXPECT_TRUE(manager_.Toggle(Tracked("")));
+  EXPECT_TRUE(manager_.Toggle(Tracked("")));
+  EXPECT_EQ(dismissed.back(), ":0");
+  // A failing resolver closes what was open, opens nothing and never dismisses itself.
+  dismissed.clear();
+  EXPECT_FALSE(manager_.Open(Tracked("b"), [](RECT&) { return false; }));
+  EXPECT_FALSE(manager_.IsOpen());
+  EXPECT_EQ(dismissed, (std::vector<std::string>{":0"}));
+  // An empty anchor, no items and no host are refused.
+  EXPECT_FALSE(manager_.Open(Tracked("c", RECT{10, 10, 10, 40})));
+  PopoverOpenRequest empty = Tracked("d");
+  empty.primitives.clear();
+  EXPECT_FALSE(manager_.Open(empty));
+  EXPECT_EQ(dismissed.size(), 1u);
+}
+
+TEST_F(PopoverManagerTest, OverlayCloseBringsBackTheUnderlayWithScrollAndText) {
+  PopoverOpenRequest base = Tracked("base");
+  base.primitives = AddEventsLikeList();
+  ASSERT_TRUE(manager_.Open(base));
+  Paint();
+  ASSERT_GT(manager_.ContentHeight(), manager_.ContentRect().bottom - manager_.ContentRect().top);
+  const RECT info = Laid("add-events.info.0")->rect;
+  ASSERT_TRUE(manager_.HandleMouseWheel(-120, POINT{info.left + 20, info.top + 4}));
+  const int offset = manager_.ScrollOffset();
+  ASSERT_GT(offset, 0);
+  Paint();
+
+  ASSERT_TRUE(manager_.OpenOverlay(Tracked("overlay")));
+  EXPECT_TRUE(manager_.IsOverlayActive());
+  EXPECT_EQ(manager_.Request().id, "overlay");
+  Paint();
+  manager_.Close(PopoverDismissReason::kProgram);
+  EXPECT_EQ(dismissed, (std::vector<std::string>{"overlay:0"}));
+  EXPECT_TRUE(manager_.IsOpen());
+  EXPECT_FALSE(manager_.IsOverlayActive());
+  EXPECT_EQ(manager_.Request().id, "base");
+  EXPECT_EQ(manager_.ScrollOffset(), offset);
+}
+
+TEST_F(PopoverManagerTest, OverlayKeepsTypedTextOfThePopoverBeneath) {
+  PopoverOpenRequest base = Tracked("base");
+  base.primitives = AddEventsLikeList();
+  base.primitives.erase(base.primitives.begin() + 6, base.primitives.end() - 2);
+  ASSERT_TRUE(manager_.Open(base));
+  Paint();
+  ASSERT_TRUE(manager_.HandlePointerDown(
+      Inside(Part("add-events.single.cue", Part::kField, "add-events.single.cue.field"))));
+  ASSERT_TRUE(system_.Type("7").ok);
+  EXPECT_EQ(manager_.State().textValues.at("add-events.single.cue.field"), "7");
+  ASSERT_TRUE(manager_.OpenOverlay(Tracked("overlay")));
+  Paint();
+  manager_.Close(PopoverDismissReason::kProgram);
+  EXPECT_EQ(manager_.State().textValues.at("add-events.single.cue.field"), "7");
+  EXPECT_EQ(dismissed, (std::vector<std::string>{"overlay:0"}));
+}
+
+TEST_F(PopoverManagerTest, OpenOverAnOverlayDismissesBothOverlayFirst) {
+  ASSERT_TRUE(manager_.Open(Tracked("base")));
+  ASSERT_TRUE(manager_.OpenOverlay(Tracked("overlay")));
+  ASSERT_TRUE(manager_.Open(Tracked("next")));
+  EXPECT_EQ(dismissed, (std::vector<std::string>{"overlay:0", "base:0"}));
+  EXPECT_FALSE(manager_.IsOverlayActive());
+  EXPECT_EQ(manager_.Request().id, "next");
+}
+
+TEST_F(PopoverManagerTest, UpdateWithTheSameIdKeepsChoicesAndAnotherIdStartsFresh) {
+  PopoverOpenRequest base = Tracked("base");
+  base.primitives = AddEventsLikeList();
+  ASSERT_TRUE(manager_.Open(base));
+  Paint();
+  ASSERT_TRUE(manager_.HandleMouseWheel(-120, Inside(manager_.PanelRect())));
+  manager_.OverrideControlGroupPreset("add-events.multi.step", "", true, false);
+  base.resetScrollOnUpdate = true;
+  base.initialValues["fresh"] = "1";
+  ASSERT_TRUE(manager_.UpdateOpenRequest(base));
+  EXPECT_EQ(manager_.ScrollOffset(), 0);
+  EXPECT_EQ(manager_.State().selectedChoices.count("add-events.multi.step.presets"), 1u);
+  EXPECT_EQ(manager_.State().initialValues.at("fresh"), "1");
+  EXPECT_TRUE(dismissed.empty());
+
+  ASSERT_TRUE(manager_.UpdateOpenRequest(Tracked("other")));
+  EXPECT_EQ(manager_.Request().id, "other");
+  EXPECT_TRUE(manager_.State().selectedChoices.empty());
+  EXPECT_TRUE(dismissed.empty());
+
+  // An update whose resolver fails closes with 5.
+  bool resolves = true;
+  ASSERT_TRUE(manager_.Open(Tracked("anchored"), [&](RECT& r) {
+    r = RECT{10, 10, 50, 30};
+    return resolves;
+  }));
+  resolves = false;
+  EXPECT_FALSE(manager_.UpdateOpenRequest(Tracked("anchored")));
+  EXPECT_EQ(dismissed.back(), "anchored:5");
+}
+
+struct PlacementCase {
+  const char* name;
+  int dpi;
+  RECT anchor;
+  int preferredWidth;
+  int preferredHeight;
+  int maxWidth;
+  bool preferAbove;
+  RECT expected;
+  int placedAbove;
+};
+
+TEST_F(PopoverManagerTest, PlacesThePanel) {
+  const PlacementCase cases[] = {
+      {"below", 96, {100, 100, 160, 124}, 320, 180, 0, false, {100, 124, 420, 304}, 0},
+      {"prefer above fits both",
+       96,
+       {100, 300, 160, 324},
+       320,
+       180,
+       0,
+       true,
+       {100, 120, 420, 300},
+       1},
+      {"prefer above without room",
+       96,
+       {100, 50, 160, 74},
+       320,
+       180,
+       0,
+       true,
+       {100, 74, 420, 254},
+       0},
+      {"below although more room above",
+       96,
+       {100, 400, 160, 410},
+       320,
+       180,
+       0,
+       false,
+       {100, 410, 420, 590},
+       0},
+      {"right edge", 96, {700, 100, 760, 124}, 320, 180, 0, false, {480, 124, 800, 304}, 0},
+      {"left of the client", 96, {-40, 100, 20, 124}, 320, 180, 0, false, {0, 124, 320, 304}, 0},
+      {"taller than the host", 96, {100, 100, 160, 124}, 320, 900, 0, false, {100, 0, 420, 600}, 0},
+      {"minimum width", 96, {100, 100, 160, 124}, 100, 180, 150, false, {100, 124, 280, 304}, 0},
+      {"minimum width doubled",
+       192,
+       {100, 100, 160, 124},
+       100,
+       90,
+       150,
+       false,
+       {100, 124, 460, 304},
+       0},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseDpi(c.dpi);
+    PopoverOpenRequest request = Request("place", c.anchor);
+    request.preferredWidth = c.preferredWidth;
+    request.preferredHeight = c.preferredHeight;
+    request.maxWidth = c.maxWidth;
+    request.preferAbove = c.preferAbove;
+    ASSERT_TRUE(manager_.Open(request));
+    const RECT p = manager_.PanelRect();
+    EXPECT_EQ(p.left, c.expected.left);
+    EXPECT_EQ(p.top, c.expected.top);
+    EXPECT_EQ(p.right, c.expected.right);
+    EXPECT_EQ(p.bottom, c.expected.bottom);
+    EXPECT_EQ(manager_.PlacedAbove(), c.placedAbove);
+  }
+}
+
+TEST_F(PopoverManagerTest, MeasuredPanelKeepsTheMinimumWidthAtBothDpis) {
+  for (int dpi : {96, 192}) {
+    UseDpi(dpi);
+    PopoverOpenRequest request = Request("narrow");
+    request.preferredWidth = 100;
+    request.maxWidth = 150;
+    ASSERT_TRUE(manager_.Open(request));
+    Paint();
+    EXPECT_EQ(manager_.PanelRect().right - manager_.PanelRect().left, dpi == 96 ? 180 : 360);
+  }
+}
+
+// The whole loop of an add-events popover, as the main window drives it.
+TEST_F(PopoverManagerTest, AddEventsLoop) {
+  PopoverOpenRequest request = Tracked("add-events");
+  request.primitives = AddEventsLikeList();
+  request.submitButtonId = "add-events.add.multi";
+  std::string seenMode;
+  std::string seenCount;
+  request.onFooterButton = [&](const std::string& button, PopoverPrimitiveState& state) {
+    seenMode = state.selectedOptions["add-events.mode"];
+    seenCount = state.textValues["add-events.multi.count.field"];
+    return button == "add-events.add.multi";
+  };
+  ASSERT_TRUE(manager_.Open(request));
+  Paint();
+  ASSERT_FALSE(manager_.Layout().items.empty());
+  EXPECT_EQ(Laid("add-events.multi.count"), nullptr);
+
+  // A move sets hover.
+  const RECT multi = Laid("add-events.multi")->rect;
+  EXPECT_TRUE(manager_.HandlePointerMove(POINT{multi.left + 40, multi.top + 4}));
+  EXPECT_EQ(manager_.State().hoverPrimitiveId, "add-events.multi");
+
+  // The option shows its nested controls at the next paint and re-places the panel.
+  const int heightBefore = manager_.MeasuredHeight();
+  EXPECT_TRUE(manager_.HandlePointerDown(POINT{multi.left + 40, multi.top + 4}));
+  Paint();
+  ASSERT_NE(Laid("add-events.multi.count"), nullptr);
+  EXPECT_GT(manager_.MeasuredHeight(), heightBefore);
+
+  // A press on the count field puts the window system's edit control over it.
+  const RECT field = Part("add-events.multi.count", Part::kField, "add-events.multi.count.field");
+  ASSERT_TRUE(manager_.HandlePointerDown(Inside(field)));
+  EXPECT_EQ(manager_.ActiveEditKey(), "add-events.multi.count.field");
+  HWND editor = manager_.TextEditor().SingleLineEditor();
+  ASSERT_TRUE(system_.IsVisibleOnScreen(editor));
+  RECT placed{};
+  system_.GetWindowRect(editor, &placed);
+  EXPECT_EQ(placed.left, field.left);
+  EXPECT_EQ(placed.top, field.top);
+
+  // Typing 250 stores the bound.
+  system_.SetWindowText(editor, "");
+  manager_.HandleNativeTextChanged(editor);
+  ASSERT_TRUE(system_.Type("250").ok);
+  EXPECT_EQ(manager_.State().textValues.at("add-events.multi.count.field"), "100");
+  EXPECT_EQ(system_.Text(editor), "100");
+  Paint();
+
+  // The wheel scrolls the panel 40 px and ends the edit.
+  const int before = manager_.ScrollOffset();
+  const RECT info = Laid("add-events.info.0")->rect;
+  ASSERT_TRUE(manager_.HandleMouseWheel(-120, POINT{info.left + 20, info.top + 4}));
+  EXPECT_EQ(manager_.ScrollOffset(), before + 40);
+  EXPECT_TRUE(manager_.ActiveEditKey().empty());
+  EXPECT_EQ(manager_.State().textValues.at("add-events.multi.count.field"), "100");
+  Paint();
+
+  // A scrollbar drag on the cue list takes the capture and releases it.
+  const PopoverPrimitiveLayoutItem* list = Laid("add-events.cues");
+  ASSERT_NE(list, nullptr);
+  PopoverPrimitiveScrollbarDescriptor bar;
+  POINT grab{};
+  for (int x = list->rect.right - 1; x > list->rect.right - 40 && !bar.valid; --x) {
+    grab = POINT{x, (list->clipRect.top + list->clipRect.bottom) / 2};
+    ResolvePopoverPrimitiveScrollbarDescriptor(manager_.Request().primitives, manager_.Layout(),
+                                               manager_.State(), grab, 96, bar);
+  }
+  ASSERT_TRUE(bar.valid);
+  ASSERT_TRUE(manager_.HandlePointerDown(POINT{grab.x, bar.thumbRect.top + 1}));
+  EXPECT_EQ(GetCapture(), host_);
+  EXPECT_TRUE(manager_.HandlePointerMove(POINT{grab.x, bar.thumbRect.top + 30}));
+  EXPECT_GT(manager_.State().scrollOffsets.at("add-events.cues"), 0);
+  EXPECT_TRUE(manager_.HandlePointerUp(POINT{}));
+  EXPECT_EQ(GetCapture(), nullptr);
+  Paint();
+
+  // Back to the count field: a press on the series add button commits, then submits.
+  manager_.HandleMouseWheel(120, Inside(manager_.PanelRect()));
+  Paint();
+  ASSERT_TRUE(manager_.HandlePointerDown(
+      Inside(Part("add-events.multi.count", Part::kField, "add-events.multi.count.field"))));
+  ASSERT_TRUE(system_.Type("7").ok);
+  Paint();
+  const RECT add = Part("add-events.footer.multi", Part::kButton, "add-events.add.multi");
+  ASSERT_TRUE(manager_.HandlePointerDown(Inside(add)));
+  EXPECT_EQ(seenMode, "add-events.multi");
+  EXPECT_EQ(seenCount, "7");
+  EXPECT_FALSE(manager_.IsOpen());
+  EXPECT_EQ(dismissed.back(), "add-events:0");
+
+  // Escape closes with 2, a foreign focus with 4, a host scroll without anchor with 5.
+  ASSERT_TRUE(manager_.Open(request));
+  EXPECT_TRUE(manager_.HandleEscapeKey());
+  EXPECT_EQ(dismissed.back(), "add-events:2");
+  ASSERT_TRUE(manager_.Open(request));
+  HWND other = CreateWindowEx(0, "Vlt3PopoverHost", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                              nullptr, nullptr, nullptr, nullptr);
+  manager_.HandleHostFocusLoss(other);
+  EXPECT_EQ(dismissed.back(), "add-events:4");
+  DestroyWindow(other);
+  bool anchorThere = true;
+  ASSERT_TRUE(manager_.Open(request, [&](RECT& r) {
+    r = RECT{100, 100, 160, 124};
+    return anchorThere;
+  }));
+  anchorThere = false;
+  manager_.HandleHostScroll();
+  EXPECT_EQ(dismissed.back(), "add-events:5");
+  EXPECT_FALSE(manager_.IsOpen());
+}
+
+TEST_F(PopoverManagerTest, CallbackOpeningAnotherPopoverAndReturningTrueLeavesItOpen) {
+  PopoverOpenRequest request = Tracked("first");
+  request.primitives = AddEventsLikeList();
+  request.onOptionSelected = [this](const std::string&, const std::string&,
+                                    PopoverPrimitiveState&) {
+    EXPECT_TRUE(manager_.Open(Tracked("second")));
+    return true;
+  };
+  ASSERT_TRUE(manager_.Open(request));
+  Paint();
+  const RECT multi = Laid("add-events.multi")->rect;
+  EXPECT_TRUE(manager_.HandlePointerDown(POINT{multi.left + 40, multi.top + 4}));
+  EXPECT_TRUE(manager_.IsOpen());
+  EXPECT_EQ(manager_.Request().id, "second");
+  EXPECT_EQ(dismissed, (std::vector<std::string>{"first:0"}));
+}
+
+// Each callback replaces or closes the popover it belongs to while it runs; under
+// AddressSanitizer any use of the replaced request would fail.
+TEST_F(PopoverManagerTest, CallbacksThatCloseOrUpdateTheirOwnPopoverRunClean) {
+  for (int variant = 0; variant < 4; ++variant) {
+    SCOPED_TRACE(variant);
+    PopoverOpenRequest request = Tracked("self");
+    request.primitives = AddEventsLikeList();
+    auto act = [this, variant] {
+      if (variant == 0) manager_.Close(PopoverDismissReason::kProgram);
+      if (variant == 1) manager_.UpdateOpenRequest(Tracked("self"));
+      if (variant == 2) manager_.UpdateOpenRequest(Tracked("elsewhere"));
+      if (variant == 3) manager_.OpenOverlay(Tracked("overlay"));
+    };
+    request.onOptionSelected = [act](const std::string&, const std::string&,
+                                     PopoverPrimitiveState&) {
+      act();
+      return false;
+    };
+    request.onFooterButton = [act](const std::string&, PopoverPrimitiveState&) {
+      act();
+      return true;
+    };
+    ASSERT_TRUE(manager_.Open(request));
+    Paint();
+    const RECT multi = Laid("add-events.multi")->rect;
+    manager_.HandlePointerDown(POINT{multi.left + 40, multi.top + 4});
+    Paint();
+    if (variant == 3) {
+      EXPECT_TRUE(manager_.IsOverlayActive());
+      manager_.Close(PopoverDismissReason::kProgram);
+      EXPECT_EQ(manager_.Request().id, "self");
+    }
+    if (manager_.IsOpen() && manager_.Request().id == "self") {
+      // Still the same popover (updated in place): the footer's own close still works.
+      manager_.UpdateOpenRequest(request);
+      Paint();
+      manager_.HandlePointerDown(POINT{multi.left + 40, multi.top + 4});
+      Paint();
+      const PopoverPrimitiveLayoutItem* footer = Laid("add-events.footer.multi");
+      if (footer != nullptr) {
+        manager_.HandlePointerDown(
+            Inside(Part("add-events.footer.multi", Part::kButton, "add-events.add.multi")));
+      }
+    }
+    for (int round = 0; round < 3 && manager_.IsOpen(); ++round) {
+      manager_.Close(PopoverDismissReason::kProgram);
+    }
+    EXPECT_FALSE(manager_.IsOpen());
+  }
+}
+
+TEST_F(PopoverManagerTest, OverlayNotesEditorOpensFromInitialFocusAndSurvivesPaints) {
+  PopoverOpenRequest base = Tracked("base");
+  base.primitives = AddEventsLikeList();
+  ASSERT_TRUE(manager_.Open(base));
+  Paint();
+  PopoverOpenRequest notes = Tracked("notes");
+  notes.primitives = {MakePopoverPrimitive(
+      PopoverNotesTextArea{.id = "notes.text", .text = "line", .placeholder = "Notes"})};
+  notes.initialFocusId = "notes.text";
+  notes.anchor = RECT{400, 300, 460, 320};
+  ASSERT_TRUE(manager_.OpenOverlay(notes));
+  Paint();
+  EXPECT_EQ(manager_.ActiveEditKey(), "notes.text");
+  EXPECT_EQ(manager_.TextEditor().ActiveKind(), ui::kEditorKindMultiLine);
+  for (int i = 0; i < 3; ++i) Paint();
+  EXPECT_EQ(manager_.ActiveEditKey(), "notes.text");
+  EXPECT_TRUE(system_.IsVisibleOnScreen(manager_.TextEditor().MultiLineEditor()));
+}
+
+TEST_F(PopoverManagerTest, CommitWithNoEditorShowingKeepsTheTypedText) {
+  PopoverOpenRequest request = Tracked("fields");
+  request.primitives = AddEventsLikeList();
+  std::vector<std::string> committed;
+  request.onTextCommitted = [&](const std::string& key, const std::string& text,
+                                PopoverPrimitiveState&) { committed.push_back(key + "=" + text); };
+  ASSERT_TRUE(manager_.Open(request));
+  Paint();
+  ASSERT_TRUE(manager_.HandlePointerDown(
+      Inside(Part("add-events.single.cue", Part::kField, "add-events.single.cue.field"))));
+  ASSERT_TRUE(system_.Type("12").ok);
+  // The editor goes away without the edit ending, as when the window system hides it.
+  ShowWindow(manager_.TextEditor().SingleLineEditor(), SW_HIDE);
+  const_cast<ui::TableCellEditorHost&>(manager_.TextEditor()).Hide(false);
+  manager_.CommitTextEdit();
+  EXPECT_EQ(manager_.State().textValues.at("add-events.single.cue.field"), "12");
+  EXPECT_EQ(committed.back(), "add-events.single.cue.field=12");
+}
+
+TEST_F(PopoverManagerTest, EscapeEndsTheEditFirstAndKeepsTheText) {
+  PopoverOpenRequest request = Tracked("fields");
+  request.primitives = AddEventsLikeList();
+  ASSERT_TRUE(manager_.Open(request));
+  Paint();
+  ASSERT_TRUE(manager_.HandlePointerDown(
+      Inside(Part("add-events.single.cue", Part::kField, "add-events.single.cue.field"))));
+  ASSERT_TRUE(system_.Type("3").ok);
+  EXPECT_TRUE(manager_.HandleEscapeKey());
+  EXPECT_TRUE(manager_.IsOpen());
+  EXPECT_EQ(manager_.State().textValues.at("add-events.single.cue.field"), "3");
+  EXPECT_TRUE(manager_.HandleEscapeKey());
+  EXPECT_FALSE(manager_.IsOpen());
+  EXPECT_EQ(dismissed.back(), "fields:2");
+}
+
+TEST_F(PopoverManagerTest, FocusMovingIntoTheOwnEditorKeepsThePopover) {
+  PopoverOpenRequest request = Tracked("fields");
+  request.primitives = AddEventsLikeList();
+  ASSERT_TRUE(manager_.Open(request));
+  Paint();
+  ASSERT_TRUE(manager_.HandlePointerDown(
+      Inside(Part("add-events.single.cue", Part::kField, "add-events.single.cue.field"))));
+  manager_.HandleHostFocusLoss(manager_.TextEditor().SingleLineEditor());
+  EXPECT_TRUE(manager_.IsOpen());
+  // Outside the panel: the press closes with 3.
+  EXPECT_TRUE(manager_.HandlePointerDown(POINT{790, 590}));
+  EXPECT_EQ(dismissed.back(), "fields:3");
+}
+
+}  // namespace
+}  // namespace vlt3::testing
