@@ -108,6 +108,9 @@ const std::vector<CommandHelp>& ShellCommands() {
       {"add-region START END [NAME]", "add a region (seconds)"},
       {"delete-marker INDEX", "delete the marker or region at index INDEX of 'markers'"},
       {"cursor [POSITION]", "print or move the edit cursor (seconds)"},
+      {"arrange-view [START END]", "print or set the arrange view's time range (seconds)"},
+      {"track-lane NUMBER [TOP HEIGHT | default]",
+       "print or set track NUMBER's lane in the arrange view (pixels)"},
       {"time-selection [START END | clear]", "print, set or clear the time selection"},
       {"offset [SECONDS]", "print or set the project start time offset"},
       {"frame-rate [23.976|24|25|29.97df|29.97nd|30|48|50|60]",
@@ -391,6 +394,64 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     project->MarkChanged();
     host_.AddUndoPoint(project, "Remove marker", UNDO_STATE_MISCCFG);
     out_ << "deleted index " << index << "\n";
+    return true;
+  }
+  if (command == "arrange-view") {
+    if (args.size() != 1 && args.size() != 3) {
+      *error = "arrange-view: give START END, or nothing to print";
+      return false;
+    }
+    if (args.size() == 3) {
+      double start = 0, end = 0;
+      if (!ParseSeconds(args, 1, "the start", &start, error) ||
+          !ParseSeconds(args, 2, "the end", &end, error)) {
+        return false;
+      }
+      if (!(end > start)) {
+        *error = "arrange-view: the end must be after the start";
+        return false;
+      }
+      project->arrangeViewStart = start;
+      project->arrangeViewEnd = end;
+    }
+    out_ << "arrange-view " << FormatRppNumber(project->arrangeViewStart) << " "
+         << FormatRppNumber(project->arrangeViewEnd) << "\n";
+    return true;
+  }
+  if (command == "track-lane") {
+    int number = 0;
+    if (!ExpectArgs(args, 1, 3, error) ||
+        !ParseIndex(args, 1, "the track number", &number, error)) {
+      return false;
+    }
+    if (number < 1 || number > static_cast<int>(project->tracks.size())) {
+      *error = "track-lane: there is no track " + args[1];
+      return false;
+    }
+    HostTrack& track = *project->tracks[static_cast<size_t>(number - 1)];
+    if (args.size() == 3) {
+      if (args[2] != "default") {
+        *error = "track-lane: give TOP HEIGHT, or 'default'";
+        return false;
+      }
+      track.laneTop.reset();
+      track.laneHeight.reset();
+    } else if (args.size() == 4) {
+      double top = 0, height = 0;
+      if (!TryParseRppDouble(args[2], &top) || !TryParseRppDouble(args[3], &height)) {
+        *error = "track-lane: TOP and HEIGHT must be numbers of pixels";
+        return false;
+      }
+      track.laneTop = top;
+      track.laneHeight = height;
+    }
+    out_ << "track-lane " << number;
+    if (track.laneTop && track.laneHeight) {
+      out_ << " " << FormatRppNumber(*track.laneTop) << " " << FormatRppNumber(*track.laneHeight);
+    } else {
+      out_ << " default";
+    }
+    out_ << "\n";
     return true;
   }
   if (command == "cursor") {

@@ -37,6 +37,9 @@ struct HostTrack {
   GUID guid{};
   std::string name;
   bool selected = false;
+  // Lane geometry in the arrange view ("I_TCPY", "I_WNDH"); unset follows the default stacking.
+  std::optional<double> laneTop;
+  std::optional<double> laneHeight;
   RppNode block;  // the <TRACK block as read; NAME, SEL and TRACKID are rewritten on save
 };
 
@@ -137,6 +140,9 @@ struct HostProject {
   int rulerMode = 1;
 
   double cursor = 0;
+  // The arrange view's time range, linear over the arrange window's client width.
+  double arrangeViewStart = 0;
+  double arrangeViewEnd = 60;
   double selectionStart = 0;
   double selectionEnd = 0;
   double loopStart = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "host/windowing/window_system.h"
 #include "reaper/sdk/reaper_functions.h"
 #include "reaper_host.h"
 
@@ -330,6 +331,53 @@ void* projectconfig_var_addr(ReaProject* proj, int offset) {
   }
 }
 
+// Screen x of the arrange window's client edges; false without the window.
+bool ArrangeClientSpan(int* left, int* width) {
+  windowing::WindowSystem* windows = &H().Windows();
+  if (!windows->ArrangeWindow()) return false;
+  RECT client{};
+  windows->GetClientRect(windows->ArrangeWindow(), &client);
+  POINT origin{0, 0};
+  windows->ClientToScreen(windows->ArrangeWindow(), &origin);
+  *left = origin.x;
+  *width = std::max(1, static_cast<int>(client.right - client.left));
+  return true;
+}
+// Both screen x zero means the whole view; otherwise the times at those screen positions.
+void GetSet_ArrangeView2(ReaProject* proj, bool isSet, int screenXStart, int screenXEnd,
+                         double* startInOut, double* endInOut) {
+  HostProject* project = P(proj);
+  if (!project) return;
+  int left = 0, width = 1;
+  const bool whole = screenXStart == 0 && screenXEnd == 0;
+  const bool hasSpan = ArrangeClientSpan(&left, &width);
+  const double span = project->arrangeViewEnd - project->arrangeViewStart;
+  auto timeAt = [&](int x) {
+    return project->arrangeViewStart + static_cast<double>(x - left) / width * span;
+  };
+  if (!isSet) {
+    if (startInOut)
+      *startInOut = whole || !hasSpan ? project->arrangeViewStart : timeAt(screenXStart);
+    if (endInOut) *endInOut = whole || !hasSpan ? project->arrangeViewEnd : timeAt(screenXEnd);
+    return;
+  }
+  if (!startInOut || !endInOut || !std::isfinite(*startInOut) || !std::isfinite(*endInOut) ||
+      !(*endInOut > *startInOut)) {
+    return;
+  }
+  if (whole || !hasSpan || screenXEnd == screenXStart) {
+    project->arrangeViewStart = *startInOut;
+    project->arrangeViewEnd = *endInOut;
+  } else {
+    // The times given at two screen positions fix the linear map over the whole client.
+    const double perPixel = (*endInOut - *startInOut) / (screenXEnd - screenXStart);
+    project->arrangeViewStart = *startInOut - (screenXStart - left) * perPixel;
+    project->arrangeViewEnd = project->arrangeViewStart + width * perPixel;
+  }
+  windowing::WindowSystem& windows = H().Windows();
+  if (windows.ArrangeWindow()) windows.InvalidateRect(windows.ArrangeWindow(), nullptr, FALSE);
+}
+
 double GetCursorPosition() {
   HostProject* project = H().CurrentProject();
   return project ? project->cursor : 0;
@@ -435,7 +483,8 @@ double GetMediaTrackInfo_Value(MediaTrack* handle, const char* parameter) {
   int index = project->FindTrackIndex(track);
   if (name == "IP_TRACKNUMBER") return index + 1;
   if (name == "I_SELECTED") return track->selected ? 1 : 0;
-  if (name == "I_TCPY") return index * kTrackHeight;
+  if (name == "I_TCPY") return track->laneTop ? *track->laneTop : index * kTrackHeight;
+  if (name == "I_WNDH" && track->laneHeight) return *track->laneHeight;
   if (name == "I_TCPH" || name == "I_WNDH") return kTrackHeight;
   return 0;
 }
@@ -800,6 +849,7 @@ const std::map<std::string, void*, std::less<>>& ServedFunctions() {
       VLT3_SERVE(projectconfig_var_getoffs),
       VLT3_SERVE(projectconfig_var_addr),
       VLT3_SERVE(GetCursorPosition),
+      VLT3_SERVE(GetSet_ArrangeView2),
       VLT3_SERVE(SnapToGrid),
       VLT3_SERVE(TimeMap2_timeToBeats),
       VLT3_SERVE(TimeMap_GetMeasureInfo),

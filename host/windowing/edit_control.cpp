@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/windowing/window_internals.h"
+#include "platform/winapi/native_edit_look.h"
 
 namespace vlt3::windowing {
 
@@ -262,6 +263,17 @@ LRESULT EditWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       system->InvalidateWindow(*w, nullptr, false);
       return 0;
     }
+    case winapi::kEditMessageSetCompact:
+      e.look.compact = wParam != 0;
+      ++e.look.compactCalls;
+      return 0;
+    case winapi::kEditMessageSetColors:
+      e.look.hasColors = true;
+      e.look.textColor = static_cast<COLORREF>(wParam);
+      e.look.backgroundColor = static_cast<COLORREF>(lParam);
+      ++e.look.colorCalls;
+      system->InvalidateWindow(*w, nullptr, false);
+      return 0;
     case EM_REPLACESEL:
       if (EditAccess::Replace(*system, handle,
                               lParam ? reinterpret_cast<const char*>(lParam) : "")) {

@@ -343,6 +343,13 @@ bool WindowSystem::TryGetEditSelection(HWND edit, int* start, int* end) const {
   return true;
 }
 
+bool WindowSystem::TryGetEditLook(HWND edit, EditLook* look) const {
+  const Window* w = FindWindowObject(edit);
+  if (!w || !w->edit) return false;
+  if (look) *look = w->edit->look;
+  return true;
+}
+
 // ---- Screenshots ----
 
 void WindowSystem::ComposeInto(const Window& window, LICE_IBitmap* target, POINT origin,

@@ -17,6 +17,7 @@ struct EditState {
   int selEnd = 0;
   bool multiline = false;
   bool readOnly = false;
+  EditLook look;  // as the extension's edit helpers set it
 };
 
 struct WindowSystem::Window {

@@ -65,6 +65,16 @@ struct ShownMenu {
   int answer = 0;
 };
 
+// What the extension's edit helpers set on an EDIT: the compact look and the colours.
+struct EditLook {
+  bool compact = false;
+  bool hasColors = false;
+  COLORREF textColor = 0;
+  COLORREF backgroundColor = 0;
+  int compactCalls = 0;
+  int colorCalls = 0;
+};
+
 enum class MouseButton { kLeft, kRight, kMiddle };
 
 // Modifier keys held for one input.
@@ -155,6 +165,8 @@ class WindowSystem {
   HWND WindowAtPoint(POINT screen) const;
   // An EDIT's selection in bytes; false for no EDIT.
   bool TryGetEditSelection(HWND edit, int* start, int* end) const;
+  // An EDIT's look as the extension's edit helpers set it; false for no EDIT.
+  bool TryGetEditLook(HWND edit, EditLook* look) const;
   std::string ClipboardText() const;
   void SetClipboardText(std::string text);
   int CursorShape() const { return cursorShape_; }

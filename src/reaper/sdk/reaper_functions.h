@@ -48,6 +48,9 @@ using GetProjectTimeOffsetFn = double (*)(ReaProject* proj, bool rndframe);
 using projectconfig_var_getoffsFn = int (*)(const char* name, int* szOut);
 using projectconfig_var_addrFn = void* (*)(ReaProject* proj, int idx);
 using GetCursorPositionFn = double (*)();
+using GetSet_ArrangeView2Fn = void (*)(ReaProject* proj, bool isSet, int screen_x_start,
+                                       int screen_x_end, double* start_timeInOut,
+                                       double* end_timeInOut);
 using SnapToGridFn = double (*)(ReaProject* project, double time_pos);
 using TimeMap2_timeToBeatsFn = double (*)(ReaProject* proj, double tpos, int* measuresOut,
                                           int* cmlOut, double* fullbeatsOut, int* cdenomOut);

@@ -1,0 +1,374 @@
+#include "ui/arrange_drawer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/command_shell.h"
+#include "host/reaper_host.h"
+#include "host/windowing/window_system.h"
+#include "model/active_entities.h"
+#include "model/model_lookups.h"
+#include "persistence/project_state_store.h"
+#include "platform/gfx/png_io.h"
+#include "platform/winapi/winapi.h"
+#include "reaper/reaper_api.h"
+#include "reaper/state_commit.h"
+#include "ui/theme_manager.h"
+#include "ui_windowing_fixture.h"
+
+namespace vlt3::ui {
+namespace {
+
+using test::RgbAt;
+
+constexpr int kArrangeWidth = 1200;
+constexpr int kArrangeHeight = 400;
+constexpr int kTrackColor = 0x3399FF;
+
+// Three REAPER tracks with set lanes, an arrange view of 0-60 s over 1200 px, and a show whose
+// events are drawn by the overlay; the drawer's commit goes through the real state commit.
+class ArrangeDrawerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(winapi::BindWinApiFromHost(host_.Info()));
+    ThemeManager::Get().ResetForTesting();
+    ThemeManager::Get().InitDpi(nullptr);
+    reaper::InitAPI(host_.Info());
+    ProjectStateStore::InitReaperAPI(host_.Info());
+    host_.Info()->Register("projectconfig", ProjectStateStore::ProjectConfigRegistration());
+    ArrangeDrawer::InitAPI(host_.Info());
+
+    host::HostProject* project = host_.CurrentProject();
+    const int tops[] = {0, 100, 220};
+    const int heights[] = {100, 120, 100};
+    for (int i = 0; i < 3; ++i) {
+      host::HostTrack* track = host_.AddTrack(project, "T" + std::to_string(i + 1));
+      track->laneTop = tops[i];
+      track->laneHeight = heights[i];
+      guids_.push_back(GuidText(track));
+    }
+    project->arrangeViewStart = 0;
+    project->arrangeViewEnd = 60;
+    arrange_ = Windows().ArrangeWindow();
+    SetWindowPos(arrange_, nullptr, 0, 0, kArrangeWidth, kArrangeHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+
+    model_ = ShowProject::CreateEmpty();
+    model_.display_profiles.front().projectionMode = EventProjectionMode::kNone;
+    model_.display_profiles.front().overlayLabelFields = kEventTextToken;
+    Timecode timecode;
+    timecode.id = "tc-1";
+    timecode.name = "Act One";
+    timecode.offsetSeconds = 0;
+    timecode.endSeconds = 60;
+    timecode.manualBounds = true;
+    TimecodeTrack bound;
+    bound.id = "tr-b";
+    bound.name = "Bound";
+    bound.color = kTrackColor;
+    bound.reaperTrackGuid = guids_[1];
+    bound.events = {MakeEvent("ev-1", 10, "Go"), MakeEvent("ev-2", 20, "Goto"),
+                    MakeEvent("ev-3", 45.0, "Temp"), MakeEvent("ev-4", 45.01, "Swap"),
+                    MakeEvent("ev-5", 58.5, "Flash")};
+    TimecodeTrack star;
+    star.id = "tr-s";
+    star.reaperTrackGuid = "*";
+    star.events = {MakeEvent("ev-9", 30, "Black")};
+    timecode.tracks = {bound, star};
+    model_.timecodes.push_back(timecode);
+    ASSERT_TRUE(reaper::CommitProjectStateChange(model_, "VLT3: Set up", nullptr));
+    undoBase_ = host_.CurrentProject()->undo.size();
+
+    drawer_.SetModel(&model_);
+    drawer_.SetCommitMoveCallback([this](const char* label) {
+      ++commits_;
+      std::string message;
+      EXPECT_TRUE(reaper::CommitProjectStateChange(model_, label, nullptr, &message)) << message;
+    });
+    drawer_.SetBeginDragCallback([this](std::string*) {
+      ++begins_;
+      return true;
+    });
+    drawer_.SetEndDragCallback([this] { ++ends_; });
+    drawer_.SetSelectionChangedCallback([this] { ++selectionChanges_; });
+    drawer_.SetEnabled(true);
+    ASSERT_TRUE(drawer_.IsAttached());
+  }
+  void TearDown() override {
+    drawer_.SetEnabled(false);
+    host_.Info()->Register("-projectconfig", ProjectStateStore::ProjectConfigRegistration());
+    ProjectStateStore::InitReaperAPI(nullptr);
+    reaper::InitAPI(nullptr);
+    ArrangeDrawer::InitAPI(nullptr);
+    ThemeManager::Get().ResetForTesting();
+    winapi::BindWinApi(nullptr);
+  }
+
+  static Event MakeEvent(const char* id, double position, const char* token) {
+    Event event;
+    event.id = id;
+    event.positionSeconds = position;
+    event.token = token;
+    return event;
+  }
+  std::string GuidText(host::HostTrack* track) {
+    auto getGuid = reinterpret_cast<GUID* (*)(MediaTrack*)>(host_.GetFunc("GetTrackGUID"));
+    auto toText = reinterpret_cast<void (*)(const GUID*, char*)>(host_.GetFunc("guidToString"));
+    char text[64] = {};
+    toText(getGuid(host::Host::Handle(track)), text);
+    return text;
+  }
+  windowing::WindowSystem& Windows() { return host_.Windows(); }
+  POINT Screen(int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(arrange_, &p);
+    return p;
+  }
+  const ArrangeEventLayoutItem* Item(const std::string& id) {
+    for (const ArrangeEventLayoutItem& item : drawer_.Cache().items) {
+      if (item.eventId == id) return &item;
+    }
+    return nullptr;
+  }
+  double Position(const char* id) { return FindEvent(model_, id)->positionSeconds; }
+  std::vector<std::string> NewUndoLabels() {
+    std::vector<std::string> labels;
+    const auto& undo = host_.CurrentProject()->undo;
+    for (size_t i = undoBase_; i < undo.size(); ++i) labels.push_back(undo[i].description);
+    return labels;
+  }
+  void Capture(LICE_MemBitmap* shot) {
+    InvalidateRect(arrange_, nullptr, FALSE);
+    Windows().PaintInvalidWindows();
+    ASSERT_TRUE(Windows().TryCapture(arrange_, shot));
+  }
+
+  host::Host host_{host::HostOptions{"", host::kDefaultAppVersion, 11}};
+  std::vector<std::string> guids_;
+  HWND arrange_ = nullptr;
+  ShowProject model_;
+  ArrangeDrawer drawer_;
+  size_t undoBase_ = 0;
+  int commits_ = 0;
+  int begins_ = 0;
+  int ends_ = 0;
+  int selectionChanges_ = 0;
+};
+
+TEST_F(ArrangeDrawerTest, DrawsMarkersOnTheirLanesWithGroupsLabelsAndBounds) {
+  SetSingleSelectedEvent(model_, "ev-2");
+  drawer_.Invalidate();
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  ASSERT_TRUE(drawer_.Cache().valid);
+
+  const ArrangeEventLayoutItem* first = Item("ev-1");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->x, 200);
+  EXPECT_EQ(first->laneTrackIndex, 1);
+  EXPECT_EQ(first->lineTop, 102);
+  EXPECT_EQ(first->lineBottom, 218);
+  const ArrangeEventLayoutItem* star = Item("ev-9");
+  ASSERT_NE(star, nullptr);
+  EXPECT_EQ(star->laneTrackIndex, 0);  // the topmost lane
+  EXPECT_EQ(star->x, 600);
+  const ArrangeEventLayoutItem* a = Item("ev-3");
+  const ArrangeEventLayoutItem* b = Item("ev-4");
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->visible);
+  EXPECT_FALSE(b->visible);
+  EXPECT_EQ(a->labelText, "2 events");
+  EXPECT_EQ(a->secondaryText, "Temp");
+  const ArrangeEventLayoutItem* edge = Item("ev-5");
+  ASSERT_NE(edge, nullptr);
+  EXPECT_LT(edge->labelRight, edge->x);  // flipped to the left of its line
+
+  // Pixels: the line in the track colour, the selected diamond, the manual bound.
+  EXPECT_EQ(RgbAt(shot, 200, 150), static_cast<unsigned>(kTrackColor));
+  EXPECT_EQ(RgbAt(shot, 400 + 3, 160), static_cast<unsigned>(kTrackColor));  // inside the diamond
+  EXPECT_EQ(RgbAt(shot, 1, 50), MakeColor(245, 245, 245));
+  ASSERT_EQ(drawer_.Cache().bounds.size(), 1u);
+  EXPECT_EQ(drawer_.Cache().bounds[0].name, "Act One");
+  EXPECT_FALSE(IsRectEmpty(drawer_.Cache().bounds[0].label));
+  EXPECT_EQ(drawer_.Cache().bounds[0].endLine.right, 1200);
+  // Away from every marker REAPER's own background stays.
+  EXPECT_NE(RgbAt(shot, 300, 380), static_cast<unsigned>(kTrackColor));
+  const std::string path = std::string(VLT3_UI_OUTPUT_DIR) + "/arrange_overlay.png";
+  EXPECT_TRUE(gfx::WritePngFile(path, shot).ok);
+}
+
+TEST_F(ArrangeDrawerTest, CacheIsKeptAndRebuiltAsTheViewChanges) {
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  const int builds = drawer_.CacheBuildCount();
+  drawer_.SetModel(&model_);
+  Capture(&shot);
+  EXPECT_EQ(drawer_.CacheBuildCount(), builds);
+  // Scrolling by less than a microsecond keeps the cache.
+  host_.CurrentProject()->arrangeViewStart += 5e-7;
+  host_.CurrentProject()->arrangeViewEnd += 5e-7;
+  Capture(&shot);
+  EXPECT_EQ(drawer_.CacheBuildCount(), builds);
+  // Resizing a REAPER track rebuilds it.
+  host_.CurrentProject()->tracks[1]->laneHeight = 90;
+  Capture(&shot);
+  EXPECT_EQ(drawer_.CacheBuildCount(), builds + 1);
+  EXPECT_EQ(Item("ev-1")->lineBottom, 100 + 90 - 2);
+  ShowProject other = model_;
+  drawer_.SetModel(&other);
+  Capture(&shot);
+  EXPECT_EQ(drawer_.CacheBuildCount(), builds + 2);
+  drawer_.SetModel(&model_);
+}
+
+TEST_F(ArrangeDrawerTest, LaneNumbersFromReaperAreCheckedBeforeUse) {
+  constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+  host_.CurrentProject()->tracks[0]->laneTop = kNan;
+  host_.CurrentProject()->tracks[2]->laneHeight = 1e12;
+  const auto extents = drawer_.BuildTrackExtents(3);
+  ASSERT_EQ(extents.size(), 3u);
+  EXPECT_FALSE(IsUsableArrangeTrackExtent(extents[0]));
+  EXPECT_EQ(extents[2].height, std::numeric_limits<int>::max());
+  const auto visible = drawer_.BuildOverlayTrackExtents(3, kArrangeHeight);
+  ASSERT_EQ(visible.size(), 2u);
+  EXPECT_EQ(visible[0].trackIndex, 1);
+  // "*" now finds the topmost usable lane.
+  LICE_MemBitmap shot;
+  drawer_.Invalidate();
+  Capture(&shot);
+  EXPECT_EQ(Item("ev-9")->laneTrackIndex, 1);
+}
+
+TEST_F(ArrangeDrawerTest, MouseDragCommitsOneUndoPoint) {
+  SetSingleSelectedEvent(model_, "ev-1");
+  AddSelectedEvent(model_, "ev-2");
+  drawer_.Invalidate();
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  // Grab ev-1 two pixels right of its line and move 100 px (5 s) to the right.
+  ASSERT_TRUE(Windows().Drag(Screen(202, 150), Screen(302, 150)).ok);
+  EXPECT_FALSE(drawer_.IsDragging());
+  EXPECT_DOUBLE_EQ(Position("ev-1"), 15.0);
+  EXPECT_DOUBLE_EQ(Position("ev-2"), 25.0);
+  EXPECT_EQ(commits_, 1);
+  EXPECT_EQ(begins_, 1);
+  EXPECT_EQ(ends_, 1);
+  EXPECT_EQ(NewUndoLabels(), std::vector<std::string>{"VLT3: Move events"});
+  ShowProject stored;
+  std::string status;
+  ASSERT_TRUE(ProjectStateStore::Load(nullptr, stored, status)) << status;
+  EXPECT_DOUBLE_EQ(FindEvent(stored, "ev-2")->positionSeconds, 25.0);
+  EXPECT_EQ(Windows().GetCapture(), nullptr);
+}
+
+TEST_F(ArrangeDrawerTest, DisablingMidDragRestoresTheMovedEvents) {
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
+  ASSERT_TRUE(drawer_.IsDragging());
+  EXPECT_EQ(GetSelectedEventIds(model_).count("ev-1"), 1u);
+  SendMessage(arrange_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(700, 150));
+  EXPECT_DOUBLE_EQ(Position("ev-1"), 35.0);
+  drawer_.SetEnabled(false);
+  EXPECT_FALSE(drawer_.IsDragging());
+  EXPECT_DOUBLE_EQ(Position("ev-1"), 10.0);
+  EXPECT_DOUBLE_EQ(model_.timecodes[0].endSeconds, 60.0);
+  EXPECT_EQ(commits_, 0);
+  EXPECT_EQ(ends_, 1);
+  EXPECT_TRUE(NewUndoLabels().empty());
+}
+
+TEST_F(ArrangeDrawerTest, EndDragWithoutLabelReleasesTheEditOnly) {
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
+  ASSERT_TRUE(drawer_.IsDragging());
+  drawer_.EndDrag(nullptr, false);
+  EXPECT_EQ(ends_, 1);
+  EXPECT_EQ(commits_, 0);
+  // A refused begin starts no drag.
+  drawer_.SetBeginDragCallback([](std::string* message) {
+    *message = "The console is editing";
+    return false;
+  });
+  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
+  EXPECT_FALSE(drawer_.IsDragging());
+}
+
+TEST_F(ArrangeDrawerTest, ControlAndShiftClicksSelectWithoutDragging) {
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
+  SendMessage(arrange_, WM_LBUTTONUP, 0, MAKELPARAM(200, 150));
+  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(400, 150));
+  EXPECT_FALSE(drawer_.IsDragging());
+  EXPECT_EQ(GetSelectedEventIds(model_), (SelectionIdSet{"ev-1", "ev-2"}));
+  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(200, 150));
+  EXPECT_EQ(GetSelectedEventIds(model_), (SelectionIdSet{"ev-2"}));
+  EXPECT_EQ(model_.selection.FocusedSurface(), SelectionFocusedSurface::kArrangeView);
+  EXPECT_GE(selectionChanges_, 3);
+  EXPECT_EQ(commits_, 0);
+}
+
+TEST_F(ArrangeDrawerTest, DeleteEventFromTheContextMenu) {
+  std::vector<std::string> deleted;
+  drawer_.SetDeleteEventCallback([&](const std::string& track, const std::string& event) {
+    deleted.push_back(track + "/" + event);
+    EXPECT_EQ(GetSelectedEventIds(model_), SelectionIdSet{event});
+  });
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  Windows().QueueMenuAnswer(kArrangeDeleteEventCommand);
+  Windows().Click(Screen(400, 150), windowing::MouseButton::kRight, false);
+  ASSERT_EQ(Windows().ShownMenus().size(), 1u);
+  EXPECT_EQ(Windows().ShownMenus()[0].items[0].text, "Delete Event");
+  EXPECT_EQ(deleted, std::vector<std::string>{"tr-b/ev-2"});
+  EXPECT_EQ(model_.selection.FocusedSurface(), SelectionFocusedSurface::kArrangeView);
+  // Away from a marker REAPER keeps its own right click.
+  Windows().Click(Screen(300, 380), windowing::MouseButton::kRight, false);
+  EXPECT_EQ(deleted.size(), 1u);
+}
+
+TEST_F(ArrangeDrawerTest, NativeProjectionDrawsOnlyTheBounds) {
+  model_.display_profiles.front().projectionMode = EventProjectionMode::kMarkersAndRegions;
+  model_.timecodes[0].manualBounds = false;
+  drawer_.Invalidate();
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  EXPECT_TRUE(drawer_.Cache().items.empty());
+  ASSERT_EQ(drawer_.Cache().bounds.size(), 1u);
+  EXPECT_TRUE(drawer_.Cache().bounds[0].name.empty());
+  EXPECT_EQ(drawer_.Cache().bounds[0].startLine.right - drawer_.Cache().bounds[0].startLine.left,
+            1);
+  // A timecode that ends before the view start draws none.
+  host_.CurrentProject()->arrangeViewStart = 61;
+  host_.CurrentProject()->arrangeViewEnd = 121;
+  Capture(&shot);
+  EXPECT_TRUE(drawer_.Cache().bounds.empty());
+}
+
+TEST_F(ArrangeDrawerTest, ShellCommandsSetTheViewAndTheLanes) {
+  std::ostringstream out, err;
+  host::CommandShell shell(host_, out, err);
+  ASSERT_TRUE(shell.Execute("arrange-view 10 70", 1)) << err.str();
+  ASSERT_TRUE(shell.Execute("track-lane 2 40 80", 2)) << err.str();
+  EXPECT_FALSE(shell.Execute("arrange-view 5 5", 3));
+  EXPECT_FALSE(shell.Execute("track-lane 9 0 10", 4));
+  EXPECT_NE(out.str().find("arrange-view 10 70"), std::string::npos);
+  EXPECT_NE(out.str().find("track-lane 2 40 80"), std::string::npos);
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  EXPECT_EQ(Item("ev-1")->x, 0);  // 10 s is the new left edge
+  EXPECT_EQ(Item("ev-2")->x, 200);
+  EXPECT_EQ(Item("ev-2")->lineTop, 42);
+  ASSERT_TRUE(shell.Execute("track-lane 2 default", 5));
+  EXPECT_NE(out.str().find("track-lane 2 default"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vlt3::ui
