@@ -128,8 +128,12 @@ TEST_F(TableCellEditorHostTest, ReservedKeyPolicies) {
     // The key's own character never acts a second time.
     EXPECT_EQ(dock_->commits, c.commits);
     EXPECT_EQ(dock_->cancels, c.cancels);
-    if (c.commits == 1) EXPECT_EQ(dock_->commitTexts.back(), "abc");
-    if (c.commits + c.cancels == 0) EXPECT_EQ(SingleText(), "abc");
+    if (c.commits == 1) {
+      EXPECT_EQ(dock_->commitTexts.back(), "abc");
+    }
+    if (c.commits + c.cancels == 0) {
+      EXPECT_EQ(SingleText(), "abc");
+    }
   }
   // A character typed without its key (a pasted line end) commits too.
   Editors().SetReservedKeyPolicy(TableCellEditorReservedKeyPolicy::kEditorHandles);
