@@ -11,7 +11,7 @@
 #include "views/table_columns.h"
 
 namespace vlt3 {
-struct ModelMutationContext;
+class ModelMutationContext;
 }
 
 namespace vlt3::ui {
