@@ -120,9 +120,13 @@ TEST_F(RibbonTest, FitsPillsAndActionsToTheWidth) {
     PaintAt(width, "png");
     EXPECT_EQ(measured_, ribbon_.LastPaintedHeight());
     // Pill groups hide in ascending order: a hidden group-2 pill means group 1 is hidden too.
-    if (!HasArea(PillRect("cue"))) EXPECT_FALSE(HasArea(PillRect("fade")));
+    if (!HasArea(PillRect("cue"))) {
+      EXPECT_FALSE(HasArea(PillRect("fade")));
+    }
     // Action groups hide in ascending order, and only then do actions wrap.
-    if (!HasArea(ActionRect("split"))) EXPECT_FALSE(HasArea(ActionRect("delete")));
+    if (!HasArea(ActionRect("split"))) {
+      EXPECT_FALSE(HasArea(ActionRect("delete")));
+    }
     const RECT add = ActionRect("add");
     const RECT renumber = ActionRect("renumber");
     if (renumber.top != add.top) {
