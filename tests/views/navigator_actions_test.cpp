@@ -1,0 +1,343 @@
+#include "views/navigator_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/active_entities.h"
+#include "model/model_lookups.h"
+#include "model/product_id_source.h"
+#include "model/structure_creation.h"
+#include "support/model_invariants.h"
+#include "views_test_show.h"
+
+namespace vlt3::ui {
+namespace {
+
+NavigatorNode TrackNode(const std::string& id) { return {1, "tc1", id, "", ""}; }
+NavigatorNode TimecodeNode(const std::string& id) { return {2, id, "", "", ""}; }
+NavigatorNode RegionNode(const std::string& id) { return {3, "tc1", "", id, ""}; }
+
+class NavigatorActionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    show_ = test::MakeViewsTestShow();
+    // Four tracks in tc1 so ranges have room: trA, trB, trD, trE.
+    for (const char* id : {"trD", "trE"}) {
+      TimecodeTrack track;
+      track.id = id;
+      track.name = id;
+      show_.timecodes[0].tracks.push_back(track);
+    }
+    TimeRange second;
+    second.id = "rg2";
+    second.name = "Chorus";
+    second.startSeconds = 30.0;
+    second.durationSeconds = 10.0;
+    show_.timecodes[0].ranges.push_back(second);
+    visible_ = {TimecodeNode("tc1"), TrackNode("trA"),    TrackNode("trB"),
+                TrackNode("trD"),    TrackNode("trE"),    RegionNode("rg1"),
+                RegionNode("rg2"),   TimecodeNode("tc1"), TimecodeNode("tc2")};
+  }
+
+  ShowProject show_;
+  std::vector<NavigatorNode> visible_;
+};
+
+struct SelectionCase {
+  const char* name;
+  SelectionEntityKind kind;
+  std::vector<std::string> before;
+  std::string primary;
+  std::string anchor;
+  NavigatorNode node;
+  bool toggle;
+  bool range;
+  bool changed;
+  TableView view;
+  std::vector<std::string> after;
+  std::string primaryAfter;
+};
+
+TEST_F(NavigatorActionsTest, SelectionRequestsFollowTheClickAndItsModifiers) {
+  using K = SelectionEntityKind;
+  const std::vector<SelectionCase> cases = {
+      {"plain click on the only selected track",
+       K::kTrack,
+       {"trA"},
+       "trA",
+       "trA",
+       TrackNode("trA"),
+       false,
+       false,
+       false,
+       TableView::kEvents,
+       {"trA"},
+       "trA"},
+      {"plain click keeps a multi-selection",
+       K::kTrack,
+       {"trA", "trB"},
+       "trA",
+       "trA",
+       TrackNode("trB"),
+       false,
+       false,
+       false,
+       TableView::kEvents,
+       {"trA", "trB"},
+       "trA"},
+      {"plain click selects one track",
+       K::kTrack,
+       {"trA", "trB"},
+       "trA",
+       "trA",
+       TrackNode("trD"),
+       false,
+       false,
+       true,
+       TableView::kEvents,
+       {"trD"},
+       "trD"},
+      {"toggle on the only selected track acts as a plain click",
+       K::kTrack,
+       {"trA"},
+       "trA",
+       "trA",
+       TrackNode("trA"),
+       true,
+       false,
+       false,
+       TableView::kEvents,
+       {"trA"},
+       "trA"},
+      {"toggle adds a track",
+       K::kTrack,
+       {"trA"},
+       "trA",
+       "trA",
+       TrackNode("trD"),
+       true,
+       false,
+       true,
+       TableView::kEvents,
+       {"trA", "trD"},
+       "trD"},
+      {"toggle removing the primary moves it to the nearest above",
+       K::kTrack,
+       {"trA", "trB", "trE"},
+       "trE",
+       "trE",
+       TrackNode("trE"),
+       true,
+       false,
+       true,
+       TableView::kEvents,
+       {"trA", "trB"},
+       "trB"},
+      {"toggle removing the first falls back to the first selected",
+       K::kTrack,
+       {"trA", "trD"},
+       "trA",
+       "trA",
+       TrackNode("trA"),
+       true,
+       false,
+       true,
+       TableView::kEvents,
+       {"trD"},
+       "trD"},
+      {"range from the anchor in display order",
+       K::kTrack,
+       {"trB"},
+       "trB",
+       "trB",
+       TrackNode("trE"),
+       false,
+       true,
+       true,
+       TableView::kEvents,
+       {"trB", "trD", "trE"},
+       "trE"},
+      {"range upwards includes both ends",
+       K::kTrack,
+       {"trE"},
+       "trE",
+       "trE",
+       TrackNode("trA"),
+       false,
+       true,
+       true,
+       TableView::kEvents,
+       {"trA", "trB", "trD", "trE"},
+       "trA"},
+      {"range without an anchor selects the row",
+       K::kTrack,
+       {},
+       "",
+       "",
+       TrackNode("trD"),
+       false,
+       true,
+       true,
+       TableView::kEvents,
+       {"trD"},
+       "trD"},
+      {"range with an invisible anchor selects the row",
+       K::kTrack,
+       {"trC"},
+       "trC",
+       "trC",
+       TrackNode("trB"),
+       false,
+       true,
+       true,
+       TableView::kEvents,
+       {"trB"},
+       "trB"},
+      {"range over regions",
+       K::kRegion,
+       {"rg1"},
+       "rg1",
+       "rg1",
+       RegionNode("rg2"),
+       false,
+       true,
+       true,
+       TableView::kMarkersRegions,
+       {"rg1", "rg2"},
+       "rg2"},
+      {"timecode click shows the tracks",
+       K::kTimecode,
+       {"tc1"},
+       "tc1",
+       "tc1",
+       TimecodeNode("tc2"),
+       false,
+       false,
+       true,
+       TableView::kTracks,
+       {"tc2"},
+       "tc2"},
+      {"section header is not selectable",
+       K::kTrack,
+       {"trA"},
+       "trA",
+       "trA",
+       NavigatorNode{0, "tc1", "", "", ""},
+       false,
+       false,
+       false,
+       TableView::kCues,
+       {"trA"},
+       "trA"},
+  };
+  for (const SelectionCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    SetUp();
+    SelectionModel& selection = show_.selection;
+    if (tc.kind == SelectionEntityKind::kTrack && !tc.primary.empty()) {
+      SetActiveTrack(show_, selection, tc.primary);
+    }
+    std::vector<std::string_view> before(tc.before.begin(), tc.before.end());
+    selection.SetSelection(tc.kind, MakeSelectionIdSet(before), tc.primary, tc.anchor);
+    NavigatorSelectionRequest request{tc.node, tc.toggle, tc.range, visible_, TableView::kCues};
+    const NavigatorSelectionResult result =
+        ApplyNavigatorSelectionRequest(show_, selection, request);
+    EXPECT_EQ(result.changed, tc.changed);
+    EXPECT_EQ(result.view, tc.view);
+    std::vector<std::string_view> after(tc.after.begin(), tc.after.end());
+    EXPECT_EQ(selection.SelectedIds(tc.kind), MakeSelectionIdSet(after));
+    EXPECT_EQ(selection.PrimaryId(tc.kind), tc.primaryAfter);
+    EXPECT_TRUE(test::CheckModelInvariants(show_));
+  }
+}
+
+TEST_F(NavigatorActionsTest, SelectingMarkersAndSecondTimecodes) {
+  SelectionModel& selection = show_.selection;
+  SetActiveTrack(show_, selection, "trA");
+  // A second timecode by toggle clears track, events and regions.
+  NavigatorSelectionRequest request{TimecodeNode("tc2"), true, false, visible_, TableView::kEvents};
+  EXPECT_TRUE(ApplyNavigatorSelectionRequest(show_, selection, request).changed);
+  EXPECT_EQ(selection.SelectedIds(SelectionEntityKind::kTimecode).size(), 2u);
+  EXPECT_TRUE(selection.SelectedIds(SelectionEntityKind::kTrack).empty());
+  EXPECT_TRUE(selection.SelectedIds(SelectionEntityKind::kEvent).empty());
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
+
+  const std::string markerId = show_.native_marker_regions.front().id;
+  const NavigatorNode marker{3, "tc1", "", "", markerId};
+  const NavigatorSelectionResult r =
+      ApplyNavigatorSelection(show_, selection, marker, TableView::kEvents);
+  EXPECT_TRUE(r.changed);
+  EXPECT_EQ(r.view, TableView::kMarkersRegions);
+  EXPECT_TRUE(selection.Contains(SelectionEntityKind::kNativeMarkerRegion, markerId));
+  EXPECT_TRUE(selection.SelectedIds(SelectionEntityKind::kRegion).empty());
+
+  const NavigatorSelectionResult unassigned = ApplyNavigatorSelection(
+      show_, selection, NavigatorNode{4, "", "", "", ""}, TableView::kEvents);
+  EXPECT_EQ(unassigned.view, TableView::kMarkersRegions);
+  EXPECT_TRUE(selection.SelectedIds(SelectionEntityKind::kNativeMarkerRegion).empty());
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
+TEST_F(NavigatorActionsTest, StateActionsReportWhatTheyDid) {
+  struct Case {
+    NavigatorNode node;
+    EntityState start;
+    NavigatorRowStateAction action;
+    bool changed;
+    const char* message;
+  };
+  using A = NavigatorRowStateAction;
+  const std::vector<Case> cases = {
+      {TrackNode("trA"), EntityState::kNormal, A::kToggleLocked, true, "Track 'Lights' locked"},
+      {TrackNode("trA"), EntityState::kLocked, A::kToggleLocked, true, "Track 'Lights' unlocked"},
+      {TrackNode("trA"), EntityState::kNormal, A::kToggleDisabled, true, "Track 'Lights' disabled"},
+      {TrackNode("trA"), EntityState::kDisabled, A::kToggleDisabled, true,
+       "Track 'Lights' enabled"},
+      {RegionNode("rg1"), EntityState::kDisabled, A::kToggleLocked, true, "Region 'Verse' locked"},
+      {RegionNode("rg1"), EntityState::kLocked, A::kToggleLocked, true, "Region 'Verse' unlocked"},
+      {TrackNode("gone"), EntityState::kNormal, A::kToggleLocked, false, ""},
+      {TimecodeNode("tc1"), EntityState::kNormal, A::kToggleLocked, false, ""},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.message);
+    SetUp();
+    if (TimecodeTrack* track = FindTrack(show_, tc.node.trackId)) track->state = tc.start;
+    for (TimeRange& range : show_.timecodes[0].ranges) {
+      if (range.id == tc.node.regionId) range.state = tc.start;
+    }
+    const NavigatorActionResult r = ApplyNavigatorRowStateAction(show_, tc.node, tc.action);
+    EXPECT_EQ(r.changed, tc.changed);
+    EXPECT_EQ(r.message, tc.message);
+    EXPECT_TRUE(test::CheckModelInvariants(show_));
+  }
+  const NavigatorNode native{3, "tc1", "", "", show_.native_marker_regions.front().id};
+  const NavigatorActionResult r =
+      ApplyNavigatorRowStateAction(show_, native, NavigatorRowStateAction::kToggleLocked);
+  EXPECT_FALSE(r.changed);
+  EXPECT_EQ(r.message, "Native marker/region state editing is not wired yet");
+}
+
+TEST_F(NavigatorActionsTest, CreationsSelectWhatTheyCreate) {
+  ModelMutationContext context(show_, test::NumberedProductIds());
+  const NavigatorCreateResult tc = CreateNavigatorTimecode(show_, context, show_.selection);
+  ASSERT_TRUE(tc.created) << tc.message;
+  EXPECT_FALSE(tc.message.empty());
+  EXPECT_TRUE(show_.selection.Contains(SelectionEntityKind::kTimecode, tc.id));
+  const NavigatorCreateResult track = CreateNavigatorTrack(show_, context, show_.selection, tc.id);
+  ASSERT_TRUE(track.created) << track.message;
+  EXPECT_NE(FindTrack(show_, track.id), nullptr);
+  const NavigatorCreateResult region =
+      CreateNavigatorRegion(show_, show_.selection, "tc1", 50.0, 5.0, 0);
+  ASSERT_TRUE(region.created) << region.message;
+  EXPECT_NE(FindTimeRange(show_, region.id), nullptr);
+  const NavigatorCreateResult missing =
+      CreateNavigatorTrack(show_, context, show_.selection, "nowhere");
+  EXPECT_FALSE(missing.created);
+  EXPECT_FALSE(missing.message.empty());
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
+}  // namespace
+}  // namespace vlt3::ui
