@@ -155,8 +155,8 @@ std::vector<std::string> FindProjectionGuids(const std::vector<ExternalBinding>&
   return guids;
 }
 
-NativeMarkerRegionGuidSet CollectEventProjectionNativeGuids(const ShowProject& model) {
-  NativeMarkerRegionGuidSet guids;
+void VisitEventProjectionNativeGuids(const ShowProject& model,
+                                     const std::function<void(const std::string&)>& visit) {
   for (const Timecode& timecode : model.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
       for (const Event& event : track.events) {
@@ -164,12 +164,17 @@ NativeMarkerRegionGuidSet CollectEventProjectionNativeGuids(const ShowProject& m
           if (binding.value.empty()) continue;
           if (IsBinding(binding, kProjectionMarkerGuidBinding) ||
               IsBinding(binding, kProjectionRegionGuidBinding)) {
-            guids.insert(binding.value);
+            visit(binding.value);
           }
         }
       }
     }
   }
+}
+
+NativeMarkerRegionGuidSet CollectEventProjectionNativeGuids(const ShowProject& model) {
+  NativeMarkerRegionGuidSet guids;
+  VisitEventProjectionNativeGuids(model, [&](const std::string& guid) { guids.insert(guid); });
   return guids;
 }
 
@@ -207,11 +212,17 @@ std::vector<EventNativeProjectionArtifact> BuildDesiredEventNativeProjection(
   const bool allTimecodes = profile.nativeEventScope == NativeProjectionEventScope::kAllTimecodes;
   const std::string activeTimecodeId = allTimecodes ? std::string() : GetActiveTimecodeId(model);
 
+  std::size_t nextOrdinal = 0;
   for (const Timecode& timecode : model.timecodes) {
-    if (timecode.state == EntityState::kDisabled) continue;
+    if (timecode.state == EntityState::kDisabled) {
+      for (const TimecodeTrack& track : timecode.tracks) nextOrdinal += track.events.size();
+      continue;
+    }
     const bool inScope =
         allTimecodes || activeTimecodeId.empty() || activeTimecodeId == timecode.id;
     for (const TimecodeTrack& track : timecode.tracks) {
+      const std::size_t firstOrdinal = nextOrdinal;
+      nextOrdinal += track.events.size();
       if (track.state == EntityState::kDisabled) continue;
       auto sequence = sequenceNames.find(track.sequenceId);
       const std::string* sequenceName =
@@ -239,6 +250,8 @@ std::vector<EventNativeProjectionArtifact> BuildDesiredEventNativeProjection(
         artifact.timecodeId = timecode.id;
         artifact.trackId = track.id;
         artifact.eventId = event->id;
+        artifact.eventOrdinal =
+            firstOrdinal + static_cast<std::size_t>(event - track.events.data());
         for (const ExternalBinding& binding : event->bindings) {
           if (IsBinding(binding, kProjectionMarkerGuidBinding)) {
             artifact.boundGuid = binding.value;

@@ -4,7 +4,9 @@
 // the main window that markers or regions were edited in REAPER. Nothing here writes REAPER.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,9 @@ struct EventNativeProjectionArtifact {
   std::string boundGuid;  // the GUID the marker is known by; empty when none
   bool region = false;    // no event is projected as a region
   int32_t lane = -1;      // -1 until assigned
+  // The event's place among all events of the model, counted over timecodes, tracks and
+  // events in model order whatever their state, so that a pass finds it without its id.
+  std::size_t eventOrdinal = 0;
   NativeMarkerRegionProperties desired;
 };
 
@@ -72,6 +77,9 @@ bool ParseStrictCueNumber(std::string_view text, double& number);
 std::vector<std::string> FindProjectionGuids(const std::vector<ExternalBinding>& bindings);
 // Marker and region GUIDs of every event, whatever its state.
 NativeMarkerRegionGuidSet CollectEventProjectionNativeGuids(const ShowProject& model);
+// The same GUIDs, in binding order and as often as they are bound.
+void VisitEventProjectionNativeGuids(const ShowProject& model,
+                                     const std::function<void(const std::string&)>& visit);
 // The ruler lanes the project records as owned by the projection.
 NativeMarkerRegionGuidSet CollectEventProjectionLaneGuids(const ShowProject& model);
 NativeMarkerRegionGuidSet CollectRecordedLaneGuids(const ShowProject& model);

@@ -14,12 +14,22 @@ ProjectionLaneDiscovery DiscoverProjectionLanes(
     const NativeMarkerRegionGuidSet& recordedLaneGuids,
     const std::vector<NativeMarkerRegionProperties>& observed,
     const NativeMarkerRegionGuidSet& extraLaneGuids) {
+  return DiscoverProjectionLanes(
+      [&](const std::string& guid) { return projectionGuids.count(guid) > 0; }, recordedLaneGuids,
+      observed, extraLaneGuids);
+}
+
+ProjectionLaneDiscovery DiscoverProjectionLanes(
+    const std::function<bool(const std::string&)>& isProjectionGuid,
+    const NativeMarkerRegionGuidSet& recordedLaneGuids,
+    const std::vector<NativeMarkerRegionProperties>& observed,
+    const NativeMarkerRegionGuidSet& extraLaneGuids) {
   ProjectionLaneDiscovery discovery;
   discovery.laneCount = GetRulerLaneCount();
   for (const NativeMarkerRegionProperties& object : observed) {
     if (object.laneNumber < 0) continue;
     discovery.markersByLane[object.laneNumber].push_back(&object);
-    if (object.guid.empty() || !projectionGuids.count(object.guid)) {
+    if (object.guid.empty() || !isProjectionGuid(object.guid)) {
       discovery.foreignLanes.insert(object.laneNumber);
     }
   }

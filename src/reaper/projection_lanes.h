@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -52,6 +53,11 @@ struct ProjectionLaneAssignment {
 // foreign marker. `observed` must outlive the discovery.
 ProjectionLaneDiscovery DiscoverProjectionLanes(
     const NativeMarkerRegionGuidSet& projectionGuids,
+    const NativeMarkerRegionGuidSet& recordedLaneGuids,
+    const std::vector<NativeMarkerRegionProperties>& observed,
+    const NativeMarkerRegionGuidSet& extraLaneGuids);
+ProjectionLaneDiscovery DiscoverProjectionLanes(
+    const std::function<bool(const std::string&)>& isProjectionGuid,
     const NativeMarkerRegionGuidSet& recordedLaneGuids,
     const std::vector<NativeMarkerRegionProperties>& observed,
     const NativeMarkerRegionGuidSet& extraLaneGuids);

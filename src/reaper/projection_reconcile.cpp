@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -30,23 +31,25 @@ struct ProjectionBindingClaim {
   std::string_view trackId;
   std::string_view eventId;
   bool desired = false;
-  std::vector<std::string_view> guids;  // distinct, in binding order
+  std::span<const std::string_view> guids;  // distinct, in binding order
   std::string granted;
 };
 
+// Appends the event's distinct projection marker GUIDs, in binding order, and returns how many.
 // The views stay valid until the event's bindings change.
-std::vector<std::string_view> FindProjectionGuidViews(const Event& event) {
-  std::vector<std::string_view> guids;
+std::size_t AppendProjectionGuidViews(const Event& event, std::vector<std::string_view>& guids) {
+  const std::size_t first = guids.size();
   for (const ExternalBinding& binding : event.bindings) {
     if (binding.system != kReaperBindingSystem || binding.type != kProjectionMarkerGuidBinding ||
         binding.value.empty()) {
       continue;
     }
-    if (std::find(guids.begin(), guids.end(), binding.value) == guids.end()) {
+    if (std::find(guids.begin() + static_cast<std::ptrdiff_t>(first), guids.end(), binding.value) ==
+        guids.end()) {
       guids.push_back(binding.value);
     }
   }
-  return guids;
+  return guids.size() - first;
 }
 
 struct PendingCreation {
@@ -156,8 +159,7 @@ class ProjectionPass {
     const DisplayProfile* found = FindActiveDisplayProfile(model_);
     if (!found) return Stop("Display profile is unavailable");
     profile_ = *found;
-    projectionGuids_ = CollectEventProjectionNativeGuids(model_);
-    projectionGuids_.insert(extraProjectionGuids_.begin(), extraProjectionGuids_.end());
+    CollectProjectionGuids();
     if (!IsNativeMarkerRegionApiAvailable()) return Stop("Native marker/region API is unavailable");
 
     // An object REAPER could not read would count as missing: its event would get a second
@@ -179,12 +181,36 @@ class ProjectionPass {
   }
   void MarkChanged() { result_.changed = true; }
 
+  // Copied into one text, since bindings change during the pass; sized first so that the
+  // views into it stay valid.
+  void CollectProjectionGuids() {
+    std::size_t length = 0;
+    std::size_t count = extraProjectionGuids_.size();
+    VisitEventProjectionNativeGuids(model_, [&](const std::string& guid) {
+      length += guid.size();
+      ++count;
+    });
+    for (const std::string& guid : extraProjectionGuids_) length += guid.size();
+    projectionGuidText_.reserve(length);
+    projectionGuids_.reserve(count);
+    auto add = [&](const std::string& guid) {
+      if (projectionGuids_.count(guid)) return;
+      const std::size_t at = projectionGuidText_.size();
+      projectionGuidText_ += guid;
+      projectionGuids_.insert(std::string_view(projectionGuidText_).substr(at));
+    };
+    VisitEventProjectionNativeGuids(model_, add);
+    for (const std::string& guid : extraProjectionGuids_) add(guid);
+  }
+
   void Reconcile() {
     for (const NativeMarkerRegionProperties& object : observed_) {
       if (!object.guid.empty()) byGuid_.try_emplace(object.guid, &object);
     }
     const NativeMarkerRegionGuidSet recorded = CollectRecordedLaneGuids(model_);
-    discovery_ = DiscoverProjectionLanes(projectionGuids_, recorded, observed_, extraLaneGuids_);
+    discovery_ = DiscoverProjectionLanes(
+        [&](const std::string& guid) { return projectionGuids_.count(guid) > 0; }, recorded,
+        observed_, extraLaneGuids_);
 
     // Lanes deleted in REAPER are no longer the projection's.
     std::set<std::string, std::less<>> discoveredLaneGuids;
@@ -234,69 +260,119 @@ class ProjectionPass {
     for (const auto& [index, lane] : discovery_.lanes) {
       if (!lane.guid.empty()) laneIndexByGuid_.try_emplace(lane.guid, index);
     }
-    for (EventNativeProjectionArtifact& artifact : artifacts_) Place(artifact);
+    for (std::size_t i = 0; i < artifacts_.size(); ++i) Place(artifacts_[i], artifactEvents_[i]);
     CreatePending();
     RetireLanes(lanesToRetire);
   }
 
   // Every event is granted at most one marker GUID, and no GUID goes to two events.
   void GrantGuids() {
-    std::unordered_set<std::string_view> desiredIds;
-    for (const EventNativeProjectionArtifact& artifact : artifacts_) {
-      desiredIds.insert(artifact.eventId);
-    }
     std::vector<ProjectionBindingClaim> claims;
     claims.reserve(model_.CountEvents());
+    std::vector<std::string_view> claimedGuids;  // every claim's GUIDs, one after the other
+    claimedGuids.reserve(model_.CountEvents());
+    std::vector<std::size_t> guidCounts;
+    guidCounts.reserve(model_.CountEvents());
     for (Timecode& timecode : model_.timecodes) {
       for (TimecodeTrack& track : timecode.tracks) {
         for (Event& event : track.events) {
-          claims.push_back({&event,
-                            timecode.id,
-                            track.id,
-                            event.id,
-                            desiredIds.count(event.id) > 0,
-                            FindProjectionGuidViews(event),
-                            {}});
+          claims.push_back({&event, timecode.id, track.id, event.id, false, {}, {}});
+          guidCounts.push_back(AppendProjectionGuidViews(event, claimedGuids));
         }
       }
     }
-    std::stable_sort(claims.begin(), claims.end(), [](const auto& a, const auto& b) {
-      if (a.desired != b.desired) return a.desired;
-      if (a.timecodeId != b.timecodeId) return a.timecodeId < b.timecodeId;
-      if (a.trackId != b.trackId) return a.trackId < b.trackId;
-      return a.eventId < b.eventId;
-    });
+    // The list no longer grows, so the spans stay valid.
+    for (std::size_t i = 0, first = 0; i < claims.size(); first += guidCounts[i++]) {
+      claims[i].guids =
+          std::span<const std::string_view>(claimedGuids).subspan(first, guidCounts[i]);
+    }
+    // Claims stay in model order and artifacts find theirs by position; only a model with
+    // repeated event ids needs them ordered and matched by id.
+    std::unordered_set<std::string_view> eventIds;
+    eventIds.reserve(claims.size());
+    bool uniqueIds = true;
+    for (const ProjectionBindingClaim& claim : claims) {
+      if (!eventIds.insert(claim.eventId).second) {
+        uniqueIds = false;
+        break;
+      }
+    }
+    if (uniqueIds) {
+      for (const EventNativeProjectionArtifact& artifact : artifacts_) {
+        claims[artifact.eventOrdinal].desired = true;
+      }
+    } else {
+      std::unordered_set<std::string_view> desiredIds;
+      for (const EventNativeProjectionArtifact& artifact : artifacts_) {
+        desiredIds.insert(artifact.eventId);
+      }
+      for (ProjectionBindingClaim& claim : claims) claim.desired = desiredIds.count(claim.eventId);
+      std::stable_sort(claims.begin(), claims.end(), ClaimPrecedes);
+    }
+
     // Every grant is decided before any binding changes, while the views are valid.
     std::unordered_map<std::string_view, int> claimsPerGuid;
+    claimsPerGuid.reserve(claims.size());
     for (const ProjectionBindingClaim& claim : claims) {
       for (std::string_view guid : claim.guids) ++claimsPerGuid[guid];
     }
-    std::unordered_set<std::string_view> granted;
+    // A GUID no other event claims is always granted, and a claim holding one takes its first
+    // such; only claims holding nothing but shared GUIDs compete, in claim precedence.
+    std::vector<ProjectionBindingClaim*> contested;
     for (ProjectionBindingClaim& claim : claims) {
-      std::stable_partition(claim.guids.begin(), claim.guids.end(),
-                            [&](std::string_view guid) { return claimsPerGuid[guid] == 1; });
-      for (std::string_view guid : claim.guids) {
+      if (claim.guids.empty()) continue;
+      auto own = std::find_if(claim.guids.begin(), claim.guids.end(),
+                              [&](std::string_view guid) { return claimsPerGuid[guid] == 1; });
+      if (own != claim.guids.end()) {
+        claim.granted = *own;
+      } else {
+        contested.push_back(&claim);
+      }
+    }
+    if (uniqueIds) {
+      std::stable_sort(contested.begin(), contested.end(),
+                       [](const auto* a, const auto* b) { return ClaimPrecedes(*a, *b); });
+    }
+    std::unordered_set<std::string_view> granted;
+    for (ProjectionBindingClaim* claim : contested) {
+      for (std::string_view guid : claim->guids) {
         if (granted.insert(guid).second) {
-          claim.granted = guid;
+          claim->granted = guid;
           break;
         }
       }
     }
 
-    for (ProjectionBindingClaim& claim : claims) {
-      RepairMarkerBindings(*claim.event, claim.granted);
-      if (claim.desired) grantedByEventId_.try_emplace(claim.eventId, std::move(claim.granted));
-      eventById_.try_emplace(claim.eventId, claim.event);
-    }
+    for (ProjectionBindingClaim& claim : claims) RepairMarkerBindings(*claim.event, claim.granted);
 
-    for (EventNativeProjectionArtifact& artifact : artifacts_) {
-      auto grant = grantedByEventId_.find(artifact.eventId);
-      artifact.boundGuid = grant == grantedByEventId_.end() ? std::string() : grant->second;
-      artifact.desired.guid = artifact.boundGuid;
+    artifactEvents_.reserve(artifacts_.size());
+    if (uniqueIds) {
+      for (EventNativeProjectionArtifact& artifact : artifacts_) {
+        ProjectionBindingClaim& claim = claims[artifact.eventOrdinal];
+        artifactEvents_.push_back(claim.event);
+        artifact.boundGuid = std::move(claim.granted);
+      }
+    } else {
+      std::unordered_map<std::string_view, ProjectionBindingClaim*> claimById;
+      for (ProjectionBindingClaim& claim : claims) claimById.try_emplace(claim.eventId, &claim);
+      for (EventNativeProjectionArtifact& artifact : artifacts_) {
+        ProjectionBindingClaim* claim = claimById.at(artifact.eventId);
+        artifactEvents_.push_back(claim->event);
+        artifact.boundGuid = claim->granted;
+      }
     }
-    for (const EventNativeProjectionArtifact& artifact : artifacts_) {
+    keptGuids_.reserve(artifacts_.size());
+    for (EventNativeProjectionArtifact& artifact : artifacts_) {
+      artifact.desired.guid = artifact.boundGuid;
       if (!artifact.boundGuid.empty()) keptGuids_.insert(artifact.boundGuid);
     }
+  }
+
+  static bool ClaimPrecedes(const ProjectionBindingClaim& a, const ProjectionBindingClaim& b) {
+    if (a.desired != b.desired) return a.desired;
+    if (a.timecodeId != b.timecodeId) return a.timecodeId < b.timecodeId;
+    if (a.trackId != b.trackId) return a.trackId < b.trackId;
+    return a.eventId < b.eventId;
   }
 
   void RepairMarkerBindings(Event& event, const std::string& granted) {
@@ -324,13 +400,19 @@ class ProjectionPass {
   }
 
   void DeleteStaleObjects() {
-    for (const std::string& guid : projectionGuids_) {
+    std::vector<const NativeMarkerRegionProperties*> stale;
+    for (std::string_view guid : projectionGuids_) {
       if (keptGuids_.count(guid)) continue;
       auto object = byGuid_.find(guid);
-      if (object == byGuid_.end()) continue;
+      if (object != byGuid_.end()) stale.push_back(object->second);
+    }
+    // In GUID order, whatever order the set keeps.
+    std::sort(stale.begin(), stale.end(),
+              [](const auto* a, const auto* b) { return a->guid < b->guid; });
+    for (const NativeMarkerRegionProperties* object : stale) {
       MarkChanged();
       if (!apply_) continue;
-      DeleteObject(*object->second, "Native event projection delete failed");
+      DeleteObject(*object, "Native event projection delete failed");
     }
   }
 
@@ -448,7 +530,7 @@ class ProjectionPass {
     return *sharedLane_;
   }
 
-  void Place(EventNativeProjectionArtifact& artifact) {
+  void Place(EventNativeProjectionArtifact& artifact, Event* event) {
     const NativeMarkerRegionProperties* object = nullptr;
     if (auto found = byGuid_.find(artifact.boundGuid);
         !artifact.boundGuid.empty() && found != byGuid_.end()) {
@@ -459,15 +541,14 @@ class ProjectionPass {
       if (apply_) DeleteObject(*object, "Native event projection type repair failed");
       object = nullptr;
     }
-    auto event = eventById_.find(artifact.eventId);
     if (!object) {
       MarkChanged();
       if (!apply_) return;
-      if (event == eventById_.end()) {
+      if (!event) {
         result_.status = "Native event projection Event binding is unavailable";
         return;
       }
-      pending_.push_back({event->second, artifact.desired});
+      pending_.push_back({event, artifact.desired});
       return;
     }
 
@@ -480,22 +561,19 @@ class ProjectionPass {
         desired.laneNumber = lane;
       } else {
         const ExternalBinding* origin =
-            event == eventById_.end()
-                ? nullptr
-                : FirstBinding(*event->second, kProjectionOriginLaneGuidBinding);
+            event ? FirstBinding(*event, kProjectionOriginLaneGuidBinding) : nullptr;
         auto originLane = origin && !origin->value.empty() ? laneIndexByGuid_.find(origin->value)
                                                            : laneIndexByGuid_.end();
         desired.laneNumber =
             originLane != laneIndexByGuid_.end() ? originLane->second : SharedLane();
       }
-    } else if (apply_ && !ourLanes_.count(lane) && event != eventById_.end()) {
+    } else if (apply_ && !ourLanes_.count(lane) && event) {
       // The user's lane the marker was found on, so that the shared-lane mode can return it.
       auto discovered = discovery_.lanes.find(lane);
-      const ExternalBinding* origin =
-          FirstBinding(*event->second, kProjectionOriginLaneGuidBinding);
+      const ExternalBinding* origin = FirstBinding(*event, kProjectionOriginLaneGuidBinding);
       if (discovered != discovery_.lanes.end() && !discovered->second.guid.empty() &&
           !(origin && !origin->value.empty()) &&
-          SetBindingValue(event->second->bindings, kProjectionOriginLaneGuidBinding,
+          SetBindingValue(event->bindings, kProjectionOriginLaneGuidBinding,
                           discovered->second.guid)) {
         MarkChanged();
       }
@@ -592,16 +670,15 @@ class ProjectionPass {
   const bool apply_;
   EventNativeProjectionResult result_;
   DisplayProfile profile_;
-  NativeMarkerRegionGuidSet projectionGuids_;
+  std::string projectionGuidText_;
+  std::unordered_set<std::string_view> projectionGuids_;  // views into the text above
   std::vector<NativeMarkerRegionProperties> observed_;
   std::unordered_map<std::string_view, const NativeMarkerRegionProperties*> byGuid_;
   ProjectionLaneDiscovery discovery_;
   std::vector<EventNativeProjectionArtifact> artifacts_;
   std::set<int32_t> ourLanes_;
-  // Keys are views into the model's event ids and the artifacts' bound GUIDs.
-  std::unordered_map<std::string_view, std::string> grantedByEventId_;
-  std::unordered_map<std::string_view, Event*> eventById_;
-  std::unordered_set<std::string_view> keptGuids_;
+  std::vector<Event*> artifactEvents_;              // the event of each artifact
+  std::unordered_set<std::string_view> keptGuids_;  // views into the artifacts' bound GUIDs
   std::set<int32_t> failedLanes_;
   std::map<std::string, int32_t, std::less<>> laneIndexByGuid_;
   std::optional<int32_t> sharedLane_;
