@@ -309,30 +309,13 @@ void PopoverManager::PlacePanel(int width, int height, bool keepTopLeft) {
   layout_ = PopoverPrimitiveLayout{};
 }
 
-void PopoverManager::RecomputePanelRect() {
-  const RECT client = HostClientRect();
-  if (IsEmpty(client)) {
-    panelRect_ = RECT{};
-    return;
-  }
-  const int dpi = Dpi();
-  const int minWidth = ScalePx(180, dpi);
-  const int minHeight = ScalePx(72, dpi);
-  int width = std::max(ScalePx(std::max(0, request_.preferredWidth), dpi), minWidth);
-  const bool hasItems = !request_.primitives.empty();
-  if (hasItems && measuredWidth_ > 0) width = std::max(width, measuredWidth_);
-  if (request_.maxWidth > 0)
-    width = std::min(width, std::max(ScalePx(request_.maxWidth, dpi), minWidth));
-  int height = std::max(ScalePx(std::max(0, request_.preferredHeight), dpi), minHeight);
-  if (hasItems && measuredHeight_ > 0) height = measuredHeight_;
-  width = width <= 0 ? 1 : std::min(width, std::max(1, client.right - client.left));
-  height = height <= 0 ? 1 : std::min(height, std::max(1, client.bottom - client.top));
-  PlacePanel(width, height, false);
-}
+void PopoverManager::RecomputePanelRect() { SizeAndPlacePanel(false); }
 
-void PopoverManager::ResizePanelRectPreservingTopLeft() {
+void PopoverManager::ResizePanelRectPreservingTopLeft() { SizeAndPlacePanel(true); }
+
+void PopoverManager::SizeAndPlacePanel(bool keepTopLeft) {
   const RECT client = HostClientRect();
-  if (IsEmpty(client) || IsEmpty(panelRect_)) {
+  if (IsEmpty(client) || (keepTopLeft && IsEmpty(panelRect_))) {
     panelRect_ = RECT{};
     return;
   }
@@ -348,7 +331,7 @@ void PopoverManager::ResizePanelRectPreservingTopLeft() {
   if (hasItems && measuredHeight_ > 0) height = measuredHeight_;
   width = width <= 0 ? 1 : std::min(width, std::max(1, client.right - client.left));
   height = height <= 0 ? 1 : std::min(height, std::max(1, client.bottom - client.top));
-  PlacePanel(width, height, true);
+  PlacePanel(width, height, keepTopLeft);
 }
 
 void PopoverManager::OverrideControlGroupPreset(const std::string& groupId,

@@ -69,6 +69,7 @@ class PopoverManager {
   bool RefreshAnchorRect();
   void RecomputePanelRect();
   void ResizePanelRectPreservingTopLeft();
+  void SizeAndPlacePanel(bool keepTopLeft);
   void OverrideControlGroupPreset(const std::string& groupId, const std::string& presetId,
                                   bool keepFieldText, bool secondary);
   bool SetActionFooterButtonDisabled(const std::string& footerId, const std::string& buttonId,
