@@ -1,6 +1,7 @@
 // Building each popover request and laying it out the way its first paint does (content width,
-// height, layout) at 144 dpi; and the renumber preview refusing a huge count against planning
-// ten cues.
+// height, layout) at 144 dpi; building it and opening it for its first full paint through the
+// popover manager on the host window system at 144 dpi; and the renumber preview refusing a
+// huge count against planning ten cues. A 60 Hz frame is 16.7 ms; each request gets 2 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "host/windowing/window_system.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/winapi/winapi.h"
 #include "popover/about_popover.h"
 #include "popover/add_cues_popover.h"
 #include "popover/add_events_popover.h"
@@ -19,10 +23,14 @@
 #include "popover/event_view_settings_popovers.h"
 #include "popover/peer_sync_state_popover.h"
 #include "popover/popover_layout.h"
+#include "popover/popover_manager.h"
 #include "popover/popover_state.h"
 #include "popover/table_cell_list_popover.h"
 #include "popover/time_keypad_popovers.h"
 #include "support/fixed_metrics_backend.h"
+#include "ui/icon_cache.h"
+#include "ui/lice_drawing_backend.h"
+#include "ui/theme_manager.h"
 
 namespace vlt3 {
 namespace {
@@ -59,73 +67,123 @@ void BuildAndLayOut(benchmark::State& state, std::function<PopoverOpenRequest()>
   }
 }
 
-BENCHMARK_CAPTURE(BuildAndLayOut, AddEvents, [] {
+// An 800x600 host window at 150% scale (144 dpi) with the manager attached, made once.
+struct PaintStage {
+  windowing::WindowSystem system;
+  HWND host = nullptr;
+  LICE_MemBitmap bitmap{800, 600};
+  PopoverManager manager;
+
+  PaintStage() {
+    winapi::BindWinApi(&windowing::ResolveWinApiFunction);
+    ui::ThemeManager::Get().SetUserScalePercent(kDpi * 100 / 96, false);
+    ui::ThemeManager::Get().InitDpi(nullptr);
+    ui::IconCache::Get().Init(nullptr, nullptr);
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+      return DefWindowProc(window, message, wParam, lParam);
+    };
+    windowClass.lpszClassName = "Vlt3PopoverBuildersBenchHost";
+    RegisterClass(&windowClass);
+    host = CreateWindowEx(0, "Vlt3PopoverBuildersBenchHost", "host", WS_POPUP | WS_VISIBLE, 0, 0,
+                          800, 600, nullptr, nullptr, nullptr, nullptr);
+    manager.Attach(host);
+  }
+  ~PaintStage() {
+    manager.Detach();
+    DestroyWindow(host);
+    ui::IconCache::Get().Shutdown();
+    winapi::BindWinApi(nullptr);
+  }
+};
+
+void BuildAndPaint(benchmark::State& state, std::function<PopoverOpenRequest()> build) {
+  static PaintStage stage;
+  for (auto _ : state) {
+    PopoverOpenRequest request = build();
+    request.anchor = RECT{100, 40, 160, 64};
+    if (!stage.manager.Open(std::move(request))) {
+      state.SkipWithError("not opened");
+      break;
+    }
+    ui::LiceDrawingBackend backend(&stage.bitmap);
+    stage.manager.Paint(backend);
+    benchmark::DoNotOptimize(stage.bitmap);
+    state.PauseTiming();
+    stage.manager.Close(PopoverDismissReason::kProgram);
+    state.ResumeTiming();
+  }
+}
+
+// Each request timed both ways.
+#define VLT3_BUILDER_BENCH(name, ...)                   \
+  BENCHMARK_CAPTURE(BuildAndLayOut, name, __VA_ARGS__); \
+  BENCHMARK_CAPTURE(BuildAndPaint, name, __VA_ARGS__)
+
+VLT3_BUILDER_BENCH(AddEvents, [] {
   AddEventsPopoverContext c;
   c.addMode = 1;
   c.multiEventCount = 8;
   for (int i = 0; i < 8; ++i) c.cuePlan.push_back({1.0 + i, false});
   return BuildAddEventsPopoverRequest(std::move(c));
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, AddCues, [] {
+VLT3_BUILDER_BENCH(AddCues, [] {
   return BuildAddCuesPopoverRequest({.addMode = 1, .cuePlan = {{1.0, false}, {2.0, false}}});
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, CueTargetOneEvent,
-                  [] { return BuildCueTargetSinglePopoverRequest({.cues = CueRows(200)}); });
-BENCHMARK_CAPTURE(BuildAndLayOut, CueTargetNotFound,
-                  [] { return BuildCueTargetNotFoundPopoverRequest({.cues = CueRows(200)}); });
-BENCHMARK_CAPTURE(BuildAndLayOut, CueTargetSingleTrackMulti, [] {
+VLT3_BUILDER_BENCH(CueTargetOneEvent,
+                   [] { return BuildCueTargetSinglePopoverRequest({.cues = CueRows(200)}); });
+VLT3_BUILDER_BENCH(CueTargetNotFound,
+                   [] { return BuildCueTargetNotFoundPopoverRequest({.cues = CueRows(200)}); });
+VLT3_BUILDER_BENCH(CueTargetSingleTrackMulti, [] {
   return BuildCueTargetSingleTrackMultiPopoverRequest({.cues = CueRows(200)});
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, CueTargetCrossTrackMulti,
-                  [] { return BuildCueTargetCrossTrackMultiPopoverRequest({}); });
-BENCHMARK_CAPTURE(BuildAndLayOut, TableCellList, [] {
+VLT3_BUILDER_BENCH(CueTargetCrossTrackMulti,
+                   [] { return BuildCueTargetCrossTrackMultiPopoverRequest({}); });
+VLT3_BUILDER_BENCH(TableCellList, [] {
   TableCellListPopoverContext c;
   for (int i = 0; i < 64; ++i) c.items.push_back({.id = std::to_string(i), .label = "Track"});
   c.onChoose = [](const std::string&) { return true; };
   return BuildTableCellListPopoverRequest(std::move(c));
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, EventToken, [] { return BuildEventTokenPopoverRequest({}); });
-BENCHMARK_CAPTURE(BuildAndLayOut, CopyMode, [] { return BuildCopyModePopoverRequest({}); });
-BENCHMARK_CAPTURE(BuildAndLayOut, MoveNudgeStep,
-                  [] { return BuildMoveNudgeStepPopoverRequest({.stepText = "1f"}); });
-BENCHMARK_CAPTURE(BuildAndLayOut, LockDisable, [] { return BuildLockDisablePopoverRequest({}); });
-BENCHMARK_CAPTURE(BuildAndLayOut, TimecodeSingle, [] {
+VLT3_BUILDER_BENCH(EventToken, [] { return BuildEventTokenPopoverRequest({}); });
+VLT3_BUILDER_BENCH(CopyMode, [] { return BuildCopyModePopoverRequest({}); });
+VLT3_BUILDER_BENCH(MoveNudgeStep,
+                   [] { return BuildMoveNudgeStepPopoverRequest({.stepText = "1f"}); });
+VLT3_BUILDER_BENCH(LockDisable, [] { return BuildLockDisablePopoverRequest({}); });
+VLT3_BUILDER_BENCH(TimecodeSingle, [] {
   return BuildTimecodeInputSinglePopoverRequest({.formatText = "25 frames"});
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, TimecodeMulti, [] {
+VLT3_BUILDER_BENCH(TimecodeMulti, [] {
   return BuildTimecodeInputMultiPopoverRequest({.formatText = "25 frames"});
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, FadeDelay, [] {
+VLT3_BUILDER_BENCH(FadeDelay, [] {
   return BuildFadeDelayInputPopoverRequest({.sectionTitle = "Duration", .hasSourceChoice = true});
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, EventTableColumns,
-                  [] { return BuildEventTableColumnsPopoverRequest({}); });
-BENCHMARK_CAPTURE(BuildAndLayOut, DisplaySettings,
-                  [] { return BuildDisplaySettingsPopoverRequest({}); });
-BENCHMARK_CAPTURE(BuildAndLayOut, Notes, [] {
+VLT3_BUILDER_BENCH(EventTableColumns, [] { return BuildEventTableColumnsPopoverRequest({}); });
+VLT3_BUILDER_BENCH(DisplaySettings, [] { return BuildDisplaySettingsPopoverRequest({}); });
+VLT3_BUILDER_BENCH(Notes, [] {
   return BuildNotesPopoverRequest({.notesText = std::string(2000, 'n'), .placeholder = "Enter"});
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, CueFollow, [] {
+VLT3_BUILDER_BENCH(CueFollow, [] {
   return BuildCueFollowPopoverRequest({.preferredSize = {280, 180}});
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, CueRenumber, [] {
+VLT3_BUILDER_BENCH(CueRenumber, [] {
   return BuildCueRenumberPopoverRequest({.preferredSize = {380, 180}, .showStep = true});
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, About, [] {
+VLT3_BUILDER_BENCH(About, [] {
   return BuildAboutPopoverRequest({.updateAvailable = true, .localAddresses = {"10.0.0.2"}});
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, PeerSyncState, [] {
+VLT3_BUILDER_BENCH(PeerSyncState, [] {
   PeerSyncStatePopoverContext c;
   for (int i = 0; i < 32; ++i) c.rows.push_back({"peer-" + std::to_string(i), 7});
   return BuildPeerSyncStatePopoverRequest(std::move(c));
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, ColorPicker, [] {
+VLT3_BUILDER_BENCH(ColorPicker, [] {
   return BuildColorPickerPopoverRequest({.usedColors = Colours(20, 0x010203),
                                          .saturatedColors = Colours(20, 0x030201),
                                          .pastelColors = Colours(20, 0x020301)});
 });
-BENCHMARK_CAPTURE(BuildAndLayOut, TrackAssignCues,
-                  [] { return BuildTrackAssignCuesPopoverRequest({}); });
+VLT3_BUILDER_BENCH(TrackAssignCues, [] { return BuildTrackAssignCuesPopoverRequest({}); });
 
 // Refusing a count the user typed by mistake must cost no more than a small plan.
 void RenumberPlan(benchmark::State& state, std::uint64_t count, int expected) {

@@ -1,73 +1,152 @@
-// Built requests pressed part by part through layout, hit testing, activation and the
-// manager's routing of request callbacks.
+// Built requests opened in the popover manager on the host window system and driven by pointer
+// and keys, as a user drives them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "popover/about_popover.h"
 #include "popover/add_cues_popover.h"
 #include "popover/add_events_popover.h"
 #include "popover/color_and_cue_number_popovers.h"
+#include "popover/cue_edit_popovers.h"
 #include "popover/cue_target_popovers.h"
 #include "popover/peer_sync_state_popover.h"
+#include "popover/popover_item_rules.h"
 #include "popover/table_cell_list_popover.h"
-#include "popover_press_driver.h"
+#include "popover_manager_fixture.h"
 #include "support/comma_locale.h"
 
-namespace vlt3 {
+namespace vlt3::testing {
 namespace {
 
-using testing::PopoverPressDriver;
 using Strings = std::vector<std::string>;
+using PartKind = PopoverPrimitivePart;
 
-TEST(AddEventsInteractionTest, ModesShowTheirNestedControlsAndChipsSelect) {
-  test::ScopedCommaLocale comma;  // the hidden position must not follow the process locale
-  PopoverPressDriver driver(BuildAddEventsPopoverRequest(
-      {.absolutePositionSeconds = 0.1, .multiEventCount = 4, .cuePlan = {{1.0, false}}}));
-  EXPECT_EQ(driver.state.initialValues.at("add-events.absolute-position-seconds"),
-            "0.10000000000000001");
-  EXPECT_EQ(driver.VisibleIds(),
-            (Strings{"add-events.title", "add-events.single", "add-events.single.cue",
-                     "add-events.multi", "add-events.footer.single"}));
+class BuilderDriveTest : public PopoverHostTest {
+ protected:
+  // Opens the request with its onDismiss recording the reason, and paints it once.
+  void OpenBuilt(PopoverOpenRequest request) {
+    request.anchor = RECT{100, 40, 160, 64};
+    request.onDismiss = [this](PopoverDismissReason reason) { closeReason = reason; };
+    ASSERT_TRUE(manager_.Open(std::move(request)));
+    Paint();
+  }
 
-  ASSERT_TRUE(driver.Press("add-events.multi"));
-  EXPECT_EQ(
-      driver.VisibleIds(),
-      (Strings{"add-events.title", "add-events.single", "add-events.multi",
-               "add-events.multi.count", "add-events.multi.interval", "add-events.multi.start",
-               "add-events.multi.step", "add-events.multi.preview", "add-events.footer.multi"}));
-  driver.state.textValues["add-events.multi.interval.field"] = "0.25s";
-  ASSERT_TRUE(driver.Press("add-events.multi.interval", "add-events.multi.interval.preset..5s"));
-  EXPECT_EQ(driver.state.selectedChoices.at("add-events.multi.interval.presets"),
-            "add-events.multi.interval.preset..5s");
-  // A chip without a keep rule drops the typed interval.
-  EXPECT_FALSE(driver.state.textValues.contains("add-events.multi.interval.field"));
+  Strings VisibleIds() {
+    Paint();
+    Strings ids;
+    for (const auto& item : manager_.Layout().items) ids.push_back(item.id);
+    return ids;
+  }
 
-  std::string pressed;
-  driver.request.onFooterButton = [&pressed](const std::string& id, PopoverPrimitiveState&) {
-    pressed = id;
+  Strings VisibleParts(const std::string& itemId, PartKind part) {
+    Paint();
+    Strings ids;
+    if (const auto* item = Laid(itemId)) {
+      for (std::size_t i = 0; i < item->partIds.size(); ++i) {
+        if (item->parts[i] == part) ids.push_back(item->partIds[i]);
+      }
+    }
+    return ids;
+  }
+
+  // A pointer press on the part with that id, or on the item's body when partId is empty.
+  bool Press(const std::string& itemId, const std::string& partId = "") {
+    Paint();
+    const auto* item = Laid(itemId);
+    if (item == nullptr) return false;
+    POINT point{item->rect.left + 40, item->rect.top + 2};
+    if (!partId.empty()) {
+      bool found = false;
+      for (std::size_t i = 0; i < item->partIds.size() && !found; ++i) {
+        if (item->partIds[i] != partId) continue;
+        point = Inside(item->partRects[i]);
+        found = true;
+      }
+      if (!found) return false;
+    }
+    manager_.HandlePointerDown(point);
+    manager_.HandlePointerUp(point);
     return true;
-  };
-  ASSERT_TRUE(driver.Press("add-events.footer.multi", "add-events.add.multi"));
-  EXPECT_EQ(pressed, "add-events.add.multi");
-  EXPECT_EQ(driver.closeReason, PopoverDismissReason::kProgram);
+  }
+
+  // Presses a text field and types into the native editor in place of what it held.
+  void TypeInto(const std::string& itemId, PartKind part, const std::string& partId,
+                const std::string& text) {
+    Paint();
+    ASSERT_TRUE(manager_.HandlePointerDown(Inside(this->Part(itemId, part, partId))));
+    HWND editor = manager_.TextEditor().SingleLineEditor();
+    ASSERT_TRUE(system_.IsVisibleOnScreen(editor)) << itemId;
+    system_.SetWindowText(editor, "");
+    manager_.HandleNativeTextChanged(editor);
+    ASSERT_TRUE(system_.Type(text).ok);
+  }
+
+  bool Closed() const { return closeReason.has_value(); }
+
+  std::optional<PopoverDismissReason> closeReason;
+};
+
+TEST_F(BuilderDriveTest, AddEventsModesShowTheirNestedControlsAndChipsSelect) {
+  for (const bool comma : {false, true}) {
+    SCOPED_TRACE(comma ? "comma locale" : "C locale");
+    std::optional<test::ScopedCommaLocale> locale;
+    if (comma) locale.emplace();  // the hidden position must not follow the process locale
+    closeReason.reset();
+    OpenBuilt(BuildAddEventsPopoverRequest(
+        {.absolutePositionSeconds = 0.1, .multiEventCount = 4, .cuePlan = {{1.0, false}}}));
+    EXPECT_EQ(manager_.State().initialValues.at("add-events.absolute-position-seconds"),
+              "0.10000000000000001");
+    // The leading caption is the panel's own title, so the manager lays out what follows it.
+    EXPECT_EQ(VisibleIds(), (Strings{"add-events.single", "add-events.single.cue",
+                                     "add-events.multi", "add-events.footer.single"}));
+
+    ASSERT_TRUE(Press("add-events.multi"));
+    EXPECT_EQ(VisibleIds(), (Strings{"add-events.single", "add-events.multi",
+                                     "add-events.multi.count", "add-events.multi.interval",
+                                     "add-events.multi.start", "add-events.multi.step",
+                                     "add-events.multi.preview", "add-events.footer.multi"}));
+    TypeInto("add-events.multi.interval", PartKind::kField, "add-events.multi.interval.field",
+             "0.25s");
+    manager_.CommitTextEdit();
+    EXPECT_EQ(manager_.State().textValues.at("add-events.multi.interval.field"), "0.25s");
+    ASSERT_TRUE(Press("add-events.multi.interval", "add-events.multi.interval.preset..5s"));
+    EXPECT_EQ(manager_.State().selectedChoices.at("add-events.multi.interval.presets"),
+              "add-events.multi.interval.preset..5s");
+    // A chip without a keep rule drops the typed interval.
+    EXPECT_FALSE(manager_.State().textValues.contains("add-events.multi.interval.field"));
+
+    std::string pressed;
+    PopoverOpenRequest request = manager_.Request();
+    request.onFooterButton = [&pressed](const std::string& id, PopoverPrimitiveState&) {
+      pressed = id;
+      return true;
+    };
+    ASSERT_TRUE(manager_.UpdateOpenRequest(std::move(request)));
+    ASSERT_TRUE(Press("add-events.footer.multi", "add-events.add.multi"));
+    EXPECT_EQ(pressed, "add-events.add.multi");
+    EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
+    EXPECT_FALSE(manager_.IsOpen());
+  }
 }
 
-TEST(AddCuesInteractionTest, StaticStartLeavesStepChipsInert) {
-  PopoverPressDriver driver(
-      BuildAddCuesPopoverRequest({.addMode = 1, .multiStartPresetId = "next-num"}));
-  ASSERT_TRUE(driver.Press("add-cues.multi.step", "add-cues.multi.step.preset.10"));
-  EXPECT_EQ(driver.state.selectedChoices.at("add-cues.multi.step.presets"),
+TEST_F(BuilderDriveTest, AddCuesStaticStartLeavesStepChipsInert) {
+  OpenBuilt(BuildAddCuesPopoverRequest({.addMode = 1, .multiStartPresetId = "next-num"}));
+  ASSERT_TRUE(Press("add-cues.multi.step", "add-cues.multi.step.preset.10"));
+  EXPECT_EQ(manager_.State().selectedChoices.at("add-cues.multi.step.presets"),
             "add-cues.multi.step.preset.10");
+  manager_.Close(PopoverDismissReason::kProgram);
 
-  PopoverPressDriver disabled(
-      BuildAddCuesPopoverRequest({.addMode = 1, .multiStartPresetId = "static"}));
-  ASSERT_TRUE(disabled.Press("add-cues.multi.step", "add-cues.multi.step.preset.10"));
-  EXPECT_FALSE(disabled.state.selectedChoices.contains("add-cues.multi.step.presets"));
-  ASSERT_TRUE(disabled.Press("add-cues.footer.multi", "cancel"));
-  EXPECT_EQ(disabled.closeReason, PopoverDismissReason::kOutsideOrCancel);
+  OpenBuilt(BuildAddCuesPopoverRequest({.addMode = 1, .multiStartPresetId = "static"}));
+  ASSERT_TRUE(Press("add-cues.multi.step", "add-cues.multi.step.preset.10"));
+  EXPECT_FALSE(manager_.State().selectedChoices.contains("add-cues.multi.step.presets"));
+  ASSERT_TRUE(Press("add-cues.footer.multi", "cancel"));
+  EXPECT_EQ(closeReason, PopoverDismissReason::kOutsideOrCancel);
 }
 
 std::vector<SpecificPopoverCueListItem> CueRows() {
@@ -78,7 +157,7 @@ std::vector<SpecificPopoverCueListItem> CueRows() {
           {.id = "c5", .label = "5 Verse end"}};
 }
 
-class CueTargetInteractionTest : public ::testing::TestWithParam<bool> {
+class CueTargetDriveTest : public BuilderDriveTest, public ::testing::WithParamInterface<bool> {
  protected:
   PopoverOpenRequest Build() {
     CueTargetPopoverContext context{.cues = CueRows()};
@@ -89,79 +168,79 @@ class CueTargetInteractionTest : public ::testing::TestWithParam<bool> {
   std::string FooterId() const {
     return GetParam() ? "cue-target-new.footer" : "cue-target.footer";
   }
+  std::string FieldsId() const {
+    return GetParam() ? "cue-target-new.fields" : "cue-target.fields";
+  }
 };
 
-TEST_P(CueTargetInteractionTest, FilterIgnoresAsciiCase) {
-  PopoverPressDriver driver(Build());
-  EXPECT_EQ(driver.VisibleParts(ListId(), PopoverPrimitivePart::kListRow),
-            (Strings{"c1", "c2", "c3", "c4", "c5"}));
-  driver.state.textValues[ListId()] = "vErSe";
-  EXPECT_EQ(driver.VisibleParts(ListId(), PopoverPrimitivePart::kListRow),
-            (Strings{"c2", "c3", "c5"}));
+TEST_P(CueTargetDriveTest, FilterIgnoresAsciiCase) {
+  OpenBuilt(Build());
+  EXPECT_EQ(VisibleParts(ListId(), PartKind::kListRow), (Strings{"c1", "c2", "c3", "c4", "c5"}));
+  TypeInto(ListId(), PartKind::kFilterField, "", "vErSe");
+  EXPECT_EQ(VisibleParts(ListId(), PartKind::kListRow), (Strings{"c2", "c3", "c5"}));
 }
 
-TEST_P(CueTargetInteractionTest, ApplyReportsTheChosenRow) {
-  PopoverPressDriver driver(Build());
+TEST_P(CueTargetDriveTest, ApplyReportsTheChosenRow) {
   std::vector<std::string> reports;
-  driver.request.onFooterButton = [&](const std::string& id, PopoverPrimitiveState& state) {
+  PopoverOpenRequest request = Build();
+  request.onFooterButton = [&](const std::string& id, PopoverPrimitiveState& state) {
     reports.push_back(id + "=" + state.selectedChoices[ListId()] + "/" +
                       state.textValues["cue-target.number"]);
     return id == "apply";
   };
-  ASSERT_TRUE(driver.Press(ListId(), "c2"));  // disabled: not chosen
-  EXPECT_FALSE(driver.state.selectedChoices.contains(ListId()));
-  ASSERT_TRUE(driver.Press(ListId(), "c5"));
-  driver.state.textValues["cue-target.number"] = "5";
-  ASSERT_TRUE(driver.Press(FooterId(), "clear"));
-  EXPECT_FALSE(driver.Closed());
-  ASSERT_TRUE(driver.Press(FooterId(), "apply"));
+  OpenBuilt(std::move(request));
+  ASSERT_TRUE(Press(ListId(), "c2"));  // disabled: not chosen
+  EXPECT_FALSE(manager_.State().selectedChoices.contains(ListId()));
+  ASSERT_TRUE(Press(ListId(), "c5"));
+  TypeInto(FieldsId(), PartKind::kField, "cue-target.number", "5");
+  ASSERT_TRUE(Press(FooterId(), "clear"));
+  EXPECT_FALSE(Closed());
+  ASSERT_TRUE(Press(FooterId(), "apply"));
   EXPECT_EQ(reports, (Strings{"clear=c5/5", "apply=c5/5"}));
-  EXPECT_EQ(driver.closeReason, PopoverDismissReason::kProgram);
+  EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
 }
 
-TEST_P(CueTargetInteractionTest, UpAndDownSkipDisabledRows) {
-  PopoverPressDriver driver(Build());
-  driver.Relayout();
-  ASSERT_TRUE(driver.Press(ListId(), "c1"));
-  std::vector<std::string> visited;
-  for (int delta : {+1, +1, +1, -1, -1, -1}) {
-    MoveFocusedPopoverInsetListSelection(driver.request.primitives, driver.state, delta, 96);
-    visited.push_back(driver.state.selectedChoices.at(ListId()));
+TEST_P(CueTargetDriveTest, UpAndDownSkipDisabledRows) {
+  OpenBuilt(Build());
+  ASSERT_TRUE(Press(ListId(), "c1"));
+  Strings visited;
+  for (int key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_UP, VK_UP, VK_UP}) {
+    manager_.HandleNavigationKey(key);
+    visited.push_back(manager_.State().selectedChoices.at(ListId()));
   }
   EXPECT_EQ(visited, (Strings{"c3", "c5", "c5", "c3", "c1", "c1"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(OneEventAndNotFound, CueTargetInteractionTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OneEventAndNotFound, CueTargetDriveTest, ::testing::Bool());
 
-TEST(CueTargetMultiInteractionTest, PreviewProviderSeesTheLiveState) {
+TEST_F(BuilderDriveTest, CueTargetMultiPreviewProviderSeesTheLiveStateAtPaint) {
   CueTargetPopoverContext context;
   context.offerReassign = false;
   context.assignPreviewText = "static";
-  context.assignPreviewProvider = [](const PopoverPrimitiveState& state) {
+  Strings seen;
+  context.assignPreviewProvider = [&seen](const PopoverPrimitiveState& state) {
     const auto chosen = state.selectedChoices.find("cue-target-multi.assign.step.presets");
-    return "step " + (chosen == state.selectedChoices.end() ? std::string("-") : chosen->second);
+    seen.push_back(chosen == state.selectedChoices.end() ? std::string("-") : chosen->second);
+    return "step " + seen.back();
   };
-  PopoverPressDriver driver(BuildCueTargetSingleTrackMultiPopoverRequest(std::move(context)));
-  const auto& status = std::get<PopoverPreviewLine>(driver.request.primitives.at(1).value);
+  OpenBuilt(BuildCueTargetSingleTrackMultiPopoverRequest(std::move(context)));
+  const auto& status = std::get<PopoverPreviewLine>(manager_.Request().primitives.at(1).value);
   EXPECT_TRUE(status.text.ends_with("\u00b7 out of order"));
-  ASSERT_TRUE(
-      driver.Press("cue-target-multi.assign.step", "cue-target-multi.assign.step.preset.0-5"));
-  // The painter reads the line through its provider with the state of that paint.
-  const PopoverPrimitive* preview = popover_internal::FindPrimitiveById(
-      driver.request.primitives, "cue-target-multi.assign.preview");
-  ASSERT_NE(preview, nullptr);
-  EXPECT_EQ(std::get<PopoverPreviewLine>(preview->value).textProvider(driver.state),
-            "step cue-target-multi.assign.step.preset.0-5");
+  ASSERT_TRUE(Press("cue-target-multi.assign.step", "cue-target-multi.assign.step.preset.0-5"));
+  seen.clear();
+  Paint();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "cue-target-multi.assign.step.preset.0-5");
   // The cue list starts folded away.
-  const Strings visible = driver.VisibleIds();
+  const Strings visible = VisibleIds();
   EXPECT_EQ(std::count(visible.begin(), visible.end(), "cue-target-multi.list"), 0);
-  ASSERT_TRUE(driver.Press("cue-target-multi.sequence"));
-  const Strings expanded = driver.VisibleIds();
+  ASSERT_TRUE(Press("cue-target-multi.sequence"));
+  const Strings expanded = VisibleIds();
   EXPECT_EQ(std::count(expanded.begin(), expanded.end(), "cue-target-multi.list"), 1);
 }
 
-TEST(TableCellListInteractionTest, ChoosingARowCallsOnChooseAndTrueCloses) {
-  std::vector<std::string> chosen;
+TEST_F(BuilderDriveTest, TableCellListClickCallsOnChooseAndTrueCloses) {
+  Strings chosen;
   bool answer = false;
   TableCellListPopoverContext context;
   context.listId = "";
@@ -172,19 +251,39 @@ TEST(TableCellListInteractionTest, ChoosingARowCallsOnChooseAndTrueCloses) {
     chosen.push_back(rowId);
     return answer;
   };
-  PopoverPressDriver driver(BuildTableCellListPopoverRequest(std::move(context)));
-  ASSERT_TRUE(driver.Press("table-cell-list", "seq.2"));
-  ASSERT_TRUE(driver.Press("table-cell-list", "seq.1"));
-  EXPECT_FALSE(driver.Closed());
-  EXPECT_EQ(driver.state.selectedChoices.at("table-cell-list"), "seq.1");
+  OpenBuilt(BuildTableCellListPopoverRequest(std::move(context)));
+  ASSERT_TRUE(Press("table-cell-list", "seq.2"));
+  ASSERT_TRUE(Press("table-cell-list", "seq.1"));
+  EXPECT_FALSE(Closed());
+  EXPECT_EQ(manager_.State().selectedChoices.at("table-cell-list"), "seq.1");
   answer = true;
-  ASSERT_TRUE(driver.Press("table-cell-list", "seq.3"));
+  ASSERT_TRUE(Press("table-cell-list", "seq.3"));
   EXPECT_EQ(chosen, (Strings{"seq.1", "seq.3"}));
-  EXPECT_EQ(driver.closeReason, PopoverDismissReason::kProgram);
+  EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
+}
+
+TEST_F(BuilderDriveTest, NotesOpensEditingShiftEnterBreaksTheLineAndEnterApplies) {
+  Strings pressed;
+  PopoverOpenRequest request = BuildNotesPopoverRequest({.notesText = "line"});
+  request.onFooterButton = [&](const std::string& id, PopoverPrimitiveState& state) {
+    pressed.push_back(id + "=" + state.textValues["notes.text"]);
+    return true;
+  };
+  OpenBuilt(std::move(request));
+  EXPECT_EQ(manager_.ActiveEditKey(), "notes.text");
+  HWND editor = manager_.TextEditor().MultiLineEditor();
+  ASSERT_TRUE(system_.IsVisibleOnScreen(editor));
+  ASSERT_TRUE(system_.Key(VK_END, {.control = true}).ok);
+  ASSERT_TRUE(system_.Key(VK_RETURN, {.shift = true}).ok);
+  ASSERT_TRUE(system_.Type("two").ok);
+  EXPECT_TRUE(manager_.IsOpen());
+  ASSERT_TRUE(system_.Key(VK_RETURN).ok);
+  EXPECT_EQ(pressed, Strings{"apply=line\r\ntwo"});
+  EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
 }
 
 struct AboutCalls {
-  std::vector<std::string> log;
+  Strings log;
 };
 
 AboutPopoverContext AboutContext(AboutCalls& calls) {
@@ -207,114 +306,120 @@ AboutPopoverContext AboutContext(AboutCalls& calls) {
   return context;
 }
 
-TEST(AboutInteractionTest, EachControlReachesOnlyItsCallback) {
+TEST_F(BuilderDriveTest, AboutEachControlReachesOnlyItsCallback) {
   AboutCalls calls;
-  PopoverPressDriver driver(BuildAboutPopoverRequest(AboutContext(calls)));
-  ASSERT_TRUE(driver.Press("about.server.port-row", "about.server.apply"));
-  driver.state.textValues["about.server.port"] = "49000";
-  ASSERT_TRUE(driver.Press("about.server.port-row", "about.server.apply"));
-  ASSERT_TRUE(driver.Press("about.display.scale", "about.display.scale.chip.5"));
-  EXPECT_EQ(driver.state.selectedChoices.at("about.display.scale.group"),
+  OpenBuilt(BuildAboutPopoverRequest(AboutContext(calls)));
+  TypeInto("about.server.port-row", PartKind::kField, "about.server.port", "49000");
+  ASSERT_TRUE(Press("about.server.port-row", "about.server.apply"));
+  EXPECT_EQ(calls.log, Strings{"port 49000"});
+  ASSERT_TRUE(Press("about.display.scale", "about.display.scale.chip.5"));
+  EXPECT_EQ(manager_.State().selectedChoices.at("about.display.scale.group"),
             "about.display.scale.chip.5");
-  ASSERT_TRUE(driver.Press("about.server.port-row", "about.server.run"));
-  ASSERT_TRUE(driver.Press("about.updates.controls", "about.updates.automatic"));
-  ASSERT_TRUE(driver.Press("about.updates.download-row", "about.updates.download"));
-  ASSERT_TRUE(
-      driver.Press("about.server.peer-state.view-row", "about.server.peer-state.view-peers"));
-  EXPECT_EQ(calls.log, (Strings{"port 48003", "port 49000", "scale 175", "run off", "auto off",
-                                "download", "peers"}));
-  EXPECT_FALSE(driver.Closed());
+  EXPECT_TRUE(manager_.IsOpen());
+  ASSERT_TRUE(Press("about.server.port-row", "about.server.run"));
+  ASSERT_TRUE(Press("about.updates.controls", "about.updates.automatic"));
+  ASSERT_TRUE(Press("about.updates.download-row", "about.updates.download"));
+  ASSERT_TRUE(Press("about.server.peer-state.view-row", "about.server.peer-state.view-peers"));
+  EXPECT_EQ(calls.log,
+            (Strings{"port 49000", "scale 175", "run off", "auto off", "download", "peers"}));
+  EXPECT_FALSE(Closed());
 }
 
-TEST(AboutInteractionTest, CheckNowReachesItsCallbackAlsoWhenItRefreshesThePopover) {
+TEST_F(BuilderDriveTest, AboutCheckNowReachesItsCallbackAlsoWhenItRefreshesThePopover) {
   AboutCalls calls;
-  PopoverPressDriver* open = nullptr;
   AboutPopoverContext context = AboutContext(calls);
-  context.onCheckNow = [&calls, &open] {
+  context.onCheckNow = [this, &calls] {
     calls.log.push_back("check");
     // The main window answers by rebuilding the open popover in place.
     AboutPopoverContext running = AboutContext(calls);
     running.updateCheckRunning = true;
     running.updateStatusText = "Checking...";
-    open->Update(BuildAboutPopoverRequest(std::move(running)));
+    PopoverOpenRequest refreshed = BuildAboutPopoverRequest(std::move(running));
+    refreshed.anchor = manager_.Request().anchor;
+    refreshed.onDismiss = manager_.Request().onDismiss;
+    manager_.UpdateOpenRequest(std::move(refreshed));
   };
-  PopoverPressDriver driver(BuildAboutPopoverRequest(std::move(context)));
-  open = &driver;
-  driver.state.textValues["about.server.port"] = "1234";
-  ASSERT_TRUE(driver.Press("about.updates.controls", "about.updates.check-now"));
+  OpenBuilt(BuildAboutPopoverRequest(std::move(context)));
+  TypeInto("about.server.port-row", PartKind::kField, "about.server.port", "1234");
+  manager_.CommitTextEdit();
+  ASSERT_TRUE(Press("about.updates.controls", "about.updates.check-now"));
   EXPECT_EQ(calls.log, Strings{"check"});
+  ASSERT_TRUE(manager_.IsOpen());
   const auto& controls = std::get<PopoverInlineSettingsRow>(
-      popover_internal::FindPrimitiveById(driver.request.primitives, "about.updates.controls")
+      popover_internal::FindPrimitiveById(manager_.Request().primitives, "about.updates.controls")
           ->value);
   EXPECT_TRUE(controls.button.disabled);
-  EXPECT_EQ(driver.state.textValues.at("about.server.port"), "1234");
+  EXPECT_EQ(manager_.State().textValues.at("about.server.port"), "1234");
   // Now disabled: a second press does nothing.
-  ASSERT_TRUE(driver.Press("about.updates.controls", "about.updates.check-now"));
+  ASSERT_TRUE(Press("about.updates.controls", "about.updates.check-now"));
   EXPECT_EQ(calls.log, Strings{"check"});
+  EXPECT_FALSE(Closed());
 }
 
-TEST(AboutInteractionTest, ApplyWithoutPortCallbackFallsThroughToTheGenericActivation) {
+TEST_F(BuilderDriveTest, AboutApplyWithoutPortCallbackFallsThroughToTheGenericActivation) {
   AboutCalls calls;
   AboutPopoverContext context = AboutContext(calls);
   context.onApplyServerPort = nullptr;
-  PopoverPressDriver driver(BuildAboutPopoverRequest(std::move(context)));
-  ASSERT_TRUE(driver.Press("about.server.port-row", "about.server.apply"));
+  OpenBuilt(BuildAboutPopoverRequest(std::move(context)));
+  ASSERT_TRUE(Press("about.server.port-row", "about.server.apply"));
   EXPECT_TRUE(calls.log.empty());
-  EXPECT_EQ(driver.state.focusPartId, "about.server.apply");
+  EXPECT_EQ(manager_.State().focusPartId, "about.server.apply");
 }
 
-TEST(PeerSyncStateInteractionTest, ResetPassesTheWholePeerId) {
-  std::vector<std::string> resets;
+TEST_F(BuilderDriveTest, PeerResetPassesTheWholePeerId) {
+  Strings resets;
   PeerSyncStatePopoverContext context;
   const std::string longId = "grandMA3-\u00fcber-console-42";
   context.rows = {{"one", 1}, {longId, 9}, {"", 0}};
   context.onResetPeer = [&resets](const std::string& id) { resets.push_back(id); };
-  PopoverPressDriver driver(BuildPeerSyncStatePopoverRequest(std::move(context)));
-  ASSERT_TRUE(driver.Press("peer-sync-state.row." + longId, "peer-sync-state.reset." + longId));
-  ASSERT_TRUE(driver.Press("peer-sync-state.row.", "peer-sync-state.reset."));
+  OpenBuilt(BuildPeerSyncStatePopoverRequest(std::move(context)));
+  ASSERT_TRUE(Press("peer-sync-state.row." + longId, "peer-sync-state.reset." + longId));
+  ASSERT_TRUE(Press("peer-sync-state.row.", "peer-sync-state.reset."));
   EXPECT_EQ(resets, (Strings{longId, ""}));
-  EXPECT_FALSE(driver.Closed());
+  EXPECT_FALSE(Closed());
 }
 
-TEST(ColorPickerInteractionTest, OneSelectionSpansTheThreeGrids) {
-  PopoverPressDriver driver(BuildColorPickerPopoverRequest(
-      {.usedColors = {0x111111}, .saturatedColors = {0x222222}, .pastelColors = {0x333333}}));
-  ASSERT_TRUE(driver.Press("color-picker.used.swatches", "color-picker.used.swatches.color.0"));
-  ASSERT_TRUE(driver.Press("color-picker.pastel-defaults.swatches",
-                           "color-picker.pastel-defaults.swatches.color.0"));
-  EXPECT_EQ(driver.state.selectedChoices,
-            (std::unordered_map<std::string, std::string>{
-                {"color-picker.swatches", "color-picker.pastel-defaults.swatches.color.0"}}));
+TEST_F(BuilderDriveTest, ColorPickerOneSelectionSpansTheThreeGrids) {
   std::string custom;
-  driver.request.onFooterButton = [&custom](const std::string& id, PopoverPrimitiveState&) {
+  PopoverOpenRequest request = BuildColorPickerPopoverRequest(
+      {.usedColors = {0x111111}, .saturatedColors = {0x222222}, .pastelColors = {0x333333}});
+  request.onFooterButton = [&custom](const std::string& id, PopoverPrimitiveState&) {
     custom = id;
     return false;
   };
-  ASSERT_TRUE(driver.Press("color-picker.footer", "custom"));
+  OpenBuilt(std::move(request));
+  ASSERT_TRUE(Press("color-picker.used.swatches", "color-picker.used.swatches.color.0"));
+  ASSERT_TRUE(Press("color-picker.pastel-defaults.swatches",
+                    "color-picker.pastel-defaults.swatches.color.0"));
+  EXPECT_EQ(manager_.State().selectedChoices,
+            (std::unordered_map<std::string, std::string>{
+                {"color-picker.swatches", "color-picker.pastel-defaults.swatches.color.0"}}));
+  ASSERT_TRUE(Press("color-picker.footer", "custom"));
   EXPECT_EQ(custom, "custom");
-  EXPECT_FALSE(driver.Closed());
+  EXPECT_FALSE(Closed());
 }
 
-TEST(TrackAssignCuesInteractionTest, ModeAndChipReadBack) {
-  PopoverPressDriver driver(
-      BuildTrackAssignCuesPopoverRequest({.mode = TrackCueAssignmentMode::kNone}));
-  EXPECT_EQ(driver.VisibleIds(),
-            (Strings{"track-new-cue-number.none", "track-new-cue-number.auto",
-                     "track-new-cue-number.static", "track-new-cue-number.footer"}));
-  ASSERT_TRUE(driver.Press("track-new-cue-number.auto"));
-  ASSERT_TRUE(driver.Press("track-new-cue-number.auto.presets.secondary",
-                           "track-new-cue-number.auto.preset.inc-0-01"));
+TEST_F(BuilderDriveTest, TrackCueNumberModeAndChipReadBack) {
   std::string readBack;
-  driver.request.onFooterButton = [&readBack](const std::string& id, PopoverPrimitiveState& s) {
+  PopoverOpenRequest request =
+      BuildTrackAssignCuesPopoverRequest({.mode = TrackCueAssignmentMode::kNone});
+  request.onFooterButton = [&readBack](const std::string& id, PopoverPrimitiveState& s) {
     readBack = id + " " + s.selectedOptions["track-new-cue-number.mode"] + " " +
                s.selectedChoices["track-new-cue-number.auto.value"];
     return true;
   };
-  ASSERT_TRUE(driver.Press("track-new-cue-number.footer", "track-new-cue-number.apply"));
+  OpenBuilt(std::move(request));
+  EXPECT_EQ(VisibleIds(), (Strings{"track-new-cue-number.none", "track-new-cue-number.auto",
+                                   "track-new-cue-number.static", "track-new-cue-number.footer"}));
+  ASSERT_TRUE(Press("track-new-cue-number.auto"));
+  ASSERT_TRUE(Press("track-new-cue-number.auto.presets.secondary",
+                    "track-new-cue-number.auto.preset.inc-0-01"));
+  ASSERT_TRUE(Press("track-new-cue-number.footer", "track-new-cue-number.apply"));
   EXPECT_EQ(readBack,
             "track-new-cue-number.apply track-new-cue-number.auto "
             "track-new-cue-number.auto.preset.inc-0-01");
+  EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
 }
 
 }  // namespace
-}  // namespace vlt3
+}  // namespace vlt3::testing
