@@ -101,7 +101,7 @@ void BM_AlphaChannelBlit(benchmark::State& state) {
 void BM_Text(benchmark::State& state) {
   Frame f;
   LICE_CachedFont font;
-  if (!font.SetFromSpec({"DejaVu Sans", 13, 400})) {
+  if (!font.SetFromRequest({"DejaVu Sans", 13, 400})) {
     state.SkipWithError("no font");
     return;
   }

@@ -23,7 +23,7 @@ std::int32_t Take32(const std::uint8_t* p) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static LICE_CachedFont* font = [] {
     auto* f = new LICE_CachedFont();
-    f->SetFromSpec({"DejaVu Sans", 13, 400});
+    f->SetFromRequest({"DejaVu Sans", 13, 400});
     return f;
   }();
   if (size < 20 || !font->HasFace()) return 0;

@@ -469,12 +469,12 @@ LICE_CachedFont* WindowSystem::FontOf(DeviceContext& dc) {
   if (!font->fontTried) {
     font->fontTried = true;
     auto cached = std::make_unique<LICE_CachedFont>();
-    vlt3::gfx::FontSpec spec;
-    spec.family = font->face;
-    spec.pixel_height = font->height;
-    spec.weight = font->weight;
-    spec.italic = font->italic;
-    if (cached->SetFromSpec(spec)) {
+    vlt3::gfx::FontRequest request;
+    request.family = font->face;
+    request.pixel_height = font->height;
+    request.weight = font->weight;
+    request.italic = font->italic;
+    if (cached->SetFromRequest(request)) {
       font->cachedFont = std::move(cached);
     } else {
       Log("no font face for '" + font->face + "'; text with it draws nothing");

@@ -237,13 +237,13 @@ void ThemeManager::EnsureFonts() {
     const FontRoleSpec& spec = kFontRoles[role];
     if (!cachedFonts_[role]) cachedFonts_[role] = std::make_unique<LICE_CachedFont>();
     LICE_CachedFont& font = *cachedFonts_[role];
-    gfx::FontSpec faceSpec;
-    faceSpec.family = spec.face;
-    faceSpec.pixel_height = MulDiv(spec.size, dpi_, 96);
-    faceSpec.weight = spec.weight;
-    faceSpec.fixed_pitch = role == static_cast<int>(BackendFontRole::kMonospace);
+    gfx::FontRequest faceRequest;
+    faceRequest.family = spec.face;
+    faceRequest.pixel_height = MulDiv(spec.size, dpi_, 96);
+    faceRequest.weight = spec.weight;
+    faceRequest.fixed_pitch = role == static_cast<int>(BackendFontRole::kMonospace);
     // The cached font owns its face, made from the native font's face, height and weight.
-    if (!font.SetFromSpec(faceSpec)) font.Clear();
+    if (!font.SetFromRequest(faceRequest)) font.Clear();
     font.SetBkMode(LICE_BKMODE_TRANSPARENT);
     font.SetCombineMode(LICE_BLIT_MODE_COPY, 1.0f);
   }

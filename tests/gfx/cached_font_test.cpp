@@ -40,12 +40,12 @@ InkBox FindInk(const LICE_IBitmap& bm) {
 std::unique_ptr<LICE_CachedFont> MakeFont(const std::string& family, int px, int weight = 400,
                                           bool mono = false) {
   auto font = std::make_unique<LICE_CachedFont>();
-  FontSpec spec;
-  spec.family = family;
-  spec.pixel_height = px;
-  spec.weight = weight;
-  spec.fixed_pitch = mono;
-  EXPECT_TRUE(font->SetFromSpec(spec)) << family;
+  FontRequest request;
+  request.family = family;
+  request.pixel_height = px;
+  request.weight = weight;
+  request.fixed_pitch = mono;
+  EXPECT_TRUE(font->SetFromRequest(request)) << family;
   font->SetTextColor(kInk);
   return font;
 }
@@ -309,10 +309,10 @@ TEST(CachedFont, KeepsItsOwnFaceWhateverHappensToOthers) {
     auto second = MakeFont("DejaVu Sans", 13);
     second->Clear();
   }
-  FontSpec impossible;
+  FontRequest impossible;
   impossible.family = "DejaVu Sans";
   impossible.pixel_height = 0;
-  EXPECT_FALSE(first->SetFromSpec(impossible));
+  EXPECT_FALSE(first->SetFromRequest(impossible));
   EXPECT_FALSE(first->SetFromFile("/nonexistent/font.ttf", 0, 13));
   EXPECT_TRUE(first->HasFace());
   first->DrawText(&after, "Cue 7", -1, &r, kDtSingleLine);

@@ -121,7 +121,7 @@ TEST(Icons, ContactSheet) {
   LICE_MemBitmap sheet(kColumns * kCell, 5 * kCell);
   LICE_Clear(&sheet, LICE_RGBA(28, 30, 32, 255));
   LICE_CachedFont font;
-  ASSERT_TRUE(font.SetFromSpec({"DejaVu Sans", 10, 400}));
+  ASSERT_TRUE(font.SetFromRequest({"DejaVu Sans", 10, 400}));
   font.SetTextColor(LICE_RGBA(132, 134, 136, 255));
   LICE_MemBitmap tinted(20, 20);
   for (int i = 0; i < kEmbeddedIconCount; ++i) {

@@ -109,7 +109,7 @@ int FloorHalf(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 struct LICE_CachedFont::Impl {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
-  vlt3::gfx::FontSpec spec;
+  vlt3::gfx::FontRequest request;
   std::string path;
   int ascent = 0;
   int descent = 0;
@@ -325,11 +325,11 @@ LICE_CachedFont::LICE_CachedFont() : impl_(std::make_unique<Impl>()) {}
 
 LICE_CachedFont::~LICE_CachedFont() = default;
 
-bool LICE_CachedFont::SetFromSpec(const vlt3::gfx::FontSpec& spec) {
+bool LICE_CachedFont::SetFromRequest(const vlt3::gfx::FontRequest& request) {
   vlt3::gfx::FontFaceLocation location;
-  if (spec.pixel_height <= 0 || !vlt3::gfx::TryFindFontFace(spec, &location)) return false;
-  if (!SetFromFile(location.path, location.face_index, spec.pixel_height)) return false;
-  impl_->spec = spec;
+  if (request.pixel_height <= 0 || !vlt3::gfx::TryFindFontFace(request, &location)) return false;
+  if (!SetFromFile(location.path, location.face_index, request.pixel_height)) return false;
+  impl_->request = request;
   return true;
 }
 
@@ -351,12 +351,12 @@ bool LICE_CachedFont::SetFromFile(const std::string& path, int face_index, int p
   impl_->library = library;
   impl_->face = face;
   impl_->path = path;
-  impl_->spec = vlt3::gfx::FontSpec{};
-  impl_->spec.pixel_height = pixel_height;
-  if (face->family_name != nullptr) impl_->spec.family = face->family_name;
-  impl_->spec.weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
-  impl_->spec.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-  impl_->spec.fixed_pitch = FT_IS_FIXED_WIDTH(face);
+  impl_->request = vlt3::gfx::FontRequest{};
+  impl_->request.pixel_height = pixel_height;
+  if (face->family_name != nullptr) impl_->request.family = face->family_name;
+  impl_->request.weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+  impl_->request.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  impl_->request.fixed_pitch = FT_IS_FIXED_WIDTH(face);
   impl_->ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
   impl_->descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
   return true;
@@ -364,13 +364,13 @@ bool LICE_CachedFont::SetFromFile(const std::string& path, int face_index, int p
 
 void LICE_CachedFont::Clear() {
   impl_->Release();
-  impl_->spec = vlt3::gfx::FontSpec{};
+  impl_->request = vlt3::gfx::FontRequest{};
   impl_->path.clear();
 }
 
 bool LICE_CachedFont::HasFace() const { return impl_->face != nullptr; }
 
-const vlt3::gfx::FontSpec& LICE_CachedFont::GetSpec() const { return impl_->spec; }
+const vlt3::gfx::FontRequest& LICE_CachedFont::GetRequest() const { return impl_->request; }
 
 const std::string& LICE_CachedFont::GetFacePath() const { return impl_->path; }
 

@@ -35,15 +35,15 @@ class LICE_CachedFont {
   LICE_CachedFont(const LICE_CachedFont&) = delete;
   LICE_CachedFont& operator=(const LICE_CachedFont&) = delete;
 
-  // Loads the face fontconfig finds for the spec. On failure the font keeps what it had.
-  bool SetFromSpec(const vlt3::gfx::FontSpec& spec);
+  // Loads the face fontconfig finds for the request. On failure the font keeps what it had.
+  bool SetFromRequest(const vlt3::gfx::FontRequest& request);
   // Loads a face from a font file. On failure the font keeps what it had.
   bool SetFromFile(const std::string& path, int face_index, int pixel_height);
   // Drops the face: drawing then draws nothing and measuring gives 0.
   void Clear();
   bool HasFace() const;
   // What the face was made from (empty when there is no face).
-  const vlt3::gfx::FontSpec& GetSpec() const;
+  const vlt3::gfx::FontRequest& GetRequest() const;
   const std::string& GetFacePath() const;
 
   void SetTextColor(LICE_pixel color) { text_color_ = color; }

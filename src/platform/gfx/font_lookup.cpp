@@ -29,17 +29,18 @@ LookupCache& Cache() {
   return cache;
 }
 
-bool TryMatch(FcConfig* config, const FontSpec& spec, FontFaceLocation* out) {
+bool TryMatch(FcConfig* config, const FontRequest& request, FontFaceLocation* out) {
   FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) return false;
-  if (!spec.family.empty()) {
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(spec.family.c_str()));
+  if (!request.family.empty()) {
+    FcPatternAddString(pattern, FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(request.family.c_str()));
   }
   FcPatternAddInteger(pattern, FC_WEIGHT,
-                      FcWeightFromOpenType(spec.weight > 0 ? spec.weight : 400));
-  FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  if (spec.fixed_pitch) FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
-  if (spec.pixel_height > 0) FcPatternAddDouble(pattern, FC_PIXEL_SIZE, spec.pixel_height);
+                      FcWeightFromOpenType(request.weight > 0 ? request.weight : 400));
+  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (request.fixed_pitch) FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+  if (request.pixel_height > 0) FcPatternAddDouble(pattern, FC_PIXEL_SIZE, request.pixel_height);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   bool found = false;
   if (FcConfigSubstitute(config, pattern, FcMatchPattern)) {
@@ -64,9 +65,10 @@ bool TryMatch(FcConfig* config, const FontSpec& spec, FontFaceLocation* out) {
 
 }  // namespace
 
-bool TryFindFontFace(const FontSpec& spec, FontFaceLocation* out) {
+bool TryFindFontFace(const FontRequest& request, FontFaceLocation* out) {
   if (out == nullptr) return false;
-  const LookupKey key{spec.family, spec.pixel_height, spec.weight, spec.italic, spec.fixed_pitch};
+  const LookupKey key{request.family, request.pixel_height, request.weight, request.italic,
+                      request.fixed_pitch};
   LookupCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   const auto it = cache.found.find(key);
@@ -77,7 +79,7 @@ bool TryFindFontFace(const FontSpec& spec, FontFaceLocation* out) {
   if (cache.config == nullptr) cache.config = FcInitLoadConfigAndFonts();
   if (cache.config == nullptr) return false;
   FontFaceLocation location;
-  if (!TryMatch(cache.config, spec, &location)) return false;
+  if (!TryMatch(cache.config, request, &location)) return false;
   cache.found.emplace(key, location);
   *out = location;
   return true;
