@@ -1,11 +1,266 @@
 #include "views/cell_edit_commit.h"
 
-namespace vlt3::ui {
+#include <set>
+#include <string_view>
+#include <utility>
 
-CellEditCommitOutcome ApplyCommittedCellText(ShowProject& /*project*/,
-                                             const CellEditCommitTarget& /*target*/,
-                                             const std::string& /*text*/,
-                                             const CellEditCommitInputs& /*inputs*/) {
+#include "model/active_entities.h"
+#include "model/cue_edits.h"
+#include "model/event_batch_edits.h"
+#include "model/event_editability.h"
+#include "model/event_edits.h"
+#include "model/event_targets.h"
+#include "model/model_lookups.h"
+#include "model/track_batch_edits.h"
+#include "ui/input_formatters.h"
+#include "ui/value_formats.h"
+
+namespace vlt3::ui {
+namespace {
+
+constexpr char kNativeUnavailableText[] = "Native marker/region editing is unavailable";
+constexpr char kNoCueFadeTargetText[] = "Event has no cue fade target";
+constexpr char kNoSelectedCueFadeTargetText[] = "Selected events have no cue fade target";
+constexpr char kEventCellLabel[] = "VLT3: Edit event cell";
+
+constexpr int kEventTimeColumn = 2;
+constexpr int kEventFadeColumn = 5;
+constexpr int kEventCueDelayColumn = 6;
+constexpr int kEventCueCommandColumn = 8;
+constexpr int kEventCueNameColumn = 10;
+constexpr int kEventDurationColumn = 11;
+constexpr int kTrackNameColumn = 2;
+constexpr int kCueNameColumn = 1;
+constexpr int kCueFadeColumn = 2;
+constexpr int kCueDelayColumn = 3;
+constexpr int kCueCommandColumn = 6;
+
+// The edit is a batch when the selection of its kind holds two or more ids, the edited one
+// among them.
+bool IsBatchEdit(const SelectionIdSet& selected, const std::string& id) {
+  return selected.size() >= 2 && selected.count(id) > 0;
+}
+
+CellEditCommitOutcome Outcome(TableCellApplyResult result, std::string label, bool skipped) {
+  CellEditCommitOutcome outcome;
+  outcome.result = std::move(result);
+  outcome.undo_label = std::move(label);
+  outcome.skipped = skipped;
+  return outcome;
+}
+
+template <typename Batch>
+CellEditCommitOutcome BatchOutcome(const Batch& batch, std::string label) {
+  return Outcome(ToTableCellApplyResult(batch), std::move(label), !batch.skippedIds.empty());
+}
+
+// The in value, and the out value when one was typed, else -1.
+std::pair<double, double> ReadInOut(const std::string& text) {
+  const DurationInOutValue value = DurationInputFormatter::ParseInOutText(text);
+  return {value.inSeconds, value.hasOut ? value.outSeconds : -1.0};
+}
+
+// Whether the text is what the Time editor of the event started with: committing it unchanged
+// must not move the event by the rounding of its display to frames.
+bool IsUnchangedEventTimeText(const ShowProject& project, const Event& event,
+                              const std::string& text, double frameRate, bool absoluteTimes) {
+  const std::string start =
+      GetEventCellEditText(project, event, kEventTimeColumn, frameRate, absoluteTimes);
+  return text == start || text == TimecodeInputFormatter::NormalizeCommitText(start, frameRate);
+}
+
+// Every selected event gets the typed time; shown as absolute project time, each one's own
+// timecode offset is taken off, so all of them land at that time whatever their timecode.
+CellEditCommitOutcome ApplyEventTimes(ShowProject& project, const SelectionIdSet& ids,
+                                      const Event& edited, const std::string& text,
+                                      double frameRate, bool absoluteTimes) {
+  const double typed = ParseEditableTimeValue(text.c_str(), frameRate);
+  const bool keepEdited = IsUnchangedEventTimeText(project, edited, text, frameRate, absoluteTimes);
+  const auto places = LocateFirstEvents(std::as_const(project), ids);
+  std::vector<EventPositionEdit> edits;
+  edits.reserve(ids.size());
+  for (const std::string& id : ids) {
+    double position = typed;
+    const auto place = places.find(id);
+    if (place != places.end()) {
+      if (keepEdited && id == edited.id) {
+        position = place->second.event->positionSeconds;
+      } else if (absoluteTimes && place->second.timecode != nullptr) {
+        position -= place->second.timecode->offsetSeconds;
+      }
+    }
+    edits.push_back({id, position});
+  }
+  return BatchOutcome(SetSelectedEventPositions(project, edits), "VLT3: Edit event times");
+}
+
+CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommitTarget& target,
+                                      const std::string& text, const CellEditCommitInputs& inputs) {
+  Event* event = FindEvent(project, target.entity_id);
+  const std::string trackId = FindTrackIdForEvent(project, target.entity_id);
+  if (event == nullptr || trackId.empty()) return {};
+  const std::string& id = target.entity_id;
+  // A copy: the edits below may write the selection.
+  const SelectionIdSet selected = project.selection.SelectedIds(SelectionEntityKind::kEvent);
+  const bool batch = IsBatchEdit(selected, id);
+  const SelectionIdSet& targets = batch ? selected : SelectionIdSet{id};
+
+  switch (target.column) {
+    case kEventTimeColumn:
+      if (batch) {
+        return ApplyEventTimes(project, selected, *event, text, target.frame_rate,
+                               inputs.absolute_times);
+      }
+      if (IsUnchangedEventTimeText(project, *event, text, target.frame_rate,
+                                   inputs.absolute_times)) {
+        return Outcome({}, kEventCellLabel, false);
+      }
+      break;
+    case kEventDurationColumn:
+      if (batch) {
+        return BatchOutcome(
+            SetSelectedEventEffectiveDurations(project, selected, ReadInOut(text).first),
+            "VLT3: Edit event durations");
+      }
+      break;
+    case kEventFadeColumn: {
+      const auto [fadeIn, fadeOut] = ReadInOut(text);
+      if (target.fade_targets_event) {
+        const double seconds = IsBlankText(text) || fadeIn < 0.0 ? -1.0 : fadeIn;
+        if (batch) {
+          return BatchOutcome(SetSelectedEventFadeOverrides(project, selected, seconds),
+                              "VLT3: Edit event fades");
+        }
+        return Outcome(ToTableCellApplyResult(SetEventFadeOverride(project, id, seconds)),
+                       "VLT3: Edit event fade override", false);
+      }
+      bool skipped = false;
+      TableCellApplyResult result =
+          ApplyEventCueFadeSourceValue(project, targets, fadeIn, fadeOut, skipped);
+      // One event without a cue is a refusal that keeps the editor open, never a skip.
+      return batch ? Outcome(std::move(result), "VLT3: Edit event cue fades", skipped)
+                   : Outcome(std::move(result), "VLT3: Edit event cue fade", false);
+    }
+    case kEventCueNameColumn:
+      return BatchOutcome(SetSelectedEventTargetCueNames(project, targets, text),
+                          batch ? "VLT3: Edit event cue names" : "VLT3: Edit event cue name");
+    case kEventCueCommandColumn:
+      return BatchOutcome(SetSelectedEventTargetCueCommands(project, targets, text),
+                          batch ? "VLT3: Edit event cue commands" : "VLT3: Edit event cue command");
+    case kEventCueDelayColumn: {
+      const auto [delayIn, delayOut] = ReadInOut(text);
+      return BatchOutcome(SetSelectedEventTargetCueDelayInOut(project, targets, delayIn, delayOut),
+                          batch ? "VLT3: Edit event cue delays" : "VLT3: Edit event cue delay");
+    }
+    default:
+      break;
+  }
+  if (inputs.gate_context == nullptr)
+    return Outcome({false, "Product edit is unavailable"}, "", false);
+  return Outcome(ApplyEventCellValue(project, *inputs.gate_context, *event, trackId, target.column,
+                                     text, inputs.absolute_times),
+                 kEventCellLabel, false);
+}
+
+CellEditCommitOutcome ApplyTracksView(ShowProject& project, const CellEditCommitTarget& target,
+                                      const std::string& text, const CellEditCommitInputs& inputs) {
+  if (target.column != kTrackNameColumn || FindTrack(project, target.entity_id) == nullptr) {
+    return {};
+  }
+  static const std::vector<std::string> kNoSelection;
+  const std::vector<std::string>& selected = inputs.selected_track_ids_in_visual_order != nullptr
+                                                 ? *inputs.selected_track_ids_in_visual_order
+                                                 : kNoSelection;
+  return BatchOutcome(
+      SetSelectedTrackNames(project, ResolveTrackTargetsForCell(selected, target.entity_id), text),
+      "VLT3: Edit track names");
+}
+
+CellEditCommitOutcome ApplyMarkersRegionsView(ShowProject& project,
+                                              const CellEditCommitTarget& target,
+                                              const std::string& text,
+                                              const CellEditCommitInputs& inputs) {
+  if (FindNativeMarkerRegion(project, target.entity_id) != nullptr) {
+    if (inputs.native_applier == nullptr || !*inputs.native_applier) {
+      return Outcome({false, kNativeUnavailableText}, "", false);
+    }
+    CellEditCommitOutcome outcome =
+        Outcome((*inputs.native_applier)(target.entity_id, target.column, text, target.frame_rate),
+                "", false);
+    outcome.native = true;
+    return outcome;
+  }
+  TimeRange* region = FindTimeRange(project, target.entity_id);
+  Timecode* owner = FindTimecodeForRange(project, target.entity_id);
+  if (region == nullptr || owner == nullptr) return {};
+  return Outcome(ApplyRegionCellValue(project, *owner, *region, target.column, text),
+                 "VLT3: Edit region cell", false);
+}
+
+CellEditCommitOutcome ApplyCuesView(ShowProject& project, const CellEditCommitTarget& target,
+                                    const std::string& text) {
+  Cue* cue = FindCue(project, target.entity_id);
+  if (cue == nullptr) return {};
+  const bool batch =
+      IsBatchEdit(project.selection.SelectedIds(SelectionEntityKind::kCue), target.entity_id);
+  if (batch) {
+    const std::string sequenceId = GetActiveSequenceId(project);
+    const SelectionModel& selection = project.selection;
+    switch (target.column) {
+      case kCueNameColumn:
+        return BatchOutcome(SetSelectedCueNames(project, selection, sequenceId, text),
+                            "VLT3: Edit cue names");
+      case kCueFadeColumn: {
+        const auto [fadeIn, fadeOut] = ReadInOut(text);
+        return BatchOutcome(
+            SetSelectedCueFadeInOut(project, selection, sequenceId, fadeIn, fadeOut),
+            "VLT3: Edit cue fades");
+      }
+      case kCueDelayColumn: {
+        const auto [delayIn, delayOut] = ReadInOut(text);
+        return BatchOutcome(
+            SetSelectedCueDelayInOut(project, selection, sequenceId, delayIn, delayOut),
+            "VLT3: Edit cue delays");
+      }
+      case kCueCommandColumn:
+        return BatchOutcome(SetSelectedCueCommands(project, selection, sequenceId, text),
+                            "VLT3: Edit cue commands");
+      default:
+        break;
+    }
+  }
+  return Outcome(ApplyCueCellValue(project, *cue, target.column, text), "VLT3: Edit cue cell",
+                 false);
+}
+
+}  // namespace
+
+CellEditCommitOutcome ApplyCommittedCellText(ShowProject& project,
+                                             const CellEditCommitTarget& target,
+                                             const std::string& text,
+                                             const CellEditCommitInputs& inputs) {
+  switch (target.view) {
+    case TableView::kEvents:
+      return ApplyEventsView(project, target, text, inputs);
+    case TableView::kTracks:
+      return ApplyTracksView(project, target, text, inputs);
+    case TableView::kMarkersRegions:
+      return ApplyMarkersRegionsView(project, target, text, inputs);
+    case TableView::kTimecodes: {
+      Timecode* timecode = FindTimecode(project, target.entity_id);
+      if (timecode == nullptr) return {};
+      return Outcome(ApplyTimecodeCellValue(project, *timecode, target.column, text),
+                     "VLT3: Edit timecode cell", false);
+    }
+    case TableView::kSequences: {
+      Sequence* sequence = FindSequence(project, target.entity_id);
+      if (sequence == nullptr) return {};
+      return Outcome(ApplySequenceCellValue(project, *sequence, target.column, text),
+                     "VLT3: Edit sequence cell", false);
+    }
+    case TableView::kCues:
+      return ApplyCuesView(project, target, text);
+  }
   return {};
 }
 
@@ -25,22 +280,68 @@ TableCellApplyResult ToTableCellApplyResult(const ModelMutationResult& result) {
   return {result.changed, result.error};
 }
 
-TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& /*project*/,
-                                                  const SelectionIdSet& /*event_ids*/,
-                                                  double /*fade_in*/, double /*fade_out*/,
-                                                  bool& out_skipped) {
-  out_skipped = false;
-  return {};
+TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& project,
+                                                  const SelectionIdSet& event_ids, double fade_in,
+                                                  double fade_out, bool& out_skipped) {
+  TableCellApplyResult result;
+  std::set<std::string> cueIds;
+  int skipped = 0;
+  std::string firstRefusal;
+  const auto skip = [&](std::string reason) {
+    ++skipped;
+    if (firstRefusal.empty()) firstRefusal = std::move(reason);
+  };
+  for (const std::string& id : event_ids) {
+    std::string reason;
+    if (!IsEventEditableForNormalEdit(project, id, &reason)) {
+      skip(std::move(reason));
+      continue;
+    }
+    const Event* event = FindEvent(project, id);
+    const Cue* cue = event != nullptr
+                         ? ResolveEventFadeCue(project, *event, FindTrackIdForEvent(project, id))
+                         : nullptr;
+    if (cue == nullptr) {
+      skip(kNoCueFadeTargetText);
+      continue;
+    }
+    cueIds.insert(cue->id);
+    if (SetEventFadeOverride(project, id, -1.0).changed) result.changed = true;
+  }
+  // Each cue once, however many of the events play it.
+  for (const std::string& cueId : cueIds) {
+    const ModelMutationResult set = SetCueFadeInOut(project, cueId, fade_in, fade_out);
+    if (set.changed) result.changed = true;
+    if (result.message.empty() && !set.error.empty()) result.message = set.error;
+  }
+  out_skipped = skipped > 0;
+  if (result.message.empty() && skipped > 0) {
+    if (result.changed) {
+      result.message = "Updated cue fade; skipped " + std::to_string(skipped) + " event(s)";
+    } else {
+      result.message = firstRefusal.empty() ? kNoSelectedCueFadeTargetText : firstRefusal;
+    }
+  }
+  return result;
 }
 
-const Cue* ResolveEventFadeCue(const ShowProject& /*project*/, const Event& /*event*/,
-                               const std::string& /*track_id*/) {
-  return nullptr;
+const Cue* ResolveEventFadeCue(const ShowProject& project, const Event& event,
+                               const std::string& track_id) {
+  if (track_id.empty()) return nullptr;
+  const TimecodeTrack* track = FindTrack(project, track_id);
+  if (track == nullptr) return nullptr;
+  const EffectiveEventTarget target = ResolveEffectiveEventTarget(project, *track, event);
+  return target.cueId.empty() ? nullptr : FindCue(project, target.cueId);
 }
 
 std::vector<std::string> ResolveTrackTargetsForCell(
     const std::vector<std::string>& selected_in_visual_order, const std::string& track_id) {
-  (void)selected_in_visual_order;
+  if (track_id.empty()) return {};
+  if (selected_in_visual_order.size() >= 2) {
+    for (const std::string& id : selected_in_visual_order) {
+      if (id == track_id) return selected_in_visual_order;
+    }
+  }
   return {track_id};
 }
 

@@ -19,6 +19,7 @@
 #include "ui/decimal_text.h"
 #include "ui/input_formatters.h"
 #include "ui/value_formats.h"
+#include "views/cell_edit_commit.h"
 
 namespace vlt3::ui {
 namespace {
@@ -99,28 +100,12 @@ TableCellApplyResult FromModel(const ModelMutationResult& result) {
   return {result.changed, result.error};
 }
 
-bool IsBlank(const std::string& text) {
-  for (char c : text) {
-    if (!std::isspace(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
 std::string FormatCueDelayEditText(const Cue& cue) {
   const bool in = IsCueDelayAuthored(cue);
   const bool out = IsCueDelayOutAuthored(cue);
   if (!in && !out) return {};
   std::string text = FormatDefaultableDelayColumn(cue.delay, cue.delayOut, in, out);
   return text == "-" ? std::string() : text;
-}
-
-const Cue* ResolveEventCue(const ShowProject& project, const Event& event,
-                           const std::string& trackId) {
-  if (trackId.empty()) return nullptr;
-  const TimecodeTrack* track = FindTrack(project, trackId);
-  if (track == nullptr) return nullptr;
-  const EffectiveEventTarget target = ResolveEffectiveEventTarget(project, *track, event);
-  return target.cueId.empty() ? nullptr : FindCue(project, target.cueId);
 }
 
 // --- start texts ---
@@ -145,7 +130,7 @@ std::string EventTargetText(const EventTextContext& c) {
 }
 
 const Cue* CueOfEvent(const EventTextContext& c) {
-  return ResolveEventCue(c.project, c.event, FindTrackIdForEvent(c.project, c.event.id));
+  return ResolveEventFadeCue(c.project, c.event, FindTrackIdForEvent(c.project, c.event.id));
 }
 
 std::string EventFadeText(const EventTextContext& c) {
@@ -211,7 +196,7 @@ TableCellApplyResult ApplyEventTime(const EventApplyContext& c, const std::strin
 
 TableCellApplyResult ApplyEventTarget(const EventApplyContext& c, const std::string& text) {
   const std::string eventId = c.event.id;
-  if (IsBlank(text)) {
+  if (IsBlankText(text)) {
     const EventTargetEditResult result =
         ApplyEventTargetRibbonEdit(c.project, c.mutation, c.trackId, eventId, true, "", "");
     return {result.changed, result.message};
@@ -245,13 +230,13 @@ TableCellApplyResult ApplyCueNumber(const CueApplyContext& c, const std::string&
 }
 
 TableCellApplyResult ApplyCueFade(const CueApplyContext& c, const std::string& text) {
-  if (IsBlank(text)) return FromModel(ClearCueFadeInOut(c.project, c.cue.id));
+  if (IsBlankText(text)) return FromModel(ClearCueFadeInOut(c.project, c.cue.id));
   const DurationInOutValue v = DurationInputFormatter::ParseInOutText(text);
   return FromModel(SetCueFadeInOut(c.project, c.cue.id, v.inSeconds, v.hasOut ? v.outSeconds : -1));
 }
 
 TableCellApplyResult ApplyCueDelay(const CueApplyContext& c, const std::string& text) {
-  if (IsBlank(text)) return FromModel(ClearCueDelayInOut(c.project, c.cue.id));
+  if (IsBlankText(text)) return FromModel(ClearCueDelayInOut(c.project, c.cue.id));
   const DurationInOutValue v = DurationInputFormatter::ParseInOutText(text);
   return FromModel(
       SetCueDelayInOut(c.project, c.cue.id, v.inSeconds, v.hasOut ? v.outSeconds : -1));
@@ -269,6 +254,13 @@ bool IsCueCommandChar(std::uint32_t c) {
 }
 
 }  // namespace
+
+bool IsBlankText(std::string_view text) {
+  for (char c : text) {
+    if (!std::isspace(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
 
 bool IsDurationEditChar(std::uint32_t c) {
   if (c >= 45 && c <= 58) return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "model/product_identity_index.h"
 #include "model/show_project.h"
@@ -49,5 +50,7 @@ CellCharFilter MakeRegionCellCharFilter(int column);
 CellCharFilter MakeSequenceCellCharFilter(int column);
 
 bool IsDurationEditChar(std::uint32_t character);
+// Empty or made of white space only (the C `isspace` class).
+bool IsBlankText(std::string_view text);
 
 }  // namespace vlt3::ui
