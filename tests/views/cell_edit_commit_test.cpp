@@ -1,0 +1,471 @@
+#include "views/cell_edit_commit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/event_editability.h"
+#include "model/event_targets.h"
+#include "model/model_lookups.h"
+#include "model/product_id_source.h"
+#include "support/model_invariants.h"
+#include "ui/value_formats.h"
+#include "views_test_show.h"
+
+namespace vlt3::ui {
+namespace {
+
+constexpr const char* kNoCheck = "<any>";
+
+struct OutcomeCase;
+
+class CellEditCommitTest : public ::testing::Test {
+ public:
+  ShowProject show_ = test::MakeViewsTestShow();
+  std::optional<ModelMutationContext> context_{std::in_place, show_, test::NumberedProductIds()};
+  std::vector<std::string> selectedTracks_;
+  NativeMarkerRegionCellApplier native_;
+  bool absolute_ = false;
+
+  // A fresh show, as each case of a table starts from.
+  void Reset() {
+    show_ = test::MakeViewsTestShow();
+    context_.emplace(show_, test::NumberedProductIds());
+    selectedTracks_.clear();
+    native_ = nullptr;
+  }
+  void RunOutcomeCases(const std::vector<OutcomeCase>& cases);
+
+  void SelectEvents(const SelectionIdSet& ids) {
+    show_.selection.SetSelection(SelectionEntityKind::kEvent, ids, ids.empty() ? "" : *ids.begin(),
+                                 "");
+  }
+  void SelectCues(const SelectionIdSet& ids) {
+    show_.selection.SetSingle(SelectionEntityKind::kSequence, "sq1");
+    show_.selection.SetSelection(SelectionEntityKind::kCue, ids, ids.empty() ? "" : *ids.begin(),
+                                 "");
+  }
+  CellEditCommitOutcome Commit(TableView view, int column, const std::string& id,
+                               const std::string& text, bool fadeTargetsEvent = false,
+                               double frameRate = 25.0) {
+    CellEditCommitTarget target;
+    target.view = view;
+    target.column = column;
+    target.entity_id = id;
+    target.frame_rate = frameRate;
+    target.fade_targets_event = fadeTargetsEvent;
+    CellEditCommitInputs inputs;
+    inputs.gate_context = &*context_;
+    inputs.absolute_times = absolute_;
+    inputs.selected_track_ids_in_visual_order = &selectedTracks_;
+    inputs.native_applier = &native_;
+    return ApplyCommittedCellText(show_, target, text, inputs);
+  }
+  double Position(const char* id) { return FindEvent(show_, id)->positionSeconds; }
+  double AbsoluteTime(const char* id) {
+    return FindTimecodeForTrack(show_, FindTrackIdForEvent(show_, id))->offsetSeconds +
+           Position(id);
+  }
+  const Cue& CueOf(const char* id) { return *FindCue(show_, id); }
+  // The cue an event's Fade cell edits, by id; empty without one.
+  std::string FadeCueId(const char* id) {
+    const Cue* cue =
+        ResolveEventFadeCue(show_, *FindEvent(show_, id), FindTrackIdForEvent(show_, id));
+    return cue != nullptr ? cue->id : "";
+  }
+};
+
+struct OutcomeCase {
+  const char* what;
+  std::function<void(CellEditCommitTest&)> setup;
+  TableView view;
+  int column;
+  const char* id;
+  const char* text;
+  bool fadeTargetsEvent;
+  const char* label;
+  bool changed;
+  bool skipped;
+  const char* message;  // kNoCheck: any
+  std::function<void(CellEditCommitTest&)> check;
+};
+
+void CellEditCommitTest::RunOutcomeCases(const std::vector<OutcomeCase>& cases) {
+  for (const OutcomeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    CellEditCommitTest& t = *this;
+    if (c.setup) c.setup(t);
+    const CellEditCommitOutcome outcome =
+        t.Commit(c.view, c.column, c.id, c.text, c.fadeTargetsEvent);
+    EXPECT_EQ(outcome.undo_label, c.label);
+    EXPECT_EQ(outcome.result.changed, c.changed) << outcome.result.message;
+    EXPECT_EQ(outcome.skipped, c.skipped);
+    EXPECT_FALSE(outcome.native);
+    if (std::string(c.message) != kNoCheck) EXPECT_EQ(outcome.result.message, c.message);
+    if (c.check) c.check(t);
+    EXPECT_TRUE(test::CheckModelInvariants(t.show_));
+  }
+}
+
+void Select(CellEditCommitTest& t, const SelectionIdSet& ids) { t.SelectEvents(ids); }
+
+TEST_F(CellEditCommitTest, EventsViewAppliesSingleOrBatchWithItsLabel) {
+  const TableView ev = TableView::kEvents;
+  RunOutcomeCases({
+      {"time, single", nullptr, ev, 2, "e1", "00:00:02.00", false, "VLT3: Edit event cell", true,
+       false, "Event moved 1.000 -> 2.000",
+       [](CellEditCommitTest& t) { EXPECT_DOUBLE_EQ(t.Position("e1"), 2.0); }},
+      {"time, the edited event outside the selection",
+       [](CellEditCommitTest& t) {
+         Select(t, {"e2", "e6"});
+       },
+       ev, 2, "e1", "00:00:02.00", false, "VLT3: Edit event cell", true, false,
+       "Event moved 1.000 -> 2.000",
+       [](CellEditCommitTest& t) { EXPECT_DOUBLE_EQ(t.Position("e2"), 5.5); }},
+      {"time, batch",
+       [](CellEditCommitTest& t) {
+         Select(t, {"e1", "e2", "e6"});
+       },
+       ev, 2, "e1", "00:00:20.00", false, "VLT3: Edit event times", true, false, "",
+       [](CellEditCommitTest& t) {
+         for (const char* id : {"e1", "e2", "e6"}) EXPECT_DOUBLE_EQ(t.Position(id), 20.0) << id;
+       }},
+      {"time, batch over a disabled event",
+       [](CellEditCommitTest& t) {
+         Select(t, {"e1", "e3"});
+       },
+       ev, 2, "e1", "00:00:20.00", false, "VLT3: Edit event times", true, true, kNoCheck,
+       [](CellEditCommitTest& t) { EXPECT_DOUBLE_EQ(t.Position("e3"), 3.0); }},
+      {"duration, single", nullptr, ev, 11, "e1", "3s", false, "VLT3: Edit event cell", true, false,
+       kNoCheck, nullptr},
+      {"duration, batch",
+       [](CellEditCommitTest& t) {
+         Select(t, {"e1", "e2", "e6"});
+       },
+       ev, 11, "e2", "4s", false, "VLT3: Edit event durations", true, false, "", nullptr},
+      {"fade override, single", nullptr, ev, 5, "e1", "1.5s", true,
+       "VLT3: Edit event fade override", true, false, "",
+       [](CellEditCommitTest& t) {
+         EXPECT_DOUBLE_EQ(FindEvent(t.show_, "e1")->fadeOverwrite, 1.5);
+         EXPECT_DOUBLE_EQ(t.CueOf("c1").fade, 2.0);
+       }},
+      {"fade override, batch",
+       [](CellEditCommitTest& t) {
+         Select(t, {"e1", "e2"});
+       },
+       ev, 5, "e1", "1.5s", true, "VLT3: Edit event fades", true, false, "",
+       [](CellEditCommitTest& t) {
+         EXPECT_DOUBLE_EQ(FindEvent(t.show_, "e2")->fadeOverwrite, 1.5);
+       }},
+      {"cue fade, single", nullptr, ev, 5, "e1", "1s/3s", false, "VLT3: Edit event cue fade", true,
+       false, "",
+       [](CellEditCommitTest& t) {
+         EXPECT_DOUBLE_EQ(t.CueOf("c1").fade, 1.0);
+         EXPECT_DOUBLE_EQ(t.CueOf("c1").fadeOut, 3.0);
+       }},
+      {"cue fade, batch",
+       [](CellEditCommitTest& t) {
+         Select(t, {"e1", "e2"});
+       },
+       ev, 5, "e2", "1s", false, "VLT3: Edit event cue fades", true, false, "",
+       [](CellEditCommitTest& t) {
+         EXPECT_DOUBLE_EQ(t.CueOf("c1").fade, 1.0);
+         EXPECT_DOUBLE_EQ(t.CueOf("c3").fade, 1.0);
+       }},
+      {"cue fade, single event without a cue keeps the editor open", nullptr, ev, 5, "e5", "1s",
+       false, "VLT3: Edit event cue fade", false, false, "Event has no cue fade target", nullptr},
+      {"cue fade, batch of events without a cue",
+       [](CellEditCommitTest& t) {
+         FindEvent(t.show_, "e2")->token = "Flash On";
+         Select(t, {"e2", "e5"});
+       },
+       ev, 5, "e5", "1s", false, "VLT3: Edit event cue fades", false, true,
+       "Event has no cue fade target", nullptr},
+      {"cue fade, batch with one event without a cue",
+       [](CellEditCommitTest& t) {
+         Select(t, {"e1", "e5"});
+       },
+       ev, 5, "e1", "1s", false, "VLT3: Edit event cue fades", true, true,
+       "Updated cue fade; skipped 1 event(s)",
+       [](CellEditCommitTest& t) {
+         EXPECT_DOUBLE_EQ(t.CueOf("c1").fade, 1.0);
+         // The skipped event keeps its own override.
+         EXPECT_DOUBLE_EQ(FindEvent(t.show_, "e5")->fadeOverwrite, 0.25);
+       }},
+      {"cue name, the edited event outside the selection",
+       [](CellEditCommitTest& t) {
+         Select(t, {"e1", "e6"});
+       },
+       ev, 10, "e2", "Finale", false, "VLT3: Edit event cue name", true, false, "",
+       [](CellEditCommitTest& t) {
+         EXPECT_EQ(t.CueOf("c3").name, "Finale");
+         EXPECT_EQ(t.CueOf("c1").name, "Intro");
+       }},
+      {"cue name, batch",
+       [](CellEditCommitTest& t) {
+         Select(t, {"e1", "e2"});
+       },
+       ev, 10, "e1", "Finale", false, "VLT3: Edit event cue names", true, false, "",
+       [](CellEditCommitTest& t) {
+         EXPECT_EQ(t.CueOf("c1").name, "Finale");
+         EXPECT_EQ(t.CueOf("c3").name, "Finale");
+       }},
+      {"cue command, single", nullptr, ev, 8, "e1", "Go+ Seq 9", false,
+       "VLT3: Edit event cue command", true, false, "",
+       [](CellEditCommitTest& t) { EXPECT_EQ(t.CueOf("c1").command, "Go+ Seq 9"); }},
+      {"cue command, batch",
+       [](CellEditCommitTest& t) {
+         Select(t, {"e1", "e2"});
+       },
+       ev, 8, "e1", "Go+ Seq 9", false, "VLT3: Edit event cue commands", true, false, "", nullptr},
+      {"cue delay, single", nullptr, ev, 6, "e1", "1s/2s", false, "VLT3: Edit event cue delay",
+       true, false, "",
+       [](CellEditCommitTest& t) {
+         EXPECT_DOUBLE_EQ(t.CueOf("c1").delay, 1.0);
+         EXPECT_DOUBLE_EQ(t.CueOf("c1").delayOut, 2.0);
+       }},
+      {"cue delay, batch",
+       [](CellEditCommitTest& t) {
+         Select(t, {"e1", "e2"});
+       },
+       ev, 6, "e1", "1s", false, "VLT3: Edit event cue delays", true, false, "", nullptr},
+      {"target", nullptr, ev, 4, "e2", "2", false, "VLT3: Edit event cell", true, false, kNoCheck,
+       [](CellEditCommitTest& t) { EXPECT_EQ(t.FadeCueId("e2"), "c2"); }},
+      {"a missing event", nullptr, ev, 2, "gone", "00:00:02.00", false, "", false, false, "",
+       nullptr},
+  });
+}
+
+TEST_F(CellEditCommitTest, CuesViewAppliesSelectedCuesOfTheActiveSequenceInBatch) {
+  const TableView cues = TableView::kCues;
+  const auto selectTwo = [](CellEditCommitTest& t) { t.SelectCues({"c1", "c2"}); };
+  RunOutcomeCases({
+      {"name, batch", selectTwo, cues, 1, "c2", "Chase", false, "VLT3: Edit cue names", true, false,
+       "",
+       [](CellEditCommitTest& t) {
+         EXPECT_EQ(t.CueOf("c1").name, "Chase");
+         EXPECT_EQ(t.CueOf("c3").name, "");
+       }},
+      {"fade, batch", selectTwo, cues, 2, "c1", "3s", false, "VLT3: Edit cue fades", true, false,
+       "", [](CellEditCommitTest& t) { EXPECT_DOUBLE_EQ(t.CueOf("c2").fade, 3.0); }},
+      {"delay, batch", selectTwo, cues, 3, "c1", "3s", false, "VLT3: Edit cue delays", true, false,
+       "", [](CellEditCommitTest& t) { EXPECT_DOUBLE_EQ(t.CueOf("c1").delay, 3.0); }},
+      {"command, batch", selectTwo, cues, 6, "c1", "Off", false, "VLT3: Edit cue commands", true,
+       false, "", [](CellEditCommitTest& t) { EXPECT_EQ(t.CueOf("c2").command, "Off"); }},
+      {"number never in batch", selectTwo, cues, 0, "c1", "7", false, "VLT3: Edit cue cell", true,
+       false, "",
+       [](CellEditCommitTest& t) {
+         EXPECT_DOUBLE_EQ(t.CueOf("c1").number, 7.0);
+         EXPECT_DOUBLE_EQ(t.CueOf("c2").number, 2.0);
+       }},
+      {"name, the edited cue outside the selection", selectTwo, cues, 1, "c3", "Solo", false,
+       "VLT3: Edit cue cell", true, false, "",
+       [](CellEditCommitTest& t) { EXPECT_EQ(t.CueOf("c1").name, "Intro"); }},
+      {"a refused number", nullptr, cues, 0, "c1", "2", false, "VLT3: Edit cue cell", false, false,
+       "Cue number already exists in this sequence", nullptr},
+      {"a missing cue", nullptr, cues, 1, "gone", "x", false, "", false, false, "", nullptr},
+  });
+}
+
+TEST_F(CellEditCommitTest, StructureViewsApplyOneEntityWithTheirLabels) {
+  RunOutcomeCases({
+      {"track name", nullptr, TableView::kTracks, 2, "trA", "Spots", false,
+       "VLT3: Edit track names", true, false, "",
+       [](CellEditCommitTest& t) { EXPECT_EQ(FindTrack(t.show_, "trA")->name, "Spots"); }},
+      {"track name, other tracks selected",
+       [](CellEditCommitTest& t) {
+         t.selectedTracks_ = {"trB", "trC"};
+       },
+       TableView::kTracks, 2, "trA", "Spots", false, "VLT3: Edit track names", true, false, "",
+       [](CellEditCommitTest& t) {
+         EXPECT_EQ(FindTrack(t.show_, "trA")->name, "Spots");
+         EXPECT_EQ(FindTrack(t.show_, "trB")->name, "lights");
+         EXPECT_EQ(FindTrack(t.show_, "trC")->name, "Video");
+       }},
+      {"track name, among the selected tracks",
+       [](CellEditCommitTest& t) {
+         t.selectedTracks_ = {"trB", "trA"};
+         t.show_.timecodes[0].tracks[1].name = "Other";
+       },
+       TableView::kTracks, 2, "trA", "Spots", false, "VLT3: Edit track names", true, false, "",
+       [](CellEditCommitTest& t) { EXPECT_EQ(FindTrack(t.show_, "trB")->name, "Spots"); }},
+      {"a missing track", nullptr, TableView::kTracks, 2, "gone", "Spots", false, "", false, false,
+       "", nullptr},
+      {"timecode name", nullptr, TableView::kTimecodes, 1, "tc1", "Show", false,
+       "VLT3: Edit timecode cell", true, false, "",
+       [](CellEditCommitTest& t) { EXPECT_EQ(FindTimecode(t.show_, "tc1")->name, "Show"); }},
+      {"sequence name", nullptr, TableView::kSequences, 0, "sq3", "Spare", false,
+       "VLT3: Edit sequence cell", true, false, "",
+       [](CellEditCommitTest& t) { EXPECT_EQ(FindSequence(t.show_, "sq3")->name, "Spare"); }},
+      {"region name", nullptr, TableView::kMarkersRegions, 9, "rg1", "Bridge", false,
+       "VLT3: Edit region cell", true, false, "",
+       [](CellEditCommitTest& t) { EXPECT_EQ(FindTimeRange(t.show_, "rg1")->name, "Bridge"); }},
+      {"native region without a handler", nullptr, TableView::kMarkersRegions, 9, "nr1", "Hook",
+       false, "", false, false, "Native marker/region editing is unavailable",
+       [](CellEditCommitTest& t) {
+         EXPECT_EQ(FindNativeMarkerRegion(t.show_, "nr1")->name, "Chorus");
+       }},
+  });
+}
+
+TEST_F(CellEditCommitTest, NativeMarkerRegionEditsGoToTheHandlerUnlabelled) {
+  std::vector<std::string> calls;
+  native_ = [&](const std::string& id, int column, const std::string& text, double rate) {
+    calls.push_back(id + " " + std::to_string(column) + " " + text + " " + std::to_string(rate));
+    return TableCellApplyResult{true, "Native marker/region updated"};
+  };
+  const CellEditCommitOutcome outcome =
+      Commit(TableView::kMarkersRegions, 9, "nr1", "Hook", false, 25.0);
+  EXPECT_TRUE(outcome.native);
+  EXPECT_TRUE(outcome.result.changed);
+  EXPECT_EQ(outcome.result.message, "Native marker/region updated");
+  EXPECT_EQ(outcome.undo_label, "");
+  EXPECT_EQ(calls, (std::vector<std::string>{"nr1 9 Hook 25.000000"}));
+  // The handler commits the native edit itself: the bound model is left alone.
+  EXPECT_EQ(FindNativeMarkerRegion(show_, "nr1")->name, "Chorus");
+}
+
+TEST_F(CellEditCommitTest, ACueFadeEditOfEventsSharingACueSetsItOnceAndClearsBothOverrides) {
+  FindEvent(show_, "e6")->cueId = "c1";
+  FindEvent(show_, "e1")->fadeOverwrite = 0.75;
+  FindEvent(show_, "e6")->fadeOverwrite = 0.5;
+  SelectionIdSet ids = {"e1", "e6"};
+  bool skipped = true;
+  const TableCellApplyResult result = ApplyEventCueFadeSourceValue(show_, ids, 4.0, -1.0, skipped);
+  EXPECT_TRUE(result.changed);
+  EXPECT_EQ(result.message, "");
+  EXPECT_FALSE(skipped);
+  EXPECT_DOUBLE_EQ(CueOf("c1").fade, 4.0);
+  EXPECT_DOUBLE_EQ(FindEvent(show_, "e1")->fadeOverwrite, -1.0);
+  EXPECT_DOUBLE_EQ(FindEvent(show_, "e6")->fadeOverwrite, -1.0);
+  // Only the shared cue was written.
+  EXPECT_DOUBLE_EQ(CueOf("c3").fade, test::MakeViewsTestShow().sequences[0].cues[2].fade);
+
+  // A cue the model refuses to set gives its text, not a summary.
+  FindEvent(show_, "e1")->fadeOverwrite = 0.75;
+  const TableCellApplyResult again =
+      ApplyEventCueFadeSourceValue(show_, {"e1", "e3"}, 4.0, -1.0, skipped);
+  EXPECT_TRUE(again.changed);  // the override of e1 was cleared
+  EXPECT_TRUE(skipped);        // e3 is disabled
+  EXPECT_EQ(again.message, "Updated cue fade; skipped 1 event(s)");
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
+TEST_F(CellEditCommitTest, OnlyRefusedEventsGiveTheFirstRefusal) {
+  bool skipped = false;
+  const TableCellApplyResult disabled =
+      ApplyEventCueFadeSourceValue(show_, {"e3", "e5"}, 1.0, -1.0, skipped);
+  EXPECT_FALSE(disabled.changed);
+  EXPECT_TRUE(skipped);
+  std::string reason;
+  IsEventEditableForNormalEdit(show_, "e3", &reason);
+  EXPECT_EQ(disabled.message, reason);
+  EXPECT_FALSE(reason.empty());
+
+  const TableCellApplyResult none = ApplyEventCueFadeSourceValue(show_, {}, 1.0, -1.0, skipped);
+  EXPECT_FALSE(none.changed);
+  EXPECT_FALSE(skipped);
+  EXPECT_EQ(none.message, "");
+}
+
+TEST_F(CellEditCommitTest, ABlankFadeForTheEventsClearsEveryOverride) {
+  FindEvent(show_, "e1")->fadeOverwrite = 1.0;
+  FindEvent(show_, "e2")->fadeOverwrite = 2.0;
+  SelectEvents({"e1", "e2", "e5"});
+  for (const char* text : {"", "   "}) {
+    SCOPED_TRACE(text);
+    FindEvent(show_, "e5")->fadeOverwrite = 0.25;
+    const CellEditCommitOutcome outcome = Commit(TableView::kEvents, 5, "e5", text, true);
+    EXPECT_EQ(outcome.undo_label, "VLT3: Edit event fades");
+    EXPECT_TRUE(outcome.result.changed);
+    for (const char* id : {"e1", "e2", "e5"}) {
+      EXPECT_DOUBLE_EQ(FindEvent(show_, id)->fadeOverwrite, -1.0) << id;
+    }
+  }
+}
+
+TEST_F(CellEditCommitTest, TrackTargetsAreTheSelectionOnlyWhenItHoldsTheEditedTrack) {
+  struct Case {
+    std::vector<std::string> selected;
+    const char* track;
+    std::vector<std::string> targets;
+  };
+  const Case cases[] = {
+      {{"b", "a", "c"}, "a", {"b", "a", "c"}},
+      {{"b", "c"}, "a", {"a"}},
+      {{"a"}, "a", {"a"}},
+      {{}, "a", {"a"}},
+      {{"a", "b"}, "", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveTrackTargetsForCell(c.selected, c.track), c.targets) << c.track;
+  }
+}
+
+TEST_F(CellEditCommitTest, FadeCueNeedsAnExistingTrackAndCue) {
+  const Event& e1 = *FindEvent(show_, "e1");
+  EXPECT_EQ(ResolveEventFadeCue(show_, e1, ""), nullptr);
+  EXPECT_EQ(ResolveEventFadeCue(show_, e1, "gone"), nullptr);
+  EXPECT_EQ(ResolveEventFadeCue(show_, *FindEvent(show_, "e5"), "trA"), nullptr);
+  const Cue* cue = ResolveEventFadeCue(show_, e1, "trA");
+  ASSERT_NE(cue, nullptr);
+  EXPECT_EQ(cue->id, "c1");
+}
+
+// Events of two timecodes at different offsets, shown as absolute project times.
+class AbsoluteTimeCommitTest : public CellEditCommitTest {
+ protected:
+  void SetUp() override {
+    absolute_ = true;
+    Timecode& second = show_.timecodes[1];
+    second.state = EntityState::kNormal;
+    second.offsetSeconds = 30.0;
+    second.endSeconds = 130.0;
+    second.tracks[0].state = EntityState::kNormal;
+    second.tracks[0].events[0].state = EntityState::kNormal;
+  }
+};
+
+TEST_F(AbsoluteTimeCommitTest, ABatchTimeEditLandsEveryEventAtTheTypedTime) {
+  SelectEvents({"e1", "e2", "e4"});
+  const CellEditCommitOutcome outcome = Commit(TableView::kEvents, 2, "e1", "00:00:50.00");
+  EXPECT_EQ(outcome.undo_label, "VLT3: Edit event times");
+  EXPECT_TRUE(outcome.result.changed) << outcome.result.message;
+  EXPECT_FALSE(outcome.skipped) << outcome.result.message;
+  for (const char* id : {"e1", "e2", "e4"}) EXPECT_DOUBLE_EQ(AbsoluteTime(id), 50.0) << id;
+  EXPECT_DOUBLE_EQ(Position("e1"), 40.0);
+  EXPECT_DOUBLE_EQ(Position("e4"), 20.0);
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
+TEST_F(AbsoluteTimeCommitTest, AnUnchangedStartTextLeavesTheEditedEventInPlace) {
+  // Between two frames at 25 fps: the start text rounds it.
+  FindEvent(show_, "e1")->positionSeconds = 1.01;
+  const std::string start = GetEventCellEditText(show_, *FindEvent(show_, "e1"), 2, 25.0, true);
+  for (bool absolute : {true, false}) {
+    SCOPED_TRACE(absolute);
+    absolute_ = absolute;
+    const std::string text =
+        GetEventCellEditText(show_, *FindEvent(show_, "e1"), 2, 25.0, absolute);
+    const CellEditCommitOutcome single = Commit(TableView::kEvents, 2, "e1", text);
+    EXPECT_FALSE(single.result.changed);
+    EXPECT_EQ(single.result.message, "");
+    EXPECT_DOUBLE_EQ(Position("e1"), 1.01);
+  }
+
+  // In a batch the others still take the typed time; the edited event stays.
+  absolute_ = true;
+  SelectEvents({"e1", "e4"});
+  const CellEditCommitOutcome batch = Commit(TableView::kEvents, 2, "e1", start);
+  EXPECT_TRUE(batch.result.changed);
+  EXPECT_DOUBLE_EQ(Position("e1"), 1.01);
+  EXPECT_DOUBLE_EQ(AbsoluteTime("e4"), ParseEditableTimeValue(start.c_str(), 25.0));
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
+}  // namespace
+}  // namespace vlt3::ui
