@@ -98,6 +98,8 @@ class VirtualTable {
   double HScrollFraction() const;
   double ScrollFraction() const { return scrollFraction_; }
   int HScrollOffsetPx() const { return hScrollOffset_; }
+  // How far the columns scroll horizontally, as of the last paint; 0 when they fit.
+  int HScrollRangePx() const { return hScrollRange_; }
   RECT MarqueeRect() const;
   int CharWidthPx() const { return charWidth_; }
   int ColumnPadXPx(int dpi) const;

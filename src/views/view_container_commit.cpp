@@ -1,0 +1,110 @@
+// The container's half of committing a cell edit: the typed text normalised, the product edit
+// gate held around the change, the outcome reported, the table refreshed and the main window asked
+// to record the change, which it may refuse.
+#include <optional>
+
+#include "platform/winapi/winapi.h"
+#include "ui/input_formatters.h"
+#include "views/view_container.h"
+
+namespace vlt3 {
+namespace {
+
+// Ends a product commit that its begin function opened, on every way out of the commit,
+// exceptions included.
+class ScopedProductEditGate {
+ public:
+  ScopedProductEditGate(const ViewContainer::ProductEditGateBegin& begin,
+                        ViewContainer::ProductEditGateEnd end)
+      : end_(std::move(end)) {
+    if (begin) context_ = begin(error_);
+  }
+  ~ScopedProductEditGate() {
+    if (context_ != nullptr && end_) end_();
+  }
+  ScopedProductEditGate(const ScopedProductEditGate&) = delete;
+  ScopedProductEditGate& operator=(const ScopedProductEditGate&) = delete;
+
+  ModelMutationContext* Context() const { return context_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  ViewContainer::ProductEditGateEnd end_;
+  ModelMutationContext* context_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace
+
+void ViewContainer::CommitActiveEdit() {
+  if (!HasActiveEdit()) return;
+  // Closing the session below must not disturb what the commit reads.
+  const CellEditSession session = session_;
+  std::string text = IsShowingEditor() ? editorHost_.CurrentText() : std::string();
+  if (session.timecodeEdit) {
+    std::string canonical;
+    if (!ui::TimecodeInputFormatter::TryNormalizeCommitText(text, session.frameRate, canonical)) {
+      ShowStatus(kNotATimecodeText);
+      AbortActiveEdit();
+      return;
+    }
+    text = std::move(canonical);
+  } else if (session.durationEdit) {
+    text = ui::DurationInputFormatter::NormalizeCommitText(text);
+  }
+  if (project_ == nullptr) {
+    CloseSessionQuietly();
+    NotifyClosedAndInvalidate();
+    return;
+  }
+
+  const ScopedProductEditGate gate(gateBegin_, gateEnd_);
+  if (gate.Context() == nullptr) {
+    ShowStatus(!gateBegin_ || gate.Error().empty() ? kProductEditUnavailableText
+                                                   : gate.Error().c_str());
+    CloseSessionQuietly();
+    NotifyClosedAndInvalidate();
+    return;
+  }
+
+  ShowProject& project = *project_;
+  // Kept so that a change the project refuses to take can be put back.
+  std::optional<ShowProject> before;
+  if (onEditCommitted_) before.emplace(project);
+
+  const ui::CellEditCommitTarget target{session.view, session.column, session.entityId,
+                                        session.frameRate, session.fadeTargetsEvent};
+  std::vector<std::string> selectedTracks;
+  if (session.view == ui::TableView::kTracks) selectedTracks = SelectedTrackIdsInVisualOrder();
+  ui::CellEditCommitInputs inputs;
+  inputs.gate_context = gate.Context();
+  inputs.absolute_times = table_.EventColumnVisibility().absoluteTime;
+  inputs.selected_track_ids_in_visual_order = &selectedTracks;
+  inputs.native_applier = applyNativeMarkerRegionCell_ ? &applyNativeMarkerRegionCell_ : nullptr;
+  const ui::CellEditCommitOutcome outcome =
+      ui::ApplyCommittedCellText(project, target, text, inputs);
+
+  ShowStatus(outcome.result.message.c_str());
+  if (!outcome.result.changed && !outcome.result.message.empty() && !outcome.skipped) {
+    // Refused: the typed text stays for the user to correct.
+    if (IsShowingEditor()) SetFocus(editorHost_.SingleLineEditor());
+    if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+    return;
+  }
+
+  CloseSessionQuietly();
+  if (outcome.result.changed) {
+    table_.SyncFromProject(project);
+    if (!outcome.native && !outcome.undo_label.empty() && onEditCommitted_) {
+      EditCommittedHandler committed = onEditCommitted_;
+      if (!committed(outcome.undo_label.c_str()) && before) {
+        // The main window has shown why; the table must not keep rows of the refused change.
+        project = std::move(*before);
+        table_.SyncFromProject(project);
+      }
+    }
+  }
+  NotifyClosedAndInvalidate();
+}
+
+}  // namespace vlt3

@@ -1,0 +1,772 @@
+#include "views/view_container.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/reaper_host.h"
+#include "host/windowing/window_system.h"
+#include "model/event_targets.h"
+#include "model/model_lookups.h"
+#include "persistence/project_state_codec.h"
+#include "platform/winapi/winapi.h"
+#include "support/main_window_double.h"
+#include "support/model_invariants.h"
+#include "ui/gdi_drawing_backend.h"
+#include "ui/icon_cache.h"
+#include "ui/theme_manager.h"
+#include "views_test_show.h"
+
+namespace vlt3 {
+namespace {
+
+using ui::TableView;
+using windowing::Modifiers;
+using windowing::MouseButton;
+
+constexpr int kWidth = 900;
+constexpr int kHeight = 360;
+constexpr RECT kTabStrip{0, 0, kWidth, 28};
+constexpr RECT kTableArea{0, 28, kWidth, kHeight};
+constexpr POINT kWindowOrigin{200, 150};
+
+class ViewContainerTest;
+ViewContainerTest* g_test = nullptr;
+
+LRESULT PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The container in a window of the host's window system, wired as the main window wires it:
+// presses open cells or reach the tabs and table, the wheel scrolls (horizontally with Shift),
+// paints run the container's paint. The main window's callbacks are the test double's.
+class ViewContainerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(winapi::BindWinApiFromHost(host_.Info()));
+    ui::ThemeManager::Get().ResetForTesting();
+    ui::ThemeManager::Get().InitDpi(nullptr);
+    ASSERT_TRUE(ui::ThemeManager::Get().AreFontsValid());
+    ui::IconCache::Get().Init(nullptr, nullptr);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    show_.selection.SetSingle(SelectionEntityKind::kSequence, "sq1");
+    g_test = this;
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = &PaneProc;
+    windowClass.lpszClassName = "Vlt3ViewContainerPane";
+    RegisterClass(&windowClass);
+    window_ =
+        CreateWindowEx(0, "Vlt3ViewContainerPane", "pane", WS_POPUP | WS_VISIBLE, kWindowOrigin.x,
+                       kWindowOrigin.y, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    main_.BindModel(&show_);
+    container_.SetViews(
+        {TableView::kEvents, TableView::kTracks, TableView::kMarkersRegions, TableView::kTimecodes},
+        TableView::kEvents);
+    container_.SetLayout(kTableArea, kTabStrip, 96);
+    container_.SyncFromProject(show_);
+    const int dpi = ui::ThemeManager::Get().GetDpi();
+    container_.CreateEditorHost(
+        window_, ui::ThemeManager::Get().GetNativeFont(ui::BackendFontRole::kBody), dpi,
+        (26 * dpi + 48) / 96, [this](const char* label) { return OnCommitted(label); },
+        [this] { main_.OnEditClosed(); }, [this](const char* text) { OnStatus(text); },
+        [this](const std::string& id, int column, const std::string& text, double rate) {
+          return main_.ApplyNativeMarkerRegionCell(id, column, text, rate);
+        });
+    SetGate();
+    Repaint();
+  }
+
+  void TearDown() override {
+    container_.Clear();
+    DestroyWindow(window_);
+    g_test = nullptr;
+    main_.DisconnectHost();
+    ui::IconCache::Get().Shutdown();
+    ui::ThemeManager::Get().ResetForTesting();
+    winapi::BindWinApi(nullptr);
+  }
+
+  void SetGate() {
+    container_.SetProductEditGate(
+        [this](std::string& error) { return main_.BeginProductEdit(error); },
+        [this] { main_.EndProductEdit(); });
+  }
+
+ public:
+  LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case WM_PAINT: {
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(window, &ps);
+        ui::GdiDrawingBackend backend(dc);
+        const ui::ThemeColors& colors = ui::ThemeManager::Get().colors;
+        backend.FillRectSolid(RECT{0, 0, kWidth, kHeight}, colors[ui::kWindowBackground]);
+        container_.Paint(backend, colors, ui::ThemeManager::Get().GetDpi());
+        EndPaint(window, &ps);
+        return 0;
+      }
+      case WM_LBUTTONDOWN: {
+        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (!container_.TryBeginCellEdit(p, true)) {
+          container_.HandlePointerDown(p, show_, (wParam & MK_CONTROL) != 0,
+                                       (wParam & MK_SHIFT) != 0, false);
+        }
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+      }
+      case WM_MOUSEMOVE:
+        if (container_.UpdateHover(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) {
+          InvalidateRect(window, nullptr, FALSE);
+        }
+        return 0;
+      case WM_MOUSEWHEEL: {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(window, &p);
+        const bool shift = GetKeyState(VK_SHIFT) < 0;
+        if (container_.HandleWheel(GET_WHEEL_DELTA_WPARAM(wParam), p,
+                                   ui::ThemeManager::Get().GetDpi(), shift)) {
+          InvalidateRect(window, nullptr, FALSE);
+        }
+        return 0;
+      }
+      default:
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+  }
+
+ protected:
+  bool OnCommitted(const char* label) {
+    if (onCommittedProbe_) onCommittedProbe_();
+    return main_.OnEditCommitted(label);
+  }
+  void OnStatus(const char* text) {
+    if (onStatusProbe_) onStatusProbe_();
+    main_.OnStatusMessage(text);
+  }
+
+  windowing::WindowSystem& Windows() { return host_.Windows(); }
+  void Repaint() {
+    InvalidateRect(window_, nullptr, FALSE);
+    Windows().PaintInvalidWindows();
+  }
+  POINT ToScreen(POINT p) const { return POINT{p.x + kWindowOrigin.x, p.y + kWindowOrigin.y}; }
+  static POINT Centre(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  RECT CellRect(int column, const std::string& id) {
+    VirtualTable::CellHitResult hit;
+    container_.Table().TryResolveCellForEntity(column, id, hit, true);
+    return hit.cellRect;
+  }
+  // The pencil square at the right end of a cell.
+  static POINT Affordance(const RECT& cell) {
+    return POINT{cell.right - 14, cell.top + (cell.bottom - cell.top) / 2};
+  }
+  void ClickAffordance(int column, const std::string& id, Modifiers modifiers = {}) {
+    const RECT cell = CellRect(column, id);
+    ASSERT_FALSE(ui::IsRectEmpty(cell)) << id << " " << column;
+    ASSERT_TRUE(
+        Windows().Click(ToScreen(Affordance(cell)), MouseButton::kLeft, false, modifiers).ok);
+  }
+  // The text the table shows in an entity's cell, painted or not.
+  std::string DisplayText(int column, const std::string& id) {
+    VirtualTable::CellHitResult hit;
+    container_.Table().TryResolveCellForEntity(column, id, hit, false);
+    for (const VirtualTable::ColumnLayout& layout : container_.Table().Layouts()) {
+      if (layout.columnId == column && hit.row >= 0) {
+        return container_.Table().CellDisplayText(hit.row, layout);
+      }
+    }
+    return "<no cell>";
+  }
+  HWND Editor() { return container_.EditorHost().SingleLineEditor(); }
+  std::string EditorText() { return Windows().Text(Editor()); }
+  bool EditorShown() { return IsWindowVisible(Editor()) != FALSE; }
+  const Event& EventById(const char* id) { return *FindEvent(show_, id); }
+  double Duration(const char* id) {
+    return GetEventEffectiveDuration(show_, *FindTrack(show_, FindTrackIdForEvent(show_, id)),
+                                     EventById(id));
+  }
+  // Adds events in front of the first track's own, so the rows after them move down.
+  void AddLeadingEvents(int count) {
+    std::vector<Event>& events = show_.timecodes[0].tracks[0].events;
+    std::vector<Event> leading;
+    for (int i = 0; i < count; ++i) {
+      Event event;
+      event.id = "g" + std::to_string(i);
+      event.positionSeconds = 0.01 * (i + 1);
+      event.token = "Goto";
+      leading.push_back(event);
+    }
+    events.insert(events.begin(), leading.begin(), leading.end());
+  }
+
+  host::Host host_{host::HostOptions{"", host::kDefaultAppVersion, 7}};
+  ShowProject show_;
+  test::MainWindowDouble main_;
+  ViewContainer container_;
+  HWND window_ = nullptr;
+  std::function<void()> onStatusProbe_;
+  std::function<void()> onCommittedProbe_;
+};
+
+LRESULT PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_test != nullptr) return g_test->OnMessage(window, message, wParam, lParam);
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(ViewContainerTest, KeypadTypingInATimeCellAndEnterCommitTheEvent) {
+  const RECT cell = CellRect(2, "e1");
+  // A press beside the pencil only selects the row.
+  ASSERT_TRUE(Windows()
+                  .Click(ToScreen(POINT{cell.left + 4, Centre(cell).y}), MouseButton::kLeft, false)
+                  .ok);
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_TRUE(show_.selection.Contains(SelectionEntityKind::kEvent, "e1"));
+
+  ClickAffordance(2, "e1");
+  ASSERT_TRUE(container_.HasActiveEdit());
+  ASSERT_TRUE(EditorShown());
+  EXPECT_EQ(Windows().GetFocus(), Editor());
+  EXPECT_EQ(EditorText(), "00:00:01.00");
+  EXPECT_EQ(container_.EditorHost().SuffixText(), "f/25");
+  EXPECT_EQ(container_.Session().frameRate, 25.0);
+  EXPECT_TRUE(container_.Session().timecodeEdit);
+  EXPECT_FALSE(container_.Session().commitOnFocusLoss);
+  EXPECT_EQ(container_.EditorHost().FocusLossBehavior(),
+            ui::TableCellEditorFocusLossBehavior::kCancel);
+  EXPECT_EQ(show_.selection.FocusedSurface(), SelectionFocusedSurface::kMainTable);
+  // The editor sits inside the cell: 1 px in, 4 more on the left and 2 more at the top.
+  const RECT editor = Windows().ScreenRect(Editor());
+  EXPECT_EQ(editor.left - kWindowOrigin.x, cell.left + 5);
+  EXPECT_EQ(editor.top - kWindowOrigin.y, cell.top + 3);
+  EXPECT_EQ(editor.right - kWindowOrigin.x, cell.right - 1);
+  EXPECT_EQ(editor.bottom - kWindowOrigin.y, cell.bottom - 1);
+
+  // Digits enter from the right as on a keypad; separators typed by habit are swallowed.
+  ASSERT_TRUE(Windows().Type("3:12").ok);
+  EXPECT_EQ(EditorText(), "00:00:03.12");
+  ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_FALSE(EditorShown());
+  EXPECT_DOUBLE_EQ(EventById("e1").positionSeconds, 3.48);
+  EXPECT_EQ(main_.CommittedLabels(), std::vector<std::string>{"VLT3: Edit event cell"});
+  EXPECT_EQ(main_.LastStatusMessage(), "Event moved 1.000 -> 3.480");
+  EXPECT_EQ(main_.EditClosedCount(), 1);
+  EXPECT_EQ(main_.GateBeginCount(), 1);
+  EXPECT_EQ(main_.GateEndCount(), 1);
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
+TEST_F(ViewContainerTest, UnreadableTimecodeAbortsAndKeepsTheValue) {
+  ClickAffordance(2, "e1");
+  ASSERT_TRUE(Windows().Type("x").ok);
+  ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_EQ(main_.StatusMessages(), std::vector<std::string>{kNotATimecodeText});
+  EXPECT_EQ(main_.GateBeginCount(), 0);
+  EXPECT_EQ(main_.EditClosedCount(), 1);
+  EXPECT_DOUBLE_EQ(EventById("e1").positionSeconds, 1.0);
+}
+
+TEST_F(ViewContainerTest, DuplicateCueNumberKeepsTheEditorOpenAndEscapeAbortsSilently) {
+  container_.SetViews({TableView::kCues, TableView::kSequences}, TableView::kCues);
+  container_.SetFocusSurface(SelectionFocusedSurface::kCueTable);
+  Repaint();
+  ClickAffordance(0, "c2");
+  ASSERT_TRUE(container_.HasActiveEdit());
+  EXPECT_EQ(EditorText(), "2");
+  EXPECT_EQ(show_.selection.FocusedSurface(), SelectionFocusedSurface::kCueTable);
+  // The cue number filter drops letters.
+  ASSERT_TRUE(Windows().Type("1a").ok);
+  EXPECT_EQ(EditorText(), "1");
+  ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+
+  EXPECT_TRUE(container_.HasActiveEdit());
+  EXPECT_TRUE(EditorShown());
+  EXPECT_EQ(Windows().GetFocus(), Editor());
+  EXPECT_EQ(EditorText(), "1");
+  EXPECT_EQ(main_.StatusMessages(),
+            std::vector<std::string>{"Cue number already exists in this sequence"});
+  EXPECT_EQ(main_.GateBeginCount(), 1);
+  EXPECT_EQ(main_.GateEndCount(), 1);
+  EXPECT_EQ(main_.EditClosedCount(), 0);
+  EXPECT_TRUE(main_.CommittedLabels().empty());
+
+  ASSERT_TRUE(Windows().Key(VK_ESCAPE).ok);
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_FALSE(EditorShown());
+  EXPECT_EQ(main_.StatusMessages().size(), 1u);
+  EXPECT_EQ(main_.EditClosedCount(), 1);
+  EXPECT_EQ(FindCue(show_, "c2")->number, 2.0);
+}
+
+TEST_F(ViewContainerTest, TabAndShiftTabWalkTheEditableCells) {
+  ClickAffordance(2, "e1");
+  ASSERT_TRUE(Windows().Key(VK_TAB).ok);
+  ASSERT_TRUE(container_.HasActiveEdit());
+  EXPECT_EQ(container_.Session().entityId, "e1");
+  EXPECT_EQ(container_.Session().column, 4);
+  EXPECT_TRUE(EditorShown());
+  ASSERT_TRUE(Windows().Key(VK_TAB, Modifiers{true, false, false}).ok);
+  EXPECT_EQ(container_.Session().column, 2);
+  EXPECT_EQ(container_.Session().entityId, "e1");
+  // An unchanged cell recorded nothing on the way.
+  EXPECT_TRUE(main_.CommittedLabels().empty());
+
+  // A changed value is committed and the walk goes on from the cell it left, though the commit
+  // rebuilt the rows.
+  ASSERT_TRUE(Windows().Type("4").ok);
+  ASSERT_TRUE(Windows().Key(VK_TAB).ok);
+  EXPECT_EQ(main_.CommittedLabels(), std::vector<std::string>{"VLT3: Edit event cell"});
+  ASSERT_TRUE(container_.HasActiveEdit());
+  EXPECT_EQ(container_.Session().entityId, "e1");
+  EXPECT_EQ(container_.Session().column, 4);
+  const RECT target = CellRect(4, "e1");
+  const RECT editor = Windows().ScreenRect(Editor());
+  EXPECT_EQ(editor.left - kWindowOrigin.x, target.left + 5);
+  EXPECT_EQ(editor.top - kWindowOrigin.y, target.top + 3);
+
+  // Tab on the last editable cell commits and leaves the pane idle.
+  VirtualTable::CellHitResult last;
+  const VirtualTable& table = container_.Table();
+  ASSERT_TRUE(table.TryFindAdjacentEditableCell(table.RowCount(), table.Layouts().back().columnId,
+                                                show_, true, last));
+  ASSERT_TRUE(container_.BeginCellEdit(last, false, POINT{0, 0}, nullptr));
+  ASSERT_TRUE(Windows().Key(VK_TAB).ok);
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_FALSE(EditorShown());
+}
+
+TEST_F(ViewContainerTest, ReservedKeysRoutedByTheOwner) {
+  // The main window's key routing hands Tab, Enter and Escape over; Shift is read from the
+  // window system's key state as the key arrives.
+  Windows().SetKeyFilter([this](MSG* message) {
+    if (message->message != WM_KEYDOWN) return 0;
+    return container_.HandleActiveEditReservedKeyFrom(message->hwnd,
+                                                      static_cast<unsigned>(message->wParam))
+               ? 1
+               : 0;
+  });
+  ClickAffordance(4, "e1");
+  EXPECT_FALSE(container_.HandleActiveEditReservedKeyFrom(window_, VK_TAB));
+  EXPECT_FALSE(container_.HandleActiveEditReservedKeyFrom(Editor(), 'A'));
+  ASSERT_TRUE(Windows().Key(VK_TAB, Modifiers{true, false, false}).ok);
+  EXPECT_EQ(container_.Session().column, 2);
+  ASSERT_TRUE(Windows().Key(VK_TAB).ok);
+  EXPECT_EQ(container_.Session().column, 4);
+  ASSERT_TRUE(Windows().Key(VK_ESCAPE).ok);
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_FALSE(container_.HandleActiveEditReservedKeyFrom(Editor(), VK_RETURN));
+  Windows().SetKeyFilter(nullptr);
+}
+
+TEST_F(ViewContainerTest, DurationOverThreeSelectedEventsEditsThemAll) {
+  ui::EventTableColumnVisibility visibility;
+  visibility.duration = true;
+  container_.Table().SetEventColumnVisibility(visibility);
+  show_.selection.SetSelection(SelectionEntityKind::kEvent, {"e1", "e2", "e6"}, "e1", "e1");
+  Repaint();
+  ClickAffordance(11, "e2");
+  ASSERT_TRUE(container_.HasActiveEdit());
+  EXPECT_TRUE(container_.Session().durationEdit);
+  EXPECT_EQ(show_.selection.SelectedIds(SelectionEntityKind::kEvent).size(), 3u);
+  // The duration hook writes unit letters in lower case; the filter drops what is no duration.
+  ASSERT_TRUE(Windows().Type("3Sq").ok);
+  EXPECT_EQ(EditorText(), "3s");
+  ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_EQ(main_.CommittedLabels(), std::vector<std::string>{"VLT3: Edit event durations"});
+  for (const char* id : {"e1", "e2", "e6"}) EXPECT_DOUBLE_EQ(Duration(id), 3.0) << id;
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
+TEST_F(ViewContainerTest, RefusedGateClosesTheEditWithoutApplying) {
+  struct Case {
+    const char* name;
+    bool gateSet;
+    const char* refusal;  // null: the gate opens
+    const char* status;
+  };
+  const Case cases[] = {
+      {"no gate", false, nullptr, "Product edit is unavailable"},
+      {"refusal without text", true, "", "Product edit is unavailable"},
+      {"refusal with text", true, "Peer sync is applying a table", "Peer sync is applying a table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    main_.ClearLogs();
+    if (c.gateSet) {
+      SetGate();
+      main_.RefuseProductEdit(c.refusal);
+    } else {
+      container_.SetProductEditGate(nullptr, nullptr);
+    }
+    ClickAffordance(10, "e1");
+    ASSERT_TRUE(Windows().Type("Renamed").ok);
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    EXPECT_FALSE(container_.HasActiveEdit());
+    EXPECT_FALSE(EditorShown());
+    EXPECT_EQ(FindCue(show_, "c1")->name, "Intro");
+    EXPECT_EQ(main_.GateEndCount(), 0);
+    const std::vector<std::string> expected =
+        c.gateSet
+            ? std::vector<std::string>{"gate refused", std::string("status: ") + c.status, "closed"}
+            : std::vector<std::string>{std::string("status: ") + c.status, "closed"};
+    EXPECT_EQ(main_.EventLog(), expected);
+  }
+}
+
+TEST_F(ViewContainerTest, CallbacksOfAnAppliedEditComeInTheirOrder) {
+  const int row = container_.Table().Layouts().empty() ? -1 : 0;
+  ASSERT_EQ(row, 0);
+  // The table still shows the old rows when the status comes, and the new ones when the main
+  // window is asked to record the change.
+  std::vector<std::string> seen;
+  onStatusProbe_ = [&] {
+    seen.push_back(container_.Table().EndPaintedRow() > 0 ? "status before refresh"
+                                                          : "status after refresh");
+  };
+  onCommittedProbe_ = [&] {
+    seen.push_back(container_.Table().EndPaintedRow() == 0 && !container_.HasActiveEdit()
+                       ? "committed after refresh, session closed"
+                       : "committed too early");
+  };
+  ClickAffordance(10, "e1");
+  ASSERT_TRUE(Windows().Type("Opening").ok);
+  ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+  EXPECT_EQ(FindCue(show_, "c1")->name, "Opening");
+  EXPECT_EQ(seen, (std::vector<std::string>{"status before refresh",
+                                            "committed after refresh, session closed"}));
+  EXPECT_EQ(main_.EventLog().front(), "gate begin");
+  EXPECT_EQ(main_.EventLog().back(), "gate end");
+  ASSERT_EQ(main_.EventLog().size(), 5u);
+  EXPECT_EQ(main_.EventLog()[1].rfind("status: ", 0), 0u);
+  EXPECT_EQ(main_.EventLog()[2], "committed: VLT3: Edit event cue name");
+  EXPECT_EQ(main_.EventLog()[3], "closed");
+  EXPECT_EQ(DisplayText(10, "e1"), "Opening");
+}
+
+TEST_F(ViewContainerTest, ProjectRefusingTheChangePutsModelAndTableBack) {
+  main_.ConnectHost(host_);
+  const std::size_t undoBefore = host_.CurrentProject()->undo.size();
+  ClickAffordance(2, "e1");
+  ASSERT_TRUE(Windows().Type("2").ok);
+  ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+  ASSERT_EQ(main_.CommittedLabels(), std::vector<std::string>{"VLT3: Edit event cell"});
+  ASSERT_EQ(host_.CurrentProject()->undo.size(), undoBefore + 1);
+  EXPECT_EQ(host_.CurrentProject()->undo.back().description, "VLT3: Edit event cell");
+  const std::string committedText = DisplayText(2, "e1");
+  const auto storedState = [this] { return host_.CurrentProject()->extState; };
+  const auto stored = storedState();
+  const std::string committedModel = ProjectStateCodec::Serialize(show_);
+
+  struct Case {
+    const char* name;
+    bool failHostSave;
+  };
+  for (const Case& c : {Case{"double refuses", false}, Case{"host fails the save", true}}) {
+    SCOPED_TRACE(c.name);
+    main_.ClearLogs();
+    main_.RefuseCommits(!c.failHostSave);
+    if (c.failHostSave) host_.FailCall("SetProjExtState");
+    ClickAffordance(2, "e1");
+    ASSERT_TRUE(Windows().Type("7").ok);
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    EXPECT_FALSE(container_.HasActiveEdit());
+    // Model, table and the host's stored project all hold the last committed state again.
+    EXPECT_EQ(ProjectStateCodec::Serialize(show_), committedModel);
+    EXPECT_EQ(DisplayText(2, "e1"), committedText);
+    EXPECT_TRUE(storedState() == stored);
+    EXPECT_EQ(host_.CurrentProject()->undo.back().description.rfind("VLT3: Edit event cell", 0),
+              0u);
+    // The main window's failure text stays the last word.
+    EXPECT_EQ(main_.LastStatusMessage(), test::kProjectModelCommitFailedText);
+    EXPECT_EQ(main_.GateEndCount(), 1);
+    EXPECT_EQ(main_.EditClosedCount(), 1);
+    EXPECT_TRUE(test::CheckModelInvariants(show_));
+    host_.ClearCallFault("SetProjExtState");
+  }
+}
+
+TEST_F(ViewContainerTest, CellLeavingTheScreenEndsTheEditAtTheNextPaint) {
+  struct Case {
+    const char* name;
+    const char* typed;  // empty: nothing typed
+    bool lock;          // the event becomes locked instead of moving away
+    const char* status;
+  };
+  const Case cases[] = {
+      {"scrolled off, typed", "5", false, kEditDiscardedHiddenText},
+      {"scrolled off, untouched", "", false, nullptr},
+      {"locked, typed", "5", true, kEditDiscardedLockedText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    container_.SyncFromProject(show_);
+    Repaint();
+    main_.ClearLogs();
+    ClickAffordance(2, "e1");
+    ASSERT_TRUE(Windows().Type(c.typed).ok);
+    if (c.lock) {
+      show_.timecodes[0].tracks[0].events[0].state = EntityState::kLocked;
+    } else {
+      AddLeadingEvents(40);
+    }
+    container_.SyncFromProject(show_);
+    if (c.lock) {
+      // A cell that can no longer be edited ends at the refresh itself.
+      EXPECT_FALSE(container_.HasActiveEdit());
+    } else {
+      // The session follows its row off screen and waits for the paint.
+      ASSERT_TRUE(container_.HasActiveEdit());
+      EXPECT_EQ(container_.Session().row, 40);
+      EXPECT_TRUE(main_.StatusMessages().empty());
+      Repaint();
+      EXPECT_FALSE(container_.HasActiveEdit());
+    }
+    EXPECT_FALSE(EditorShown());
+    EXPECT_EQ(main_.EditClosedCount(), 1);
+    EXPECT_EQ(main_.StatusMessages(), c.status != nullptr ? std::vector<std::string>{c.status}
+                                                          : std::vector<std::string>{});
+    EXPECT_EQ(main_.GateBeginCount(), 0);
+  }
+}
+
+TEST_F(ViewContainerTest, KeypadKeysPopoverIdFadeSourceAndSnapshot) {
+  ui::EventTableColumnVisibility visibility;
+  visibility.duration = true;
+  container_.Table().SetEventColumnVisibility(visibility);
+  Repaint();
+  enum Op { kTimecodeKey, kDurationKey, kPopoverId, kFadeSource, kSnapshot };
+  struct Case {
+    const char* name;
+    int column;  // events column opened on e1; -1: no session
+    Op op;
+    const char* argument;  // key, popover prefix, or "event"/"cue" for the fade source
+    bool handled;
+    const char* expected;  // the editor text afterwards, or the popover id / snapshot text
+    bool fadeTargetsEvent;
+    const char* typed = nullptr;  // typed into the editor before the operation
+  };
+  const Case cases[] = {
+      {"timecode h", 2, kTimecodeKey, "h", true, "h", false},
+      {"timecode colon", 2, kTimecodeKey, ":", true, ":", false},
+      {"timecode ms refused", 2, kTimecodeKey, "ms", false, "00:00:01.00", false},
+      {"timecode digit left to the caller", 2, kTimecodeKey, "7", false, "00:00:01.00", false},
+      {"timecode clear", 2, kTimecodeKey, "clear", true, "", false},
+      {"timecode backspace", 2, kTimecodeKey, "backspace", true, "", false},
+      {"duration key on a timecode cell", 2, kDurationKey, "h", false, "00:00:01.00", false},
+      {"duration ms", 11, kDurationKey, "ms", true, "ms", false},
+      {"duration slash", 11, kDurationKey, "/", true, "/", false},
+      {"timecode key on a duration cell", 11, kTimecodeKey, "h", false, "2s", false},
+      {"duration key without a session", -1, kDurationKey, "h", false, "", false},
+      {"popover id", 2, kPopoverId, nullptr, true, "cell-keypad-table-0-0-2", false},
+      {"popover id with prefix", 11, kPopoverId, "ribbon", true, "cell-keypad-ribbon-0-0-11",
+       false},
+      {"no popover for a text cell", 10, kPopoverId, nullptr, false, "", false},
+      {"fade to the event keeps the typed fade", 5, kFadeSource, "event", true, "1.5s", true,
+       "1.5"},
+      {"fade to the event takes the cue's fade", 5, kFadeSource, "event", true, "2s", true},
+      {"fade back to the cue", 5, kFadeSource, "cue", true, "2s", false, "1.5"},
+      {"fade source on a duration cell", 11, kFadeSource, "event", false, "2s", false},
+      {"snapshot", 2, kSnapshot, nullptr, true, "00:00:01.00", false},
+      {"snapshot of the fade", 5, kSnapshot, nullptr, true, "2s", false},
+      {"no snapshot without a session", -1, kSnapshot, nullptr, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    container_.AbortActiveEdit();
+    if (c.column >= 0) {
+      ClickAffordance(c.column, "e1");
+      ASSERT_TRUE(container_.HasActiveEdit());
+    }
+    if (c.typed != nullptr) ASSERT_TRUE(Windows().Type(c.typed).ok);
+    std::string result;
+    bool handled = false;
+    switch (c.op) {
+      case kTimecodeKey:
+        handled = container_.HandleActiveTimecodeKeypadButton(c.argument);
+        result = container_.HasActiveEdit() ? EditorText() : "";
+        break;
+      case kDurationKey:
+        handled = container_.HandleActiveDurationKeypadButton(c.argument);
+        result = container_.HasActiveEdit() ? EditorText() : "";
+        break;
+      case kPopoverId:
+        result = container_.ActiveEditKeypadPopoverId(c.argument);
+        handled = !result.empty();
+        EXPECT_EQ(handled, container_.ActiveEditUsesTimecodeKeypad() ||
+                               container_.ActiveEditUsesDurationKeypad());
+        break;
+      case kFadeSource:
+        if (std::string(c.argument) == "cue") {
+          ASSERT_TRUE(container_.HandleActiveEventFadeSourceOverride(true));
+        }
+        handled =
+            container_.HandleActiveEventFadeSourceOverride(std::string(c.argument) == "event");
+        result = EditorText();
+        break;
+      case kSnapshot: {
+        ViewContainer::ActiveEditSnapshot snapshot;
+        handled = container_.TryGetActiveEditSnapshot(snapshot);
+        result = snapshot.text;
+        if (handled) {
+          EXPECT_EQ(snapshot.view, TableView::kEvents);
+          EXPECT_EQ(snapshot.column, c.column);
+          EXPECT_EQ(snapshot.entityId, "e1");
+          EXPECT_EQ(snapshot.frameRate, c.column == 2 ? 25.0 : 0.0);
+        }
+        break;
+      }
+    }
+    EXPECT_EQ(handled, c.handled);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(container_.Session().fadeTargetsEvent, c.fadeTargetsEvent);
+    if (c.handled && (c.op == kTimecodeKey || c.op == kDurationKey)) {
+      EXPECT_EQ(Windows().GetFocus(), Editor());
+    }
+  }
+}
+
+TEST_F(ViewContainerTest, SessionsStartPerViewWithTheirFrameRate) {
+  struct Case {
+    TableView view;
+    const char* id;
+    int column;
+    bool starts;
+    const char* text;
+    double frameRate;
+    const char* suffix;
+  };
+  const Case cases[] = {
+      {TableView::kTimecodes, "tc1", 0, true, "00:00:10.00", 25.0, "f/25"},
+      {TableView::kTimecodes, "tc1", 4, true, "00:01:40.00", 25.0, "f/25"},
+      {TableView::kTimecodes, "tc1", 1, true, "Main", 0.0, ""},
+      {TableView::kTimecodes, "tc2", 1, false, "", 0.0, ""},  // locked
+      {TableView::kTimecodes, "tc1", 2, false, "", 0.0, ""},  // a count, not editable
+      {TableView::kMarkersRegions, "rg1", 2, true, "00:00:00.00", 25.0, "f/25"},
+      {TableView::kMarkersRegions, "rg1", 9, true, "Verse", 0.0, ""},
+      {TableView::kMarkersRegions, "nr1", 3, true, "00:00:30.00", 25.0, "f/25"},
+      {TableView::kMarkersRegions, "nr1", 4, true, "10s", 0.0, ""},
+      {TableView::kMarkersRegions, "nr1", 1, true, "3", 0.0, ""},
+      {TableView::kMarkersRegions, "nr1", 6, true, "1", 0.0, ""},
+      {TableView::kMarkersRegions, "nm1", 3, false, "", 0.0, ""},  // a marker has no end
+      {TableView::kTracks, "trA", 2, true, "Lights", 0.0, ""},
+      {TableView::kTracks, "trC", 2, false, "", 0.0, ""},  // locked
+      {TableView::kEvents, "e3", 2, false, "", 0.0, ""},   // disabled
+      {TableView::kEvents, "e4", 2, false, "", 0.0, ""},   // locked
+      {TableView::kEvents, "e1", 3, false, "", 0.0, ""},   // token opens a popover instead
+      {TableView::kSequences, "sq1", 0, true, "Songs", 0.0, ""},
+      {TableView::kCues, "c3", 6, true, "Go+ Seq 2", 0.0, ""},
+      {TableView::kCues, "missing", 1, false, "", 0.0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ui::GetTableViewName(c.view)) + " " + c.id + " " +
+                 std::to_string(c.column));
+    container_.SetViews({c.view}, c.view);
+    const bool started = container_.BeginEditSession(
+        c.view, 0, c.column, c.id, RECT{10, 40, 200, 66}, false, POINT{}, nullptr);
+    EXPECT_EQ(started, c.starts);
+    if (!started) continue;
+    EXPECT_EQ(EditorText(), c.text);
+    EXPECT_EQ(container_.Session().frameRate, c.frameRate);
+    EXPECT_EQ(container_.EditorHost().SuffixText(), c.suffix);
+    container_.AbortActiveEdit();
+  }
+  // A refused start leaves a running session alone.
+  container_.SetViews({TableView::kCues}, TableView::kCues);
+  ASSERT_TRUE(container_.BeginEditSession(TableView::kCues, 0, 1, "c1", RECT{10, 40, 200, 66},
+                                          false, POINT{}, nullptr));
+  EXPECT_FALSE(container_.BeginEditSession(TableView::kCues, 0, 4, "c1", RECT{10, 40, 200, 66},
+                                           false, POINT{}, nullptr));
+  EXPECT_EQ(container_.Session().column, 1);
+  EXPECT_TRUE(EditorShown());
+}
+
+TEST_F(ViewContainerTest, TabsSwitchViewsAndGuardTheEdit) {
+  ASSERT_EQ(container_.TabRects().size(), 4u);
+  for (const RECT& r : container_.TabRects()) EXPECT_FALSE(ui::IsRectEmpty(r));
+
+  // Pressing the active tab keeps the edit; another tab aborts it and switches.
+  ClickAffordance(10, "e1");
+  ASSERT_TRUE(container_.HasActiveEdit());
+  show_.selection.SetFocusedSurface(SelectionFocusedSurface::kNavigator);
+  EXPECT_EQ(
+      container_.HandlePointerDown(Centre(container_.TabRects()[0]), show_, false, false, false),
+      1);
+  EXPECT_TRUE(container_.HasActiveEdit());
+  EXPECT_EQ(show_.selection.FocusedSurface(), SelectionFocusedSurface::kMainTable);
+  ASSERT_TRUE(
+      Windows().Click(ToScreen(Centre(container_.TabRects()[1])), MouseButton::kLeft, false).ok);
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_EQ(container_.ActiveView(), TableView::kTracks);
+  EXPECT_EQ(container_.Table().View(), TableView::kTracks);
+  EXPECT_TRUE(main_.StatusMessages().empty());
+
+  // A press outside tabs and table is not the pane's.
+  container_.SetLayout(RECT{0, 28, kWidth, 300}, kTabStrip, 96);
+  Repaint();
+  show_.selection.SetFocusedSurface(SelectionFocusedSurface::kNavigator);
+  EXPECT_EQ(container_.HandlePointerDown(POINT{kWidth - 2, 20}, show_, false, false, false), 0);
+  EXPECT_EQ(container_.HandlePointerDown(POINT{10, 330}, show_, false, false, false), 0);
+  EXPECT_EQ(show_.selection.FocusedSurface(), SelectionFocusedSurface::kNavigator);
+
+  // Tab hover.
+  EXPECT_TRUE(container_.UpdateHover(Centre(container_.TabRects()[2])));
+  EXPECT_EQ(container_.HoveredTab(), 2);
+  EXPECT_FALSE(container_.UpdateHover(Centre(container_.TabRects()[2])));
+  EXPECT_TRUE(container_.ClearHover());
+  EXPECT_FALSE(container_.ClearHover());
+  EXPECT_EQ(container_.HoveredTab(), -1);
+
+  // The tab list: an empty one shows the events tab, an active view outside it the first tab,
+  // and an unchanged one keeps a running edit.
+  container_.SetViews({}, TableView::kCues);
+  EXPECT_EQ(container_.Views(), std::vector<TableView>{TableView::kEvents});
+  EXPECT_EQ(container_.ActiveView(), TableView::kEvents);
+  container_.SetViews({TableView::kCues, TableView::kSequences}, TableView::kTracks);
+  EXPECT_EQ(container_.ActiveView(), TableView::kCues);
+  EXPECT_EQ(container_.TabRects().size(), 2u);
+  Repaint();
+  ClickAffordance(1, "c1");
+  ASSERT_TRUE(container_.HasActiveEdit());
+  container_.SetViews({TableView::kCues, TableView::kSequences}, TableView::kCues);
+  EXPECT_TRUE(container_.HasActiveEdit());
+  EXPECT_FALSE(container_.SetActiveView(TableView::kCues));
+  EXPECT_TRUE(container_.SetActiveView(TableView::kSequences));
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_EQ(main_.EditClosedCount(), 2);
+}
+
+TEST_F(ViewContainerTest, WheelScrollsOnlyOverTheTable) {
+  AddLeadingEvents(40);
+  container_.SyncFromProject(show_);
+  Repaint();
+  EXPECT_FALSE(container_.HandleWheel(-120, Centre(kTabStrip), 96, false));
+  EXPECT_EQ(container_.Table().ScrollFraction(), 0.0);
+  // Over the table, through the window: the rows scroll.
+  ASSERT_TRUE(Windows().Wheel(ToScreen(POINT{100, 200}), -120).ok);
+  const double scrolled = container_.Table().ScrollFraction();
+  EXPECT_GT(scrolled, 0.0);
+  // Shift asks for horizontal scrolling; columns that fit scroll the rows instead.
+  ASSERT_EQ(container_.Table().HScrollRangePx(), 0);
+  ASSERT_TRUE(Windows().Wheel(ToScreen(POINT{100, 200}), -120, Modifiers{true, false, false}).ok);
+  EXPECT_GT(container_.Table().ScrollFraction(), scrolled);
+  // In a narrow pane the columns scroll sideways and the rows stay.
+  container_.SetLayout(RECT{0, 28, 300, kHeight}, kTabStrip, 96);
+  Repaint();
+  ASSERT_GT(container_.Table().HScrollRangePx(), 0);
+  const double rows = container_.Table().ScrollFraction();
+  EXPECT_TRUE(container_.HandleWheel(-120, POINT{100, 200}, 96, true));
+  EXPECT_GT(container_.Table().HScrollOffsetPx(), 0);
+  EXPECT_EQ(container_.Table().ScrollFraction(), rows);
+}
+
+}  // namespace
+}  // namespace vlt3
