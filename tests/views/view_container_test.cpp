@@ -32,6 +32,10 @@ constexpr RECT kTabStrip{0, 0, kWidth, 28};
 constexpr RECT kTableArea{0, 28, kWidth, kHeight};
 constexpr POINT kWindowOrigin{200, 150};
 
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 class ViewContainerTest;
 ViewContainerTest* g_test = nullptr;
 
@@ -362,6 +366,76 @@ TEST_F(ViewContainerTest, ReservedKeysRoutedByTheOwner) {
   EXPECT_FALSE(container_.HasActiveEdit());
   EXPECT_FALSE(container_.HandleActiveEditReservedKeyFrom(Editor(), VK_RETURN));
   Windows().SetKeyFilter(nullptr);
+}
+
+TEST_F(ViewContainerTest, FocusLossCommitsTextCellsAndDropsKeypadCells) {
+  ClickAffordance(10, "e1");
+  ASSERT_TRUE(Windows().Type("Wash").ok);
+  SetFocus(window_);
+  Repaint();
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_EQ(FindCue(show_, "c1")->name, "Wash");
+  EXPECT_EQ(main_.CommittedLabels(), std::vector<std::string>{"VLT3: Edit event cue name"});
+
+  ClickAffordance(2, "e1");
+  ASSERT_TRUE(Windows().Type("9").ok);
+  SetFocus(window_);
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_DOUBLE_EQ(EventById("e1").positionSeconds, 1.0);
+  EXPECT_EQ(main_.CommittedLabels().size(), 1u);
+
+  // The main window closing open edits learns that a refused text keeps its editor.
+  container_.SetViews({TableView::kCues}, TableView::kCues);
+  Repaint();
+  ClickAffordance(0, "c2");
+  ASSERT_TRUE(Windows().Type("1").ok);
+  EXPECT_FALSE(container_.CloseActiveEditForFocusLoss());
+  EXPECT_TRUE(container_.HasActiveEdit());
+  EXPECT_EQ(Windows().GetFocus(), Editor());
+  container_.AbortActiveEdit();
+  EXPECT_TRUE(container_.CloseActiveEditForFocusLoss());
+}
+
+TEST_F(ViewContainerTest, EditAnchoredOverARibbonPill) {
+  const RECT pill{400, 4, 520, 24};
+  bool pillShown = true;
+  const auto anchor = [&](RECT& r) {
+    r = pill;
+    return pillShown;
+  };
+  VirtualTable::CellHitResult hit;
+  ASSERT_TRUE(container_.Table().TryResolveCellForEntity(10, "e1", hit, true));
+  // The ribbon opens the cell's edit over its own pill.
+  hit.cellRect = pill;
+  ASSERT_TRUE(container_.BeginCellEdit(hit, false, POINT{}, anchor));
+  EXPECT_EQ(container_.EditorHost().VisualContext(), ui::ControlContext::kRibbonPill);
+  // Over a pill the editor starts 3 px left of it and 3 px down, with no inset.
+  const RECT expected{pill.left - 3, pill.top + 3, pill.right, pill.bottom};
+  const auto editorInPane = [this] {
+    const RECT r = Windows().ScreenRect(Editor());
+    return RECT{r.left - kWindowOrigin.x, r.top - kWindowOrigin.y, r.right - kWindowOrigin.x,
+                r.bottom - kWindowOrigin.y};
+  };
+  EXPECT_TRUE(SameRect(editorInPane(), expected));
+  RECT rect{};
+  ASSERT_TRUE(container_.TryGetActiveEditCellRect(rect));
+  EXPECT_TRUE(SameRect(rect, pill));
+  Repaint();
+  EXPECT_TRUE(container_.HasActiveEdit());
+  EXPECT_TRUE(SameRect(editorInPane(), expected));
+  // The pill going away ends the edit at the next paint.
+  pillShown = false;
+  EXPECT_FALSE(container_.TryGetActiveEditCellRect(rect));
+  Repaint();
+  EXPECT_FALSE(container_.HasActiveEdit());
+
+  // Tab commits an anchored edit without walking on.
+  pillShown = true;
+  ASSERT_TRUE(container_.BeginCellEdit(hit, false, POINT{}, anchor));
+  ASSERT_TRUE(Windows().Type("Dim").ok);
+  ASSERT_TRUE(Windows().Key(VK_TAB).ok);
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_EQ(FindCue(show_, "c1")->name, "Dim");
 }
 
 TEST_F(ViewContainerTest, DurationOverThreeSelectedEventsEditsThemAll) {
