@@ -332,47 +332,10 @@ std::string FormatRppNumber(double value) {
   return text;
 }
 
-namespace {
-
-// Plain decimals such as positions: digits, a point, digits, 15 digits at most. Their digits
-// and the power of ten are exact doubles, so one division rounds as a full parse would.
-bool TryParsePlainDecimal(std::string_view text, double* value) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  size_t i = 0;
-  bool negative = text[0] == '-';
-  if (negative) ++i;
-  uint64_t digits = 0;
-  int count = 0;
-  size_t wholeStart = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && count < 16) {
-    digits = digits * 10 + static_cast<uint64_t>(text[i++] - '0');
-    ++count;
-  }
-  if (i == wholeStart) return false;
-  int fraction = 0;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    size_t fractionStart = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && count < 16) {
-      digits = digits * 10 + static_cast<uint64_t>(text[i++] - '0');
-      ++count;
-      ++fraction;
-    }
-    if (i == fractionStart) return false;
-  }
-  if (i != text.size() || count > 15) return false;
-  double parsed = static_cast<double>(digits) / kPowersOfTen[fraction];
-  *value = negative ? -parsed : parsed;
-  return true;
-}
-
-}  // namespace
-
 bool TryParseRppDouble(std::string_view text, double* value) {
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
-  if (!text.empty() && TryParsePlainDecimal(text, value)) return true;
+  // from_chars is exact, and libstdc++'s is fast on the longest shortest-round-trip texts too.
   double parsed = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) return false;
