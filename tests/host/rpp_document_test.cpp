@@ -182,5 +182,48 @@ TEST(RppDocumentTest, ReadsNumbersExactlyAndRefusesAnythingElse) {
   }
 }
 
+TEST(RppDocumentTest, TokenizesLongLinesAcrossEvery64ByteStep) {
+  // Lines of every length up to a few hundred bytes, with tokens, quotes and blanks placed across
+  // the 64-byte steps the tokenizer takes.
+  const std::string a(63, 'a');
+  struct Case {
+    std::string line;
+    std::vector<std::string> tokens;
+    bool unclosed = false;
+  };
+  const std::vector<Case> cases = {
+      {a, {a}},
+      {a + "b", {a + "b"}},
+      {a + " b", {a, "b"}},
+      {a + "bc d", {a + "bc", "d"}},
+      {" " + a + "\t", {a}},
+      {std::string(64, ' ') + "x", {"x"}},
+      {std::string(200, '\t') + "x" + std::string(70, ' '), {"x"}},
+      {std::string(62, 'a') + " \"q r\"s", {std::string(62, 'a'), "q r", "s"}},
+      {std::string(62, 'a') + " 'q", {std::string(62, 'a'), "q"}, true},
+      {"\"" + std::string(100, ' ') + "\" x", {std::string(100, ' '), "x"}},
+      {"x `" + a + a + "` y", {"x", a + a, "y"}},
+      {std::string(64, 'a') + "\"b\"", {std::string(64, 'a') + "\"b\""}},
+      {std::string(300, 'g') + " h", {std::string(300, 'g'), "h"}},
+      {"MARKER 1 2 \"" + a + "\" 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B} 0 1",
+       {"MARKER", "1", "2", a, "0", "0", "1", "B", "{9E93B833-C300-4AB1-92E3-6E938A2DF27B}", "0",
+        "1"}},
+  };
+  for (const Case& c : cases) {
+    bool unclosed = !c.unclosed;
+    EXPECT_EQ(TokenizeRppLine(c.line, &unclosed), c.tokens) << c.line;
+    EXPECT_EQ(unclosed, c.unclosed) << c.line;
+  }
+  // One token of each length, shifted through every place in the first windows.
+  for (size_t before = 0; before < 70; ++before) {
+    for (size_t length = 1; length < 140; length += 7) {
+      const std::string token(length, 'k');
+      const std::string line = std::string(before, ' ') + "x" + " " + token + " y";
+      const std::vector<std::string> expected = {"x", token, "y"};
+      ASSERT_EQ(TokenizeRppLine(line), expected) << before << " " << length;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vlt3::host
