@@ -55,22 +55,22 @@ std::string FormatGuid(const GUID& g) {
 }
 
 bool TryParseGuid(std::string_view text, GUID* guid) {
-  // {8-4-4-4-12}
-  if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
-  unsigned char bytes[16];
-  size_t count = 0;
-  for (size_t i = 1; i + 1 < text.size();) {
-    if (i == 9 || i == 14 || i == 19 || i == 24) {
-      if (text[i] != '-') return false;
-      ++i;
-      continue;
-    }
-    int high = kHex.value[static_cast<unsigned char>(text[i])];
-    int low = kHex.value[static_cast<unsigned char>(text[i + 1])];
-    if (high < 0 || low < 0) return false;
-    bytes[count++] = static_cast<unsigned char>(high * 16 + low);
-    i += 2;
+  // {8-4-4-4-12}: where each of the sixteen bytes' two hex digits stand.
+  static constexpr unsigned char kByteAt[16] = {1,  3,  5,  7,  10, 12, 15, 17,
+                                                20, 22, 25, 27, 29, 31, 33, 35};
+  if (text.size() != 38 || text[0] != '{' || text[9] != '-' || text[14] != '-' || text[19] != '-' ||
+      text[24] != '-' || text[37] != '}') {
+    return false;
   }
+  unsigned char bytes[16];
+  int invalid = 0;
+  for (size_t i = 0; i < 16; ++i) {
+    int high = kHex.value[static_cast<unsigned char>(text[kByteAt[i]])];
+    int low = kHex.value[static_cast<unsigned char>(text[kByteAt[i] + 1])];
+    invalid |= high | low;  // negative when either is no hex digit
+    bytes[i] = static_cast<unsigned char>(((high & 15) << 4) | (low & 15));
+  }
+  if (invalid < 0) return false;
   GUID parsed{};
   parsed.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16) |
                  (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vlt3::host {
 namespace {
 
@@ -63,6 +67,39 @@ size_t BareTokenEnd(const char* data, size_t i, size_t size) {
   }
   while (i < size && !IsBlank(data[i])) ++i;
   return i;
+}
+
+#if defined(__SSE2__)
+// Bit k set when byte k of the 64 at data is a blank.
+uint64_t BlankBits64(const char* data) {
+  const __m128i spaces = _mm_set1_epi8(' ');
+  const __m128i tabs = _mm_set1_epi8('\t');
+  uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), _mm_cmpeq_epi8(bytes, tabs));
+    mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits))) << (16 * k);
+  }
+  return mask;
+}
+#endif
+
+// Bit k set when byte k of the `length` (at most 64) at data is a blank; the bits from length on
+// are set too, as the end of a line ends a token as a blank does.
+uint64_t BlankMask(const char* data, size_t length) {
+#if defined(__SSE2__)
+  if (length == 64) return BlankBits64(data);
+  // Nothing past the line may be read: the text may end there.
+  char padded[64] = {};
+  std::memcpy(padded, data, length);
+  return BlankBits64(padded) | (~uint64_t{0} << length);
+#else
+  uint64_t mask = 0;
+  for (size_t k = 0; k < 64; ++k) {
+    if (k >= length || IsBlank(data[k])) mask |= uint64_t{1} << k;
+  }
+  return mask;
+#endif
 }
 
 struct TokenAt {
@@ -221,14 +258,30 @@ void TokenizeRppLineInto(std::string_view line, std::vector<std::string_view>* t
   bool unclosed = false;
   const char* data = line.data();
   const size_t size = line.size();
-  size_t i = 0;
-  while (true) {
-    while (i < size && IsBlank(data[i])) ++i;
-    if (i >= size) break;
-    TokenAt at = NextToken(data, size, i);
-    tokens->push_back(at.token);
-    unclosed = unclosed || at.unclosed;
-    i = at.next;
+  // Tokens are found from a mask of the blanks of 64 bytes at a time: where one ends no longer
+  // waits on finding where the one before it ended. A window never starts inside a token.
+  size_t window = 0;
+  while (window < size) {
+    const uint64_t blanks = BlankMask(data + window, std::min<size_t>(64, size - window));
+    uint64_t starts = ~blanks & ~(~blanks << 1);
+    size_t next = window + 64;
+    while (starts != 0) {
+      const int offset = std::countr_zero(starts);
+      const size_t start = window + static_cast<size_t>(offset);
+      const uint64_t blanksAfter = blanks & (~uint64_t{0} << offset);
+      if (IsQuote(data[start]) || blanksAfter == 0) {
+        // A quoted token, or one that runs on past the window: found alone, then a new window.
+        TokenAt at = NextToken(data, size, start);
+        tokens->push_back(at.token);
+        unclosed = unclosed || at.unclosed;
+        next = at.next;
+        break;
+      }
+      tokens->emplace_back(data + start,
+                           static_cast<size_t>(std::countr_zero(blanksAfter) - offset));
+      starts &= starts - 1;
+    }
+    window = next;
   }
   if (unclosedQuote) *unclosedQuote = unclosed;
 }
@@ -332,47 +385,10 @@ std::string FormatRppNumber(double value) {
   return text;
 }
 
-namespace {
-
-// Plain decimals such as positions: digits, a point, digits, 15 digits at most. Their digits
-// and the power of ten are exact doubles, so one division rounds as a full parse would.
-bool TryParsePlainDecimal(std::string_view text, double* value) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  size_t i = 0;
-  bool negative = text[0] == '-';
-  if (negative) ++i;
-  uint64_t digits = 0;
-  int count = 0;
-  size_t wholeStart = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && count < 16) {
-    digits = digits * 10 + static_cast<uint64_t>(text[i++] - '0');
-    ++count;
-  }
-  if (i == wholeStart) return false;
-  int fraction = 0;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    size_t fractionStart = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && count < 16) {
-      digits = digits * 10 + static_cast<uint64_t>(text[i++] - '0');
-      ++count;
-      ++fraction;
-    }
-    if (i == fractionStart) return false;
-  }
-  if (i != text.size() || count > 15) return false;
-  double parsed = static_cast<double>(digits) / kPowersOfTen[fraction];
-  *value = negative ? -parsed : parsed;
-  return true;
-}
-
-}  // namespace
-
 bool TryParseRppDouble(std::string_view text, double* value) {
   if (text.empty()) return false;
   if (text.front() == '+') text.remove_prefix(1);
-  if (!text.empty() && TryParsePlainDecimal(text, value)) return true;
+  // from_chars is exact, and libstdc++'s is fast on the longest shortest-round-trip texts too.
   double parsed = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) return false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "host/project_file.h"
@@ -142,6 +143,86 @@ TEST(RppDocumentTest, HandlerOutputNeverMisnests) {
   EXPECT_EQ(nodes[1].line, "<B");
   ASSERT_EQ(nodes[1].children.size(), 1u);
   EXPECT_TRUE(nodes[1].children[0].isBlock);
+}
+
+TEST(RppDocumentTest, ReadsNumbersExactlyAndRefusesAnythingElse) {
+  struct Case {
+    std::string text;
+    double value;
+  };
+  const Case cases[] = {{"5", 5},         {"+2.5", 2.5},
+                        {"-0.25", -0.25}, {"1e3", 1000},
+                        {".5", 0.5},      {"5.", 5},
+                        {"0.1", 0.1},     {"82.18899999999519", 82.18899999999519},
+                        {"1e50", 1e50},   {"123456789012345678", 123456789012345678.0}};
+  for (const Case& c : cases) {
+    double value = 0;
+    ASSERT_TRUE(TryParseRppDouble(c.text, &value)) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+  double negativeZero = 1;
+  ASSERT_TRUE(TryParseRppDouble("-0", &negativeZero));
+  EXPECT_TRUE(std::signbit(negativeZero));
+
+  // What the writer puts out reads back to the very same number, the longest texts included.
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> seconds(0, 100000);
+  for (int i = 0; i < 1000; ++i) {
+    const double written = i % 2 == 0 ? seconds(random) : i * 0.48193277310924;
+    double read = -1;
+    ASSERT_TRUE(TryParseRppDouble(FormatRppNumber(written), &read)) << FormatRppNumber(written);
+    EXPECT_EQ(read, written) << FormatRppNumber(written);
+  }
+
+  for (const char* text : {"", "+", "-", "abc", "1,5", "nan", "inf", "-inf", "1e400", "0x10", " 1",
+                           "1 ", "++1", "1e"}) {
+    double untouched = 42;
+    EXPECT_FALSE(TryParseRppDouble(text, &untouched)) << text;
+    EXPECT_EQ(untouched, 42) << text;
+  }
+}
+
+TEST(RppDocumentTest, TokenizesLongLinesAcrossEvery64ByteStep) {
+  // Lines of every length up to a few hundred bytes, with tokens, quotes and blanks placed across
+  // the 64-byte steps the tokenizer takes.
+  const std::string a(63, 'a');
+  struct Case {
+    std::string line;
+    std::vector<std::string> tokens;
+    bool unclosed = false;
+  };
+  const std::vector<Case> cases = {
+      {a, {a}},
+      {a + "b", {a + "b"}},
+      {a + " b", {a, "b"}},
+      {a + "bc d", {a + "bc", "d"}},
+      {" " + a + "\t", {a}},
+      {std::string(64, ' ') + "x", {"x"}},
+      {std::string(200, '\t') + "x" + std::string(70, ' '), {"x"}},
+      {std::string(62, 'a') + " \"q r\"s", {std::string(62, 'a'), "q r", "s"}},
+      {std::string(62, 'a') + " 'q", {std::string(62, 'a'), "q"}, true},
+      {"\"" + std::string(100, ' ') + "\" x", {std::string(100, ' '), "x"}},
+      {"x `" + a + a + "` y", {"x", a + a, "y"}},
+      {std::string(64, 'a') + "\"b\"", {std::string(64, 'a') + "\"b\""}},
+      {std::string(300, 'g') + " h", {std::string(300, 'g'), "h"}},
+      {"MARKER 1 2 \"" + a + "\" 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B} 0 1",
+       {"MARKER", "1", "2", a, "0", "0", "1", "B", "{9E93B833-C300-4AB1-92E3-6E938A2DF27B}", "0",
+        "1"}},
+  };
+  for (const Case& c : cases) {
+    bool unclosed = !c.unclosed;
+    EXPECT_EQ(TokenizeRppLine(c.line, &unclosed), c.tokens) << c.line;
+    EXPECT_EQ(unclosed, c.unclosed) << c.line;
+  }
+  // One token of each length, shifted through every place in the first windows.
+  for (size_t before = 0; before < 70; ++before) {
+    for (size_t length = 1; length < 140; length += 7) {
+      const std::string token(length, 'k');
+      const std::string line = std::string(before, ' ') + "x" + " " + token + " y";
+      const std::vector<std::string> expected = {"x", token, "y"};
+      ASSERT_EQ(TokenizeRppLine(line), expected) << before << " " << length;
+    }
+  }
 }
 
 }  // namespace
