@@ -483,10 +483,17 @@ TrackDuplicateResult DuplicateSelectedTracks(ShowProject& project, ModelMutation
                                              SelectionModel& selection,
                                              const std::vector<std::string>& trackIds) {
   TrackDuplicateResult result;
+  const std::vector<RequestedTrack> requestedTracks =
+      CollectEditableTracks(project, context, trackIds, result);
   std::vector<TrackPlan> plans;
+  plans.reserve(requestedTracks.size());
   std::vector<ProductIdentityReservation> reservations;
-  for (const RequestedTrack& requested :
-       CollectEditableTracks(project, context, trackIds, result)) {
+  std::size_t reservationCount = 0;
+  for (const RequestedTrack& requested : requestedTracks) {
+    reservationCount += 1 + requested.track->events.size();
+  }
+  reservations.reserve(reservationCount);
+  for (const RequestedTrack& requested : requestedTracks) {
     TrackPlan& plan = plans.emplace_back();
     plan.copy = *requested.track;
     plan.timecodeId = requested.timecode->id;
