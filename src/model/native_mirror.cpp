@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <queue>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -169,6 +168,178 @@ IdSet CollectOtherRecordIds(const ShowProject& project) {
   return ids;
 }
 
+std::size_t CountTimecodeEvents(const Timecode& timecode) {
+  std::size_t count = 0;
+  for (const TimecodeTrack& track : timecode.tracks) {
+    count += track.events.size();
+  }
+  return count;
+}
+
+// The latest start wins; starts within 1e-9 count as equal and the smaller id wins.
+const NativeMarkerRegion* PreferRegion(const NativeMarkerRegion* best,
+                                       const NativeMarkerRegion* candidate) {
+  if (best == nullptr || candidate->startSeconds > best->startSeconds + kModelEpsilon) {
+    return candidate;
+  }
+  if (std::fabs(candidate->startSeconds - best->startSeconds) <= kModelEpsilon &&
+      candidate->id < best->id) {
+    return candidate;
+  }
+  return best;
+}
+
+// The set of regions containing a time changes only at their bounds (start - 1e-9 and
+// end + 1e-9), so the preferred one is folded once per piece of the time line between and at
+// those bounds, and each event only looks its piece up: the cost follows the regions, and an
+// event costs a lookup, not a sort.
+// The time line cut at every candidate bound: piece 2i is the open gap before bound i, piece
+// 2i + 1 is bound i itself, and the last piece lies after every bound.
+class PieceTable {
+ public:
+  explicit PieceTable(const std::vector<const NativeMarkerRegion*>& candidates)
+      : candidates_(candidates) {
+    bounds_.reserve(2 * candidates.size());
+    for (const NativeMarkerRegion* candidate : candidates) {
+      bounds_.push_back(OpenAt(*candidate));
+      bounds_.push_back(CloseAt(*candidate));
+    }
+    std::sort(bounds_.begin(), bounds_.end());
+    bounds_.erase(std::unique(bounds_.begin(), bounds_.end()), bounds_.end());
+    BuildBuckets();
+  }
+
+  static constexpr std::size_t kNoPiece = std::numeric_limits<std::size_t>::max();
+
+  std::size_t PieceCount() const { return 2 * bounds_.size() + 1; }
+
+  // kNoPiece for a time that is not finite.
+  std::size_t PieceOf(double time) const {
+    if (!std::isfinite(time)) {
+      return kNoPiece;
+    }
+    // The first bound not below `time` lies within the time's bucket or is the next one's
+    // first; a binary search over the whole list cost most of a refresh in mispredictions.
+    const std::size_t bucket = BucketOf(time);
+    const auto bound = std::lower_bound(bounds_.begin() + bucketFirst_[bucket],
+                                        bounds_.begin() + bucketFirst_[bucket + 1], time);
+    const auto index = static_cast<std::size_t>(bound - bounds_.begin());
+    return 2 * index + (bound != bounds_.end() && *bound == time ? 1 : 0);
+  }
+
+  // Each event's preferred containing candidate by time alone, given the events' pieces: the
+  // answer is folded once per piece that holds an event, not once per event.
+  std::vector<const NativeMarkerRegion*> AnswersForEvents(
+      const std::vector<std::size_t>& eventPieces) const {
+    std::vector<bool> wanted(PieceCount(), false);
+    for (const std::size_t piece : eventPieces) {
+      if (piece != kNoPiece) {
+        wanted[piece] = true;
+      }
+    }
+    const std::vector<const NativeMarkerRegion*> pieceAnswers = Answers(wanted);
+    std::vector<const NativeMarkerRegion*> answers(eventPieces.size(), nullptr);
+    for (std::size_t slot = 0; slot < eventPieces.size(); ++slot) {
+      if (eventPieces[slot] != kNoPiece) {
+        answers[slot] = pieceAnswers[eventPieces[slot]];
+      }
+    }
+    return answers;
+  }
+
+ private:
+  // The preferred containing candidate of each wanted piece, folded in membership order over
+  // the candidates open there; null for the rest.
+  std::vector<const NativeMarkerRegion*> Answers(const std::vector<bool>& wanted) const {
+    std::vector<const NativeMarkerRegion*> answers(PieceCount(), nullptr);
+    const std::vector<std::size_t> byOpen = SortedBy(OpenAt);
+    const std::vector<std::size_t> byClose = SortedBy(CloseAt);
+    std::set<std::size_t> open;  // in membership order
+    auto fold = [&] {
+      const NativeMarkerRegion* best = nullptr;
+      for (const std::size_t candidate : open) {
+        best = PreferRegion(best, candidates_[candidate]);
+      }
+      return best;
+    };
+    std::size_t nextOpen = 0;
+    std::size_t nextClose = 0;
+    for (std::size_t i = 0; i <= bounds_.size(); ++i) {
+      if (wanted[2 * i]) {
+        answers[2 * i] = fold();
+      }
+      if (i == bounds_.size()) {
+        break;
+      }
+      while (nextOpen < byOpen.size() && OpenAt(*candidates_[byOpen[nextOpen]]) <= bounds_[i]) {
+        open.insert(byOpen[nextOpen++]);
+      }
+      if (wanted[2 * i + 1]) {
+        answers[2 * i + 1] = fold();
+      }
+      while (nextClose < byClose.size() &&
+             CloseAt(*candidates_[byClose[nextClose]]) <= bounds_[i]) {
+        open.erase(byClose[nextClose++]);
+      }
+    }
+    return answers;
+  }
+
+  // A candidate contains t when OpenAt <= t <= CloseAt.
+  static double OpenAt(const NativeMarkerRegion& entry) {
+    return entry.startSeconds - kModelEpsilon;
+  }
+  static double CloseAt(const NativeMarkerRegion& entry) {
+    return entry.endSeconds + kModelEpsilon;
+  }
+
+  // As many equal buckets over the bounds' span as there are bounds. `BucketOf` never
+  // decreases with the time, so bucket b's first bound index is the first bound whose own
+  // bucket is b or later, and no bound below a time lies in a later bucket than the time's.
+  void BuildBuckets() {
+    bucketCount_ = std::max<std::size_t>(bounds_.size(), 1);
+    const double span = bounds_.empty() ? 0.0 : bounds_.back() - bounds_.front();
+    origin_ = bounds_.empty() ? 0.0 : bounds_.front();
+    scale_ = span > 0.0 ? static_cast<double>(bucketCount_) / span : 0.0;
+    bucketFirst_.assign(bucketCount_ + 1, bounds_.size());
+    for (std::size_t i = bounds_.size(); i-- > 0;) {
+      bucketFirst_[BucketOf(bounds_[i])] = i;
+    }
+    for (std::size_t b = bucketCount_; b-- > 0;) {
+      bucketFirst_[b] = std::min(bucketFirst_[b], bucketFirst_[b + 1]);
+    }
+  }
+
+  std::size_t BucketOf(double time) const {
+    const double position = (time - origin_) * scale_;
+    if (!(position > 0.0)) {
+      return 0;
+    }
+    if (position >= static_cast<double>(bucketCount_ - 1)) {
+      return bucketCount_ - 1;
+    }
+    return static_cast<std::size_t>(position);
+  }
+
+  std::vector<std::size_t> SortedBy(double (*key)(const NativeMarkerRegion&)) const {
+    std::vector<std::size_t> order(candidates_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return key(*candidates_[a]) < key(*candidates_[b]);
+    });
+    return order;
+  }
+
+  const std::vector<const NativeMarkerRegion*>& candidates_;
+  std::vector<double> bounds_;
+  double origin_ = 0.0;
+  double scale_ = 0.0;
+  std::size_t bucketCount_ = 1;
+  std::vector<std::size_t> bucketFirst_;  // per bucket, and the bound count after the last
+};
+
 // Resolves the native regions of one timecode's events against its memberships.
 class TimecodeRegionResolver {
  public:
@@ -185,8 +356,15 @@ class TimecodeRegionResolver {
     }
   }
 
+  // The regions that can hold an event, in membership order.
+  const std::vector<const NativeMarkerRegion*>& Candidates() const { return candidates_; }
+
+  double TimeOf(const Event& event) const {
+    return timecode_.offsetSeconds + event.positionSeconds;
+  }
+
   const NativeMarkerRegion* ResolveOne(const Event& event) const {
-    const double time = timecode_.offsetSeconds + event.positionSeconds;
+    const double time = TimeOf(event);
     if (!std::isfinite(time) || candidates_.empty()) {
       return nullptr;
     }
@@ -196,90 +374,40 @@ class TimecodeRegionResolver {
     const NativeMarkerRegion* best = nullptr;
     for (const NativeMarkerRegion* candidate : candidates_) {
       if (NativeMarkerRegionContainsAbsoluteTime(*candidate, time)) {
-        best = Prefer(best, candidate);
+        best = PreferRegion(best, candidate);
       }
     }
     return best;
   }
 
-  // Every event of the timecode in track and event order. A sweep over the events in time order
-  // keeps only the regions that contain the current time, so the cost does not grow with
-  // events x memberships.
-  std::vector<const NativeMarkerRegion*> ResolveAll() const {
-    std::vector<const NativeMarkerRegion*> answers;
-    struct Pending {
-      double time;
-      std::size_t slot;
-    };
-    std::vector<Pending> pending;
+  // Each event's piece of `table` (built over the candidates), in track and event order.
+  std::vector<std::size_t> FindEventPieces(const PieceTable& table) const {
+    std::vector<std::size_t> pieces;
+    pieces.reserve(CountTimecodeEvents(timecode_));
     for (const TimecodeTrack& track : timecode_.tracks) {
       for (const Event& event : track.events) {
-        const std::size_t slot = answers.size();
-        answers.push_back(nullptr);
-        const double time = timecode_.offsetSeconds + event.positionSeconds;
-        if (!std::isfinite(time) || candidates_.empty()) {
-          continue;
-        }
-        if (const NativeMarkerRegion* stored = StoredRegion(event, time)) {
-          answers[slot] = stored;
-        } else {
-          pending.push_back({time, slot});
-        }
+        pieces.push_back(table.PieceOf(TimeOf(event)));
       }
     }
-    if (pending.empty()) {
-      return answers;
+    return pieces;
+  }
+
+  // The event's answer given its answer by time: its stored region while that still holds.
+  const NativeMarkerRegion* Resolve(const Event& event, const NativeMarkerRegion* byTime) const {
+    // The stored region is the answer by time in the steady state; only another costs a lookup.
+    if (byTime != nullptr && byTime->id == event.nativeRegionId) {
+      return byTime;
     }
-    std::sort(pending.begin(), pending.end(),
-              [](const Pending& a, const Pending& b) { return a.time < b.time; });
-    std::vector<std::size_t> byStart(candidates_.size());
-    for (std::size_t i = 0; i < byStart.size(); ++i) {
-      byStart[i] = i;
-    }
-    std::sort(byStart.begin(), byStart.end(), [&](std::size_t a, std::size_t b) {
-      return candidates_[a]->startSeconds < candidates_[b]->startSeconds;
-    });
-    using Expiry = std::pair<double, std::size_t>;  // (end, candidate)
-    std::priority_queue<Expiry, std::vector<Expiry>, std::greater<>> expiries;
-    std::set<std::size_t> open;  // candidates containing the current time, in membership order
-    std::size_t nextStart = 0;
-    for (const Pending& item : pending) {
-      while (nextStart < byStart.size() &&
-             candidates_[byStart[nextStart]]->startSeconds - kModelEpsilon <= item.time) {
-        const std::size_t candidate = byStart[nextStart++];
-        open.insert(candidate);
-        expiries.emplace(candidates_[candidate]->endSeconds, candidate);
-      }
-      while (!expiries.empty() && !(item.time <= expiries.top().first + kModelEpsilon)) {
-        open.erase(expiries.top().second);
-        expiries.pop();
-      }
-      const NativeMarkerRegion* best = nullptr;
-      for (const std::size_t candidate : open) {
-        best = Prefer(best, candidates_[candidate]);
-      }
-      answers[item.slot] = best;
-    }
-    return answers;
+    const double time = TimeOf(event);
+    const NativeMarkerRegion* stored =
+        std::isfinite(time) && !candidates_.empty() ? StoredRegion(event, time) : nullptr;
+    return stored != nullptr ? stored : byTime;
   }
 
  private:
   static bool CanContain(const NativeMarkerRegion& entry) {
     return entry.kind == NativeMarkerRegionKind::kRegion && std::isfinite(entry.startSeconds) &&
            std::isfinite(entry.endSeconds) && entry.startSeconds < entry.endSeconds;
-  }
-
-  // The latest start wins; starts within 1e-9 count as equal and the smaller id wins.
-  static const NativeMarkerRegion* Prefer(const NativeMarkerRegion* best,
-                                          const NativeMarkerRegion* candidate) {
-    if (best == nullptr || candidate->startSeconds > best->startSeconds + kModelEpsilon) {
-      return candidate;
-    }
-    if (std::fabs(candidate->startSeconds - best->startSeconds) <= kModelEpsilon &&
-        candidate->id < best->id) {
-      return candidate;
-    }
-    return best;
   }
 
   // The event's stored region keeps it while that region is attached and still contains it.
@@ -297,6 +425,24 @@ class TimecodeRegionResolver {
   IdSet memberIds_;
   std::vector<const NativeMarkerRegion*> candidates_;
 };
+
+// Stores each event's resolved region given its answer by time; returns whether any changed.
+bool StoreResolvedRegions(Timecode& timecode, const TimecodeRegionResolver& resolver,
+                          const std::vector<const NativeMarkerRegion*>& byTime) {
+  bool changed = false;
+  std::size_t slot = 0;
+  for (TimecodeTrack& track : timecode.tracks) {
+    for (Event& event : track.events) {
+      const NativeMarkerRegion* answer = resolver.Resolve(event, byTime[slot++]);
+      const std::string_view id = answer != nullptr ? std::string_view(answer->id) : "";
+      if (event.nativeRegionId != id) {
+        event.nativeRegionId = id;
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
 
 struct NativeIntervalComponent {
   double start = 0.0;
@@ -331,9 +477,11 @@ std::vector<NativeIntervalComponent> BuildIntervalComponents(
 }
 
 // Attaches the components the timecode's span reaches, then grows the timecode around its
-// memberships and content, shifting the content so that it keeps its absolute time.
-bool AttachAndWidenTimecode(Timecode& timecode, const EntryIndex& entries,
-                            const std::vector<NativeIntervalComponent>& components) {
+// memberships and content, shifting the content so that it keeps its absolute time, and stores
+// its events' regions. The one walk over the events that finds the content's extent also finds
+// their pieces of the time line; only a shift makes a second one.
+bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries,
+                                   const std::vector<NativeIntervalComponent>& components) {
   bool changed = false;
   const std::size_t removed =
       std::erase_if(timecode.markerRegionMemberships, [&](const auto& membership) {
@@ -368,6 +516,11 @@ bool AttachAndWidenTimecode(Timecode& timecode, const EntryIndex& entries,
     hi = std::max(hi, component->end);
   }
 
+  const TimecodeRegionResolver resolver(entries, timecode);
+  const PieceTable table(resolver.Candidates());
+  std::vector<std::size_t> pieces;
+  pieces.reserve(CountTimecodeEvents(timecode));
+
   bool hasContent = false;
   double contentLow = 0.0;
   double contentHigh = 0.0;
@@ -385,10 +538,11 @@ bool AttachAndWidenTimecode(Timecode& timecode, const EntryIndex& entries,
   }
   for (const TimecodeTrack& track : timecode.tracks) {
     for (const Event& event : track.events) {
-      const double time = offset + event.positionSeconds;
+      const double time = resolver.TimeOf(event);
       if (std::isfinite(time)) {
         include(time, time);
       }
+      pieces.push_back(table.PieceOf(time));
     }
   }
   if (hasContent) {
@@ -404,30 +558,23 @@ bool AttachAndWidenTimecode(Timecode& timecode, const EntryIndex& entries,
   if (std::fabs(offset - lo) > kModelEpsilon) {
     timecode.offsetSeconds = lo;
     changed = true;
+    pieces = resolver.FindEventPieces(table);  // the times moved by rounding
   }
   if (std::fabs(end - hi) > kModelEpsilon) {
     timecode.endSeconds = hi;
     changed = true;
   }
-  return changed;
+  return StoreResolvedRegions(timecode, resolver, table.AnswersForEvents(pieces)) || changed;
 }
 
 // Stores every event's resolved region with an index the caller already holds.
 bool RefreshMemberships(ShowProject& project, const EntryIndex& entries) {
   bool changed = false;
   for (Timecode& timecode : project.timecodes) {
-    const auto answers = TimecodeRegionResolver(entries, timecode).ResolveAll();
-    std::size_t slot = 0;
-    for (TimecodeTrack& track : timecode.tracks) {
-      for (Event& event : track.events) {
-        const NativeMarkerRegion* answer = answers[slot++];
-        const std::string_view id = answer != nullptr ? std::string_view(answer->id) : "";
-        if (event.nativeRegionId != id) {
-          event.nativeRegionId = id;
-          changed = true;
-        }
-      }
-    }
+    const TimecodeRegionResolver resolver(entries, timecode);
+    const PieceTable table(resolver.Candidates());
+    const auto byTime = table.AnswersForEvents(resolver.FindEventPieces(table));
+    changed = StoreResolvedRegions(timecode, resolver, byTime) || changed;
   }
   return changed;
 }
@@ -501,11 +648,18 @@ std::size_t CountEventsResolvedToNativeRegion(const ShowProject& project, const 
     return 0;
   }
   const EntryIndex entries(project);
-  const auto answers = TimecodeRegionResolver(entries, timecode).ResolveAll();
-  return static_cast<std::size_t>(
-      std::count_if(answers.begin(), answers.end(), [&](const NativeMarkerRegion* answer) {
-        return answer != nullptr && answer->id == entryId;
-      }));
+  const TimecodeRegionResolver resolver(entries, timecode);
+  const PieceTable table(resolver.Candidates());
+  const auto byTime = table.AnswersForEvents(resolver.FindEventPieces(table));
+  std::size_t count = 0;
+  std::size_t slot = 0;
+  for (const TimecodeTrack& track : timecode.tracks) {
+    for (const Event& event : track.events) {
+      const NativeMarkerRegion* answer = resolver.Resolve(event, byTime[slot++]);
+      count += answer != nullptr && answer->id == entryId ? 1 : 0;
+    }
+  }
+  return count;
 }
 
 bool RefreshEventNativeRegionMemberships(ShowProject& project) {
@@ -704,9 +858,8 @@ NativeMarkerRegionReconcileResult ReconcileNativeMarkerRegions(
   const EntryIndex entries(project);
   const std::vector<NativeIntervalComponent> components = BuildIntervalComponents(current);
   for (Timecode& timecode : project.timecodes) {
-    result.changed = AttachAndWidenTimecode(timecode, entries, components) || result.changed;
+    result.changed = AttachWidenAndRefreshTimecode(timecode, entries, components) || result.changed;
   }
-  result.changed = RefreshMemberships(project, entries) || result.changed;
   if (result.skippedCount > 0) {
     result.status = FormatSkippedStatus(result.skippedCount, result.status);
   }

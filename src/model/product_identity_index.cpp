@@ -1,6 +1,6 @@
 #include "model/product_identity_index.h"
 
-#include <unordered_set>
+#include <utility>
 
 namespace vlt3 {
 
@@ -30,7 +30,8 @@ std::optional<std::size_t> InRange(std::int64_t position, std::size_t size) {
 
 ModelMutationContext::ModelMutationContext(const ShowProject& project, ProductIdGenerator generator)
     : generator_(std::move(generator)) {
-  index_.max_load_factor(1.0f);
+  ReserveRecords(project.sequences.size() + project.CountCues() + project.timecodes.size() +
+                 project.CountTracks() + project.CountEvents());
   for (std::size_t s = 0; s < project.sequences.size(); ++s) {
     const Sequence& sequence = project.sequences[s];
     Insert(sequence.id, ProductObjectKind::kSequence, std::string(), {AsPosition(s), -1, -1});
@@ -60,21 +61,77 @@ void ModelMutationContext::Insert(const std::string& id, ProductObjectKind kind,
     valid_ = false;
     return;
   }
-  const bool inserted =
-      index_.try_emplace(id, ProductIdentityRecord{kind, ownerId, true, position}).second;
-  if (!inserted) {
+  if (!TryAdd(id, ProductIdentityRecord{kind, ownerId, true, position})) {
     valid_ = false;  // the first record stays
   }
 }
 
+std::size_t ModelMutationContext::SlotOf(std::string_view id, std::size_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  const auto shortHash = static_cast<std::uint32_t>(hash);
+  while (slots_[slot].entry != 0) {
+    if (slots_[slot].hash == shortHash && entries_[slots_[slot].entry - 1].id == id) {
+      return slot;
+    }
+    slot = (slot + 1) & mask;
+  }
+  return slot;
+}
+
+void ModelMutationContext::ReserveRecords(std::size_t count) {
+  // At most half full, so that a miss ends after a probe or two.
+  if (2 * count <= slots_.size()) {
+    return;
+  }
+  std::size_t capacity = 16;
+  while (capacity < 2 * count) {
+    capacity *= 2;
+  }
+  slots_.assign(capacity, Slot{});
+  const std::size_t mask = capacity - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = entries_[i].hash & mask;
+    while (slots_[slot].entry != 0) {
+      slot = (slot + 1) & mask;
+    }
+    slots_[slot] = {static_cast<std::uint32_t>(i + 1),
+                    static_cast<std::uint32_t>(entries_[i].hash)};
+  }
+}
+
+bool ModelMutationContext::TryAdd(std::string_view id, ProductIdentityRecord record) {
+  ReserveRecords(entries_.size() + 1);
+  const std::size_t hash = std::hash<std::string_view>{}(id);
+  const std::size_t slot = SlotOf(id, hash);
+  if (slots_[slot].entry != 0) {
+    return false;
+  }
+  entries_.push_back(Entry{std::string(id), hash, std::move(record)});
+  slots_[slot] = {static_cast<std::uint32_t>(entries_.size()), static_cast<std::uint32_t>(hash)};
+  return true;
+}
+
+// Linear probing: a record added after another may sit past it in its probe run, but never one
+// added before, so clearing the newest slots first restores the table exactly.
+void ModelMutationContext::RemoveNewest(std::size_t count) {
+  for (; count > 0 && !entries_.empty(); --count) {
+    const Entry& entry = entries_.back();
+    slots_[SlotOf(entry.id, entry.hash)] = Slot{};
+    entries_.pop_back();
+  }
+}
+
 const ProductIdentityRecord* ModelMutationContext::Find(std::string_view id) const {
-  const auto it = index_.find(id);
-  return it == index_.end() ? nullptr : &it->second;
+  if (slots_.empty()) {
+    return nullptr;
+  }
+  const std::size_t slot = SlotOf(id, std::hash<std::string_view>{}(id));
+  return slots_[slot].entry == 0 ? nullptr : &entries_[slots_[slot].entry - 1].record;
 }
 
 ProductIdentityRecord* ModelMutationContext::FindMutable(std::string_view id) {
-  const auto it = index_.find(id);
-  return it == index_.end() ? nullptr : &it->second;
+  return const_cast<ProductIdentityRecord*>(std::as_const(*this).Find(id));
 }
 
 ProductIdentityClass ModelMutationContext::Classify(std::string_view id, ProductObjectKind kind,
@@ -97,8 +154,7 @@ ProductIdentityClass ModelMutationContext::ReserveExactProductId(std::string_vie
                                                                  std::string_view ownerId) {
   const ProductIdentityClass result = Classify(id, kind, ownerId);
   if (result == ProductIdentityClass::kFree) {
-    index_.emplace(std::string(id),
-                   ProductIdentityRecord{kind, std::string(ownerId), false, kNoPosition});
+    TryAdd(id, ProductIdentityRecord{kind, std::string(ownerId), false, kNoPosition});
   }
   return result;
 }
@@ -127,26 +183,21 @@ std::optional<std::vector<std::string>> ModelMutationContext::ReserveProductIds(
       return std::nullopt;
     }
   }
+  // Each id is recorded as it is made, which also finds one repeated within the batch; a failure
+  // takes the batch's records back, so the index is as it was.
+  ReserveRecords(entries_.size() + reservations.size());
   std::vector<std::string> ids;
   ids.reserve(reservations.size());
-  std::unordered_set<std::string_view> batch;
-  batch.reserve(reservations.size());
-  for (std::size_t i = 0; i < reservations.size(); ++i) {
+  for (const ProductIdentityReservation& reservation : reservations) {
     std::optional<std::string> id = generator_();
-    if (!id || !IsCanonicalReaperProductId(*id) || index_.contains(*id)) {
+    const std::string& ownerId =
+        reservation.ownerIndex ? ids[*reservation.ownerIndex] : reservation.ownerId;
+    if (!id || !IsCanonicalReaperProductId(*id) ||
+        !TryAdd(*id, ProductIdentityRecord{reservation.kind, ownerId, false, kNoPosition})) {
+      RemoveNewest(ids.size());
       return std::nullopt;
     }
     ids.push_back(std::move(*id));
-    // The vector never reallocates (reserved above), so the views stay valid.
-    if (!batch.insert(ids.back()).second) {
-      return std::nullopt;
-    }
-  }
-  for (std::size_t i = 0; i < reservations.size(); ++i) {
-    const ProductIdentityReservation& reservation = reservations[i];
-    const std::string& ownerId =
-        reservation.ownerIndex ? ids[*reservation.ownerIndex] : reservation.ownerId;
-    index_.emplace(ids[i], ProductIdentityRecord{reservation.kind, ownerId, false, kNoPosition});
   }
   return ids;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,13 +71,21 @@ class ModelMutationContext {
                    std::string_view ownerId);
 
  private:
-  struct IdHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  struct Entry {
+    std::string id;
+    std::size_t hash = 0;
+    ProductIdentityRecord record;
   };
-  using Index = std::unordered_map<std::string, ProductIdentityRecord, IdHash, std::equal_to<>>;
 
   ProductIdentityRecord* FindMutable(std::string_view id);
+  // The slot holding the id, or the empty slot where it would go.
+  std::size_t SlotOf(std::string_view id, std::size_t hash) const;
+  // Makes room for `count` records without the table growing on the way.
+  void ReserveRecords(std::size_t count);
+  // Adds the record unless the id is held already; false then, changing nothing.
+  bool TryAdd(std::string_view id, ProductIdentityRecord record);
+  // Takes back the newest records, newest first, leaving the table as it was before them.
+  void RemoveNewest(std::size_t count);
   void Insert(const std::string& id, ProductObjectKind kind, const std::string& ownerId,
               std::array<std::int64_t, 3> position);
   void ReindexTimecodes(const ShowProject& project);
@@ -90,7 +99,16 @@ class ModelMutationContext {
   void SetPosition(const std::string& id, ProductObjectKind kind, std::string_view ownerId,
                    std::array<std::int64_t, 3> position);
 
-  Index index_;
+  // Records in the order they were added; a deque keeps their addresses while it grows.
+  std::deque<Entry> entries_;
+  // Open addressing over `entries_`, with the hash's low half beside each slot so that a probe
+  // past another id touches no entry. Flat slots spare a heap node per id, and growing walks the
+  // cached hashes, not the ids.
+  struct Slot {
+    std::uint32_t entry = 0;  // 0: empty, otherwise the entry's index plus one
+    std::uint32_t hash = 0;
+  };
+  std::vector<Slot> slots_;
   ProductIdGenerator generator_;
   bool valid_ = true;
 };

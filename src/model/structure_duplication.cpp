@@ -188,8 +188,8 @@ const char* AppendPublishedSequence(ShowProject& project, ModelMutationContext& 
   std::vector<Cue>& appended = project.sequences.back().cues;
   appended.reserve(cues.size());
   for (Cue& cue : cues) {
-    const std::string cueId = cue.id;
     appended.push_back(std::move(cue));
+    const std::string& cueId = appended.back().id;  // reserved: stays put
     if (!context.MarkCreated(project, cueId, ProductObjectKind::kCue, sequenceId)) {
       return cueFailure;
     }
@@ -211,8 +211,8 @@ const char* AppendPublishedTrack(ShowProject& project, ModelMutationContext& con
   std::vector<Event>& appended = timecode->tracks.back().events;
   appended.reserve(events.size());
   for (Event& event : events) {
-    const std::string eventId = event.id;
     appended.push_back(std::move(event));
+    const std::string& eventId = appended.back().id;  // reserved: stays put
     if (!context.MarkCreated(project, eventId, ProductObjectKind::kEvent, trackId)) {
       return "Couldn't publish Event identity";
     }
@@ -483,10 +483,17 @@ TrackDuplicateResult DuplicateSelectedTracks(ShowProject& project, ModelMutation
                                              SelectionModel& selection,
                                              const std::vector<std::string>& trackIds) {
   TrackDuplicateResult result;
+  const std::vector<RequestedTrack> requestedTracks =
+      CollectEditableTracks(project, context, trackIds, result);
   std::vector<TrackPlan> plans;
+  plans.reserve(requestedTracks.size());
   std::vector<ProductIdentityReservation> reservations;
-  for (const RequestedTrack& requested :
-       CollectEditableTracks(project, context, trackIds, result)) {
+  std::size_t reservationCount = 0;
+  for (const RequestedTrack& requested : requestedTracks) {
+    reservationCount += 1 + requested.track->events.size();
+  }
+  reservations.reserve(reservationCount);
+  for (const RequestedTrack& requested : requestedTracks) {
     TrackPlan& plan = plans.emplace_back();
     plan.copy = *requested.track;
     plan.timecodeId = requested.timecode->id;
@@ -497,7 +504,7 @@ TrackDuplicateResult DuplicateSelectedTracks(ShowProject& project, ModelMutation
     result.status = result.firstError;
     return result;
   }
-  const std::optional<std::vector<std::string>> ids = context.ReserveProductIds(reservations);
+  std::optional<std::vector<std::string>> ids = context.ReserveProductIds(reservations);
   if (!HasAllIds(ids, reservations)) {
     result.status = "Couldn't reserve Track identities";
     return result;
@@ -513,7 +520,7 @@ TrackDuplicateResult DuplicateSelectedTracks(ShowProject& project, ModelMutation
     copy.color = GenerateDistinctTrackColor(project, plan.timecodeId);
     copy.bindings.clear();
     for (std::size_t e = 0; e < copy.events.size(); ++e) {
-      copy.events[e].id = (*ids)[plan.reservation + 1 + e];
+      copy.events[e].id = std::move((*ids)[plan.reservation + 1 + e]);  // each used once
       copy.events[e].bindings.clear();
     }
     if (const char* failure =

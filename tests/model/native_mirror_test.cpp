@@ -228,6 +228,43 @@ TEST(NativeMirrorTest, BulkRefreshAgreesWithTheLiteralRule) {
   }
 }
 
+// Events exactly on the tolerance bounds of nested, touching and near-tied regions, and one
+// step to either side of them.
+TEST(NativeMirrorTest, BulkRefreshAgreesWithTheLiteralRuleOnTheBounds) {
+  ShowProject project = ShowProject::CreateEmpty();
+  Timecode& timecode = AddTimecode(project, "tc", 0.0, 100.0);
+  const std::vector<std::pair<double, double>> spans = {
+      {1.0, 9.0}, {2.0, 3.0}, {3.0, 4.0}, {2.0 + 5e-10, 5.0}, {4.0, 4.5}, {8.0, 12.0}};
+  std::vector<double> times;
+  for (std::size_t r = 0; r < spans.size(); ++r) {
+    const auto [start, end] = spans[r];
+    project.native_marker_regions.push_back(
+        StoredRegion(NumberedId("mr-", static_cast<int>(spans.size() - r)),
+                     NumberedId("g", static_cast<int>(r)), start, end));
+    Attach(timecode, project.native_marker_regions.back().id);
+    for (const double bound : {start - 1e-9, end + 1e-9}) {
+      times.insert(times.end(), {bound, std::nextafter(bound, -1.0), std::nextafter(bound, 99.0)});
+    }
+  }
+  TimecodeTrack& track = AddTrack(timecode, "trk");
+  for (std::size_t e = 0; e < times.size(); ++e) {
+    Event& event = AddEvent(track, NumberedId("e", static_cast<int>(e)), times[e]);
+    if (e % 3 == 0) {
+      event.nativeRegionId = project.native_marker_regions[e % spans.size()].id;
+    }
+  }
+  std::vector<std::string> expected;
+  for (const Event& event : track.events) {
+    const NativeMarkerRegion* answer = ResolveLiterally(project, timecode, event);
+    expected.push_back(answer != nullptr ? answer->id : "");
+  }
+  RefreshEventNativeRegionMemberships(project);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(project.timecodes[0].tracks[0].events[i].nativeRegionId, expected[i])
+        << "event at " << times[i];
+  }
+}
+
 struct UpsertCase {
   const char* name;
   void (*change)(NativeMarkerRegion&);

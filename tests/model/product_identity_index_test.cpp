@@ -228,6 +228,43 @@ TEST(ProductIdentityIndexTest, ReservationIsAllOrNothing) {
   }
 }
 
+// A batch large enough to grow the table, refused at its last id: every id recorded before it is
+// still found, none of the batch is, and the next batch can take the refused batch's ids.
+TEST(ProductIdentityIndexTest, RefusedLargeBatchLeavesEveryOtherRecordFindable) {
+  constexpr int kBatch = 300;
+  std::deque<std::optional<std::string>> answers;
+  std::vector<std::string> batchIds;
+  for (int i = 0; i < kBatch; ++i) {
+    std::string digits = std::to_string(i);
+    batchIds.push_back("C" + std::string(21 - digits.size(), '0') + digits);
+    answers.push_back(batchIds.back());
+  }
+  answers.back() = "B000000000000000000000";  // already reserved
+  for (const std::string& id : batchIds) {
+    answers.push_back(id);
+  }
+  ModelMutationContext context(SampleProject(), ScriptedGenerator(answers));
+  ASSERT_EQ(context.ReserveExactProductId("B000000000000000000000", kCue, "seq-1"), Class::kFree);
+  std::vector<ProductIdentityReservation> batch = {{kTrack, "tc-1", {}}};
+  for (int i = 1; i < kBatch; ++i) {
+    batch.push_back({kEvent, "", 0});
+  }
+  EXPECT_EQ(context.ReserveProductIds(batch), std::nullopt);
+  for (const char* id : {"seq-1", "cue-1", "cue-2", "tc-1", "track-1", "evt-1", "evt-2"}) {
+    const ProductIdentityRecord* record = context.Find(id);
+    ASSERT_NE(record, nullptr) << id;
+    EXPECT_TRUE(record->live) << id;
+  }
+  EXPECT_EQ(context.Classify("B000000000000000000000", kCue, "seq-1"), Class::kReserved);
+  for (const std::string& id : batchIds) {
+    EXPECT_EQ(context.Find(id), nullptr) << id;
+  }
+  const auto ids = context.ReserveProductIds(batch);
+  ASSERT_TRUE(ids.has_value());
+  EXPECT_EQ(*ids, batchIds);
+  EXPECT_EQ(context.Classify(batchIds.back(), kEvent, batchIds.front()), Class::kReserved);
+}
+
 TEST(ProductIdentityIndexTest, EmptyBatch) {
   auto calls = std::make_shared<int>(0);
   ModelMutationContext withGenerator(SampleProject(), CountingGenerator(calls));
