@@ -62,14 +62,14 @@ std::vector<std::uint64_t> CollectIdSuffixes(const ShowProject& project, std::ui
 }
 
 bool IsAuthoredField(const AuthoredFieldSet& fields, std::string_view field) {
-  return fields.contains(std::string(field));
+  return fields.contains(field);
 }
 
 bool SetAuthoredField(AuthoredFieldSet& fields, std::string_view field, bool authored) {
   if (authored) {
-    return fields.insert(std::string(field)).second;
+    return fields.insert(field).second;
   }
-  return fields.erase(std::string(field)) > 0;
+  return fields.erase(field) > 0;
 }
 
 ShowProject ShowProject::CreateEmpty() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/authored_field_set.h"
 #include "model/selection_model.h"
 
 namespace vlt3 {
@@ -63,9 +64,6 @@ inline constexpr EventDisplayTextFields kEventTextCueName = 1u << 2;
 inline constexpr EventDisplayTextFields kEventTextTrackName = 1u << 3;
 inline constexpr EventDisplayTextFields kEventTextSequenceName = 1u << 4;
 inline constexpr EventDisplayTextFields kEventTextTimecodeId = 1u << 5;
-
-// Names of the fields the user set explicitly.
-using AuthoredFieldSet = std::set<std::string>;
 
 bool IsAuthoredField(const AuthoredFieldSet& fields, std::string_view field);
 // Returns whether the set changed.

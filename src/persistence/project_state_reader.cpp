@@ -117,8 +117,7 @@ class StateTextReader {
     return true;
   }
   // The field's names (split at ",", empty names dropped) plus the derived ones.
-  void LoadAuthoredFields(std::size_t index, const DerivedAuthoredFields& derived,
-                          AuthoredFieldSet& fields);
+  void LoadAuthoredFields(std::size_t index, AuthoredFieldSet derived, AuthoredFieldSet& fields);
   const TrackPlace* FindLoadedTrack(std::string_view id);
   const EventPlace* FindLoadedEvent(std::string_view id);
   Event& EventAt(const EventPlace& place) {
@@ -143,12 +142,10 @@ class StateTextReader {
   StateTextMetaSeen seen_;
   std::vector<std::string> omittedMailboxes_;
   StateLineFields fields_;
-  std::vector<std::string_view> names_;
   EventTokenFacts tokens_;
-  // Records of one kind mostly repeat a few sets; a finished set is copied, not rebuilt.
+  // Records of one kind mostly repeat a few sets; a set read before is copied, not rebuilt.
   struct AuthoredSetMemo {
     std::string text;
-    DerivedAuthoredFields derived;
     AuthoredFieldSet fields;
   };
   std::vector<AuthoredSetMemo> authoredMemos_;
@@ -195,39 +192,32 @@ bool StateTextReader::ParseFiniteDoubleField(std::size_t index, double& value,
   return true;
 }
 
-bool SameDerived(const DerivedAuthoredFields& a, const DerivedAuthoredFields& b) {
-  return a.count == b.count &&
-         std::equal(a.names.begin(), a.names.begin() + a.count, b.names.begin());
-}
-
-void StateTextReader::LoadAuthoredFields(std::size_t index, const DerivedAuthoredFields& derived,
+void StateTextReader::LoadAuthoredFields(std::size_t index, AuthoredFieldSet derived,
                                          AuthoredFieldSet& fields) {
   constexpr std::size_t kMemoLimit = 16;
   const std::string_view text = Field(index);
   for (std::size_t i = 0; i < authoredMemos_.size(); ++i) {
     const AuthoredSetMemo& memo = authoredMemos_[i];
-    if (memo.text == text && SameDerived(memo.derived, derived)) {
-      fields = memo.fields;
+    if (memo.text == text) {
+      derived.InsertAll(memo.fields);
+      fields = std::move(derived);
       // Records of one kind come in runs; the set just used is looked at first next time.
       if (i != 0) std::swap(authoredMemos_[0], authoredMemos_[i]);
       return;
     }
   }
-  names_.clear();
+  AuthoredFieldSet stored;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t comma = text.find(',', start);
     if (comma == std::string_view::npos) comma = text.size();
-    if (comma > start) names_.push_back(text.substr(start, comma - start));
+    if (comma > start) stored.insert(text.substr(start, comma - start));
     start = comma + 1;
   }
-  names_.insert(names_.end(), derived.names.begin(), derived.names.begin() + derived.count);
-  std::sort(names_.begin(), names_.end());
-  names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
-  fields.clear();
-  for (const std::string_view name : names_) fields.emplace_hint(fields.end(), name);
+  derived.InsertAll(stored);
+  fields = std::move(derived);
   if (authoredMemos_.size() < kMemoLimit) {
-    authoredMemos_.push_back(AuthoredSetMemo{std::string(text), derived, fields});
+    authoredMemos_.push_back(AuthoredSetMemo{std::string(text), std::move(stored)});
   }
 }
 

@@ -18,15 +18,18 @@ namespace {
 constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ULL;
 constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 
-// The text being written. It grows in large steps and fields are written straight into it, so
-// `Room` is the one place that checks the size.
+// The text being written. Fields are written straight into it, so `Room` is the one place that
+// checks the size; it grows a step at a time within the reserved capacity, so no byte is
+// cleared far ahead of the writing.
 class StateTextOut {
  public:
-  explicit StateTextOut(std::size_t expectedBytes) { text_.resize(expectedBytes); }
+  explicit StateTextOut(std::size_t expectedBytes) { text_.reserve(expectedBytes); }
 
   // Where the next `bytes` bytes may be written.
   char* Room(std::size_t bytes) {
-    if (text_.size() - used_ < bytes) text_.resize(std::max(text_.size() * 2, used_ + bytes));
+    if (text_.size() - used_ < bytes) [[unlikely]] {
+      Grow(bytes);
+    }
     return text_.data() + used_;
   }
   // Takes the bytes written from `Room` up to `end`.
@@ -51,6 +54,10 @@ class StateTextOut {
   }
 
  private:
+  static constexpr std::size_t kGrowthStep = 64 * 1024;
+
+  void Grow(std::size_t bytes) { text_.resize(used_ + std::max(bytes, kGrowthStep)); }
+
   std::string text_;
   std::size_t used_ = 0;
 };
@@ -70,8 +77,9 @@ class LineWriter {
     return *this;
   }
   LineWriter& Text(std::string_view text) {
-    out_.Push('|');
-    out_.AppendEscaped(text);
+    char* out = out_.Room(1 + 2 * text.size());
+    *out++ = '|';
+    out_.Advance(WriteEscapedStateText(out, text));
     return *this;
   }
   LineWriter& Integer(std::int64_t value) {
@@ -99,28 +107,15 @@ class LineWriter {
   }
   LineWriter& Color(int word) { return Integer(ExchangeStateColorBytes(word)); }
   // The stored names merged with the derived ones, ascending and without repeats.
-  LineWriter& Authored(const AuthoredFieldSet& stored, DerivedAuthoredFields derived) {
-    out_.Push('|');
-    std::sort(derived.names.begin(), derived.names.begin() + derived.count);
-    auto storedIt = stored.begin();
-    std::size_t derivedIndex = 0;
-    bool first = true;
-    const auto emit = [&](std::string_view name) {
-      if (!first) out_.Push(',');
-      first = false;
+  LineWriter& Authored(const AuthoredFieldSet& stored, AuthoredFieldSet derived) {
+    derived.InsertAll(stored);
+    char separator = '|';
+    derived.ForEachName([&](std::string_view name) {
+      out_.Push(separator);
+      separator = ',';
       out_.AppendEscaped(name);
-    };
-    while (storedIt != stored.end() || derivedIndex < derived.count) {
-      if (derivedIndex == derived.count ||
-          (storedIt != stored.end() && *storedIt < derived.names[derivedIndex])) {
-        emit(*storedIt++);
-      } else if (storedIt == stored.end() || derived.names[derivedIndex] < *storedIt) {
-        emit(derived.names[derivedIndex++]);
-      } else {
-        emit(*storedIt++);
-        ++derivedIndex;
-      }
-    }
+    });
+    if (separator == '|') out_.Push('|');
     return *this;
   }
   void End() { out_.Push('\n'); }
@@ -320,8 +315,8 @@ void WriteTimecode(StateTextOut& out, const Timecode& timecode) {
 }
 
 std::string SerializeText(const ShowProject& project, bool withMailboxes) {
-  // About 160 bytes an event is typical; one reservation saves most regrowth.
-  StateTextOut out(4096 + project.CountEvents() * 160 + project.CountCues() * 120);
+  // About 100 bytes an event or cue is typical; one reservation saves most regrowth.
+  StateTextOut out(4096 + (project.CountEvents() + project.CountCues()) * 100);
   out.Append(kProjectStateHeader);
   out.Push('\n');
 

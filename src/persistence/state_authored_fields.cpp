@@ -12,69 +12,72 @@ bool Differs(double value, double reference) {
   return std::fabs(value - reference) > kModelEpsilon;
 }
 
-AuthoredFieldSet WithDerived(const AuthoredFieldSet& stored, const DerivedAuthoredFields& derived) {
-  AuthoredFieldSet fields = stored;
-  for (std::size_t i = 0; i < derived.count; ++i) fields.emplace(derived.names[i]);
-  return fields;
+AuthoredFieldSet WithDerived(const AuthoredFieldSet& stored, AuthoredFieldSet derived) {
+  derived.InsertAll(stored);
+  return derived;
+}
+
+void AddWhen(AuthoredFieldSet& fields, AuthoredFieldSet::KnownField name, bool condition) {
+  if (condition) fields.Add(name);
 }
 
 }  // namespace
 
-DerivedAuthoredFields DeriveSequenceAuthoredFields(const Sequence& sequence) {
-  DerivedAuthoredFields derived;
-  derived.AddWhen("name", IsSequenceNameAuthored(sequence));
-  derived.AddWhen("notes", !sequence.notes.empty());
+AuthoredFieldSet DeriveSequenceAuthoredFields(const Sequence& sequence) {
+  AuthoredFieldSet derived;
+  AddWhen(derived, "name", IsSequenceNameAuthored(sequence));
+  AddWhen(derived, "notes", !sequence.notes.empty());
   return derived;
 }
 
-DerivedAuthoredFields DeriveCueAuthoredFields(const Cue& cue) {
-  DerivedAuthoredFields derived;
-  derived.AddWhen("name", IsCueNameAuthored(cue));
-  derived.AddWhen("fade", IsCueFadeAuthored(cue));
-  derived.AddWhen("fadeOut", IsCueFadeOutAuthored(cue));
-  derived.AddWhen("delay", IsCueDelayAuthored(cue));
-  derived.AddWhen("delayOut", IsCueDelayOutAuthored(cue));
-  derived.AddWhen("trigger", cue.trigger != CueTrigger::kGo);
-  derived.AddWhen("followTime", Differs(cue.followTime, 0.0));
-  derived.AddWhen("command", !cue.command.empty());
-  derived.AddWhen("notes", !cue.notes.empty());
+AuthoredFieldSet DeriveCueAuthoredFields(const Cue& cue) {
+  AuthoredFieldSet derived;
+  AddWhen(derived, "name", IsCueNameAuthored(cue));
+  AddWhen(derived, "fade", IsCueFadeAuthored(cue));
+  AddWhen(derived, "fadeOut", IsCueFadeOutAuthored(cue));
+  AddWhen(derived, "delay", IsCueDelayAuthored(cue));
+  AddWhen(derived, "delayOut", IsCueDelayOutAuthored(cue));
+  AddWhen(derived, "trigger", cue.trigger != CueTrigger::kGo);
+  AddWhen(derived, "followTime", Differs(cue.followTime, 0.0));
+  AddWhen(derived, "command", !cue.command.empty());
+  AddWhen(derived, "notes", !cue.notes.empty());
   return derived;
 }
 
-DerivedAuthoredFields DeriveTimecodeAuthoredFields(const Timecode& timecode) {
-  DerivedAuthoredFields derived;
-  derived.AddWhen("name", IsTimecodeNameAuthored(timecode));
-  derived.AddWhen("frameRate", Differs(timecode.frameRate, 30.0));
-  derived.AddWhen("offsetSeconds", Differs(timecode.offsetSeconds, 0.0));
-  derived.AddWhen("endSeconds", Differs(timecode.endSeconds, 3600.0));
-  derived.AddWhen("notes", !timecode.notes.empty());
+AuthoredFieldSet DeriveTimecodeAuthoredFields(const Timecode& timecode) {
+  AuthoredFieldSet derived;
+  AddWhen(derived, "name", IsTimecodeNameAuthored(timecode));
+  AddWhen(derived, "frameRate", Differs(timecode.frameRate, 30.0));
+  AddWhen(derived, "offsetSeconds", Differs(timecode.offsetSeconds, 0.0));
+  AddWhen(derived, "endSeconds", Differs(timecode.endSeconds, 3600.0));
+  AddWhen(derived, "notes", !timecode.notes.empty());
   return derived;
 }
 
-DerivedAuthoredFields DeriveTimeRangeAuthoredFields(const TimeRange& range) {
-  DerivedAuthoredFields derived;
-  derived.AddWhen("name", !range.name.empty());
-  derived.AddWhen("startSeconds", Differs(range.startSeconds, 0.0));
-  derived.AddWhen("durationSeconds", Differs(range.durationSeconds, 0.0));
+AuthoredFieldSet DeriveTimeRangeAuthoredFields(const TimeRange& range) {
+  AuthoredFieldSet derived;
+  AddWhen(derived, "name", !range.name.empty());
+  AddWhen(derived, "startSeconds", Differs(range.startSeconds, 0.0));
+  AddWhen(derived, "durationSeconds", Differs(range.durationSeconds, 0.0));
   return derived;
 }
 
-DerivedAuthoredFields DeriveTrackAuthoredFields(const TimecodeTrack& track) {
-  DerivedAuthoredFields derived;
-  derived.AddWhen("name", !track.name.empty());
-  derived.AddWhen("sequenceId", !track.sequenceId.empty());
-  derived.AddWhen("defaultToken", track.defaultToken != "Goto");
-  derived.AddWhen("staticCueNumber", Differs(track.staticCueNumber, 1.0));
-  derived.AddWhen("notes", !track.notes.empty());
+AuthoredFieldSet DeriveTrackAuthoredFields(const TimecodeTrack& track) {
+  AuthoredFieldSet derived;
+  AddWhen(derived, "name", !track.name.empty());
+  AddWhen(derived, "sequenceId", !track.sequenceId.empty());
+  AddWhen(derived, "defaultToken", track.defaultToken != "Goto");
+  AddWhen(derived, "staticCueNumber", Differs(track.staticCueNumber, 1.0));
+  AddWhen(derived, "notes", !track.notes.empty());
   return derived;
 }
 
-DerivedAuthoredFields DeriveEventAuthoredFields(const Event& event) {
-  DerivedAuthoredFields derived;
-  derived.AddWhen("positionSeconds", Differs(event.positionSeconds, 0.0));
-  derived.AddWhen("token", event.token != "Goto");
-  derived.AddWhen("cueId", !event.cueId.empty() || event.cue_target_hint.has_value());
-  derived.AddWhen("fadeOverwrite", event.fadeOverwrite >= 0.0);
+AuthoredFieldSet DeriveEventAuthoredFields(const Event& event) {
+  AuthoredFieldSet derived;
+  AddWhen(derived, "positionSeconds", Differs(event.positionSeconds, 0.0));
+  AddWhen(derived, "token", event.token != "Goto");
+  AddWhen(derived, "cueId", !event.cueId.empty() || event.cue_target_hint.has_value());
+  AddWhen(derived, "fadeOverwrite", event.fadeOverwrite >= 0.0);
   return derived;
 }
 

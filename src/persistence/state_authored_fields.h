@@ -1,9 +1,5 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <string_view>
-
 #include "model/show_project.h"
 
 // The authored-field sets as the state text holds them: the stored names plus every name whose
@@ -12,21 +8,12 @@
 namespace vlt3 {
 
 // The names a record's values imply, without the stored set.
-struct DerivedAuthoredFields {
-  std::array<std::string_view, 9> names{};
-  std::size_t count = 0;
-
-  void AddWhen(std::string_view name, bool condition) {
-    if (condition) names[count++] = name;
-  }
-};
-
-DerivedAuthoredFields DeriveSequenceAuthoredFields(const Sequence& sequence);
-DerivedAuthoredFields DeriveCueAuthoredFields(const Cue& cue);
-DerivedAuthoredFields DeriveTimecodeAuthoredFields(const Timecode& timecode);
-DerivedAuthoredFields DeriveTimeRangeAuthoredFields(const TimeRange& range);
-DerivedAuthoredFields DeriveTrackAuthoredFields(const TimecodeTrack& track);
-DerivedAuthoredFields DeriveEventAuthoredFields(const Event& event);
+AuthoredFieldSet DeriveSequenceAuthoredFields(const Sequence& sequence);
+AuthoredFieldSet DeriveCueAuthoredFields(const Cue& cue);
+AuthoredFieldSet DeriveTimecodeAuthoredFields(const Timecode& timecode);
+AuthoredFieldSet DeriveTimeRangeAuthoredFields(const TimeRange& range);
+AuthoredFieldSet DeriveTrackAuthoredFields(const TimecodeTrack& track);
+AuthoredFieldSet DeriveEventAuthoredFields(const Event& event);
 
 AuthoredFieldSet EffectiveSequenceAuthoredFields(const Sequence& sequence);
 AuthoredFieldSet EffectiveCueAuthoredFields(const Cue& cue);

@@ -75,7 +75,10 @@ char* WriteStateReal(char* out, double value) {
   // Model times and cue numbers are mostly whole thousandths. For those the "%.10g" text is the
   // thousandths written out, which is far cheaper than a general conversion.
   if (std::fabs(value) < 1e7) {
-    const long long thousandths = std::llround(value * 1000.0);
+    // Rounded by hand rather than by llround, a library call: a value that is not whole
+    // thousandths fails the check below whichever way its last half is rounded.
+    const double scaled = value * 1000.0;
+    const auto thousandths = static_cast<long long>(scaled + (scaled < 0.0 ? -0.5 : 0.5));
     if (static_cast<double>(thousandths) / 1000.0 == value) {
       if (thousandths == 0) {
         if (std::signbit(value)) *out++ = '-';

@@ -17,11 +17,56 @@ constexpr std::uint64_t ExactByteMask(std::uint64_t word, unsigned char byte) {
   return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
 }
 
+// The high bit of every byte of the word that must be escaped.
+constexpr std::uint64_t EscapedByteMask(std::uint64_t word) {
+  return ExactByteMask(word, '\\') | ExactByteMask(word, '|') | ExactByteMask(word, '\n') |
+         ExactByteMask(word, '\r');
+}
+
+// How many leading bytes of the text need no escape, eight at a time.
+std::size_t CountPlainBytes(std::string_view text) {
+  if constexpr (std::endian::native != std::endian::little) {
+    std::size_t plain = 0;
+    while (plain < text.size() && EscapedByteMask(static_cast<unsigned char>(text[plain])) == 0) {
+      ++plain;
+    }
+    return plain;
+  }
+  if (text.size() < 8) {
+    // Gathered in a register: a short copy through memory would stall the load that follows.
+    // The zero bytes past the text need no escape.
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    }
+    const std::uint64_t escaped = EscapedByteMask(word);
+    return escaped == 0 ? text.size() : static_cast<std::size_t>(std::countr_zero(escaped)) / 8;
+  }
+  std::size_t plain = 0;
+  for (; plain + 8 <= text.size(); plain += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + plain, sizeof word);
+    if (const std::uint64_t escaped = EscapedByteMask(word); escaped != 0) {
+      return plain + static_cast<std::size_t>(std::countr_zero(escaped)) / 8;
+    }
+  }
+  if (plain == text.size()) return plain;
+  // The last eight bytes, overlapping the words already looked at.
+  std::uint64_t word = 0;
+  std::memcpy(&word, text.data() + text.size() - 8, sizeof word);
+  return EscapedByteMask(word) == 0 ? text.size() : plain;
+}
+
 }  // namespace
 
 char* WriteEscapedStateText(char* out, std::string_view text) {
-  // Fields are short, so a plain byte loop beats finding the escapes first and copying between.
-  for (const char c : text) {
+  // Most texts hold nothing to escape and are copied at once.
+  const std::size_t plain = CountPlainBytes(text);
+  if (plain != 0) {
+    std::memcpy(out, text.data(), plain);
+    out += plain;
+  }
+  for (const char c : text.substr(plain)) {
     switch (c) {
       case '\\':
       case '|':
