@@ -44,7 +44,7 @@ bool IsBatchEdit(const SelectionIdSet& selected, const std::string& id) {
 CellEditCommitOutcome Outcome(TableCellApplyResult result, std::string label, bool skipped) {
   CellEditCommitOutcome outcome;
   outcome.result = std::move(result);
-  outcome.undo_label = std::move(label);
+  outcome.undoLabel = std::move(label);
   outcome.skipped = skipped;
   return outcome;
 }
@@ -96,10 +96,10 @@ CellEditCommitOutcome ApplyEventTimes(ShowProject& project, const SelectionIdSet
 
 CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommitTarget& target,
                                       const std::string& text, const CellEditCommitInputs& inputs) {
-  Event* event = FindEvent(project, target.entity_id);
-  const std::string trackId = FindTrackIdForEvent(project, target.entity_id);
+  Event* event = FindEvent(project, target.entityId);
+  const std::string trackId = FindTrackIdForEvent(project, target.entityId);
   if (event == nullptr || trackId.empty()) return {};
-  const std::string& id = target.entity_id;
+  const std::string& id = target.entityId;
   // A copy: the edits below may write the selection.
   const SelectionIdSet selected = project.selection.SelectedIds(SelectionEntityKind::kEvent);
   const bool batch = IsBatchEdit(selected, id);
@@ -109,11 +109,10 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
   switch (target.column) {
     case kEventTimeColumn:
       if (batch) {
-        return ApplyEventTimes(project, selected, *event, text, target.frame_rate,
-                               inputs.absolute_times);
+        return ApplyEventTimes(project, selected, *event, text, target.frameRate,
+                               inputs.absoluteTimes);
       }
-      if (IsUnchangedEventTimeText(project, *event, text, target.frame_rate,
-                                   inputs.absolute_times)) {
+      if (IsUnchangedEventTimeText(project, *event, text, target.frameRate, inputs.absoluteTimes)) {
         return Outcome({}, kEventCellLabel, false);
       }
       break;
@@ -126,7 +125,7 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
       break;
     case kEventFadeColumn: {
       const auto [fadeIn, fadeOut] = ReadInOut(text);
-      if (target.fade_targets_event) {
+      if (target.fadeTargetsEvent) {
         const double seconds = IsBlankText(text) || fadeIn < 0.0 ? -1.0 : fadeIn;
         if (batch) {
           return BatchOutcome(SetSelectedEventFadeOverrides(project, selected, seconds),
@@ -156,24 +155,24 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
     default:
       break;
   }
-  if (inputs.gate_context == nullptr)
+  if (inputs.gateContext == nullptr)
     return Outcome({false, "Product edit is unavailable"}, "", false);
-  return Outcome(ApplyEventCellValue(project, *inputs.gate_context, *event, trackId, target.column,
-                                     text, inputs.absolute_times),
+  return Outcome(ApplyEventCellValue(project, *inputs.gateContext, *event, trackId, target.column,
+                                     text, inputs.absoluteTimes),
                  kEventCellLabel, false);
 }
 
 CellEditCommitOutcome ApplyTracksView(ShowProject& project, const CellEditCommitTarget& target,
                                       const std::string& text, const CellEditCommitInputs& inputs) {
-  if (target.column != kTrackNameColumn || FindTrack(project, target.entity_id) == nullptr) {
+  if (target.column != kTrackNameColumn || FindTrack(project, target.entityId) == nullptr) {
     return {};
   }
   static const std::vector<std::string> kNoSelection;
-  const std::vector<std::string>& selected = inputs.selected_track_ids_in_visual_order != nullptr
-                                                 ? *inputs.selected_track_ids_in_visual_order
+  const std::vector<std::string>& selected = inputs.selectedTrackIdsInVisualOrder != nullptr
+                                                 ? *inputs.selectedTrackIdsInVisualOrder
                                                  : kNoSelection;
   return BatchOutcome(
-      SetSelectedTrackNames(project, ResolveTrackTargetsForCell(selected, target.entity_id), text),
+      SetSelectedTrackNames(project, ResolveTrackTargetsForCell(selected, target.entityId), text),
       "VLT3: Edit track names");
 }
 
@@ -181,18 +180,17 @@ CellEditCommitOutcome ApplyMarkersRegionsView(ShowProject& project,
                                               const CellEditCommitTarget& target,
                                               const std::string& text,
                                               const CellEditCommitInputs& inputs) {
-  if (FindNativeMarkerRegion(project, target.entity_id) != nullptr) {
-    if (inputs.native_applier == nullptr || !*inputs.native_applier) {
+  if (FindNativeMarkerRegion(project, target.entityId) != nullptr) {
+    if (inputs.nativeApplier == nullptr || !*inputs.nativeApplier) {
       return Outcome({false, kNativeUnavailableText}, "", false);
     }
-    CellEditCommitOutcome outcome =
-        Outcome((*inputs.native_applier)(target.entity_id, target.column, text, target.frame_rate),
-                "", false);
+    CellEditCommitOutcome outcome = Outcome(
+        (*inputs.nativeApplier)(target.entityId, target.column, text, target.frameRate), "", false);
     outcome.native = true;
     return outcome;
   }
-  TimeRange* region = FindTimeRange(project, target.entity_id);
-  Timecode* owner = FindTimecodeForRange(project, target.entity_id);
+  TimeRange* region = FindTimeRange(project, target.entityId);
+  Timecode* owner = FindTimecodeForRange(project, target.entityId);
   if (region == nullptr || owner == nullptr) return {};
   return Outcome(ApplyRegionCellValue(project, *owner, *region, target.column, text),
                  "VLT3: Edit region cell", false);
@@ -200,10 +198,10 @@ CellEditCommitOutcome ApplyMarkersRegionsView(ShowProject& project,
 
 CellEditCommitOutcome ApplyCuesView(ShowProject& project, const CellEditCommitTarget& target,
                                     const std::string& text) {
-  Cue* cue = FindCue(project, target.entity_id);
+  Cue* cue = FindCue(project, target.entityId);
   if (cue == nullptr) return {};
   const bool batch =
-      IsBatchEdit(project.selection.SelectedIds(SelectionEntityKind::kCue), target.entity_id);
+      IsBatchEdit(project.selection.SelectedIds(SelectionEntityKind::kCue), target.entityId);
   if (batch) {
     const std::string sequenceId = GetActiveSequenceId(project);
     const SelectionModel& selection = project.selection;
@@ -248,13 +246,13 @@ CellEditCommitOutcome ApplyCommittedCellText(ShowProject& project,
     case TableView::kMarkersRegions:
       return ApplyMarkersRegionsView(project, target, text, inputs);
     case TableView::kTimecodes: {
-      Timecode* timecode = FindTimecode(project, target.entity_id);
+      Timecode* timecode = FindTimecode(project, target.entityId);
       if (timecode == nullptr) return {};
       return Outcome(ApplyTimecodeCellValue(project, *timecode, target.column, text),
                      "VLT3: Edit timecode cell", false);
     }
     case TableView::kSequences: {
-      Sequence* sequence = FindSequence(project, target.entity_id);
+      Sequence* sequence = FindSequence(project, target.entityId);
       if (sequence == nullptr) return {};
       return Outcome(ApplySequenceCellValue(project, *sequence, target.column, text),
                      "VLT3: Edit sequence cell", false);
@@ -282,8 +280,8 @@ TableCellApplyResult ToTableCellApplyResult(const ModelMutationResult& result) {
 }
 
 TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& project,
-                                                  const SelectionIdSet& event_ids, double fade_in,
-                                                  double fade_out, bool& out_skipped) {
+                                                  const SelectionIdSet& eventIds, double fadeIn,
+                                                  double fadeOut, bool& outSkipped) {
   TableCellApplyResult result;
   std::set<std::string> cueIds;
   int skipped = 0;
@@ -292,7 +290,7 @@ TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& project,
     ++skipped;
     if (firstRefusal.empty()) firstRefusal = std::move(reason);
   };
-  for (const std::string& id : event_ids) {
+  for (const std::string& id : eventIds) {
     std::string reason;
     if (!IsEventEditableForNormalEdit(project, id, &reason)) {
       skip(std::move(reason));
@@ -311,11 +309,11 @@ TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& project,
   }
   // Each cue once, however many of the events play it.
   for (const std::string& cueId : cueIds) {
-    const ModelMutationResult set = SetCueFadeInOut(project, cueId, fade_in, fade_out);
+    const ModelMutationResult set = SetCueFadeInOut(project, cueId, fadeIn, fadeOut);
     if (set.changed) result.changed = true;
     if (result.message.empty() && !set.error.empty()) result.message = set.error;
   }
-  out_skipped = skipped > 0;
+  outSkipped = skipped > 0;
   if (result.message.empty() && skipped > 0) {
     if (result.changed) {
       result.message = "Updated cue fade; skipped " + std::to_string(skipped) + " event(s)";
@@ -327,23 +325,23 @@ TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& project,
 }
 
 const Cue* ResolveEventFadeCue(const ShowProject& project, const Event& event,
-                               const std::string& track_id) {
-  if (track_id.empty()) return nullptr;
-  const TimecodeTrack* track = FindTrack(project, track_id);
+                               const std::string& trackId) {
+  if (trackId.empty()) return nullptr;
+  const TimecodeTrack* track = FindTrack(project, trackId);
   if (track == nullptr) return nullptr;
   const EffectiveEventTarget target = ResolveEffectiveEventTarget(project, *track, event);
   return target.cueId.empty() ? nullptr : FindCue(project, target.cueId);
 }
 
 std::vector<std::string> ResolveTrackTargetsForCell(
-    const std::vector<std::string>& selected_in_visual_order, const std::string& track_id) {
-  if (track_id.empty()) return {};
-  if (selected_in_visual_order.size() >= 2) {
-    for (const std::string& id : selected_in_visual_order) {
-      if (id == track_id) return selected_in_visual_order;
+    const std::vector<std::string>& selectedInVisualOrder, const std::string& trackId) {
+  if (trackId.empty()) return {};
+  if (selectedInVisualOrder.size() >= 2) {
+    for (const std::string& id : selectedInVisualOrder) {
+      if (id == trackId) return selectedInVisualOrder;
     }
   }
-  return {track_id};
+  return {trackId};
 }
 
 }  // namespace vlt3::ui

@@ -22,27 +22,27 @@ namespace vlt3::ui {
 struct CellEditCommitTarget {
   TableView view = TableView::kEvents;
   int column = -1;
-  std::string entity_id;
-  double frame_rate = 0.0;
-  bool fade_targets_event = false;
+  std::string entityId;
+  double frameRate = 0.0;
+  bool fadeTargetsEvent = false;
 };
 
 // Outcome of applying one committed text. An empty undo label means no undo point.
 struct CellEditCommitOutcome {
   TableCellApplyResult result;
-  std::string undo_label;
+  std::string undoLabel;
   bool skipped = false;
   bool native = false;
 };
 
 using NativeMarkerRegionCellApplier = std::function<TableCellApplyResult(
-    const std::string& entity_id, int column, const std::string& text, double frame_rate)>;
+    const std::string& entityId, int column, const std::string& text, double frameRate)>;
 
 struct CellEditCommitInputs {
-  ModelMutationContext* gate_context = nullptr;  // the open gate's context
-  bool absolute_times = false;                   // the events table shows absolute times
-  const std::vector<std::string>* selected_track_ids_in_visual_order = nullptr;  // tracks view
-  const NativeMarkerRegionCellApplier* native_applier = nullptr;  // may be null or empty
+  ModelMutationContext* gateContext = nullptr;  // the open gate's context
+  bool absoluteTimes = false;                   // the events table shows absolute times
+  const std::vector<std::string>* selectedTrackIdsInVisualOrder = nullptr;  // tracks view
+  const NativeMarkerRegionCellApplier* nativeApplier = nullptr;             // may be null or empty
 };
 
 // Applies an already normalised text to the show while the product edit gate is open.
@@ -57,19 +57,19 @@ TableCellApplyResult ToTableCellApplyResult(const CueBatchMutationResult& result
 TableCellApplyResult ToTableCellApplyResult(const ModelMutationResult& result);
 
 // Sets the fade of each distinct cue the events resolve to, once, and clears the events' own
-// fade overrides. `out_skipped` tells whether any event had no cue to take the fade.
+// fade overrides. `outSkipped` tells whether any event had no cue to take the fade.
 TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& project,
-                                                  const SelectionIdSet& event_ids, double fade_in,
-                                                  double fade_out, bool& out_skipped);
+                                                  const SelectionIdSet& eventIds, double fadeIn,
+                                                  double fadeOut, bool& outSkipped);
 
 // The cue whose fade an event's Fade cell edits: null for an empty track id, a missing track, or
 // an effective target without an existing cue.
 const Cue* ResolveEventFadeCue(const ShowProject& project, const Event& event,
-                               const std::string& track_id);
+                               const std::string& trackId);
 
 // The tracks a track cell edit applies to: the selection in visual order when it holds the edited
 // track among two or more, else the edited track alone.
 std::vector<std::string> ResolveTrackTargetsForCell(
-    const std::vector<std::string>& selected_in_visual_order, const std::string& track_id);
+    const std::vector<std::string>& selectedInVisualOrder, const std::string& trackId);
 
 }  // namespace vlt3::ui

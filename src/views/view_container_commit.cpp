@@ -77,10 +77,10 @@ void ViewContainer::CommitActiveEdit() {
   std::vector<std::string> selectedTracks;
   if (session.view == ui::TableView::kTracks) selectedTracks = SelectedTrackIdsInVisualOrder();
   ui::CellEditCommitInputs inputs;
-  inputs.gate_context = gate.Context();
-  inputs.absolute_times = table_.EventColumnVisibility().absoluteTime;
-  inputs.selected_track_ids_in_visual_order = &selectedTracks;
-  inputs.native_applier = applyNativeMarkerRegionCell_ ? &applyNativeMarkerRegionCell_ : nullptr;
+  inputs.gateContext = gate.Context();
+  inputs.absoluteTimes = table_.EventColumnVisibility().absoluteTime;
+  inputs.selectedTrackIdsInVisualOrder = &selectedTracks;
+  inputs.nativeApplier = applyNativeMarkerRegionCell_ ? &applyNativeMarkerRegionCell_ : nullptr;
   const ui::CellEditCommitOutcome outcome =
       ui::ApplyCommittedCellText(project, target, text, inputs);
 
@@ -95,9 +95,9 @@ void ViewContainer::CommitActiveEdit() {
   CloseSessionQuietly();
   if (outcome.result.changed) {
     table_.SyncFromProject(project);
-    if (!outcome.native && !outcome.undo_label.empty() && onEditCommitted_) {
+    if (!outcome.native && !outcome.undoLabel.empty() && onEditCommitted_) {
       EditCommittedHandler committed = onEditCommitted_;
-      if (!committed(outcome.undo_label.c_str()) && before) {
+      if (!committed(outcome.undoLabel.c_str()) && before) {
         // The main window has shown why; the table must not keep rows of the refused change.
         project = std::move(*before);
         table_.SyncFromProject(project);

@@ -55,14 +55,14 @@ class CellEditCommitTest : public ::testing::Test {
     CellEditCommitTarget target;
     target.view = view;
     target.column = column;
-    target.entity_id = id;
-    target.frame_rate = frameRate;
-    target.fade_targets_event = fadeTargetsEvent;
+    target.entityId = id;
+    target.frameRate = frameRate;
+    target.fadeTargetsEvent = fadeTargetsEvent;
     CellEditCommitInputs inputs;
-    inputs.gate_context = &*context_;
-    inputs.absolute_times = absolute_;
-    inputs.selected_track_ids_in_visual_order = &selectedTracks_;
-    inputs.native_applier = &native_;
+    inputs.gateContext = &*context_;
+    inputs.absoluteTimes = absolute_;
+    inputs.selectedTrackIdsInVisualOrder = &selectedTracks_;
+    inputs.nativeApplier = &native_;
     return ApplyCommittedCellText(show_, target, text, inputs);
   }
   double Position(const char* id) { return FindEvent(show_, id)->positionSeconds; }
@@ -102,7 +102,7 @@ void CellEditCommitTest::RunOutcomeCases(const std::vector<OutcomeCase>& cases) 
     if (c.setup) c.setup(t);
     const CellEditCommitOutcome outcome =
         t.Commit(c.view, c.column, c.id, c.text, c.fadeTargetsEvent);
-    EXPECT_EQ(outcome.undo_label, c.label);
+    EXPECT_EQ(outcome.undoLabel, c.label);
     EXPECT_EQ(outcome.result.changed, c.changed) << outcome.result.message;
     EXPECT_EQ(outcome.skipped, c.skipped);
     EXPECT_FALSE(outcome.native);
@@ -326,7 +326,7 @@ TEST_F(CellEditCommitTest, NativeMarkerRegionEditsGoToTheHandlerUnlabelled) {
   EXPECT_TRUE(outcome.native);
   EXPECT_TRUE(outcome.result.changed);
   EXPECT_EQ(outcome.result.message, "Native marker/region updated");
-  EXPECT_EQ(outcome.undo_label, "");
+  EXPECT_EQ(outcome.undoLabel, "");
   EXPECT_EQ(calls, (std::vector<std::string>{"nr1 9 Hook 25.000000"}));
   // The handler commits the native edit itself: the bound model is left alone.
   EXPECT_EQ(FindNativeMarkerRegion(show_, "nr1")->name, "Chorus");
@@ -383,7 +383,7 @@ TEST_F(CellEditCommitTest, ABlankFadeForTheEventsClearsEveryOverride) {
     SCOPED_TRACE(text);
     FindEvent(show_, "e5")->fadeOverwrite = 0.25;
     const CellEditCommitOutcome outcome = Commit(TableView::kEvents, 5, "e5", text, true);
-    EXPECT_EQ(outcome.undo_label, "VLT3: Edit event fades");
+    EXPECT_EQ(outcome.undoLabel, "VLT3: Edit event fades");
     EXPECT_TRUE(outcome.result.changed);
     for (const char* id : {"e1", "e2", "e5"}) {
       EXPECT_DOUBLE_EQ(FindEvent(show_, id)->fadeOverwrite, -1.0) << id;
@@ -436,7 +436,7 @@ class AbsoluteTimeCommitTest : public CellEditCommitTest {
 TEST_F(AbsoluteTimeCommitTest, ABatchTimeEditLandsEveryEventAtTheTypedTime) {
   SelectEvents({"e1", "e2", "e4"});
   const CellEditCommitOutcome outcome = Commit(TableView::kEvents, 2, "e1", "00:00:50.00");
-  EXPECT_EQ(outcome.undo_label, "VLT3: Edit event times");
+  EXPECT_EQ(outcome.undoLabel, "VLT3: Edit event times");
   EXPECT_TRUE(outcome.result.changed) << outcome.result.message;
   EXPECT_FALSE(outcome.skipped) << outcome.result.message;
   for (const char* id : {"e1", "e2", "e4"}) EXPECT_DOUBLE_EQ(AbsoluteTime(id), 50.0) << id;
