@@ -247,7 +247,6 @@ class PieceTable {
     return answers;
   }
 
- private:
   // The preferred containing candidate of each wanted piece, folded in membership order over
   // the candidates open there; null for the rest.
   std::vector<const NativeMarkerRegion*> Answers(const std::vector<bool>& wanted) const {
@@ -285,6 +284,7 @@ class PieceTable {
     return answers;
   }
 
+ private:
   // A candidate contains t when OpenAt <= t <= CloseAt.
   static double OpenAt(const NativeMarkerRegion& entry) {
     return entry.startSeconds - kModelEpsilon;
@@ -518,8 +518,17 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
 
   const TimecodeRegionResolver resolver(entries, timecode);
   const PieceTable table(resolver.Candidates());
+  const std::size_t eventCount = CountTimecodeEvents(timecode);
   std::vector<std::size_t> pieces;
-  pieces.reserve(CountTimecodeEvents(timecode));
+  pieces.reserve(eventCount);
+  // With no more pieces than events, folding every piece up front costs no more than folding
+  // those the events fall in, and lets the walk check the stored regions on the way: when they
+  // all still hold, as after most edits, the events need no second walk.
+  const bool checkOnTheWay = table.PieceCount() <= eventCount;
+  const std::vector<const NativeMarkerRegion*> pieceAnswers =
+      checkOnTheWay ? table.Answers(std::vector<bool>(table.PieceCount(), true))
+                    : std::vector<const NativeMarkerRegion*>();
+  bool storedHold = checkOnTheWay;
 
   bool hasContent = false;
   double contentLow = 0.0;
@@ -542,7 +551,14 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
       if (std::isfinite(time)) {
         include(time, time);
       }
-      pieces.push_back(table.PieceOf(time));
+      const std::size_t piece = table.PieceOf(time);
+      pieces.push_back(piece);
+      if (storedHold) {
+        const NativeMarkerRegion* answer =
+            resolver.Resolve(event, piece == PieceTable::kNoPiece ? nullptr : pieceAnswers[piece]);
+        storedHold = event.nativeRegionId ==
+                     (answer != nullptr ? std::string_view(answer->id) : std::string_view());
+      }
     }
   }
   if (hasContent) {
@@ -559,10 +575,14 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
     timecode.offsetSeconds = lo;
     changed = true;
     pieces = resolver.FindEventPieces(table);  // the times moved by rounding
+    storedHold = false;
   }
   if (std::fabs(end - hi) > kModelEpsilon) {
     timecode.endSeconds = hi;
     changed = true;
+  }
+  if (storedHold) {
+    return changed;
   }
   return StoreResolvedRegions(timecode, resolver, table.AnswersForEvents(pieces)) || changed;
 }
