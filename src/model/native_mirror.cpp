@@ -189,12 +189,11 @@ const NativeMarkerRegion* PreferRegion(const NativeMarkerRegion* best,
   return best;
 }
 
-// The set of regions containing a time changes only at their bounds (start - 1e-9 and
-// end + 1e-9), so the preferred one is folded once per piece of the time line between and at
-// those bounds, and each event only looks its piece up: the cost follows the regions, and an
-// event costs a lookup, not a sort.
 // The time line cut at every candidate bound: piece 2i is the open gap before bound i, piece
-// 2i + 1 is bound i itself, and the last piece lies after every bound.
+// 2i + 1 is bound i itself, and the last piece lies after every bound. The set of candidates
+// containing a time changes only at their bounds (start - 1e-9 and end + 1e-9), so the preferred
+// one is folded once per piece, and each event only looks its piece up: the cost follows the
+// regions, and an event costs a lookup, not a sort.
 class PieceTable {
  public:
   explicit PieceTable(const std::vector<const NativeMarkerRegion*>& candidates)
