@@ -250,8 +250,8 @@ class PieceTable {
   // the candidates open there; null for the rest.
   std::vector<const NativeMarkerRegion*> Answers(const std::vector<bool>& wanted) const {
     std::vector<const NativeMarkerRegion*> answers(PieceCount(), nullptr);
-    const std::vector<std::size_t> byOpen = SortedBy(OpenAt);
-    const std::vector<std::size_t> byClose = SortedBy(CloseAt);
+    const std::vector<Bound> opens = SortedBounds(OpenAt);
+    const std::vector<Bound> closes = SortedBounds(CloseAt);
     std::set<std::size_t> open;  // in membership order
     auto fold = [&] {
       const NativeMarkerRegion* best = nullptr;
@@ -269,15 +269,14 @@ class PieceTable {
       if (i == bounds_.size()) {
         break;
       }
-      while (nextOpen < byOpen.size() && OpenAt(*candidates_[byOpen[nextOpen]]) <= bounds_[i]) {
-        open.insert(byOpen[nextOpen++]);
+      while (nextOpen < opens.size() && opens[nextOpen].time <= bounds_[i]) {
+        open.insert(opens[nextOpen++].candidate);
       }
       if (wanted[2 * i + 1]) {
         answers[2 * i + 1] = fold();
       }
-      while (nextClose < byClose.size() &&
-             CloseAt(*candidates_[byClose[nextClose]]) <= bounds_[i]) {
-        open.erase(byClose[nextClose++]);
+      while (nextClose < closes.size() && closes[nextClose].time <= bounds_[i]) {
+        open.erase(closes[nextClose++].candidate);
       }
     }
     return answers;
@@ -320,15 +319,20 @@ class PieceTable {
     return static_cast<std::size_t>(position);
   }
 
-  std::vector<std::size_t> SortedBy(double (*key)(const NativeMarkerRegion&)) const {
-    std::vector<std::size_t> order(candidates_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      order[i] = i;
+  struct Bound {
+    double time;
+    std::size_t candidate;
+  };
+
+  std::vector<Bound> SortedBounds(double (*at)(const NativeMarkerRegion&)) const {
+    std::vector<Bound> sorted;
+    sorted.reserve(candidates_.size());
+    for (std::size_t i = 0; i < candidates_.size(); ++i) {
+      sorted.push_back({at(*candidates_[i]), i});
     }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return key(*candidates_[a]) < key(*candidates_[b]);
-    });
-    return order;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Bound& a, const Bound& b) { return a.time < b.time; });
+    return sorted;
   }
 
   const std::vector<const NativeMarkerRegion*>& candidates_;
@@ -495,8 +499,8 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
   // Views into the entries, not into the memberships: the push_back below may move those.
   std::unordered_set<std::string_view> members;
   for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
-    members.insert(entries.Find(membership.nativeMarkerRegionId)->id);
     const NativeMarkerRegion& entry = *entries.Find(membership.nativeMarkerRegionId);
+    members.insert(entry.id);
     lo = std::min({lo, entry.startSeconds, entry.endSeconds});
     hi = std::max({hi, entry.startSeconds, entry.endSeconds});
   }
