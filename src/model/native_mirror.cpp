@@ -189,12 +189,11 @@ const NativeMarkerRegion* PreferRegion(const NativeMarkerRegion* best,
   return best;
 }
 
-// The set of regions containing a time changes only at their bounds (start - 1e-9 and
-// end + 1e-9), so the preferred one is folded once per piece of the time line between and at
-// those bounds, and each event only looks its piece up: the cost follows the regions, and an
-// event costs a lookup, not a sort.
 // The time line cut at every candidate bound: piece 2i is the open gap before bound i, piece
-// 2i + 1 is bound i itself, and the last piece lies after every bound.
+// 2i + 1 is bound i itself, and the last piece lies after every bound. The set of candidates
+// containing a time changes only at their bounds (start - 1e-9 and end + 1e-9), so the preferred
+// one is folded once per piece, and each event only looks its piece up: the cost follows the
+// regions, and an event costs a lookup, not a sort.
 class PieceTable {
  public:
   explicit PieceTable(const std::vector<const NativeMarkerRegion*>& candidates)
@@ -247,13 +246,12 @@ class PieceTable {
     return answers;
   }
 
- private:
   // The preferred containing candidate of each wanted piece, folded in membership order over
   // the candidates open there; null for the rest.
   std::vector<const NativeMarkerRegion*> Answers(const std::vector<bool>& wanted) const {
     std::vector<const NativeMarkerRegion*> answers(PieceCount(), nullptr);
-    const std::vector<std::size_t> byOpen = SortedBy(OpenAt);
-    const std::vector<std::size_t> byClose = SortedBy(CloseAt);
+    const std::vector<Bound> opens = SortedBounds(OpenAt);
+    const std::vector<Bound> closes = SortedBounds(CloseAt);
     std::set<std::size_t> open;  // in membership order
     auto fold = [&] {
       const NativeMarkerRegion* best = nullptr;
@@ -271,20 +269,20 @@ class PieceTable {
       if (i == bounds_.size()) {
         break;
       }
-      while (nextOpen < byOpen.size() && OpenAt(*candidates_[byOpen[nextOpen]]) <= bounds_[i]) {
-        open.insert(byOpen[nextOpen++]);
+      while (nextOpen < opens.size() && opens[nextOpen].time <= bounds_[i]) {
+        open.insert(opens[nextOpen++].candidate);
       }
       if (wanted[2 * i + 1]) {
         answers[2 * i + 1] = fold();
       }
-      while (nextClose < byClose.size() &&
-             CloseAt(*candidates_[byClose[nextClose]]) <= bounds_[i]) {
-        open.erase(byClose[nextClose++]);
+      while (nextClose < closes.size() && closes[nextClose].time <= bounds_[i]) {
+        open.erase(closes[nextClose++].candidate);
       }
     }
     return answers;
   }
 
+ private:
   // A candidate contains t when OpenAt <= t <= CloseAt.
   static double OpenAt(const NativeMarkerRegion& entry) {
     return entry.startSeconds - kModelEpsilon;
@@ -321,15 +319,20 @@ class PieceTable {
     return static_cast<std::size_t>(position);
   }
 
-  std::vector<std::size_t> SortedBy(double (*key)(const NativeMarkerRegion&)) const {
-    std::vector<std::size_t> order(candidates_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      order[i] = i;
+  struct Bound {
+    double time;
+    std::size_t candidate;
+  };
+
+  std::vector<Bound> SortedBounds(double (*at)(const NativeMarkerRegion&)) const {
+    std::vector<Bound> sorted;
+    sorted.reserve(candidates_.size());
+    for (std::size_t i = 0; i < candidates_.size(); ++i) {
+      sorted.push_back({at(*candidates_[i]), i});
     }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return key(*candidates_[a]) < key(*candidates_[b]);
-    });
-    return order;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Bound& a, const Bound& b) { return a.time < b.time; });
+    return sorted;
   }
 
   const std::vector<const NativeMarkerRegion*>& candidates_;
@@ -496,8 +499,8 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
   // Views into the entries, not into the memberships: the push_back below may move those.
   std::unordered_set<std::string_view> members;
   for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
-    members.insert(entries.Find(membership.nativeMarkerRegionId)->id);
     const NativeMarkerRegion& entry = *entries.Find(membership.nativeMarkerRegionId);
+    members.insert(entry.id);
     lo = std::min({lo, entry.startSeconds, entry.endSeconds});
     hi = std::max({hi, entry.startSeconds, entry.endSeconds});
   }
@@ -518,8 +521,17 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
 
   const TimecodeRegionResolver resolver(entries, timecode);
   const PieceTable table(resolver.Candidates());
+  const std::size_t eventCount = CountTimecodeEvents(timecode);
   std::vector<std::size_t> pieces;
-  pieces.reserve(CountTimecodeEvents(timecode));
+  pieces.reserve(eventCount);
+  // With no more pieces than events, folding every piece up front costs no more than folding
+  // those the events fall in, and lets the walk check the stored regions on the way: when they
+  // all still hold, as after most edits, the events need no second walk.
+  const bool checkOnTheWay = table.PieceCount() <= eventCount;
+  const std::vector<const NativeMarkerRegion*> pieceAnswers =
+      checkOnTheWay ? table.Answers(std::vector<bool>(table.PieceCount(), true))
+                    : std::vector<const NativeMarkerRegion*>();
+  bool storedHold = checkOnTheWay;
 
   bool hasContent = false;
   double contentLow = 0.0;
@@ -542,7 +554,14 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
       if (std::isfinite(time)) {
         include(time, time);
       }
-      pieces.push_back(table.PieceOf(time));
+      const std::size_t piece = table.PieceOf(time);
+      pieces.push_back(piece);
+      if (storedHold) {
+        const NativeMarkerRegion* answer =
+            resolver.Resolve(event, piece == PieceTable::kNoPiece ? nullptr : pieceAnswers[piece]);
+        storedHold = event.nativeRegionId ==
+                     (answer != nullptr ? std::string_view(answer->id) : std::string_view());
+      }
     }
   }
   if (hasContent) {
@@ -559,10 +578,14 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
     timecode.offsetSeconds = lo;
     changed = true;
     pieces = resolver.FindEventPieces(table);  // the times moved by rounding
+    storedHold = false;
   }
   if (std::fabs(end - hi) > kModelEpsilon) {
     timecode.endSeconds = hi;
     changed = true;
+  }
+  if (storedHold) {
+    return changed;
   }
   return StoreResolvedRegions(timecode, resolver, table.AnswersForEvents(pieces)) || changed;
 }

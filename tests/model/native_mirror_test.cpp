@@ -265,6 +265,73 @@ TEST(NativeMirrorTest, BulkRefreshAgreesWithTheLiteralRuleOnTheBounds) {
   }
 }
 
+// A reconcile stores what a refresh of the reconciled model would store from the regions the
+// events held before it: whether the timecodes moved or not, whether the events' regions still
+// held, and whether regions came, went or stayed.
+TEST(NativeMirrorTest, ReconcileStoresWhatARefreshWouldStore) {
+  std::mt19937 random(23);
+  auto draw = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
+  for (int round = 0; round < 30; ++round) {
+    ShowProject project = ShowProject::CreateEmpty();
+    for (int t = 0; t < 2; ++t) {
+      Timecode& timecode =
+          AddTimecode(project, NumberedId("tc", t), 100.0 * t + draw(3), 100.0 * t + 60.0);
+      for (int k = 0; k < 2; ++k) {
+        TimecodeTrack& track = AddTrack(timecode, NumberedId("trk", 2 * t + k));
+        for (int e = 0; e < 40; ++e) {
+          AddEvent(track, NumberedId("e", (2 * t + k) * 100 + e), draw(120) * 0.5 - 3.0);
+        }
+      }
+    }
+    std::vector<NativeMarkerRegion> observed;
+    for (int r = 0; r < 12; ++r) {
+      const double start = draw(400) * 0.5;
+      observed.push_back(ObservedRegion(NumberedId("g", r), start, start + 0.5 * draw(8)));
+    }
+    for (int pass = 0; pass < 4; ++pass) {
+      std::vector<std::string> before;
+      for (Timecode& timecode : project.timecodes) {
+        for (TimecodeTrack& track : timecode.tracks) {
+          for (Event& event : track.events) {
+            if (pass >= 2 && draw(5) == 0) {
+              event.nativeRegionId = project.native_marker_regions[draw(11)].id;  // stale or not
+            }
+            before.push_back(event.nativeRegionId);
+          }
+        }
+      }
+      if (pass == 3) {
+        observed.erase(observed.begin() + draw(5));
+        observed.push_back(ObservedRegion("g-late", 0.0, 400.0));
+      }
+      const NativeMarkerRegionReconcileResult result =
+          ReconcileNativeMarkerRegions(project, observed);
+      ASSERT_TRUE(result.error.empty()) << result.error;
+      ShowProject expected = project;
+      std::size_t slot = 0;
+      for (Timecode& timecode : expected.timecodes) {
+        for (TimecodeTrack& track : timecode.tracks) {
+          for (Event& event : track.events) {
+            event.nativeRegionId = before[slot++];
+          }
+        }
+      }
+      RefreshEventNativeRegionMemberships(expected);
+      slot = 0;
+      for (std::size_t t = 0; t < project.timecodes.size(); ++t) {
+        for (std::size_t k = 0; k < project.timecodes[t].tracks.size(); ++k) {
+          const auto& events = project.timecodes[t].tracks[k].events;
+          for (std::size_t e = 0; e < events.size(); ++e) {
+            ASSERT_EQ(events[e].nativeRegionId,
+                      expected.timecodes[t].tracks[k].events[e].nativeRegionId)
+                << "round " << round << " pass " << pass << " event " << events[e].id;
+          }
+        }
+      }
+    }
+  }
+}
+
 struct UpsertCase {
   const char* name;
   void (*change)(NativeMarkerRegion&);
