@@ -103,7 +103,8 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
   // A copy: the edits below may write the selection.
   const SelectionIdSet selected = project.selection.SelectedIds(SelectionEntityKind::kEvent);
   const bool batch = IsBatchEdit(selected, id);
-  const SelectionIdSet& targets = batch ? selected : SelectionIdSet{id};
+  const SelectionIdSet single = {id};
+  const SelectionIdSet& targets = batch ? selected : single;
 
   switch (target.column) {
     case kEventTimeColumn:

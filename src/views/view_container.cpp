@@ -1,6 +1,7 @@
 #include "views/view_container.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/winapi/winapi.h"
 #include "ui/primitive_painters.h"

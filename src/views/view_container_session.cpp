@@ -2,6 +2,7 @@
 // while the table changes, the keypad keys and the ways a session ends short of a commit.
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "model/active_entities.h"
 #include "model/default_names.h"

@@ -12,6 +12,7 @@
 #include "model/model_lookups.h"
 #include "model/product_id_source.h"
 #include "support/model_invariants.h"
+#include "ui/input_formatters.h"
 #include "ui/value_formats.h"
 #include "views_test_show.h"
 
@@ -105,7 +106,9 @@ void CellEditCommitTest::RunOutcomeCases(const std::vector<OutcomeCase>& cases) 
     EXPECT_EQ(outcome.result.changed, c.changed) << outcome.result.message;
     EXPECT_EQ(outcome.skipped, c.skipped);
     EXPECT_FALSE(outcome.native);
-    if (std::string(c.message) != kNoCheck) EXPECT_EQ(outcome.result.message, c.message);
+    if (std::string(c.message) != kNoCheck) {
+      EXPECT_EQ(outcome.result.message, c.message);
+    }
     if (c.check) c.check(t);
     EXPECT_TRUE(test::CheckModelInvariants(t.show_));
   }
@@ -451,10 +454,16 @@ TEST_F(AbsoluteTimeCommitTest, AnUnchangedStartTextLeavesTheEditedEventInPlace) 
     absolute_ = absolute;
     const std::string text =
         GetEventCellEditText(show_, *FindEvent(show_, "e1"), 2, 25.0, absolute);
-    const CellEditCommitOutcome single = Commit(TableView::kEvents, 2, "e1", text);
-    EXPECT_FALSE(single.result.changed);
-    EXPECT_EQ(single.result.message, "");
-    EXPECT_DOUBLE_EQ(Position("e1"), 1.01);
+    // As typed back, and as the editor hands it over after normalising it.
+    std::string normalized;
+    ASSERT_TRUE(TimecodeInputFormatter::TryNormalizeCommitText(
+        TimecodeInputFormatter::NormalizeCommitText(text, 25.0), 25.0, normalized));
+    for (const std::string& committed : {text, normalized}) {
+      const CellEditCommitOutcome single = Commit(TableView::kEvents, 2, "e1", committed);
+      EXPECT_FALSE(single.result.changed) << committed;
+      EXPECT_EQ(single.result.message, "");
+      EXPECT_DOUBLE_EQ(Position("e1"), 1.01);
+    }
   }
 
   // In a batch the others still take the typed time; the edited event stays.

@@ -660,7 +660,9 @@ TEST_F(ViewContainerTest, KeypadKeysPopoverIdFadeSourceAndSnapshot) {
       ClickAffordance(c.column, "e1");
       ASSERT_TRUE(container_.HasActiveEdit());
     }
-    if (c.typed != nullptr) ASSERT_TRUE(Windows().Type(c.typed).ok);
+    if (c.typed != nullptr) {
+      ASSERT_TRUE(Windows().Type(c.typed).ok);
+    }
     std::string result;
     bool handled = false;
     switch (c.op) {
