@@ -150,9 +150,9 @@ void RunSteps(Reader& in) {
   container.SetLayout(kTableArea, kTabStrip, 96);
   container.SetReaperTrackOptionsProvider([] { return test::ViewsTestTrackOptions(); });
   container.SetMarkerRegionUnassignedScope((flags & 4) != 0);
-  ui::EventTableColumnVisibility visibility = container.Table().EventColumnVisibility();
-  visibility.absoluteTime = (flags & 8) != 0;
-  container.Table().SetEventColumnVisibility(visibility);
+  // Every optional events column shown, so each editable one can be picked.
+  container.Table().SetEventColumnVisibility(
+      {true, true, true, true, true, true, (flags & 8) != 0});
   container.SyncFromProject(show);
   const int dpi = ui::ThemeManager::Get().GetDpi();
   container.CreateEditorHost(
