@@ -1,21 +1,26 @@
 // Paints of the table views on a small and a large show timed in the same iterations, so each
 // figure is a ratio measured in one run: "ratio" is the large show's time over the small one's
 // (1.0: paint cost independent of show size). Times are the thread's CPU time. Also a hover move
-// with its repaint, and the row rebuild of 10x the events against 1x.
+// with its repaint, the row rebuild of 10x the events against 1x, and one cell commit through a
+// view container (model copy, apply, row rebuild, repaint) at 10x the events against 1x.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/windowing/window_system.h"
+#include "model/product_identity_index.h"
 #include "model/show_project.h"
 #include "platform/winapi/winapi.h"
 #include "ui/lice_drawing_backend.h"
 #include "ui/system_bitmap.h"
 #include "ui/theme_manager.h"
+#include "views/view_container.h"
 #include "views/virtual_table.h"
 
 namespace vlt3 {
@@ -211,11 +216,102 @@ void BM_RowRebuild(benchmark::State& state) {
   state.counters["ratio_10x"] = Ms(largeTime) / std::max(1e-9, Ms(smallTime));
 }
 
+LRESULT PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+// A container over the events view of a show, wired as the main window wires it: the gate lends
+// a context over the show and every commit is taken.
+struct CommitFixture {
+  explicit CommitFixture(int events) : show(MakeShow(events)) {
+    static const ATOM registered = [] {
+      WNDCLASS windowClass{};
+      windowClass.lpfnWndProc = &PaneProc;
+      windowClass.lpszClassName = "Vlt3BenchPane";
+      return RegisterClass(&windowClass);
+    }();
+    (void)registered;
+    pane = CreateWindowEx(0, "Vlt3BenchPane", "pane", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                          kHeight + 28, nullptr, nullptr, nullptr, nullptr);
+    show.selection.SelectTimecode("tc0");
+    container.SetViews({TableView::kEvents}, TableView::kEvents);
+    container.SetLayout(RECT{0, 28, kWidth, kHeight + 28}, RECT{0, 0, kWidth, 28}, 96);
+    container.SyncFromProject(show);
+    const int dpi = ui::ThemeManager::Get().GetDpi();
+    container.CreateEditorHost(
+        pane, ui::ThemeManager::Get().GetNativeFont(ui::BackendFontRole::kBody), dpi,
+        (26 * dpi + 48) / 96, [](const char*) { return true; }, nullptr, nullptr, nullptr);
+    container.SetProductEditGate(
+        [this](std::string&) {
+          return &context.emplace(show, [this] {
+            return std::optional<std::string>("bench" + std::to_string(++nextId));
+          });
+        },
+        [this] { context.reset(); });
+  }
+  ~CommitFixture() {
+    container.Clear();
+    container.DestroyEditorHost();
+    DestroyWindow(pane);
+  }
+
+  // Opens the Time cell of the first event and types a new time into it.
+  void OpenTimeEdit(const char* text) {
+    const std::string id = show.timecodes[0].tracks[0].events[0].id;
+    VirtualTable::CellHitResult hit;
+    if (!container.Table().TryResolveCellForEntity(2, id, hit, false) ||
+        !container.BeginCellEdit(hit, false, POINT{0, 0}, nullptr)) {
+      std::abort();
+    }
+    SetWindowText(container.EditorHost().SingleLineEditor(), text);
+  }
+
+  ShowProject show;
+  int nextId = 0;
+  std::optional<ModelMutationContext> context;
+  HWND pane = nullptr;
+  ViewContainer container;
+};
+
+void BM_CellCommitThroughContainer(benchmark::State& state) {
+  EnsureTheme();
+  ui::SystemBitmap bitmap(kWidth, kHeight + 28);
+  ui::LiceDrawingBackend backend(&bitmap);
+  const ui::ThemeColors& colors = ui::ThemeManager::Get().colors;
+  CommitFixture small(10000), large(100000);
+  small.container.Paint(backend, colors, 96);
+  large.container.Paint(backend, colors, 96);
+  Clock::duration smallTime{}, largeTime{};
+  // The event's time goes back and forth, so every commit changes the show.
+  const char* const kTimes[] = {"00:00:00.12", "00:00:00.00"};
+  int flip = 0;
+  const auto commit = [&](CommitFixture& f) {
+    f.OpenTimeEdit(kTimes[flip]);
+    const auto t0 = Clock::now();
+    f.container.CommitActiveEdit();
+    f.container.Paint(backend, colors, 96);
+    return Clock::now() - t0;
+  };
+  for (auto _ : state) {
+    smallTime += commit(small);
+    largeTime += commit(large);
+    flip ^= 1;
+  }
+  if (small.container.HasActiveEdit() || large.container.HasActiveEdit()) {
+    state.SkipWithError("a commit was refused");
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["events_10k_ms"] = Ms(smallTime) / n;
+  state.counters["events_100k_ms"] = Ms(largeTime) / n;
+  state.counters["ratio_10x"] = Ms(largeTime) / std::max(1e-9, Ms(smallTime));
+}
+
 BENCHMARK(BM_PaintEventsView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintCuesView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintTracksView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverMoveWithRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellCommitThroughContainer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vlt3
