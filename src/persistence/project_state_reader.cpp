@@ -155,6 +155,7 @@ class StateTextReader {
   };
   std::vector<AuthoredSetMemo> authoredMemos_;
   TextMap<std::size_t> sequenceIndex_;
+  const std::size_t* lastSequence_ = nullptr;  // an entry of the sequence index
   TextMap<std::size_t> timecodeIndex_;
   TextMap<TrackPlace> trackIndex_;
   // Events follow their track and bindings follow their event, so the last ones read answer
@@ -201,13 +202,10 @@ void StateTextReader::LoadAuthoredFields(std::size_t index, AuthoredFieldSet der
                                          AuthoredFieldSet& fields) {
   constexpr std::size_t kMemoLimit = 16;
   const std::string_view text = Field(index);
-  for (std::size_t i = 0; i < authoredMemos_.size(); ++i) {
-    const AuthoredSetMemo& memo = authoredMemos_[i];
+  for (const AuthoredSetMemo& memo : authoredMemos_) {
     if (memo.text == text) {
       derived.InsertAll(memo.fields);
       fields = std::move(derived);
-      // Records of one kind come in runs; the set just used is looked at first next time.
-      if (i != 0) std::swap(authoredMemos_[0], authoredMemos_[i]);
       return;
     }
   }
@@ -425,12 +423,16 @@ bool StateTextReader::ReadSequence(std::string& /*error*/) {
 }
 
 bool StateTextReader::ReadCue(std::string& error) {
-  const auto parent = sequenceIndex_.find(Field(1));
-  if (parent == sequenceIndex_.end()) {
-    return Fail(error, "Project model has cue with missing parent sequence");
+  // Cues follow their sequence, so the last sequence found answers almost every lookup.
+  if (lastSequence_ == nullptr || Field(1) != fresh_.sequences[*lastSequence_].id) {
+    const auto parent = sequenceIndex_.find(Field(1));
+    if (parent == sequenceIndex_.end()) {
+      return Fail(error, "Project model has cue with missing parent sequence");
+    }
+    lastSequence_ = &parent->second;
   }
   // Built in place: on a refusal the whole fresh model is dropped.
-  Cue& cue = fresh_.sequences[parent->second].cues.emplace_back();
+  Cue& cue = fresh_.sequences[*lastSequence_].cues.emplace_back();
   cue.id = Field(2);
   cue.name = Field(4);
   if (!ParseFiniteDoubleField(3, cue.number, "Project model has invalid cue number", error) ||
