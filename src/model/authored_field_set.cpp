@@ -53,7 +53,11 @@ std::size_t AuthoredFieldSet::KnownIndex(std::string_view name) {
   for (std::size_t i = kNamesByLength.start[name.size()]; i < kNamesByLength.start[name.size() + 1];
        ++i) {
     const std::size_t index = kNamesByLength.index[i];
-    if (kKnownNames[index] == name) return index;
+    // The lengths agree; a plain loop over at most fifteen bytes beats a call to memcmp.
+    const std::string_view known = kKnownNames[index];
+    std::size_t same = 0;
+    while (same < name.size() && known[same] == name[same]) ++same;
+    if (same == name.size()) return index;
   }
   return kKnownCount;
 }

@@ -136,12 +136,17 @@ class StateTextReader {
   bool ReadMembership(std::string& error);
   bool ReadTrack(std::string& error);
   bool ReadEvent(std::string& error);
+  // How many event lines of the track follow from the current one on (the bindings of events
+  // between them): a track's events come together, and reserving them spares moving every event
+  // as the vector grows. An id written with escapes is not matched; the count is then short.
+  std::size_t CountEventRun(std::string_view trackId) const;
   bool ReadBinding(std::string& error);
 
   ShowProject fresh_;
   StateTextMetaSeen seen_;
   std::vector<std::string> omittedMailboxes_;
   StateLineFields fields_;
+  std::string_view rest_;  // the text after the line being read
   EventTokenFacts tokens_;
   // Records of one kind mostly repeat a few sets; a set read before is copied, not rebuilt.
   struct AuthoredSetMemo {
@@ -150,6 +155,7 @@ class StateTextReader {
   };
   std::vector<AuthoredSetMemo> authoredMemos_;
   TextMap<std::size_t> sequenceIndex_;
+  const std::size_t* lastSequence_ = nullptr;  // an entry of the sequence index
   TextMap<std::size_t> timecodeIndex_;
   TextMap<TrackPlace> trackIndex_;
   // Events follow their track and bindings follow their event, so the last ones read answer
@@ -196,13 +202,10 @@ void StateTextReader::LoadAuthoredFields(std::size_t index, AuthoredFieldSet der
                                          AuthoredFieldSet& fields) {
   constexpr std::size_t kMemoLimit = 16;
   const std::string_view text = Field(index);
-  for (std::size_t i = 0; i < authoredMemos_.size(); ++i) {
-    const AuthoredSetMemo& memo = authoredMemos_[i];
+  for (const AuthoredSetMemo& memo : authoredMemos_) {
     if (memo.text == text) {
       derived.InsertAll(memo.fields);
       fields = std::move(derived);
-      // Records of one kind come in runs; the set just used is looked at first next time.
-      if (i != 0) std::swap(authoredMemos_[0], authoredMemos_[i]);
       return;
     }
   }
@@ -232,9 +235,10 @@ bool StateTextReader::Read(std::string_view text, std::string& error) {
     if (lineEnd == std::string_view::npos) lineEnd = text.size();
     const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
     lineStart = lineEnd + 1;
+    rest_ = lineStart < text.size() ? text.substr(lineStart) : std::string_view();
 
     if (line.empty() || IsRetiredRecord(line)) continue;
-    if (IsRecordOf(line, kMailboxRecord)) {
+    if (line[0] == kMailboxRecord[0] && IsRecordOf(line, kMailboxRecord)) {
       ReadMailbox(line);
       continue;
     }
@@ -336,17 +340,18 @@ bool StateTextReader::ReadRecord(std::string& error) {
     std::size_t fieldCount;
     bool (StateTextReader::*read)(std::string&);
   };
+  // The most frequent kinds first.
   static constexpr std::array<RecordKind, 10> kRecords = {{
+      {"event", 12, &StateTextReader::ReadEvent},
+      {"cue", 14, &StateTextReader::ReadCue},
+      {"binding", 6, &StateTextReader::ReadBinding},
+      {"track", 14, &StateTextReader::ReadTrack},
+      {"native_marker_region", 17, &StateTextReader::ReadNativeMarkerRegion},
       {"display_profile", 16, &StateTextReader::ReadDisplayProfile},
       {"sequence", 5, &StateTextReader::ReadSequence},
-      {"cue", 14, &StateTextReader::ReadCue},
-      {"native_marker_region", 17, &StateTextReader::ReadNativeMarkerRegion},
       {"timecode", 10, &StateTextReader::ReadTimecode},
       {"range", 9, &StateTextReader::ReadRange},
       {"timecode_marker_region", 3, &StateTextReader::ReadMembership},
-      {"track", 14, &StateTextReader::ReadTrack},
-      {"event", 12, &StateTextReader::ReadEvent},
-      {"binding", 6, &StateTextReader::ReadBinding},
   }};
   for (const RecordKind& record : kRecords) {
     if (Field(0) != record.type) continue;
@@ -418,11 +423,16 @@ bool StateTextReader::ReadSequence(std::string& /*error*/) {
 }
 
 bool StateTextReader::ReadCue(std::string& error) {
-  const auto parent = sequenceIndex_.find(Field(1));
-  if (parent == sequenceIndex_.end()) {
-    return Fail(error, "Project model has cue with missing parent sequence");
+  // Cues follow their sequence, so the last sequence found answers almost every lookup.
+  if (lastSequence_ == nullptr || Field(1) != fresh_.sequences[*lastSequence_].id) {
+    const auto parent = sequenceIndex_.find(Field(1));
+    if (parent == sequenceIndex_.end()) {
+      return Fail(error, "Project model has cue with missing parent sequence");
+    }
+    lastSequence_ = &parent->second;
   }
-  Cue cue;
+  // Built in place: on a refusal the whole fresh model is dropped.
+  Cue& cue = fresh_.sequences[*lastSequence_].cues.emplace_back();
   cue.id = Field(2);
   cue.name = Field(4);
   if (!ParseFiniteDoubleField(3, cue.number, "Project model has invalid cue number", error) ||
@@ -439,10 +449,10 @@ bool StateTextReader::ReadCue(std::string& error) {
   cue.notes = Field(12);
   LoadAuthoredFields(13, DeriveCueAuthoredFields(cue), cue.authoredFields);
   // A default name is not stored as a name.
-  if (cue.authoredFields.count("name") == 0 && cue.name == GetCueDefaultDisplayName(cue.number)) {
+  if (!cue.name.empty() && cue.authoredFields.count("name") == 0 &&
+      cue.name == GetCueDefaultDisplayName(cue.number)) {
     cue.name.clear();
   }
-  fresh_.sequences[parent->second].cues.push_back(std::move(cue));
   return true;
 }
 
@@ -598,7 +608,11 @@ const EventPlace* StateTextReader::FindLoadedEvent(std::string_view id) {
 bool StateTextReader::ReadEvent(std::string& error) {
   const TrackPlace* parent = FindLoadedTrack(Field(1));
   if (parent == nullptr) return Fail(error, "Project model has event with missing parent track");
-  Event event;
+  std::vector<Event>& events = fresh_.timecodes[parent->timecode].tracks[parent->track].events;
+  if (events.empty()) events.reserve(CountEventRun(Field(1)));
+  const EventPlace place{parent->timecode, parent->track, events.size()};
+  // Built in place: on a refusal the whole fresh model is dropped.
+  Event& event = events.emplace_back();
   event.id = Field(2);
   if (!ParseFiniteDoubleField(3, event.positionSeconds, "Project model has invalid event position",
                               error)) {
@@ -632,13 +646,31 @@ bool StateTextReader::ReadEvent(std::string& error) {
     return false;
   }
   LoadAuthoredFields(11, DeriveEventAuthoredFields(event), event.authoredFields);
-  const EventPlace place{parent->timecode, parent->track,
-                         fresh_.timecodes[parent->timecode].tracks[parent->track].events.size()};
   if (eventIndex_) eventIndex_->emplace(event.id, place);
   lastEvent_ = place;
-  std::vector<Event>& events = fresh_.timecodes[place.timecode].tracks[place.track].events;
-  events.push_back(std::move(event));
   return true;
+}
+
+std::size_t StateTextReader::CountEventRun(std::string_view trackId) const {
+  std::size_t count = 1;
+  std::string_view rest = rest_;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    if (IsRecordOf(line, "event")) {
+      const std::string_view fields = line.substr(6);
+      if (fields.size() <= trackId.size() || fields.compare(0, trackId.size(), trackId) != 0 ||
+          fields[trackId.size()] != '|') {
+        break;
+      }
+      ++count;
+    } else if (!IsRecordOf(line, "binding")) {
+      break;
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return count;
 }
 
 bool StateTextReader::ReadBinding(std::string& error) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/default_names.h"
 #include "persistence/project_state_codec.h"
@@ -48,6 +50,21 @@ class StateTextOut {
     Advance(WriteEscapedStateText(Room(2 * text.size()), text));
   }
 
+  // The names escaped and joined by ",". Records of one kind repeat a few sets, so the texts of
+  // the first few sets seen are kept.
+  std::string_view AuthoredText(const AuthoredFieldSet& fields) {
+    for (const KeptAuthoredText& kept : authoredTexts_) {
+      if (kept.fields == fields) return kept.text;
+    }
+    made_.clear();
+    fields.ForEachName([this](std::string_view name) {
+      if (!made_.empty()) made_.push_back(',');
+      AppendEscapedStateText(made_, name);
+    });
+    if (authoredTexts_.size() < kAuthoredTextsKept) authoredTexts_.push_back({fields, made_});
+    return made_;
+  }
+
   std::string Finish() {
     text_.resize(used_);
     return std::move(text_);
@@ -55,11 +72,18 @@ class StateTextOut {
 
  private:
   static constexpr std::size_t kGrowthStep = 64 * 1024;
+  static constexpr std::size_t kAuthoredTextsKept = 16;
+  struct KeptAuthoredText {
+    AuthoredFieldSet fields;
+    std::string text;
+  };
 
   void Grow(std::size_t bytes) { text_.resize(used_ + std::max(bytes, kGrowthStep)); }
 
   std::string text_;
   std::size_t used_ = 0;
+  std::vector<KeptAuthoredText> authoredTexts_;
+  std::string made_;
 };
 
 // Builds one record line field by field.
@@ -109,14 +133,7 @@ class LineWriter {
   // The stored names merged with the derived ones, ascending and without repeats.
   LineWriter& Authored(const AuthoredFieldSet& stored, AuthoredFieldSet derived) {
     derived.InsertAll(stored);
-    char separator = '|';
-    derived.ForEachName([&](std::string_view name) {
-      out_.Push(separator);
-      separator = ',';
-      out_.AppendEscaped(name);
-    });
-    if (separator == '|') out_.Push('|');
-    return *this;
+    return Raw(out_.AuthoredText(derived));
   }
   void End() { out_.Push('\n'); }
 

@@ -27,7 +27,8 @@ struct LoadIndex {
   TextIdIndex<bool> entityIds;
   TextIdIndex<bool> displayProfileIds;
   TextIdIndex<std::size_t> sequenceIndex;
-  TextIdIndex<std::string_view> sequenceOfCue;
+  // The index of each cue's sequence: sequence ids are unique, so equal indexes are equal ids.
+  TextIdIndex<std::size_t> sequenceOfCue;
   // Sequence index and cue number in thousandths, one key.
   std::unordered_set<std::uint64_t> cueNumbers;
   TextIdIndex<const NativeMarkerRegion*> nativeById;
@@ -96,13 +97,12 @@ bool CheckDisplayProfiles(const ShowProject& project, LoadIndex& index, std::str
   return true;
 }
 
-bool CheckCue(const Sequence& sequence, std::size_t sequenceIndex, const Cue& cue, LoadIndex& index,
-              std::string& error) {
+bool CheckCue(std::size_t sequenceIndex, const Cue& cue, LoadIndex& index, std::string& error) {
   if (cue.id.empty()) return Fail(error, "Project model has cue with empty id");
   if (!index.entityIds.Insert(cue.id, true).second) {
     return Fail(error, "Project model has duplicate entity id");
   }
-  if (!index.sequenceOfCue.Insert(cue.id, sequence.id).second) {
+  if (!index.sequenceOfCue.Insert(cue.id, sequenceIndex).second) {
     return Fail(error, "Project model has duplicate cue id");
   }
   if (!IsCueNumberAtStoredPrecision(cue.number)) {
@@ -143,7 +143,7 @@ bool CheckSequences(const ShowProject& project, LoadIndex& index, std::string& e
       return Fail(error, "Project model has invalid sequence name");
     }
     for (const Cue& cue : sequence.cues) {
-      if (!CheckCue(sequence, s, cue, index, error)) return false;
+      if (!CheckCue(s, cue, index, error)) return false;
     }
   }
   return true;
@@ -190,7 +190,9 @@ bool CheckNativeMarkerRegions(const ShowProject& project, LoadIndex& index, std:
   return true;
 }
 
-bool CheckEvent(const Timecode& timecode, const TimecodeTrack& track, const Event& event,
+// `trackSequence` is the index of the track's sequence, null for none.
+bool CheckEvent(const Timecode& timecode, const TimecodeTrack& track,
+                const std::size_t* trackSequence, const Event& event,
                 const TextIdIndex<bool>& memberships, LoadIndex& index, std::string& error) {
   if (!RememberUniqueId(index.entityIds, event.id, "Project model has event with empty id",
                         "Project model has duplicate entity id", error)) {
@@ -226,11 +228,11 @@ bool CheckEvent(const Timecode& timecode, const TimecodeTrack& track, const Even
     return Fail(error, "Project model event token cannot target stored cue data");
   }
   if (!event.cueId.empty()) {
-    const std::string_view* cueSequence = index.sequenceOfCue.Find(event.cueId);
+    const std::size_t* cueSequence = index.sequenceOfCue.Find(event.cueId);
     if (cueSequence == nullptr) {
       return Fail(error, "Project model has event with missing cue target");
     }
-    if (track.sequenceId.empty() || *cueSequence != track.sequenceId) {
+    if (trackSequence == nullptr || *cueSequence != *trackSequence) {
       return Fail(error, "Project model has event cue target outside track sequence");
     }
   }
@@ -276,8 +278,12 @@ bool CheckTrack(const Timecode& timecode, const TimecodeTrack& track,
   if (!IsCueNumberAtStoredPrecision(track.staticCueNumber)) {
     return Fail(error, "Project model has invalid track static cue number");
   }
+  const std::size_t* trackSequence =
+      track.sequenceId.empty() ? nullptr : index.sequenceIndex.Find(track.sequenceId);
   for (const Event& event : track.events) {
-    if (!CheckEvent(timecode, track, event, memberships, index, error)) return false;
+    if (!CheckEvent(timecode, track, trackSequence, event, memberships, index, error)) {
+      return false;
+    }
   }
   return true;
 }

@@ -75,6 +75,12 @@ char* WriteStateReal(char* out, double value) {
   // Model times and cue numbers are mostly whole thousandths. For those the "%.10g" text is the
   // thousandths written out, which is far cheaper than a general conversion.
   if (std::fabs(value) < 1e7) {
+    // Whole numbers are written as they are, without the division below.
+    const auto whole = static_cast<long long>(value);
+    if (static_cast<double>(whole) == value) {
+      if (whole == 0 && std::signbit(value)) *out++ = '-';
+      return std::to_chars(out, out + kStateRealMaxChars, whole).ptr;
+    }
     // Rounded by hand rather than by llround, a library call: a value that is not whole
     // thousandths fails the check below whichever way its last half is rounded.
     const double scaled = value * 1000.0;
@@ -149,6 +155,15 @@ bool ParseStateUnsigned(std::string_view text, std::uint64_t maximum, std::uint6
 }
 
 bool ParseStateReal(std::string_view text, double& value) {
+  // Stored model numbers are plain decimals with at most a minus sign: read those first.
+  const bool minus = !text.empty() && text.front() == '-';
+  if (text.size() > (minus ? 1u : 0u) && IsDigit(text[minus ? 1 : 0])) {
+    double shortDecimal = 0.0;
+    if (TryParseShortDecimal(text.substr(minus ? 1 : 0), shortDecimal)) {
+      value = minus ? -shortDecimal : shortDecimal;
+      return true;
+    }
+  }
   SkipSpace(text);
   const bool negative = TakeSign(text);
   double shortDecimal = 0.0;

@@ -60,6 +60,21 @@ std::size_t CountPlainBytes(std::string_view text) {
 }  // namespace
 
 char* WriteEscapedStateText(char* out, std::string_view text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Ids and names are mostly 8 to 16 bytes: two overlapping words cover them, and a text
+    // without escapes is stored as those two words.
+    if (text.size() >= 8 && text.size() <= 16) {
+      std::uint64_t head = 0;
+      std::uint64_t tail = 0;
+      std::memcpy(&head, text.data(), sizeof head);
+      std::memcpy(&tail, text.data() + text.size() - 8, sizeof tail);
+      if ((EscapedByteMask(head) | EscapedByteMask(tail)) == 0) {
+        std::memcpy(out, &head, sizeof head);
+        std::memcpy(out + text.size() - 8, &tail, sizeof tail);
+        return out + text.size();
+      }
+    }
+  }
   // Most texts hold nothing to escape and are copied at once.
   const std::size_t plain = CountPlainBytes(text);
   if (plain != 0) {
@@ -98,14 +113,15 @@ void AppendEscapedStateText(std::string& out, std::string_view text) {
 
 bool StateLineFields::Split(std::string_view line) {
   views_.clear();
-  if (line.find('\\') != std::string_view::npos) return SplitWithEscapes(line);
-  // Eight bytes at a time; each "|" found ends a field.
+  // Eight bytes at a time; each "|" found ends a field. A line with a backslash is split again
+  // with its escapes undone (rare: only texts that hold "|", "\\" or line breaks).
   std::size_t start = 0;
   std::size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= line.size(); i += 8) {
       std::uint64_t word = 0;
       std::memcpy(&word, line.data() + i, sizeof word);
+      if (ExactByteMask(word, '\\') != 0) return SplitWithEscapes(line);
       for (std::uint64_t bars = ExactByteMask(word, '|'); bars != 0; bars &= bars - 1) {
         const std::size_t bar = i + static_cast<std::size_t>(std::countr_zero(bars)) / 8;
         views_.push_back(line.substr(start, bar - start));
@@ -114,6 +130,7 @@ bool StateLineFields::Split(std::string_view line) {
     }
   }
   for (; i < line.size(); ++i) {
+    if (line[i] == '\\') return SplitWithEscapes(line);
     if (line[i] == '|') {
       views_.push_back(line.substr(start, i - start));
       start = i + 1;
@@ -124,6 +141,7 @@ bool StateLineFields::Split(std::string_view line) {
 }
 
 bool StateLineFields::SplitWithEscapes(std::string_view line) {
+  views_.clear();
   // Escaped fields are unescaped into storage first; views into it are taken only once it has
   // stopped growing.
   struct Span {

@@ -9,35 +9,46 @@
 
 namespace vlt3 {
 
-// A hash index from id texts to small values for one load: open addressing with the hash kept
-// in each slot, so a probe rarely touches key text and no entry allocates. The keys are views;
-// the texts must outlive the index.
+// A hash index from id texts to small values for one load. The probed table holds only eight
+// bytes a slot (part of the hash and where the entry is), so a load's tens of thousands of ids
+// stay within the cache; entries sit in insertion order beside it, and a key's text is compared
+// only when the hash parts agree. No entry allocates. The keys are views; the texts must outlive
+// the index. A value pointer stays valid until the next insertion.
 template <typename Value>
 class TextIdIndex {
  public:
-  explicit TextIdIndex(std::size_t expected = 0) { Rehash(SlotsFor(expected)); }
+  explicit TextIdIndex(std::size_t expected = 0) {
+    entries_.reserve(expected);
+    slots_.resize(SlotsFor(expected));
+  }
 
   // Adds the key when it is absent. Returns the stored value and whether it was added.
   std::pair<Value*, bool> Insert(std::string_view key, const Value& value) {
-    if ((size_ + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+    if ((entries_.size() + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
     const std::uint64_t hash = Hash(key);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
       Slot& slot = slots_[i];
-      if (!slot.used) {
-        slot = Slot{hash, key, value, true};
-        ++size_;
-        return {&slot.value, true};
+      if (slot.entry == 0) {
+        entries_.push_back(Entry{key, value});
+        slot = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
+        return {&entries_.back().value, true};
       }
-      if (slot.hash == hash && slot.key == key) return {&slot.value, false};
+      if (slot.tag != tag) continue;
+      Entry& entry = entries_[slot.entry - 1];
+      if (entry.key == key) return {&entry.value, false};
     }
   }
 
   const Value* Find(std::string_view key) const {
     const std::uint64_t hash = Hash(key);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
       const Slot& slot = slots_[i];
-      if (!slot.used) return nullptr;
-      if (slot.hash == hash && slot.key == key) return &slot.value;
+      if (slot.entry == 0) return nullptr;
+      if (slot.tag != tag) continue;
+      const Entry& entry = entries_[slot.entry - 1];
+      if (entry.key == key) return &entry.value;
     }
   }
 
@@ -45,10 +56,12 @@ class TextIdIndex {
 
  private:
   struct Slot {
-    std::uint64_t hash = 0;
+    std::uint32_t tag = 0;
+    std::uint32_t entry = 0;  // 1 + the entry's index; 0 for an empty slot
+  };
+  struct Entry {
     std::string_view key;
-    Value value{};
-    bool used = false;
+    Value value;
   };
 
   static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
@@ -60,18 +73,17 @@ class TextIdIndex {
   std::size_t Mask() const { return slots_.size() - 1; }
 
   void Rehash(std::size_t slotCount) {
-    std::vector<Slot> old(slotCount);
-    old.swap(slots_);
-    for (const Slot& slot : old) {
-      if (!slot.used) continue;
-      std::size_t i = slot.hash & Mask();
-      while (slots_[i].used) i = (i + 1) & Mask();
-      slots_[i] = slot;
+    slots_.assign(slotCount, Slot{});
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+      const std::uint64_t hash = Hash(entries_[e].key);
+      std::size_t i = hash & Mask();
+      while (slots_[i].entry != 0) i = (i + 1) & Mask();
+      slots_[i] = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(e + 1)};
     }
   }
 
   std::vector<Slot> slots_;
-  std::size_t size_ = 0;
+  std::vector<Entry> entries_;
 };
 
 }  // namespace vlt3
