@@ -225,7 +225,7 @@ template <typename Keep>
 void DropSelectedIds(SelectionModel& selection, SelectionEntityKind kind, Keep keep) {
   SelectionBucket& bucket = selection.BucketRef(kind);
   const std::size_t removed =
-      std::erase_if(bucket.ids, [&](const std::string& id) { return !keep(id); });
+      erase_if(bucket.ids, [&](const std::string& id) { return !keep(id); });
   if (removed > 0) {
     bucket.Normalize();
     selection.NotifyObservers();

@@ -361,8 +361,8 @@ TrackDeleteResult DeleteSelectedTracks(ShowProject& project, ModelMutationContex
 
   SelectionBucket& tracks = selection.BucketRef(SelectionEntityKind::kTrack);
   const std::size_t selectedBefore = tracks.ids.size();
-  std::erase_if(tracks.ids,
-                [&](const std::string& id) { return FindTrack(project, context, id) == nullptr; });
+  erase_if(tracks.ids,
+           [&](const std::string& id) { return FindTrack(project, context, id) == nullptr; });
   if (tracks.ids.size() != selectedBefore) {
     tracks.Normalize();
     selection.NotifyObservers();
