@@ -317,7 +317,9 @@ void EventIdIndex::Add(const Timecode& timecode, const TimecodeTrack& track, con
   const std::size_t hash = std::hash<std::string_view>{}(event.id);
   const std::size_t slot = SlotOf(event.id, hash);
   if (slots_[slot] != 0) {
-    return;  // a later event with a repeated id; the first one answers
+    // A later event with a repeated id; the first one answers.
+    repeats_.push_back({&timecode, &track, &event});
+    return;
   }
   places_.push_back({&timecode, &track, &event});
   slots_[slot] = static_cast<std::uint32_t>(places_.size());

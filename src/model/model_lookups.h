@@ -72,6 +72,8 @@ class EventIdIndex {
   const EventPlace* Find(std::string_view id) const;
   MutableEventPlace FindMutable(ShowProject& project, std::string_view id) const;
   bool IsEmpty() const { return places_.empty(); }
+  // The later events whose id an indexed event already has, in model order.
+  const std::vector<EventPlace>& Repeats() const { return repeats_; }
 
  private:
   void Reserve(std::size_t count);
@@ -79,6 +81,7 @@ class EventIdIndex {
   std::size_t SlotOf(std::string_view id, std::size_t hash) const;
 
   std::vector<EventPlace> places_;
+  std::vector<EventPlace> repeats_;
   // Open addressing over `places_`: 0 marks an empty slot, otherwise the place's index plus one.
   // Flat slots avoid one heap node per event, which dominated the cost on large shows.
   std::vector<std::uint32_t> slots_;
