@@ -708,7 +708,8 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   ids.reserve(entries.size());
   places.reserve(entries.size());
   for (const EventSelectionEntry& entry : entries) {
-    const EventPlace* place = validator.FindValidPlace(entry);
+    const EventPlace* place =
+        validator.FindValidPlace(entry, places.empty() ? nullptr : places.back());
     if (place == nullptr) {
       continue;
     }

@@ -331,6 +331,15 @@ const EventPlace* EventIdIndex::Find(std::string_view id) const {
   return entry == 0 ? nullptr : &places_[entry - 1];
 }
 
+const EventPlace* EventIdIndex::FindAfter(const EventPlace* previous, std::string_view id) const {
+  // The index holds one place per id, so a place with the id is the answer.
+  if (previous != nullptr && previous + 1 < places_.data() + places_.size() &&
+      previous[1].event->id == id) {
+    return previous + 1;
+  }
+  return Find(id);
+}
+
 // The project parameter shows that the caller may change the records the index points into.
 MutableEventPlace EventIdIndex::FindMutable(ShowProject& /*project*/, std::string_view id) const {
   const EventPlace* place = Find(id);

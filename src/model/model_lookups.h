@@ -70,6 +70,9 @@ class EventIdIndex {
 
   // Null for an id no event has.
   const EventPlace* Find(std::string_view id) const;
+  // The same answer, trying the place after `previous` (an earlier answer, or null) first: ids
+  // asked for in model order are answered without hashing.
+  const EventPlace* FindAfter(const EventPlace* previous, std::string_view id) const;
   MutableEventPlace FindMutable(ShowProject& project, std::string_view id) const;
   bool IsEmpty() const { return places_.empty(); }
   // The later events whose id an indexed event already has, in model order.
