@@ -99,6 +99,7 @@ class ActiveCueResolver {
       ResolveSequence(*sequence);
     }
     const std::vector<const Cue*>& eventCues = eventCues_[&track];
+    cues.reserve(eventCues.size());
     for (std::size_t e = 0; e < eventCues.size(); ++e) {
       const Event& event = track.events[e];
       if (eventCues[e] != nullptr && !eventCues[e]->id.empty() &&
