@@ -300,28 +300,42 @@ ModelMutationResult SetEventEffectiveDuration(ShowProject& project, std::string_
 std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProject& project,
                                                                   const SelectionIdSet& eventIds) {
   std::vector<SelectedEventTimelineItem> items;
-  items.reserve(eventIds.size());
   const EventIdIndex located(project, eventIds);
   if (located.IsEmpty()) {
     return items;
   }
+  // The events are put in timeline order first, so each item is built once in its place.
+  struct Located {
+    const std::string* eventId;
+    const EventPlace* place;
+    double absoluteSeconds;
+  };
+  std::vector<Located> order;
+  order.reserve(eventIds.size());
+  for (const std::string& eventId : eventIds) {
+    if (const EventPlace* place = located.Find(eventId)) {
+      order.push_back(
+          {&eventId, place, place->timecode->offsetSeconds + place->event->positionSeconds});
+    }
+  }
+  StableSortWithTolerance(
+      order, [](const Located& entry) { return entry.absoluteSeconds; },
+      [](const Located& a, const Located& b) { return *a.eventId < *b.eventId; });
+
   // Each item's target is the answer slot of its event, found by model-order ordinal; the items
   // never move while the slots are filled.
   const EventOrdinals ordinals(project);
   std::vector<EffectiveEventTarget*> answerByOrdinal(project.CountEvents(), nullptr);
-  for (const std::string& eventId : eventIds) {
-    const EventPlace* found = located.Find(eventId);
-    if (found == nullptr) {
-      continue;
-    }
-    const EventPlace& place = *found;
-    SelectedEventTimelineItem& item = items.emplace_back();
-    item.eventId = eventId;
+  items.resize(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const EventPlace& place = *order[i].place;
+    SelectedEventTimelineItem& item = items[i];
+    item.eventId = *order[i].eventId;
     item.trackId = place.track->id;
     item.timecodeId = place.timecode->id;
     item.sequenceId = place.track->sequenceId;
     item.positionSeconds = place.event->positionSeconds;
-    item.absoluteSeconds = place.timecode->offsetSeconds + place.event->positionSeconds;
+    item.absoluteSeconds = order[i].absoluteSeconds;
     item.target.tokenCanTargetCue = EventTokenCanTargetCue(place.event->token);
     answerByOrdinal[ordinals.Of(place)] = &item.target;
     NormalEditability editability =
@@ -340,23 +354,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   }
   ResolveTimelineAnswers(project, [&](const TimecodeTrack& /*track*/, const Event& /*event*/,
                                       std::uint32_t ordinal) { return answerByOrdinal[ordinal]; });
-  // Sorting pointers, then moving each item once, spares the sort moving the large items around.
-  std::vector<SelectedEventTimelineItem*> order;
-  order.reserve(items.size());
-  for (SelectedEventTimelineItem& item : items) {
-    order.push_back(&item);
-  }
-  StableSortWithTolerance(
-      order, [](const SelectedEventTimelineItem* item) { return item->absoluteSeconds; },
-      [](const SelectedEventTimelineItem* a, const SelectedEventTimelineItem* b) {
-        return a->eventId < b->eventId;
-      });
-  std::vector<SelectedEventTimelineItem> sorted;
-  sorted.reserve(order.size());
-  for (SelectedEventTimelineItem* item : order) {
-    sorted.push_back(std::move(*item));
-  }
-  return sorted;
+  return items;
 }
 
 }  // namespace vlt3
