@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_show.h"
@@ -74,14 +75,15 @@ BENCHMARK(BM_ResolveOneEventTarget)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_BuildSelectedEventTimelineOfEveryEvent(benchmark::State& state) {
   const ShowProject project = MakeTargetShow(EventsPerTrack(state));
-  SelectionIdSet ids;
+  std::vector<std::string_view> eventIds;
   for (const Timecode& timecode : project.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
       for (const Event& event : track.events) {
-        ids.insert(event.id);
+        eventIds.push_back(event.id);
       }
     }
   }
+  const SelectionIdSet ids = MakeSelectionIdSet(eventIds);
   for (auto _ : state) {
     benchmark::DoNotOptimize(BuildSelectedEventTimeline(project, ids).size());
   }

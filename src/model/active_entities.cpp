@@ -46,25 +46,43 @@ class ActiveCueResolver {
     if (&track != lastTrack_) {
       lastTrack_ = &track;
       lastCues_ = &TrackCues(track);
+      lastAfter_ = 0;
     }
     const std::vector<TrackCue>& cues = *lastCues_;
-    const double limit = relativeSeconds + kModelEpsilon;
-    auto after =
-        std::upper_bound(cues.begin(), cues.end(), limit,
-                         [](double time, const TrackCue& item) { return time < item.first; });
+    const auto after = CuesAfter(cues, relativeSeconds + kModelEpsilon);
+    lastAfter_ = static_cast<std::size_t>(after - cues.begin());
     if (after == cues.begin()) {
       return nullptr;
     }
     // Of several events at the greatest position, the first in track order.
-    const double position = std::prev(after)->first;
+    const auto last = std::prev(after);
+    if (last == cues.begin() || std::prev(last)->first < last->first) {
+      return last->second;
+    }
     const auto first =
-        std::lower_bound(cues.begin(), after, position,
+        std::lower_bound(cues.begin(), last, last->first,
                          [](const TrackCue& item, double time) { return item.first < time; });
     return first->second;
   }
 
  private:
   using TrackCue = std::pair<double, const Cue*>;
+
+  // The first cue after the time. Queries mostly come in time order along a track, so the
+  // previous answer and the one after it are tried before a search.
+  std::vector<TrackCue>::const_iterator CuesAfter(const std::vector<TrackCue>& cues,
+                                                  double limit) const {
+    const auto isAfter = [&](std::size_t index) {
+      return index == cues.size() || limit < cues[index].first;
+    };
+    for (std::size_t guess = lastAfter_; guess <= lastAfter_ + 1 && guess <= cues.size(); ++guess) {
+      if (isAfter(guess) && (guess == 0 || !isAfter(guess - 1))) {
+        return cues.begin() + static_cast<std::ptrdiff_t>(guess);
+      }
+    }
+    return std::upper_bound(cues.begin(), cues.end(), limit,
+                            [](double time, const TrackCue& item) { return time < item.first; });
+  }
 
   const std::vector<TrackCue>& TrackCues(const TimecodeTrack& track) {
     const auto cached = tracks_.find(&track);
@@ -81,6 +99,7 @@ class ActiveCueResolver {
       ResolveSequence(*sequence);
     }
     const std::vector<const Cue*>& eventCues = eventCues_[&track];
+    cues.reserve(eventCues.size());
     for (std::size_t e = 0; e < eventCues.size(); ++e) {
       const Event& event = track.events[e];
       if (eventCues[e] != nullptr && !eventCues[e]->id.empty() &&
@@ -88,8 +107,11 @@ class ActiveCueResolver {
         cues.emplace_back(event.positionSeconds, eventCues[e]);
       }
     }
-    std::stable_sort(cues.begin(), cues.end(),
-                     [](const TrackCue& a, const TrackCue& b) { return a.first < b.first; });
+    const auto earlier = [](const TrackCue& a, const TrackCue& b) { return a.first < b.first; };
+    // Tracks mostly hold their events in time order already.
+    if (!std::is_sorted(cues.begin(), cues.end(), earlier)) {
+      std::stable_sort(cues.begin(), cues.end(), earlier);
+    }
     return cues;
   }
 
@@ -133,6 +155,7 @@ class ActiveCueResolver {
   const ShowProject& project_;
   const TimecodeTrack* lastTrack_ = nullptr;
   const std::vector<TrackCue>* lastCues_ = nullptr;
+  std::size_t lastAfter_ = 0;  // the previous answer's place in `lastCues_`
   std::unordered_set<const Sequence*> resolvedSequences_;
   std::unordered_map<const TimecodeTrack*, std::vector<const Cue*>> eventCues_;
   std::unordered_map<const TimecodeTrack*, std::vector<TrackCue>> tracks_;
@@ -225,7 +248,7 @@ template <typename Keep>
 void DropSelectedIds(SelectionModel& selection, SelectionEntityKind kind, Keep keep) {
   SelectionBucket& bucket = selection.BucketRef(kind);
   const std::size_t removed =
-      std::erase_if(bucket.ids, [&](const std::string& id) { return !keep(id); });
+      erase_if(bucket.ids, [&](const std::string& id) { return !keep(id); });
   if (removed > 0) {
     bucket.Normalize();
     selection.NotifyObservers();
@@ -249,8 +272,13 @@ void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& select
   ActiveCueResolver resolver(project);
   std::unordered_set<const TimecodeTrack*> tracks;
   std::unordered_set<const Cue*> cues;
+  const TimecodeTrack* lastTrack = nullptr;
   for (const EventPlace* place : places) {
-    tracks.insert(place->track);
+    // Places mostly come track by track.
+    if (place->track != lastTrack) {
+      lastTrack = place->track;
+      tracks.insert(lastTrack);
+    }
     if (const Cue* cue = resolver.ResolveCue(*place->track, place->event->positionSeconds)) {
       cues.insert(cue);
     }
@@ -681,7 +709,8 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   ids.reserve(entries.size());
   places.reserve(entries.size());
   for (const EventSelectionEntry& entry : entries) {
-    const EventPlace* place = validator.FindValidPlace(entry);
+    const EventPlace* place =
+        validator.FindValidPlace(entry, places.empty() ? nullptr : places.back());
     if (place == nullptr) {
       continue;
     }

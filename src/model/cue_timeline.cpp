@@ -130,10 +130,13 @@ SequenceEventTimeline BuildSequenceEventTimeline(const ShowProject& project,
   std::uint32_t ordinal = 0;
   for (const Timecode& timecode : project.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
-      const bool bound = track.sequenceId == sequence.id;
+      if (track.sequenceId != sequence.id) {
+        ordinal += static_cast<std::uint32_t>(track.events.size());
+        continue;
+      }
       for (const Event& event : track.events) {
         const std::uint32_t eventOrdinal = ordinal++;
-        if (bound && CanEventJoinCueChain(event) && !excludedEventIds.contains(event.id)) {
+        if (CanEventJoinCueChain(event) && !excludedEventIds.contains(event.id)) {
           AppendTimelineEvent(timeline, timecode, event, eventOrdinal);
         }
       }

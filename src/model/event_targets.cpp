@@ -79,6 +79,90 @@ ModelMutationResult SetCueTransitionDuration(ShowProject& project, std::string_v
   return result;
 }
 
+// Resolves the answer slots `answerFor(track, event, ordinal)` hands out (null for none) with
+// one walk over the model and one sort per sequence timeline. A slot is filled by the first of its
+// events in time order that fires a cue, when its token can target one.
+template <typename AnswerFor>
+EffectiveEventTargetResolutionStats ResolveTimelineAnswers(const ShowProject& project,
+                                                           AnswerFor answerFor) {
+  std::vector<SequenceEventTimeline> timelines;
+  std::unordered_map<std::string_view, std::size_t> timelineBySequenceId;
+  timelines.reserve(project.sequences.size());
+  timelineBySequenceId.reserve(project.sequences.size());
+  for (const Sequence& sequence : project.sequences) {
+    // An empty id names no sequence; a repeated id keeps its first sequence.
+    if (!sequence.id.empty() &&
+        timelineBySequenceId.emplace(sequence.id, timelines.size()).second) {
+      timelines.push_back(IndexSequenceCues(sequence));
+    }
+  }
+
+  EffectiveEventTargetResolutionStats counted;
+  std::uint32_t ordinal = 0;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      const auto bound = timelineBySequenceId.find(track.sequenceId);
+      SequenceEventTimeline* timeline =
+          bound == timelineBySequenceId.end() ? nullptr : &timelines[bound->second];
+      for (const Event& event : track.events) {
+        const std::uint32_t eventOrdinal = ordinal++;
+        ++counted.eventsVisited;
+        EffectiveEventTarget* answer = answerFor(track, event, eventOrdinal);
+        if (timeline == nullptr || timeline->sequence->cues.empty() ||
+            !CanEventJoinCueChain(event)) {
+          continue;
+        }
+        AppendTimelineEvent(*timeline, timecode, event, eventOrdinal, answer);
+      }
+    }
+  }
+
+  std::unordered_map<const Cue*, std::string> displayNames;
+  for (SequenceEventTimeline& timeline : timelines) {
+    if (timeline.items.empty()) {
+      continue;
+    }
+    SortTimelineEvents(timeline.items);
+    ++counted.sequenceTimelinesBuilt;
+    ++counted.sequenceTimelinesSorted;
+    WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+      EffectiveEventTarget* answer = item.answer;
+      if (cue != nullptr && answer != nullptr && !answer->resolved && answer->tokenCanTargetCue) {
+        auto [name, added] = displayNames.try_emplace(cue);
+        if (added) {
+          name->second = GetCueDisplayName(*cue);
+        }
+        *answer = MakeEffectiveTarget(*cue, cue == item.explicitCue, name->second);
+      }
+      return true;
+    });
+  }
+  return counted;
+}
+
+// The model-order ordinal of an event from its place: the first ordinal of its track plus its
+// index there, without looking at its id.
+class EventOrdinals {
+ public:
+  explicit EventOrdinals(const ShowProject& project) {
+    std::uint32_t ordinal = 0;
+    for (const Timecode& timecode : project.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        firstOrdinals_.emplace(&track, ordinal);
+        ordinal += static_cast<std::uint32_t>(track.events.size());
+      }
+    }
+  }
+
+  std::uint32_t Of(const EventPlace& place) const {
+    return firstOrdinals_.at(place.track) +
+           static_cast<std::uint32_t>(place.event - place.track->events.data());
+  }
+
+ private:
+  std::unordered_map<const TimecodeTrack*, std::uint32_t> firstOrdinals_;
+};
+
 }  // namespace
 
 EffectiveEventTarget ResolveEffectiveEventTarget(const ShowProject& project,
@@ -107,72 +191,24 @@ EffectiveEventTarget ResolveEffectiveEventTarget(const ShowProject& project,
 
 EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
     const ShowProject& project, EffectiveEventTargetResolutionStats* stats) {
-  std::vector<SequenceEventTimeline> timelines;
-  std::unordered_map<std::string_view, std::size_t> timelineBySequenceId;
-  timelines.reserve(project.sequences.size());
-  timelineBySequenceId.reserve(project.sequences.size());
-  for (const Sequence& sequence : project.sequences) {
-    // An empty id names no sequence; a repeated id keeps its first sequence.
-    if (!sequence.id.empty() &&
-        timelineBySequenceId.emplace(sequence.id, timelines.size()).second) {
-      timelines.push_back(IndexSequenceCues(sequence));
-    }
-  }
-
   EffectiveEventTargetMap targets;
   // The sequence id of the track holding the first event of each id.
   std::unordered_map<std::string_view, std::string_view> firstSequenceIds;
   const std::size_t eventCount = project.CountEvents();
   targets.reserve(eventCount);
   firstSequenceIds.reserve(eventCount);
-  EffectiveEventTargetResolutionStats counted;
-  std::uint32_t ordinal = 0;
-  for (const Timecode& timecode : project.timecodes) {
-    for (const TimecodeTrack& track : timecode.tracks) {
-      const auto bound = timelineBySequenceId.find(track.sequenceId);
-      SequenceEventTimeline* timeline =
-          bound == timelineBySequenceId.end() ? nullptr : &timelines[bound->second];
-      for (const Event& event : track.events) {
-        const std::uint32_t eventOrdinal = ordinal++;
-        ++counted.eventsVisited;
+  const EffectiveEventTargetResolutionStats counted = ResolveTimelineAnswers(
+      project, [&](const TimecodeTrack& track, const Event& event, std::uint32_t /*ordinal*/) {
         EffectiveEventTarget unresolved;
         unresolved.tokenCanTargetCue = EventTokenCanTargetCue(event.token);
         const auto [slot, inserted] = targets.try_emplace(event.id, std::move(unresolved));
         if (inserted) {
           firstSequenceIds.emplace(slot->first, track.sequenceId);
         }
-        if (timeline == nullptr || timeline->sequence->cues.empty() ||
-            !CanEventJoinCueChain(event)) {
-          continue;
-        }
         // A repeated event id answers from its first occurrence's sequence, first in time order.
         const bool answers = inserted || firstSequenceIds.at(event.id) == track.sequenceId;
-        AppendTimelineEvent(*timeline, timecode, event, eventOrdinal,
-                            answers ? &slot->second : nullptr);
-      }
-    }
-  }
-
-  std::unordered_map<const Cue*, std::string> displayNames;
-  for (SequenceEventTimeline& timeline : timelines) {
-    if (timeline.items.empty()) {
-      continue;
-    }
-    SortTimelineEvents(timeline.items);
-    ++counted.sequenceTimelinesBuilt;
-    ++counted.sequenceTimelinesSorted;
-    WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
-      EffectiveEventTarget* answer = item.answer;
-      if (cue != nullptr && answer != nullptr && !answer->resolved && answer->tokenCanTargetCue) {
-        auto [name, added] = displayNames.try_emplace(cue);
-        if (added) {
-          name->second = GetCueDisplayName(*cue);
-        }
-        *answer = MakeEffectiveTarget(*cue, cue == item.explicitCue, name->second);
-      }
-      return true;
-    });
-  }
+        return answers ? &slot->second : nullptr;
+      });
   if (stats != nullptr) {
     *stats = counted;
   }
@@ -264,49 +300,61 @@ ModelMutationResult SetEventEffectiveDuration(ShowProject& project, std::string_
 std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProject& project,
                                                                   const SelectionIdSet& eventIds) {
   std::vector<SelectedEventTimelineItem> items;
-  items.reserve(eventIds.size());
   const EventIdIndex located(project, eventIds);
   if (located.IsEmpty()) {
     return items;
   }
-  EffectiveEventTargetMap targets = ResolveEffectiveEventTargetsById(project);
+  // The events are put in timeline order first, so each item is built once in its place.
+  struct Located {
+    const std::string* eventId;
+    const EventPlace* place;
+    double absoluteSeconds;
+  };
+  std::vector<Located> order;
+  order.reserve(eventIds.size());
   for (const std::string& eventId : eventIds) {
-    const EventPlace* found = located.Find(eventId);
-    if (found == nullptr) {
-      continue;
+    if (const EventPlace* place = located.Find(eventId)) {
+      order.push_back(
+          {&eventId, place, place->timecode->offsetSeconds + place->event->positionSeconds});
     }
-    const EventPlace& place = *found;
-    SelectedEventTimelineItem& item = items.emplace_back();
-    item.eventId = eventId;
+  }
+  StableSortWithTolerance(
+      order, [](const Located& entry) { return entry.absoluteSeconds; },
+      [](const Located& a, const Located& b) { return *a.eventId < *b.eventId; });
+
+  // Each item's target is the answer slot of its event, found by model-order ordinal; the items
+  // never move while the slots are filled.
+  const EventOrdinals ordinals(project);
+  std::vector<EffectiveEventTarget*> answerByOrdinal(project.CountEvents(), nullptr);
+  items.resize(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const EventPlace& place = *order[i].place;
+    SelectedEventTimelineItem& item = items[i];
+    item.eventId = *order[i].eventId;
     item.trackId = place.track->id;
     item.timecodeId = place.timecode->id;
     item.sequenceId = place.track->sequenceId;
     item.positionSeconds = place.event->positionSeconds;
-    item.absoluteSeconds = place.timecode->offsetSeconds + place.event->positionSeconds;
-    // The ids are distinct, so each answer is taken once and can be moved out.
-    item.target = std::move(targets.at(eventId));
+    item.absoluteSeconds = order[i].absoluteSeconds;
+    item.target.tokenCanTargetCue = EventTokenCanTargetCue(place.event->token);
+    answerByOrdinal[ordinals.Of(place)] = &item.target;
     NormalEditability editability =
         GetEventNormalEditability(project, *place.timecode, *place.track, *place.event);
     item.editable = editability.editable;
     item.editRefusal = std::move(editability.reason);
   }
-  // Sorting pointers, then moving each item once, spares the sort moving the large items around.
-  std::vector<SelectedEventTimelineItem*> order;
-  order.reserve(items.size());
-  for (SelectedEventTimelineItem& item : items) {
-    order.push_back(&item);
+  // A later event with a selected id answers for it too when its track has the first one's
+  // sequence id, as in the whole-model resolution.
+  for (const EventPlace& repeat : located.Repeats()) {
+    const EventPlace& first = *located.Find(repeat.event->id);
+    EffectiveEventTarget* answer = answerByOrdinal[ordinals.Of(first)];
+    if (answer != nullptr && repeat.track->sequenceId == first.track->sequenceId) {
+      answerByOrdinal[ordinals.Of(repeat)] = answer;
+    }
   }
-  StableSortWithTolerance(
-      order, [](const SelectedEventTimelineItem* item) { return item->absoluteSeconds; },
-      [](const SelectedEventTimelineItem* a, const SelectedEventTimelineItem* b) {
-        return a->eventId < b->eventId;
-      });
-  std::vector<SelectedEventTimelineItem> sorted;
-  sorted.reserve(order.size());
-  for (SelectedEventTimelineItem* item : order) {
-    sorted.push_back(std::move(*item));
-  }
-  return sorted;
+  ResolveTimelineAnswers(project, [&](const TimecodeTrack& /*track*/, const Event& /*event*/,
+                                      std::uint32_t ordinal) { return answerByOrdinal[ordinal]; });
+  return items;
 }
 
 }  // namespace vlt3

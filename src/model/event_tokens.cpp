@@ -42,6 +42,19 @@ static_assert(kEventTokens[kGo] == "Go" && kEventTokens[kGoto] == "Goto");
 static_assert(kEventTokens[kSwapOn] == "Swap On" && kEventTokens[kSwapOff] == "Swap Off");
 static_assert(kEventTokens[kTempOn] == "Temp On" && kEventTokens[kTempOff] == "Temp Off");
 
+constexpr bool IsAnyAliasAToken() {
+  for (const TokenAlias& alias : kTokenAliases) {
+    for (const std::string_view token : kEventTokens) {
+      if (alias.alias == token) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+// So a text is either a token or an alias, and the two lists can be searched apart.
+static_assert(!IsAnyAliasAToken());
+
 }  // namespace
 
 std::string_view CanonicalEventToken(std::string_view text) {
@@ -64,8 +77,11 @@ std::string_view CanonicalEventToken(std::string_view text) {
 bool EventTokenCanTargetCue(std::string_view text) {
   // Nearly every event holds one of the two canonical cue tokens; no need to walk the vocabulary.
   if (text == kEventTokens[kGo] || text == kEventTokens[kGoto]) return true;
-  const std::string_view token = CanonicalEventToken(text);
-  return token == kEventTokens[kGo] || token == kEventTokens[kGoto];
+  // Any other token targets none; only an alias can still name one of the two.
+  for (const TokenAlias& alias : kTokenAliases) {
+    if (alias.alias == text) return alias.tokenIndex == kGo || alias.tokenIndex == kGoto;
+  }
+  return false;
 }
 
 }  // namespace vlt3

@@ -317,7 +317,9 @@ void EventIdIndex::Add(const Timecode& timecode, const TimecodeTrack& track, con
   const std::size_t hash = std::hash<std::string_view>{}(event.id);
   const std::size_t slot = SlotOf(event.id, hash);
   if (slots_[slot] != 0) {
-    return;  // a later event with a repeated id; the first one answers
+    // A later event with a repeated id; the first one answers.
+    repeats_.push_back({&timecode, &track, &event});
+    return;
   }
   places_.push_back({&timecode, &track, &event});
   slots_[slot] = static_cast<std::uint32_t>(places_.size());
@@ -327,6 +329,15 @@ void EventIdIndex::Add(const Timecode& timecode, const TimecodeTrack& track, con
 const EventPlace* EventIdIndex::Find(std::string_view id) const {
   const std::uint32_t entry = slots_[SlotOf(id, std::hash<std::string_view>{}(id))];
   return entry == 0 ? nullptr : &places_[entry - 1];
+}
+
+const EventPlace* EventIdIndex::FindAfter(const EventPlace* previous, std::string_view id) const {
+  // The index holds one place per id, so a place with the id is the answer.
+  if (previous != nullptr && previous + 1 < places_.data() + places_.size() &&
+      previous[1].event->id == id) {
+    return previous + 1;
+  }
+  return Find(id);
 }
 
 // The project parameter shows that the caller may change the records the index points into.

@@ -70,8 +70,13 @@ class EventIdIndex {
 
   // Null for an id no event has.
   const EventPlace* Find(std::string_view id) const;
+  // The same answer, trying the place after `previous` (an earlier answer, or null) first: ids
+  // asked for in model order are answered without hashing.
+  const EventPlace* FindAfter(const EventPlace* previous, std::string_view id) const;
   MutableEventPlace FindMutable(ShowProject& project, std::string_view id) const;
   bool IsEmpty() const { return places_.empty(); }
+  // The later events whose id an indexed event already has, in model order.
+  const std::vector<EventPlace>& Repeats() const { return repeats_; }
 
  private:
   void Reserve(std::size_t count);
@@ -79,6 +84,7 @@ class EventIdIndex {
   std::size_t SlotOf(std::string_view id, std::size_t hash) const;
 
   std::vector<EventPlace> places_;
+  std::vector<EventPlace> repeats_;
   // Open addressing over `places_`: 0 marks an empty slot, otherwise the place's index plus one.
   // Flat slots avoid one heap node per event, which dominated the cost on large shows.
   std::vector<std::uint32_t> slots_;

@@ -7,35 +7,105 @@ namespace vlt3 {
 
 namespace {
 
-// An id with its first eight bytes as one big-endian number, zero-padded: comparing the numbers
-// first orders ids that share a prefix ("evt-...") mostly without a byte-wise compare, which
-// took a fifth of a select-all command on a large show.
+// An id with its first sixteen bytes as two big-endian numbers, zero-padded: comparing the
+// numbers first orders ids mostly without a byte-wise compare, which dominated sorting the ids of a
+// select-all command on a large show. Sixteen bytes hold a generated id ("evt-" and a number)
+// whole.
 struct PrefixedId {
-  std::uint64_t prefix = 0;
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
   std::string_view id;
 
-  explicit PrefixedId(std::string_view text) : id(text) {
-    for (std::size_t i = 0; i < 8; ++i) {
-      prefix = (prefix << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    }
-  }
+  explicit PrefixedId(std::string_view text)
+      : high(Packed(text, 0)), low(Packed(text, 8)), id(text) {}
   bool operator<(const PrefixedId& other) const {
-    return prefix != other.prefix ? prefix < other.prefix : id < other.id;
+    if (high != other.high) {
+      return high < other.high;
+    }
+    if (low != other.low) {
+      return low < other.low;
+    }
+    return id < other.id;
+  }
+
+  static std::uint64_t Packed(std::string_view text, std::size_t from) {
+    std::uint64_t packed = 0;
+    for (std::size_t i = from; i < from + 8; ++i) {
+      packed = (packed << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+    return packed;
   }
 };
 
+bool IdLess(const std::string& a, std::string_view b) { return std::string_view(a) < b; }
+
 }  // namespace
+
+SelectionIdSet::const_iterator SelectionIdSet::find(std::string_view id) const {
+  const const_iterator found = lower_bound(id);
+  return found != end() && *found == id ? found : end();
+}
+
+SelectionIdSet::const_iterator SelectionIdSet::lower_bound(std::string_view id) const {
+  return std::lower_bound(ids_.begin(), ids_.end(), id, IdLess);
+}
+
+SelectionIdSet::const_iterator SelectionIdSet::upper_bound(std::string_view id) const {
+  return std::upper_bound(ids_.begin(), ids_.end(), id,
+                          [](std::string_view a, const std::string& b) { return a < b; });
+}
+
+std::pair<SelectionIdSet::const_iterator, bool> SelectionIdSet::insert(std::string id) {
+  const const_iterator at = lower_bound(id);
+  if (at != end() && *at == id) {
+    return {at, false};
+  }
+  return {ids_.insert(at, std::move(id)), true};
+}
+
+SelectionIdSet::const_iterator SelectionIdSet::insert(const_iterator hint, std::string id) {
+  const bool beforeHint = hint == end() || id < *hint;
+  const bool afterPrevious = hint == begin() || *std::prev(hint) < id;
+  if (beforeHint && afterPrevious) {
+    return ids_.insert(hint, std::move(id));
+  }
+  return insert(std::move(id)).first;
+}
+
+SelectionIdSet::size_type SelectionIdSet::erase(std::string_view id) {
+  const const_iterator found = find(id);
+  if (found == end()) {
+    return 0;
+  }
+  ids_.erase(found);
+  return 1;
+}
+
+void SelectionIdSet::SortAndDeduplicate(std::vector<std::string>::iterator unsorted) {
+  std::sort(unsorted, ids_.end());
+  std::inplace_merge(ids_.begin(), unsorted, ids_.end());
+  ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+}
+
+SelectionIdSet SelectionIdSet::FromSortedUnique(std::vector<std::string> ids) {
+  SelectionIdSet set;
+  set.ids_ = std::move(ids);
+  return set;
+}
 
 SelectionIdSet MakeSelectionIdSet(const std::vector<std::string_view>& ids) {
   std::vector<PrefixedId> sorted(ids.begin(), ids.end());
-  std::sort(sorted.begin(), sorted.end());
-  SelectionIdSet set;
+  // Generated ids come in long runs already in order (all the numbers of one digit count), which
+  // a merge sort takes in stride; a quicksort took several times longer on them.
+  std::stable_sort(sorted.begin(), sorted.end());
+  std::vector<std::string> unique;
+  unique.reserve(sorted.size());
   for (const PrefixedId& entry : sorted) {
-    if (set.empty() || *std::prev(set.end()) != entry.id) {
-      set.emplace_hint(set.end(), entry.id);
+    if (unique.empty() || unique.back() != entry.id) {
+      unique.emplace_back(entry.id);
     }
   }
-  return set;
+  return SelectionIdSet::FromSortedUnique(std::move(unique));
 }
 
 void SelectionBucket::Clear() {
@@ -126,8 +196,7 @@ bool SelectionModel::Contains(SelectionEntityKind kind, std::string_view id) con
   if (id.empty()) {
     return false;
   }
-  const SelectionIdSet& ids = Bucket(kind).ids;
-  return ids.find(std::string(id)) != ids.end();
+  return Bucket(kind).ids.contains(id);
 }
 
 bool SelectionModel::IsEventDerived(SelectionEntityKind kind) const {

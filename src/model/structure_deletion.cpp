@@ -1,6 +1,7 @@
 #include "model/structure_deletion.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -49,6 +50,29 @@ void UnbindNativeEntriesFromTracks(ShowProject& project, const IdSet& trackIds) 
       entry.trackId.clear();
     }
   }
+}
+
+// Drops the events from the event selection in one pass with one notification, leaving what
+// removing them one at a time leaves: that would move the rest of a large sorted selection for
+// each of them.
+void DropEventsFromSelection(SelectionModel& selection, const std::vector<Event>& events) {
+  SelectionBucket& bucket = selection.BucketRef(SelectionEntityKind::kEvent);
+  if (bucket.ids.empty()) {
+    return;
+  }
+  std::unordered_set<std::string_view> gone;
+  gone.reserve(events.size());
+  for (const Event& event : events) {
+    if (!event.id.empty()) {
+      gone.insert(event.id);
+    }
+  }
+  if (erase_if(bucket.ids, [&](const std::string& id) { return gone.contains(id); }) == 0) {
+    return;
+  }
+  bucket.eventDerived = false;
+  bucket.Normalize();
+  selection.NotifyObservers();
 }
 
 // Removes the orphans among the sequences the deleted tracks used: no remaining track names them
@@ -271,9 +295,7 @@ ModelMutationResult DeleteTrackById(ShowProject& project, ModelMutationContext& 
   TimecodeTrack removed = std::move(timecode->tracks[static_cast<std::size_t>(index)]);
   timecode->tracks.erase(timecode->tracks.begin() + index);
   project.selection.Remove(SelectionEntityKind::kTrack, id);
-  for (const Event& event : removed.events) {
-    project.selection.Remove(SelectionEntityKind::kEvent, event.id);
-  }
+  DropEventsFromSelection(project.selection, removed.events);
   UnbindNativeEntriesFromTracks(project, {id});
   if (!context.MarkDeleted(project, id, ProductObjectKind::kTrack, timecodeId)) {
     return {true, "Unable to retire Track identity"};
@@ -361,8 +383,8 @@ TrackDeleteResult DeleteSelectedTracks(ShowProject& project, ModelMutationContex
 
   SelectionBucket& tracks = selection.BucketRef(SelectionEntityKind::kTrack);
   const std::size_t selectedBefore = tracks.ids.size();
-  std::erase_if(tracks.ids,
-                [&](const std::string& id) { return FindTrack(project, context, id) == nullptr; });
+  erase_if(tracks.ids,
+           [&](const std::string& id) { return FindTrack(project, context, id) == nullptr; });
   if (tracks.ids.size() != selectedBefore) {
     tracks.Normalize();
     selection.NotifyObservers();

@@ -14,14 +14,18 @@ namespace vlt3 {
 // order stays well defined even when the tolerance chains; NaN keys go last.
 template <typename T, typename Key, typename TieLess>
 void StableSortWithTolerance(std::vector<T>& items, Key key, TieLess tieLess) {
-  std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
+  const auto less = [&](const T& a, const T& b) {
     const double left = key(a);
     const double right = key(b);
     if (std::isnan(left)) {
       return false;
     }
     return std::isnan(right) || left < right;
-  });
+  };
+  // Items mostly come in time order already; checking that is one pass, a merge sort several.
+  if (!std::is_sorted(items.begin(), items.end(), less)) {
+    std::stable_sort(items.begin(), items.end(), less);
+  }
   std::size_t start = 0;
   for (std::size_t i = 1; i <= items.size(); ++i) {
     if (i < items.size() && key(items[i]) - key(items[i - 1]) <= kModelEpsilon) {

@@ -113,9 +113,9 @@ bool EventSelectionEntryValidator::IsValid(const EventSelectionEntry& entry) con
   return FindValidPlace(entry) != nullptr;
 }
 
-const EventPlace* EventSelectionEntryValidator::FindValidPlace(
-    const EventSelectionEntry& entry) const {
-  const EventPlace* place = index_.Find(entry.eventId);
+const EventPlace* EventSelectionEntryValidator::FindValidPlace(const EventSelectionEntry& entry,
+                                                               const EventPlace* previous) const {
+  const EventPlace* place = index_.FindAfter(previous, entry.eventId);
   return MatchesEntry(entry, place == nullptr ? std::string_view() : place->track->id) ? place
                                                                                        : nullptr;
 }

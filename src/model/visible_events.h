@@ -44,8 +44,10 @@ class EventSelectionEntryValidator {
   EventSelectionEntryValidator(const ShowProject& project,
                                const std::vector<EventSelectionEntry>& entries);
   bool IsValid(const EventSelectionEntry& entry) const;
-  // The place of a valid entry's event; null for an invalid entry.
-  const EventPlace* FindValidPlace(const EventSelectionEntry& entry) const;
+  // The place of a valid entry's event; null for an invalid entry. `previous`, the place of an
+  // earlier valid entry, spares a hash when the entries come in model order.
+  const EventPlace* FindValidPlace(const EventSelectionEntry& entry,
+                                   const EventPlace* previous = nullptr) const;
   // Holds every event of the model.
   const EventIdIndex& Index() const { return index_; }
 

@@ -544,9 +544,7 @@ void ArrangeDrawer::StartDrag(HWND window, const HitResult& hit, int x) {
     editHeld_ = true;
   }
   const SelectionIdSet& selected = GetSelectedEventIds(model);
-  draggedEventIds_ = selected.count(hit.eventId) > 0
-                         ? std::set<std::string>(selected.begin(), selected.end())
-                         : std::set<std::string>{hit.eventId};
+  draggedEventIds_ = selected.count(hit.eventId) > 0 ? selected : SelectionIdSet{hit.eventId};
   const Timecode* timecode = FindTimecodeForTrack(model, hit.trackId);
   const double offset = timecode != nullptr ? timecode->offsetSeconds : 0.0;
   grabOffset_ = x - TimeToPixel(offset + hit.eventPosition - cache_.context.projectStartOffset);

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -119,7 +118,7 @@ class ArrangeDrawer {
   bool dragging_ = false;
   std::string dragEventId_;
   std::string dragTrackId_;
-  std::set<std::string> draggedEventIds_;
+  SelectionIdSet draggedEventIds_;
   int grabOffset_ = 0;
   bool moved_ = false;
   bool editHeld_ = false;

@@ -127,9 +127,8 @@ NavigatorSelectionResult ApplyNavigatorSelectionRequest(ShowProject& project,
     const int b = position(clicked);
     set.clear();
     if (a >= 0 && b >= 0) {
-      for (int i = std::min(a, b); i <= std::max(a, b); ++i) {
-        set.insert(candidates[static_cast<std::size_t>(i)]);
-      }
+      set = SelectionIdSet(candidates.begin() + std::min(a, b),
+                           candidates.begin() + std::max(a, b) + 1);
     } else {
       set.insert(clicked);
     }

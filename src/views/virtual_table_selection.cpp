@@ -197,8 +197,9 @@ SelectionIdSet RangeOfIds(const std::vector<std::string>& visible, const std::st
     return out;
   }
   auto lo = std::min(a, b), hi = std::max(a, b);
-  for (auto it = lo; it <= hi; ++it) out.insert(*it);
-  return out;
+  // In one go: the rows are in table order, and adding ids one by one would move the set's tail
+  // for each of them.
+  return SelectionIdSet(lo, hi + 1);
 }
 
 bool IsVisible(const std::vector<std::string>& visible, const std::string& id) {

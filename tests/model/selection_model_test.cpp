@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vlt3 {
@@ -344,6 +347,86 @@ TEST(SelectionBucketTest, ClearAndNormalizeDoNotNeedObservers) {
   EXPECT_TRUE(bucket.ids.empty());
   EXPECT_EQ(bucket.primaryId, "");
   EXPECT_FALSE(bucket.eventDerived);
+}
+
+// The flat id set must answer exactly as a std::set<std::string> of the same ids: same order
+// (bytes compared unsigned, a shorter id before its extensions), one entry per id, whichever way
+// it was built. The ids share long prefixes, hold bytes above 0x7f and a NUL, and run past the
+// sixteen bytes the builder compares as numbers.
+std::vector<std::vector<std::string>> IdLists() {
+  const std::string nul("ab\0", 3);
+  return {
+      {},
+      {"evt-10", "evt-9", "evt-100", "evt-9", "evt-1", "evt-10"},
+      {"b", "a", "", "B", "ab", "a", "\xc3\xa9", "z"},
+      {"ab", nul, "ab", std::string("ab\0\0", 4)},
+      {"product-event-0000000002", "product-event-0000000001", "product-event-00000000010",
+       "product-event-0000000001", "product-event-000000000"},
+  };
+}
+
+template <typename Set>
+std::vector<std::string> Listed(const Set& set) {
+  return std::vector<std::string>(set.begin(), set.end());
+}
+
+TEST(SelectionIdSetTest, OrdersAndDeduplicatesLikeAStdSetHoweverBuilt) {
+  for (const std::vector<std::string>& ids : IdLists()) {
+    const std::set<std::string> expected(ids.begin(), ids.end());
+    const std::vector<std::string> order = Listed(expected);
+    const std::vector<std::string_view> views(ids.begin(), ids.end());
+    SelectionIdSet inserted;
+    SelectionIdSet hinted;
+    SelectionIdSet merged(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2));
+    merged.insert(ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2), ids.end());
+    for (const std::string& id : ids) {
+      const bool isNew = !inserted.contains(id);
+      EXPECT_EQ(inserted.insert(id).second, isNew) << id;
+      hinted.insert(hinted.end(), id);
+    }
+    EXPECT_EQ(Listed(SelectionIdSet(ids.begin(), ids.end())), order);
+    EXPECT_EQ(Listed(MakeSelectionIdSet(views)), order);
+    EXPECT_EQ(Listed(inserted), order);
+    EXPECT_EQ(Listed(hinted), order);
+    EXPECT_EQ(Listed(merged), order);
+    EXPECT_EQ(inserted, MakeSelectionIdSet(views));
+  }
+}
+
+TEST(SelectionIdSetTest, LooksUpAndErasesLikeAStdSet) {
+  for (const std::vector<std::string>& ids : IdLists()) {
+    std::set<std::string> expected(ids.begin(), ids.end());
+    SelectionIdSet set(ids.begin(), ids.end());
+    std::vector<std::string> probes = ids;
+    probes.insert(probes.end(), {"", "a", "evt-", "evt-99", "zz", "product-event-00000000015"});
+    for (const std::string& probe : probes) {
+      const auto position = [](const auto& container, auto it) {
+        return std::distance(container.begin(), it);
+      };
+      EXPECT_EQ(set.contains(probe), expected.contains(probe)) << probe;
+      EXPECT_EQ(position(set, set.lower_bound(probe)),
+                position(expected, expected.lower_bound(probe)))
+          << probe;
+      EXPECT_EQ(position(set, set.upper_bound(probe)),
+                position(expected, expected.upper_bound(probe)))
+          << probe;
+    }
+    for (const std::string& probe : probes) {
+      EXPECT_EQ(set.erase(probe), expected.erase(probe)) << probe;
+      EXPECT_EQ(Listed(set), Listed(expected)) << probe;
+    }
+    EXPECT_TRUE(set.empty());
+  }
+}
+
+TEST(SelectionIdSetTest, EqualityComparesTheIds) {
+  SelectionIdSet set{"b", "a"};
+  EXPECT_EQ(set, (SelectionIdSet{"a", "b", "a"}));
+  EXPECT_NE(set, (SelectionIdSet{"a"}));
+  EXPECT_NE(set, (SelectionIdSet{"a", "c"}));
+  set.insert("c");
+  EXPECT_EQ(erase_if(set, [](const std::string& id) { return id != "c"; }), 2u);
+  EXPECT_EQ(set, SelectionIdSet{"c"});
 }
 
 }  // namespace

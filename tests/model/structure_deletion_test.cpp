@@ -192,6 +192,19 @@ TEST_F(DeletionTest, DeleteTrackByIdIgnoresLocksAndReportsMissingTracks) {
   EXPECT_TRUE(CheckModelInvariants(project_));
 }
 
+TEST_F(DeletionTest, DeletingATrackDropsOnlyItsEventsFromTheSelection) {
+  project_.selection.SetSelection(SelectionEntityKind::kEvent, {"evt-6", "evt-1", "evt-2"}, "evt-1",
+                                  "evt-6");
+  int notified = 0;
+  project_.selection.Subscribe([&] { ++notified; });
+  ASSERT_TRUE(DeleteTrackById(project_, *context_, "track-1").changed);
+  EXPECT_THAT(project_.selection.SelectedIds(SelectionEntityKind::kEvent),
+              ElementsAre("evt-2", "evt-6"));
+  EXPECT_EQ(project_.selection.PrimaryId(SelectionEntityKind::kEvent), "");
+  EXPECT_EQ(project_.selection.AnchorId(SelectionEntityKind::kEvent), "evt-6");
+  EXPECT_GT(notified, 0);
+}
+
 TEST_F(DeletionTest, AFailedRetirementIsReportedAsAFailure) {
   // The index already lost evt-3 while the event is still in the model.
   ASSERT_TRUE(context_->MarkDeleted(project_, "evt-3", ProductObjectKind::kEvent, "track-3"));
