@@ -398,6 +398,20 @@ bool TryParseRppDouble(std::string_view text, double* value) {
 
 bool TryParseRppInt(std::string_view text, int* value) {
   if (text.empty()) return false;
+  // Most are a few plain digits, which cannot overflow an int below ten of them.
+  if (text.size() <= 9) {
+    unsigned parsed = 0;
+    bool digits = true;
+    for (char c : text) {
+      const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
+      digits = digits && digit <= 9;
+      parsed = parsed * 10 + digit;
+    }
+    if (digits) {
+      *value = static_cast<int>(parsed);
+      return true;
+    }
+  }
   int parsed = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (ec != std::errc() || end != text.data() + text.size()) return false;

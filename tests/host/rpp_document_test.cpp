@@ -225,5 +225,33 @@ TEST(RppDocumentTest, TokenizesLongLinesAcrossEvery64ByteStep) {
   }
 }
 
+TEST(RppDocumentTest, ReadsWholeNumbersInRangeAndRefusesAnythingElse) {
+  struct Case {
+    std::string text;
+    int value;
+  };
+  const Case cases[] = {{"0", 0},
+                        {"7", 7},
+                        {"007", 7},
+                        {"123456789", 123456789},
+                        {"999999999", 999999999},
+                        {"1234567890", 1234567890},
+                        {"2147483647", 2147483647},
+                        {"-5", -5},
+                        {"-2147483648", -2147483647 - 1},
+                        {"0000000000012", 12}};
+  for (const Case& c : cases) {
+    int value = -1;
+    ASSERT_TRUE(TryParseRppInt(c.text, &value)) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+  for (const char* text : {"", "+5", "-", "2147483648", "-2147483649", "99999999999", "1a", "a1",
+                           " 1", "1 ", "1.5", "1e3", "12345678/", "/", ":"}) {
+    int untouched = 42;
+    EXPECT_FALSE(TryParseRppInt(text, &untouched)) << text;
+    EXPECT_EQ(untouched, 42) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vlt3::host
