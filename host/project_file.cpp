@@ -528,6 +528,25 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       }
       continue;
     }
+    if (head == "MARKER" && openRegion) {
+      // The end line of a region: read as a marker, but only its number and position count.
+      HostMarker end;
+      bool hasGuid = false;
+      if (!ReadMarkerLine(line.sourceLine, t, unclosed, &end, &hasGuid, &error)) return result;
+      if (!end.isRegion || end.number != openRegion->number) {
+        error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
+                " has no end line";
+        return result;
+      }
+      if (end.start < openRegion->start) {
+        error = LinePrefix(line.sourceLine) + "region " + std::to_string(openRegion->number) +
+                " ends before it starts";
+        return result;
+      }
+      openRegion->end = end.start;
+      openRegion = nullptr;
+      continue;
+    }
     if (head == "MARKER") {
       auto marker = std::make_unique<HostMarker>();
       bool hasGuid = false;
@@ -538,21 +557,6 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       if (!sawMarkers) {
         sawMarkers = true;
         children.push_back(RppNode{"MARKER", false, {}, line.sourceLine});
-      }
-      if (openRegion) {
-        if (!marker->isRegion || marker->number != openRegion->number) {
-          error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
-                  " has no end line";
-          return result;
-        }
-        if (marker->start < openRegion->start) {
-          error = LinePrefix(line.sourceLine) + "region " + std::to_string(openRegion->number) +
-                  " ends before it starts";
-          return result;
-        }
-        openRegion->end = marker->start;
-        openRegion = nullptr;
-        continue;
       }
       if (!hasGuid) marker->guid = MakeGuid(random);
       // Noted on the way, so that the checks and the sort below need not walk the list again.
