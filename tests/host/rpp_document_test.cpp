@@ -193,6 +193,11 @@ TEST(RppDocumentTest, TokenizesLongLinesAcrossEvery64ByteStep) {
   };
   const std::vector<Case> cases = {
       {a, {a}},
+      {"\"q\"r s", {"q", "r", "s"}},
+      {"\"a\"\"b\" c", {"a", "b", "c"}},
+      {"'x' 'y'  z", {"x", "y", "z"}},
+      {"\"a b\"\t\"\" c `d", {"a b", "", "c", "d"}, true},
+      {"x \"" + a + "\"" + a, {"x", a, a}},
       {a + "b", {a + "b"}},
       {a + " b", {a, "b"}},
       {a + "bc d", {a + "bc", "d"}},
