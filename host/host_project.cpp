@@ -6,48 +6,9 @@
 #include <cstring>
 #include <ctime>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace vlt3::host {
 namespace {
 
-#if defined(__SSE2__)
-// The value of each of sixteen hex digits; false when any byte is no hex digit.
-bool TryHexNibbles(__m128i c, __m128i* nibbles) {
-  // Unsigned range tests made signed: c - low - 128 is below -128 + n when c is in [low, low + n).
-  auto inRange = [](__m128i v, char low, char n) {
-    return _mm_cmplt_epi8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low + 128))),
-                          _mm_set1_epi8(static_cast<char>(-128 + n)));
-  };
-  const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
-  const __m128i digit = inRange(c, '0', 10);
-  const __m128i letter = inRange(lower, 'a', 6);
-  if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xFFFF) return false;
-  *nibbles = _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(c, _mm_set1_epi8('0'))),
-                          _mm_andnot_si128(digit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
-  return true;
-}
-
-// Sixteen bytes from the 32 hex digits at hex, high digit first; false when one is no hex digit.
-// Sixteen digits at a time, as a project may hold a GUID for each of 100,000 markers.
-bool TryDecodeHexPairs(const char* hex, unsigned char* bytes) {
-  __m128i first, second;
-  if (!TryHexNibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hex)), &first) ||
-      !TryHexNibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hex + 16)), &second)) {
-    return false;
-  }
-  // Each 16-bit lane holds a pair, high digit in its low byte: high << 4 | low, into one byte.
-  auto pairs = [](__m128i n) {
-    return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(n, 4), _mm_srli_epi16(n, 8)),
-                         _mm_set1_epi16(0x00FF));
-  };
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes),
-                   _mm_packus_epi16(pairs(first), pairs(second)));
-  return true;
-}
-#else
 constexpr int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -64,18 +25,6 @@ struct HexTable {
   }
 };
 constexpr HexTable kHex;
-
-bool TryDecodeHexPairs(const char* hex, unsigned char* bytes) {
-  int invalid = 0;
-  for (size_t i = 0; i < 16; ++i) {
-    const int high = kHex.value[static_cast<unsigned char>(hex[2 * i])];
-    const int low = kHex.value[static_cast<unsigned char>(hex[2 * i + 1])];
-    invalid |= high | low;  // negative when either is no hex digit
-    bytes[i] = static_cast<unsigned char>(((high & 15) << 4) | (low & 15));
-  }
-  return invalid >= 0;
-}
-#endif
 
 unsigned char UpperAsciiByte(char c) {
   auto byte = static_cast<unsigned char>(c);
@@ -106,20 +55,22 @@ std::string FormatGuid(const GUID& g) {
 }
 
 bool TryParseGuid(std::string_view text, GUID* guid) {
-  // {8-4-4-4-12}
+  // {8-4-4-4-12}: where each of the sixteen bytes' two hex digits stand.
+  static constexpr unsigned char kByteAt[16] = {1,  3,  5,  7,  10, 12, 15, 17,
+                                                20, 22, 25, 27, 29, 31, 33, 35};
   if (text.size() != 38 || text[0] != '{' || text[9] != '-' || text[14] != '-' || text[19] != '-' ||
       text[24] != '-' || text[37] != '}') {
     return false;
   }
-  // The 32 hex digits side by side, then decoded two at a time into the sixteen bytes.
-  char hex[32];
-  std::memcpy(hex, text.data() + 1, 8);
-  std::memcpy(hex + 8, text.data() + 10, 4);
-  std::memcpy(hex + 12, text.data() + 15, 4);
-  std::memcpy(hex + 16, text.data() + 20, 4);
-  std::memcpy(hex + 20, text.data() + 25, 12);
   unsigned char bytes[16];
-  if (!TryDecodeHexPairs(hex, bytes)) return false;
+  int invalid = 0;
+  for (size_t i = 0; i < 16; ++i) {
+    int high = kHex.value[static_cast<unsigned char>(text[kByteAt[i]])];
+    int low = kHex.value[static_cast<unsigned char>(text[kByteAt[i] + 1])];
+    invalid |= high | low;  // negative when either is no hex digit
+    bytes[i] = static_cast<unsigned char>(((high & 15) << 4) | (low & 15));
+  }
+  if (invalid < 0) return false;
   GUID parsed{};
   parsed.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16) |
                  (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
