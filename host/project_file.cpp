@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace vlt3::host {
@@ -112,7 +113,7 @@ bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* m
       *error = LinePrefix(line) + "MARKER colour byte order is neither B nor R: " + Quoted(t[7]);
       return false;
     }
-    marker->colorOrder = std::string(t[7]);
+    marker->colorOrder.assign(t[7].data(), t[7].size());
   }
   *hasGuid = t.size() > 8;
   if (*hasGuid && !TryParseGuid(t[8], &marker->guid)) {
@@ -487,13 +488,23 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
   bool sawMarkers = false;
   int extensionsLine = 0;        // where the first <EXTENSIONS block opens
   std::vector<int> markerLines;  // by position in project->markers before sorting
+  double lastStart = -std::numeric_limits<double>::infinity();
+  bool inOrder = true;
+  int highestLane = 0;
   Tokens t;
 
   // Lines of the project block are taken from the text; the document gets a node only for what
   // it keeps.
   for (size_t i = 1; i < lines.size(); i = lines[i].end) {
     const RppLine& line = lines[i];
-    std::string_view head = line.isBlock ? std::string_view() : FirstRppToken(line.text);
+    // A plain line is taken apart once; its first token says what it is.
+    bool unclosed = false;
+    if (line.isBlock) {
+      t.clear();
+    } else {
+      TokenizeRppLineInto(line.text, &t, &unclosed);
+    }
+    std::string_view head = t.empty() ? std::string_view() : t[0];
     if (openRegion && head != "MARKER") {
       error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
               " has no end line";
@@ -517,44 +528,51 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       }
       continue;
     }
-    if (head == "MARKER") {
-      bool unclosed = false;
-      TokenizeRppLineInto(line.text, &t, &unclosed);
-      HostMarker marker;
+    if (head == "MARKER" && openRegion) {
+      // The end line of a region: read as a marker, but only its number and position count.
+      HostMarker end;
       bool hasGuid = false;
-      if (!ReadMarkerLine(line.sourceLine, t, unclosed, &marker, &hasGuid, &error)) return result;
+      if (!ReadMarkerLine(line.sourceLine, t, unclosed, &end, &hasGuid, &error)) return result;
+      if (!end.isRegion || end.number != openRegion->number) {
+        error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
+                " has no end line";
+        return result;
+      }
+      if (end.start < openRegion->start) {
+        error = LinePrefix(line.sourceLine) + "region " + std::to_string(openRegion->number) +
+                " ends before it starts";
+        return result;
+      }
+      openRegion->end = end.start;
+      openRegion = nullptr;
+      continue;
+    }
+    if (head == "MARKER") {
+      auto marker = std::make_unique<HostMarker>();
+      bool hasGuid = false;
+      if (!ReadMarkerLine(line.sourceLine, t, unclosed, marker.get(), &hasGuid, &error)) {
+        return result;
+      }
       // Markers are written from their records; the document keeps one placeholder for where.
       if (!sawMarkers) {
         sawMarkers = true;
         children.push_back(RppNode{"MARKER", false, {}, line.sourceLine});
       }
-      if (openRegion) {
-        if (!marker.isRegion || marker.number != openRegion->number) {
-          error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
-                  " has no end line";
-          return result;
-        }
-        if (marker.start < openRegion->start) {
-          error = LinePrefix(line.sourceLine) + "region " + std::to_string(openRegion->number) +
-                  " ends before it starts";
-          return result;
-        }
-        openRegion->end = marker.start;
-        openRegion = nullptr;
-        continue;
-      }
-      if (!hasGuid) marker.guid = MakeGuid(random);
-      project->markers.push_back(std::make_unique<HostMarker>(std::move(marker)));
+      if (!hasGuid) marker->guid = MakeGuid(random);
+      // Noted on the way, so that the checks and the sort below need not walk the list again.
+      inOrder = inOrder && marker->start >= lastStart;
+      lastStart = marker->start;
+      highestLane = std::max(highestLane, marker->lane);
       markerLines.push_back(line.sourceLine);
-      if (project->markers.back()->isRegion) {
-        openRegion = project->markers.back().get();
+      if (marker->isRegion) {
+        openRegion = marker.get();
         openRegionLine = line.sourceLine;
       }
+      project->markers.push_back(std::move(marker));
       continue;
     }
     children.push_back(MakeRppNode(lines, i));
     if (head == "RULERLANE") {
-      TokenizeRppLineInto(line.text, &t);
       HostRulerLane lane;
       bool hasGuid = false;
       if (!ReadRulerLane(line.sourceLine, t, static_cast<int>(project->lanes.size()) + 1, &lane,
@@ -565,21 +583,16 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       project->lanes.push_back(std::move(lane));
       sawLanes = true;
     } else if (head == "PROJOFFS") {
-      TokenizeRppLineInto(line.text, &t);
       if (!ReadNumberField(line.sourceLine, t, 1, "start time", &project->timeOffset, &error))
         return result;
     } else if (head == "TIMEMODE") {
-      TokenizeRppLineInto(line.text, &t);
       if (!ReadTimeMode(line.sourceLine, t, project.get(), &error)) return result;
     } else if (head == "TEMPO") {
-      TokenizeRppLineInto(line.text, &t);
       if (!ReadTempo(line.sourceLine, t, project.get(), &error)) return result;
     } else if (head == "CURSOR") {
-      TokenizeRppLineInto(line.text, &t);
       if (!ReadNumberField(line.sourceLine, t, 1, "position", &project->cursor, &error))
         return result;
     } else if (head == "SELECTION" || head == "SELECTION2") {
-      TokenizeRppLineInto(line.text, &t);
       double start = 0, end = 0;
       if (!ReadNumberField(line.sourceLine, t, 1, "start", &start, &error) ||
           !ReadNumberField(line.sourceLine, t, 2, "end", &end, &error)) {
@@ -601,7 +614,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
   // Files from before ruler lanes get REAPER's two default lanes.
   if (!sawLanes) project->lanes = MakeDefaultRulerLanes(random);
   int laneCount = static_cast<int>(project->lanes.size());
-  for (size_t i = 0; i < project->markers.size(); ++i) {
+  for (size_t i = 0; highestLane >= laneCount && i < project->markers.size(); ++i) {
     const HostMarker* marker = project->markers[i].get();
     if (marker->lane >= laneCount) {
       error = "line " + std::to_string(markerLines[i]) + ": " +
@@ -611,7 +624,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       return result;
     }
   }
-  project->SortMarkers();
+  if (!inOrder) project->SortMarkers();
   result.project = std::move(project);
   result.ok = true;
   return result;

@@ -262,19 +262,38 @@ void TokenizeRppLineInto(std::string_view line, std::vector<std::string_view>* t
   // waits on finding where the one before it ended. A window never starts inside a token.
   size_t window = 0;
   while (window < size) {
-    const uint64_t blanks = BlankMask(data + window, std::min<size_t>(64, size - window));
+    const size_t length = std::min<size_t>(64, size - window);
+    const uint64_t blanks = BlankMask(data + window, length);
     uint64_t starts = ~blanks & ~(~blanks << 1);
     size_t next = window + 64;
     while (starts != 0) {
       const int offset = std::countr_zero(starts);
       const size_t start = window + static_cast<size_t>(offset);
-      const uint64_t blanksAfter = blanks & (~uint64_t{0} << offset);
-      if (IsQuote(data[start]) || blanksAfter == 0) {
-        // A quoted token, or one that runs on past the window: found alone, then a new window.
+      if (IsQuote(data[start])) {
         TokenAt at = NextToken(data, size, start);
         tokens->push_back(at.token);
         unclosed = unclosed || at.unclosed;
-        next = at.next;
+        if (at.next >= window + length) {
+          next = at.next;
+          break;
+        }
+        // The window goes on after the closing quote; what follows it starts a token, blank
+        // before it or not.
+        const int resume = static_cast<int>(at.next - window);
+        starts &= ~uint64_t{0} << resume;
+        starts |= ~blanks & (uint64_t{1} << resume);
+        continue;
+      }
+      const uint64_t blanksAfter = blanks & (~uint64_t{0} << offset);
+      if (blanksAfter == 0) {
+        // The token runs on past the window: the next window starts with it, unless it did so
+        // already and is longer than a window.
+        if (offset > 0) {
+          next = start;
+        } else {
+          next = BareTokenEnd(data, window + 64, size);
+          tokens->emplace_back(data + start, next - start);
+        }
         break;
       }
       tokens->emplace_back(data + start,
@@ -398,6 +417,20 @@ bool TryParseRppDouble(std::string_view text, double* value) {
 
 bool TryParseRppInt(std::string_view text, int* value) {
   if (text.empty()) return false;
+  // Most are a few plain digits, which cannot overflow an int below ten of them.
+  if (text.size() <= 9) {
+    unsigned parsed = 0;
+    bool digits = true;
+    for (char c : text) {
+      const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
+      digits = digits && digit <= 9;
+      parsed = parsed * 10 + digit;
+    }
+    if (digits) {
+      *value = static_cast<int>(parsed);
+      return true;
+    }
+  }
   int parsed = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (ec != std::errc() || end != text.data() + text.size()) return false;

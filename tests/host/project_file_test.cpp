@@ -300,5 +300,35 @@ TEST(ProjectFileTest, ReadsOnlyRegularFilesUpToTheLimit) {
   }
 }
 
+TEST(ProjectFileTest, MarkersOutOfOrderComeInReapersOrderAndLaneFaultsNameTheFirstLine) {
+  std::mt19937_64 random(4);
+  const std::string text =
+      "<REAPER_PROJECT 0.1\n"
+      "  MARKER 1 8 c 0\n"
+      "  MARKER 2 3 a 1\n"
+      "  MARKER 2 6 \"\" 1\n"
+      "  MARKER 3 8 d 0\n"
+      "  MARKER 4 -1 first 0\n"
+      "  MARKER 5 3 b 0\n"
+      ">\n";
+  ProjectFileReadResult read = ReadProjectText(text, random);
+  ASSERT_TRUE(read.ok) << read.error;
+  std::vector<std::string> order;
+  for (const auto& m : read.project->markers) order.push_back(m->name);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "a", "b", "c", "d"}));
+  EXPECT_EQ(read.project->markers[1]->end, 6);
+  EXPECT_EQ(read.project->FindMarkerIndex(read.project->markers[3].get()), 3);
+
+  const std::string lanes =
+      "<REAPER_PROJECT 0.1\n"
+      "  MARKER 1 9 a 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B} 0 1\n"
+      "  MARKER 2 5 b 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27C} 0 7\n"
+      "  MARKER 3 1 c 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27D} 0 4\n"
+      ">\n";
+  read = ReadProjectText(lanes, random);
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.error, "line 3: marker 2 lies on ruler lane 7, but the project has 2 lane(s)");
+}
+
 }  // namespace
 }  // namespace vlt3::host

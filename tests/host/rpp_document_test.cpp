@@ -193,6 +193,11 @@ TEST(RppDocumentTest, TokenizesLongLinesAcrossEvery64ByteStep) {
   };
   const std::vector<Case> cases = {
       {a, {a}},
+      {"\"q\"r s", {"q", "r", "s"}},
+      {"\"a\"\"b\" c", {"a", "b", "c"}},
+      {"'x' 'y'  z", {"x", "y", "z"}},
+      {"\"a b\"\t\"\" c `d", {"a b", "", "c", "d"}, true},
+      {"x \"" + a + "\"" + a, {"x", a, a}},
       {a + "b", {a + "b"}},
       {a + " b", {a, "b"}},
       {a + "bc d", {a + "bc", "d"}},
@@ -222,6 +227,34 @@ TEST(RppDocumentTest, TokenizesLongLinesAcrossEvery64ByteStep) {
       const std::vector<std::string> expected = {"x", token, "y"};
       ASSERT_EQ(TokenizeRppLine(line), expected) << before << " " << length;
     }
+  }
+}
+
+TEST(RppDocumentTest, ReadsWholeNumbersInRangeAndRefusesAnythingElse) {
+  struct Case {
+    std::string text;
+    int value;
+  };
+  const Case cases[] = {{"0", 0},
+                        {"7", 7},
+                        {"007", 7},
+                        {"123456789", 123456789},
+                        {"999999999", 999999999},
+                        {"1234567890", 1234567890},
+                        {"2147483647", 2147483647},
+                        {"-5", -5},
+                        {"-2147483648", -2147483647 - 1},
+                        {"0000000000012", 12}};
+  for (const Case& c : cases) {
+    int value = -1;
+    ASSERT_TRUE(TryParseRppInt(c.text, &value)) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+  for (const char* text : {"", "+5", "-", "2147483648", "-2147483649", "99999999999", "1a", "a1",
+                           " 1", "1 ", "1.5", "1e3", "12345678/", "/", ":"}) {
+    int untouched = 42;
+    EXPECT_FALSE(TryParseRppInt(text, &untouched)) << text;
+    EXPECT_EQ(untouched, 42) << text;
   }
 }
 
