@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "host/windowing/window_system.h"
 #include "platform/winapi/winapi.h"
 #include "support/main_window_double.h"
@@ -35,20 +36,6 @@ constexpr int kHeight = 420;
 constexpr RECT kTabStrip{0, 0, kWidth, 28};
 constexpr RECT kTableArea{0, 28, kWidth, kHeight};
 constexpr int kMaxSteps = 12;
-
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-  bool Empty() const { return at >= size; }
-  std::uint8_t Byte() { return at < size ? data[at++] : 0; }
-  std::string Text() {
-    const std::size_t n = Byte() % 40;
-    std::string text;
-    for (std::size_t i = 0; i < n && at < size; ++i) text.push_back(static_cast<char>(Byte()));
-    return text;
-  }
-};
 
 LRESULT PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
@@ -126,7 +113,7 @@ void PutText(Environment& env, HWND editor, const std::string& text, bool typed)
   SetWindowText(editor, text.c_str());
 }
 
-void RunSteps(Reader& in) {
+void RunSteps(FuzzInput& in) {
   Environment& env = Env();
   ShowProject show = test::MakeViewsTestShow();
   show.selection.SelectTimecode("tc1");
@@ -176,7 +163,7 @@ void RunSteps(Reader& in) {
     const std::uint8_t rowPick = in.Byte();
     const std::uint8_t columnPick = in.Byte();
     const std::uint8_t mask = in.Byte();
-    const std::string text = in.Text();
+    const std::string text = in.Text(40);
 
     PickScope(show, scope);
     container.SetActiveView(static_cast<TableView>((op & 7) % 6));
@@ -226,7 +213,7 @@ void RunSteps(Reader& in) {
 }  // namespace vlt3
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  vlt3::Reader in{data, size};
+  vlt3::FuzzInput in{data, size};
   vlt3::RunSteps(in);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "model/model_lookups.h"
 #include "model/product_identity_index.h"
 #include "support/fixed_metrics_backend.h"
@@ -19,30 +20,11 @@
 namespace vlt3 {
 namespace {
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-  bool Empty() const { return at >= size; }
-  std::uint8_t Byte() { return at < size ? data[at++] : 0; }
-  std::int32_t Int() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
-    return static_cast<std::int32_t>(v);
-  }
-  std::string Text() {
-    const std::size_t n = Byte() % 24;
-    std::string text;
-    for (std::size_t i = 0; i < n && at < size; ++i) text.push_back(static_cast<char>(Byte()));
-    return text;
-  }
-};
-
 void CheckInvariants(const ShowProject& show) {
   if (!test::CollectModelInvariantViolations(show).empty()) std::abort();
 }
 
-void RunAppliers(Reader& in) {
+void RunAppliers(FuzzInput& in) {
   ShowProject show = test::MakeViewsTestShow();
   ModelMutationContext context(show, [n = 0]() mutable -> std::optional<std::string> {
     std::string id = "fuzz" + std::to_string(n++);
@@ -53,7 +35,7 @@ void RunAppliers(Reader& in) {
     const int view = in.Byte() % 6;
     const int column = in.Byte() % 13;
     const int pick = in.Byte();
-    const std::string text = in.Text();
+    const std::string text = in.Text(24);
     switch (view) {
       case 0: {
         std::vector<std::pair<std::string, std::string>> events;
@@ -98,7 +80,7 @@ void RunAppliers(Reader& in) {
   }
 }
 
-void RunTable(Reader& in) {
+void RunTable(FuzzInput& in) {
   ShowProject show = test::MakeViewsTestShow();
   VirtualTable table;
   table.SyncFromProject(show);
@@ -148,7 +130,7 @@ void RunTable(Reader& in) {
 }  // namespace vlt3
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  vlt3::Reader in{data, size};
+  vlt3::FuzzInput in{data, size};
   if ((in.Byte() & 1) == 0) {
     vlt3::RunAppliers(in);
   } else {
