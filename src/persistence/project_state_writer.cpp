@@ -86,36 +86,38 @@ class StateTextOut {
   std::string made_;
 };
 
-// Builds one record line field by field.
+// Builds one record line field by field. Room for a typical line is taken from the text once;
+// each field then only checks against the end of that room, and the text learns where the line
+// ended at `End`. Nothing else may write to the text while a line is open.
 class LineWriter {
  public:
-  explicit LineWriter(StateTextOut& out) : out_(out) {}
+  explicit LineWriter(StateTextOut& out) : out_(out) { Reserve(kLineRoom); }
 
   LineWriter& Begin(std::string_view type) {
-    out_.Append(type);
-    return *this;
+    Ensure(type.size());
+    return Put(type);
   }
   LineWriter& Raw(std::string_view text) {
-    out_.Push('|');
-    out_.Append(text);
-    return *this;
+    Ensure(1 + text.size());
+    *cursor_++ = '|';
+    return Put(text);
   }
   LineWriter& Text(std::string_view text) {
-    char* out = out_.Room(1 + 2 * text.size());
-    *out++ = '|';
-    out_.Advance(WriteEscapedStateText(out, text));
+    Ensure(1 + 2 * text.size());
+    *cursor_++ = '|';
+    cursor_ = WriteEscapedStateText(cursor_, text);
     return *this;
   }
   LineWriter& Integer(std::int64_t value) {
-    char* out = out_.Room(kNumberRoom);
-    *out++ = '|';
-    out_.Advance(std::to_chars(out, out + kNumberRoom - 1, value).ptr);
+    Ensure(kNumberRoom);
+    *cursor_++ = '|';
+    cursor_ = std::to_chars(cursor_, cursor_ + kNumberRoom - 1, value).ptr;
     return *this;
   }
   LineWriter& Unsigned(std::uint64_t value) {
-    char* out = out_.Room(kNumberRoom);
-    *out++ = '|';
-    out_.Advance(std::to_chars(out, out + kNumberRoom - 1, value).ptr);
+    Ensure(kNumberRoom);
+    *cursor_++ = '|';
+    cursor_ = std::to_chars(cursor_, cursor_ + kNumberRoom - 1, value).ptr;
     return *this;
   }
   LineWriter& Flag(bool value) { return Raw(value ? "1" : "0"); }
@@ -124,9 +126,9 @@ class LineWriter {
     return Unsigned(static_cast<std::uint8_t>(value));
   }
   LineWriter& Real(double value) {
-    char* out = out_.Room(1 + kStateRealMaxChars);
-    *out++ = '|';
-    out_.Advance(WriteStateReal(out, value));
+    Ensure(1 + kStateRealMaxChars);
+    *cursor_++ = '|';
+    cursor_ = WriteStateReal(cursor_, value);
     return *this;
   }
   LineWriter& Color(int word) { return Integer(ExchangeStateColorBytes(word)); }
@@ -135,13 +137,37 @@ class LineWriter {
     derived.InsertAll(stored);
     return Raw(out_.AuthoredText(derived));
   }
-  void End() { out_.Push('\n'); }
+  void End() {
+    Ensure(1);
+    *cursor_++ = '\n';
+    out_.Advance(cursor_);
+  }
 
  private:
+  // Event and cue lines with their ids and numbers fit in this.
+  static constexpr std::size_t kLineRoom = 512;
   // A "|" and the longest 64-bit integer.
   static constexpr std::size_t kNumberRoom = 24;
 
+  void Reserve(std::size_t bytes) {
+    cursor_ = out_.Room(bytes);
+    roomEnd_ = cursor_ + bytes;
+  }
+  void Ensure(std::size_t bytes) {
+    if (static_cast<std::size_t>(roomEnd_ - cursor_) < bytes) [[unlikely]] {
+      out_.Advance(cursor_);
+      Reserve(std::max(bytes, kLineRoom));
+    }
+  }
+  LineWriter& Put(std::string_view text) {
+    if (!text.empty()) std::memcpy(cursor_, text.data(), text.size());
+    cursor_ += text.size();
+    return *this;
+  }
+
   StateTextOut& out_;
+  char* cursor_ = nullptr;
+  char* roomEnd_ = nullptr;
 };
 
 void WriteMeta(StateTextOut& out, std::string_view key, std::string_view escapedValue) {
