@@ -78,6 +78,8 @@ class ModelMutationContext {
   };
 
   ProductIdentityRecord* FindMutable(std::string_view id);
+  // Like FindMutable, but tries the entry after the one published last before probing.
+  ProductIdentityRecord* FindToPublish(std::string_view id);
   // The slot holding the id, or the empty slot where it would go.
   std::size_t SlotOf(std::string_view id, std::size_t hash) const;
   // Makes room for `count` records without the table growing on the way.
@@ -109,6 +111,9 @@ class ModelMutationContext {
     std::uint32_t hash = 0;
   };
   std::vector<Slot> slots_;
+  // A batch publishes its ids in the order it reserved them, so the entry after the one published
+  // last is usually the next one asked for: checking it first spares a cache-missing probe.
+  std::size_t nextToPublish_ = 0;
   ProductIdGenerator generator_;
   bool valid_ = true;
 };
