@@ -424,6 +424,27 @@ bool ModelMutationContext::MarkCreated(const ShowProject& project, std::string_v
   return true;
 }
 
+std::size_t ModelMutationContext::MarkAppendedEventsCreated(const ShowProject& project,
+                                                            std::string_view trackId,
+                                                            std::size_t first) {
+  const auto tk = LiveTrackIndices(*this, project, trackId);
+  if (!tk) {
+    return first;
+  }
+  const std::vector<Event>& events = project.timecodes[tk->first].tracks[tk->second].events;
+  std::size_t e = first;
+  for (; e < events.size(); ++e) {
+    ProductIdentityRecord* record = FindToPublish(events[e].id);
+    if (record == nullptr || record->live || record->kind != ProductObjectKind::kEvent ||
+        record->ownerId != trackId) {
+      break;
+    }
+    record->live = true;
+    record->position = {AsPosition(tk->first), AsPosition(tk->second), AsPosition(e)};
+  }
+  return e;
+}
+
 bool ModelMutationContext::MarkDeleted(const ShowProject& project, std::string_view id,
                                        ProductObjectKind kind, std::string_view ownerId) {
   ProductIdentityRecord* record = FindMutable(id);

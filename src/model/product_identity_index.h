@@ -66,6 +66,11 @@ class ModelMutationContext {
   // Publishes a reserved id after its object was added to the project.
   bool MarkCreated(const ShowProject& project, std::string_view id, ProductObjectKind kind,
                    std::string_view ownerId);
+  // Publishes the reserved ids of the track's events from `first` on, appended there together, as
+  // MarkCreated would publish each right after its append. Stops before the first event it cannot
+  // publish that way, leaving its record as it was; returns the index it stopped at.
+  std::size_t MarkAppendedEventsCreated(const ShowProject& project, std::string_view trackId,
+                                        std::size_t first);
   // Retires a live id after its object was removed from the project; the id stays reserved.
   bool MarkDeleted(const ShowProject& project, std::string_view id, ProductObjectKind kind,
                    std::string_view ownerId);
