@@ -134,6 +134,21 @@ ProductIdentityRecord* ModelMutationContext::FindMutable(std::string_view id) {
   return const_cast<ProductIdentityRecord*>(std::as_const(*this).Find(id));
 }
 
+ProductIdentityRecord* ModelMutationContext::FindToPublish(std::string_view id) {
+  if (nextToPublish_ < entries_.size() && entries_[nextToPublish_].id == id) {
+    return &entries_[nextToPublish_++].record;
+  }
+  if (slots_.empty()) {
+    return nullptr;
+  }
+  const std::uint32_t entry = slots_[SlotOf(id, std::hash<std::string_view>{}(id))].entry;
+  if (entry == 0) {
+    return nullptr;
+  }
+  nextToPublish_ = entry;  // the index after this entry's
+  return &entries_[entry - 1].record;
+}
+
 ProductIdentityClass ModelMutationContext::Classify(std::string_view id, ProductObjectKind kind,
                                                     std::string_view ownerId) const {
   if (!valid_ || !IsUsableId(id)) {
@@ -386,7 +401,7 @@ void ModelMutationContext::ReindexSiblings(const ShowProject& project, ProductOb
 
 bool ModelMutationContext::MarkCreated(const ShowProject& project, std::string_view id,
                                        ProductObjectKind kind, std::string_view ownerId) {
-  ProductIdentityRecord* record = FindMutable(id);
+  ProductIdentityRecord* record = FindToPublish(id);
   if (record == nullptr || record->kind != kind || record->ownerId != ownerId) {
     return false;
   }
@@ -407,6 +422,27 @@ bool ModelMutationContext::MarkCreated(const ShowProject& project, std::string_v
     return false;
   }
   return true;
+}
+
+std::size_t ModelMutationContext::MarkAppendedEventsCreated(const ShowProject& project,
+                                                            std::string_view trackId,
+                                                            std::size_t first) {
+  const auto tk = LiveTrackIndices(*this, project, trackId);
+  if (!tk) {
+    return first;
+  }
+  const std::vector<Event>& events = project.timecodes[tk->first].tracks[tk->second].events;
+  std::size_t e = first;
+  for (; e < events.size(); ++e) {
+    ProductIdentityRecord* record = FindToPublish(events[e].id);
+    if (record == nullptr || record->live || record->kind != ProductObjectKind::kEvent ||
+        record->ownerId != trackId) {
+      break;
+    }
+    record->live = true;
+    record->position = {AsPosition(tk->first), AsPosition(tk->second), AsPosition(e)};
+  }
+  return e;
 }
 
 bool ModelMutationContext::MarkDeleted(const ShowProject& project, std::string_view id,

@@ -66,6 +66,11 @@ class ModelMutationContext {
   // Publishes a reserved id after its object was added to the project.
   bool MarkCreated(const ShowProject& project, std::string_view id, ProductObjectKind kind,
                    std::string_view ownerId);
+  // Publishes the reserved ids of the track's events from `first` on, appended there together, as
+  // MarkCreated would publish each right after its append. Stops before the first event it cannot
+  // publish that way, leaving its record as it was; returns the index it stopped at.
+  std::size_t MarkAppendedEventsCreated(const ShowProject& project, std::string_view trackId,
+                                        std::size_t first);
   // Retires a live id after its object was removed from the project; the id stays reserved.
   bool MarkDeleted(const ShowProject& project, std::string_view id, ProductObjectKind kind,
                    std::string_view ownerId);
@@ -78,6 +83,8 @@ class ModelMutationContext {
   };
 
   ProductIdentityRecord* FindMutable(std::string_view id);
+  // Like FindMutable, but tries the entry after the one published last before probing.
+  ProductIdentityRecord* FindToPublish(std::string_view id);
   // The slot holding the id, or the empty slot where it would go.
   std::size_t SlotOf(std::string_view id, std::size_t hash) const;
   // Makes room for `count` records without the table growing on the way.
@@ -109,6 +116,9 @@ class ModelMutationContext {
     std::uint32_t hash = 0;
   };
   std::vector<Slot> slots_;
+  // A batch publishes its ids in the order it reserved them, so the entry after the one published
+  // last is usually the next one asked for: checking it first spares a cache-missing probe.
+  std::size_t nextToPublish_ = 0;
   ProductIdGenerator generator_;
   bool valid_ = true;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -208,8 +209,20 @@ const char* AppendPublishedTrack(ShowProject& project, ModelMutationContext& con
   if (!context.MarkCreated(project, trackId, ProductObjectKind::kTrack, timecodeId)) {
     return "Couldn't publish Track identity";
   }
+  // The events go in together; any the index cannot publish that way are taken back out and
+  // appended one at a time as below.
   std::vector<Event>& appended = timecode->tracks.back().events;
-  appended.reserve(events.size());
+  appended = std::move(events);
+  const std::size_t published = context.MarkAppendedEventsCreated(project, trackId, 0);
+  if (eventIds != nullptr) {
+    eventIds->reserve(eventIds->size() + appended.size());
+    for (std::size_t e = 0; e < published; ++e) {
+      eventIds->push_back(appended[e].id);
+    }
+  }
+  events.assign(std::make_move_iterator(appended.begin() + static_cast<std::ptrdiff_t>(published)),
+                std::make_move_iterator(appended.end()));
+  appended.resize(published);
   for (Event& event : events) {
     appended.push_back(std::move(event));
     const std::string& eventId = appended.back().id;  // reserved: stays put

@@ -315,6 +315,34 @@ TEST(ProductIdentityIndexTest, MarkCreatedChecksKindOwnerAndPlace) {
   EXPECT_EQ(FindCue(project, context, *cueId), &project.sequences[0].cues[2]);
 }
 
+// Events appended together are published up to the first one that is not a fresh reservation of
+// the track; that one keeps its record, and publishing resumes after it is dealt with.
+TEST(ProductIdentityIndexTest, MarkAppendedEventsCreatedStopsAtTheFirstItCannotPublish) {
+  ShowProject project = SampleProject();
+  ModelMutationContext context(project, CountingGenerator());
+  const auto ids = context.ReserveProductIds(
+      {{kEvent, "track-1", {}}, {kEvent, "track-1", {}}, {kEvent, "tc-1", {}}});
+  ASSERT_TRUE(ids.has_value());
+  auto& events = project.timecodes[0].tracks[0].events;
+  events.push_back(Event{.id = (*ids)[0], .positionSeconds = 3});
+  events.push_back(Event{.id = (*ids)[1], .positionSeconds = 4});
+  events.push_back(Event{.id = (*ids)[2], .positionSeconds = 5});  // reserved for another owner
+  events.push_back(Event{.id = "evt-1", .positionSeconds = 6});    // live already
+
+  EXPECT_EQ(context.MarkAppendedEventsCreated(project, "unknown-track", 2), 2u);
+  EXPECT_EQ(context.MarkAppendedEventsCreated(project, "track-1", 2), 4u);
+  EXPECT_EQ(FindEvent(project, context, (*ids)[0]), &events[2]);
+  EXPECT_EQ(FindEvent(project, context, (*ids)[1]), &events[3]);
+  const ProductIdentityRecord* stopped = context.Find((*ids)[2]);
+  ASSERT_NE(stopped, nullptr);
+  EXPECT_FALSE(stopped->live);
+  EXPECT_EQ(stopped->position, (std::array<std::int64_t, 3>{-1, -1, -1}));
+
+  events.erase(events.begin() + 4);
+  EXPECT_EQ(context.MarkAppendedEventsCreated(project, "track-1", 4), 4u);
+  EXPECT_EQ(FindEvent(project, context, "evt-1"), &events[0]);  // untouched
+}
+
 TEST(ProductIdentityIndexTest, RetiringATimecodeReindexesTheRest) {
   ShowProject project = SampleProject();
   Timecode second{.id = "tc-2"};
