@@ -11,41 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "host/windowing/window_system.h"
 #include "platform/winapi/winapi.h"
 #include "ui/lice_drawing_backend.h"
 #include "ui/system_bitmap.h"
 #include "ui/theme_manager.h"
 #include "views/navigator_view.h"
 #include "views/ribbon.h"
+#include "views_bench_support.h"
 
 namespace vlt3 {
 namespace {
 
-struct Clock {
-  using duration = std::chrono::nanoseconds;
-  using time_point = std::chrono::time_point<Clock, duration>;
-  static time_point now() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return time_point(duration(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec));
-  }
-};
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::Clock;
+using bench::EnsureTheme;
+using bench::Ms;
 
 constexpr double kFrameBudgetMs = 1000.0 / 60.0 / 8.0;
-
-void EnsureTheme() {
-  static const bool ready = [] {
-    static windowing::WindowSystem system;
-    winapi::BindWinApi(&windowing::ResolveWinApiFunction);
-    ui::ThemeManager::Get().ResetForTesting();
-    ui::ThemeManager::Get().InitDpi(nullptr);
-    return true;
-  }();
-  (void)ready;
-}
 
 std::vector<NavigatorRow> MakeRows(int count) {
   std::vector<NavigatorRow> rows;

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-#include "host/windowing/window_system.h"
 #include "model/product_identity_index.h"
 #include "model/show_project.h"
 #include "platform/winapi/winapi.h"
@@ -22,35 +21,16 @@
 #include "ui/theme_manager.h"
 #include "views/view_container.h"
 #include "views/virtual_table.h"
+#include "views_bench_support.h"
 
 namespace vlt3 {
 namespace {
 
-// Thread CPU time: the machine is shared, and waiting for a core is not the paint's cost.
-struct Clock {
-  using duration = std::chrono::nanoseconds;
-  using time_point = std::chrono::time_point<Clock, duration>;
-  static time_point now() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return time_point(duration(static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec));
-  }
-};
+using bench::Clock;
+using bench::EnsureTheme;
+using bench::Ms;
+
 using ui::TableView;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The theme's fonts need the window interface, as in the extension.
-void EnsureTheme() {
-  static const bool ready = [] {
-    static windowing::WindowSystem system;
-    winapi::BindWinApi(&windowing::ResolveWinApiFunction);
-    ui::ThemeManager::Get().ResetForTesting();
-    ui::ThemeManager::Get().InitDpi(nullptr);
-    return true;
-  }();
-  (void)ready;
-}
 
 // Four timecodes of eight tracks; two sequences of 400 cues shared by the tracks; events with
 // named and implied targets; a few attached regions.
