@@ -124,7 +124,8 @@ class StateTextReader {
     return fresh_.timecodes[place.timecode].tracks[place.track].events[place.event];
   }
 
-  void ReadMailbox(std::string_view line);
+  // The line's fields are split already; `wellFormed` is false for a malformed escape.
+  void ReadMailbox(bool wellFormed);
   bool ReadMeta(std::string& error);
   bool ReadRecord(std::string& error);
   bool ReadDisplayProfile(std::string& error);
@@ -231,20 +232,20 @@ bool StateTextReader::Read(std::string_view text, std::string& error) {
   }
   std::size_t lineStart = headerEnd == std::string_view::npos ? text.size() : headerEnd + 1;
   while (lineStart < text.size()) {
-    std::size_t lineEnd = text.find('\n', lineStart);
-    if (lineEnd == std::string_view::npos) lineEnd = text.size();
-    const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-    lineStart = lineEnd + 1;
+    // Every line is split into fields as its end is found; the few kinds that are skipped or
+    // read whole pay for a split they do not use.
+    bool wellFormed = true;
+    const std::string_view line =
+        text.substr(lineStart, fields_.SplitFirstLine(text.substr(lineStart), wellFormed));
+    lineStart += line.size() + 1;
     rest_ = lineStart < text.size() ? text.substr(lineStart) : std::string_view();
 
     if (line.empty() || IsRetiredRecord(line)) continue;
     if (line[0] == kMailboxRecord[0] && IsRecordOf(line, kMailboxRecord)) {
-      ReadMailbox(line);
+      ReadMailbox(wellFormed);
       continue;
     }
-    if (!fields_.Split(line)) {
-      return Fail(error, "Project model has malformed escape sequence");
-    }
+    if (!wellFormed) return Fail(error, "Project model has malformed escape sequence");
     if (Field(0) == "meta") {
       if (!ReadMeta(error)) return false;
       continue;
@@ -257,9 +258,9 @@ bool StateTextReader::Read(std::string_view text, std::string& error) {
   return true;
 }
 
-void StateTextReader::ReadMailbox(std::string_view line) {
+void StateTextReader::ReadMailbox(bool wellFormed) {
   const auto omit = [this](std::string_view reason) { omittedMailboxes_.emplace_back(reason); };
-  if (!fields_.Split(line) || fields_.Count() != 6) {
+  if (!wellFormed || fields_.Count() != 6) {
     return omit("malformed record shape");
   }
   if (!seen_.schemaVersion) return omit("record appears before schema version");

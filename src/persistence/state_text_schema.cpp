@@ -1,8 +1,13 @@
 #include "persistence/state_text_schema.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vlt3 {
 namespace {
@@ -112,32 +117,68 @@ void AppendEscapedStateText(std::string& out, std::string_view text) {
 }
 
 bool StateLineFields::Split(std::string_view line) {
+  bool wellFormed = true;
+  SplitFields<false>(line, wellFormed);
+  return wellFormed;
+}
+
+std::size_t StateLineFields::SplitFirstLine(std::string_view text, bool& wellFormed) {
+  return SplitFields<true>(text, wellFormed);
+}
+
+template <bool kStopAtLineFeed>
+std::size_t StateLineFields::SplitFields(std::string_view text, bool& wellFormed) {
   views_.clear();
-  // Eight bytes at a time; each "|" found ends a field. A line with a backslash is split again
+  wellFormed = true;
+  const char* const data = text.data();
+  // A backslash or the line feed stops the plain split: a line with a backslash is split again
   // with its escapes undone (rare: only texts that hold "|", "\\" or line breaks).
+  const auto stopAt = [&](std::size_t stop, std::size_t start) {
+    if (data[stop] != '\\') {
+      views_.emplace_back(data + start, stop - start);
+      return stop;
+    }
+    std::size_t lineEnd = text.size();
+    if constexpr (kStopAtLineFeed) lineEnd = std::min(text.find('\n', stop), text.size());
+    wellFormed = SplitWithEscapes(text.substr(0, lineEnd));
+    return lineEnd;
+  };
   std::size_t start = 0;
   std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= line.size(); i += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, line.data() + i, sizeof word);
-      if (ExactByteMask(word, '\\') != 0) return SplitWithEscapes(line);
-      for (std::uint64_t bars = ExactByteMask(word, '|'); bars != 0; bars &= bars - 1) {
-        const std::size_t bar = i + static_cast<std::size_t>(std::countr_zero(bars)) / 8;
-        views_.push_back(line.substr(start, bar - start));
-        start = bar + 1;
-      }
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: one comparison per byte searched for, and each "|" found ends a
+  // field.
+  const __m128i bar = _mm_set1_epi8('|');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    auto bars = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, bar)));
+    __m128i stopBytes = _mm_cmpeq_epi8(chunk, backslash);
+    if constexpr (kStopAtLineFeed) {
+      stopBytes = _mm_or_si128(stopBytes, _mm_cmpeq_epi8(chunk, lineFeed));
     }
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stopBytes));
+    if (stops != 0) bars &= (1u << std::countr_zero(stops)) - 1;
+    for (; bars != 0; bars &= bars - 1) {
+      const std::size_t found = i + static_cast<std::size_t>(std::countr_zero(bars));
+      views_.emplace_back(data + start, found - start);
+      start = found + 1;
+    }
+    if (stops != 0) return stopAt(i + static_cast<std::size_t>(std::countr_zero(stops)), start);
   }
-  for (; i < line.size(); ++i) {
-    if (line[i] == '\\') return SplitWithEscapes(line);
-    if (line[i] == '|') {
-      views_.push_back(line.substr(start, i - start));
+#endif
+  for (; i < text.size(); ++i) {
+    const char c = data[i];
+    if (c == '|') {
+      views_.emplace_back(data + start, i - start);
       start = i + 1;
+    } else if (c == '\\' || (kStopAtLineFeed && c == '\n')) {
+      return stopAt(i, start);
     }
   }
-  views_.push_back(line.substr(start));
-  return true;
+  views_.emplace_back(data + start, text.size() - start);
+  return text.size();
 }
 
 bool StateLineFields::SplitWithEscapes(std::string_view line) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,10 +24,15 @@ class StateLineFields {
  public:
   // False for a backslash before anything but "\\", "|", "n" or "r", or at the end.
   bool Split(std::string_view line);
+  // Splits the first line of `text` (up to its first line feed) in the same pass that finds
+  // where the line ends; returns the line's length. `wellFormed` is as Split's result.
+  std::size_t SplitFirstLine(std::string_view text, bool& wellFormed);
   std::size_t Count() const { return views_.size(); }
   std::string_view operator[](std::size_t index) const { return views_[index]; }
 
  private:
+  template <bool kStopAtLineFeed>
+  std::size_t SplitFields(std::string_view text, bool& wellFormed);
   bool SplitWithEscapes(std::string_view line);
 
   std::vector<std::string_view> views_;
