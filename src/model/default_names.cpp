@@ -99,7 +99,9 @@ bool IsCueNameAuthored(const Cue& cue) {
   if (IsAuthoredField(cue.authoredFields, "name")) {
     return true;
   }
-  return !cue.name.empty() && cue.name != DefaultCueName(cue.number);
+  // Every default name starts "Cue "; any other name is authored without formatting one.
+  return !cue.name.empty() &&
+         (!cue.name.starts_with("Cue ") || cue.name != DefaultCueName(cue.number));
 }
 
 std::string GetCueDisplayName(const Cue& cue) {

@@ -137,10 +137,11 @@ class StateTextReader {
   bool ReadMembership(std::string& error);
   bool ReadTrack(std::string& error);
   bool ReadEvent(std::string& error);
-  // How many event lines of the track follow from the current one on (the bindings of events
-  // between them): a track's events come together, and reserving them spares moving every event
-  // as the vector grows. An id written with escapes is not matched; the count is then short.
-  std::size_t CountEventRun(std::string_view trackId) const;
+  // How many `type` lines of the parent follow from the current one on (the bindings of events
+  // between them): a track's events and a sequence's cues come together, and reserving them
+  // spares moving every record as the vector grows. An id written with escapes is not matched;
+  // the count is then short.
+  std::size_t CountRecordRun(std::string_view type, std::string_view parentId) const;
   bool ReadBinding(std::string& error);
 
   ShowProject fresh_;
@@ -432,8 +433,10 @@ bool StateTextReader::ReadCue(std::string& error) {
     }
     lastSequence_ = &parent->second;
   }
+  std::vector<Cue>& cues = fresh_.sequences[*lastSequence_].cues;
+  if (cues.empty()) cues.reserve(CountRecordRun("cue", Field(1)));
   // Built in place: on a refusal the whole fresh model is dropped.
-  Cue& cue = fresh_.sequences[*lastSequence_].cues.emplace_back();
+  Cue& cue = cues.emplace_back();
   cue.id = Field(2);
   cue.name = Field(4);
   if (!ParseFiniteDoubleField(3, cue.number, "Project model has invalid cue number", error) ||
@@ -449,11 +452,9 @@ bool StateTextReader::ReadCue(std::string& error) {
   cue.command = Field(11);
   cue.notes = Field(12);
   LoadAuthoredFields(13, DeriveCueAuthoredFields(cue), cue.authoredFields);
-  // A default name is not stored as a name.
-  if (!cue.name.empty() && cue.authoredFields.count("name") == 0 &&
-      cue.name == GetCueDefaultDisplayName(cue.number)) {
-    cue.name.clear();
-  }
+  // A default name is not stored as a name. The derived set holds "name" for every other
+  // name, so a name left out of the set is the default one.
+  if (!cue.name.empty() && cue.authoredFields.count("name") == 0) cue.name.clear();
   return true;
 }
 
@@ -610,7 +611,7 @@ bool StateTextReader::ReadEvent(std::string& error) {
   const TrackPlace* parent = FindLoadedTrack(Field(1));
   if (parent == nullptr) return Fail(error, "Project model has event with missing parent track");
   std::vector<Event>& events = fresh_.timecodes[parent->timecode].tracks[parent->track].events;
-  if (events.empty()) events.reserve(CountEventRun(Field(1)));
+  if (events.empty()) events.reserve(CountRecordRun("event", Field(1)));
   const EventPlace place{parent->timecode, parent->track, events.size()};
   // Built in place: on a refusal the whole fresh model is dropped.
   Event& event = events.emplace_back();
@@ -652,22 +653,20 @@ bool StateTextReader::ReadEvent(std::string& error) {
   return true;
 }
 
-std::size_t StateTextReader::CountEventRun(std::string_view trackId) const {
+std::size_t StateTextReader::CountRecordRun(std::string_view type,
+                                            std::string_view parentId) const {
+  std::string prefix;
+  prefix.reserve(type.size() + parentId.size() + 2);
+  prefix.append(type).append("|").append(parentId).append("|");
   std::size_t count = 1;
   std::string_view rest = rest_;
   while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    if (IsRecordOf(line, "event")) {
-      const std::string_view fields = line.substr(6);
-      if (fields.size() <= trackId.size() || fields.compare(0, trackId.size(), trackId) != 0 ||
-          fields[trackId.size()] != '|') {
-        break;
-      }
+    if (rest.starts_with(prefix)) {
       ++count;
-    } else if (!IsRecordOf(line, "binding")) {
+    } else if (!rest.starts_with("binding|")) {
       break;
     }
+    const std::size_t end = rest.find('\n');
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <system_error>
 
@@ -48,24 +49,30 @@ bool ReadDigits(std::string_view digits, std::uint64_t limit, std::uint64_t& val
 }
 
 // Plain decimals of at most 15 digits, the form the writer uses for model times: both the digits
-// and the power of ten are exact doubles, so one division rounds correctly.
-bool TryParseShortDecimal(std::string_view text, double& value) {
+// and the power of ten are exact doubles, so one division rounds correctly. `value` is set only
+// on success.
+inline bool TryParseShortDecimal(std::string_view text, double& value) {
   static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = text.data();
+  const char* const end = p + text.size();
   std::uint64_t digits = 0;
-  int count = 0;
-  int decimals = -1;
-  for (const char c : text) {
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-      continue;
+  const char* const wholeStart = p;
+  for (; p != end && IsDigit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  const std::ptrdiff_t wholeCount = p - wholeStart;
+  std::ptrdiff_t decimals = 0;
+  if (p != end && *p == '.') {
+    const char* const fractionStart = ++p;
+    for (; p != end && IsDigit(*p); ++p) {
+      digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
     }
-    if (!IsDigit(c) || ++count > 15) return false;
-    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-    if (decimals >= 0) ++decimals;
+    decimals = p - fractionStart;
   }
-  if (count == 0) return false;
-  value = static_cast<double>(digits) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+  // More than 15 digits could wrap; those are refused before the value is used.
+  if (p != end || wholeCount + decimals == 0 || wholeCount + decimals > 15) return false;
+  // Whole numbers need no division (a division by one changes nothing).
+  value = decimals == 0 ? static_cast<double>(digits)
+                        : static_cast<double>(digits) / kPowersOfTen[decimals];
   return true;
 }
 
@@ -156,13 +163,10 @@ bool ParseStateUnsigned(std::string_view text, std::uint64_t maximum, std::uint6
 
 bool ParseStateReal(std::string_view text, double& value) {
   // Stored model numbers are plain decimals with at most a minus sign: read those first.
-  const bool minus = !text.empty() && text.front() == '-';
-  if (text.size() > (minus ? 1u : 0u) && IsDigit(text[minus ? 1 : 0])) {
-    double shortDecimal = 0.0;
-    if (TryParseShortDecimal(text.substr(minus ? 1 : 0), shortDecimal)) {
-      value = minus ? -shortDecimal : shortDecimal;
-      return true;
-    }
+  const std::string_view magnitude = text.starts_with('-') ? text.substr(1) : text;
+  if (!magnitude.empty() && IsDigit(magnitude.front()) && TryParseShortDecimal(magnitude, value)) {
+    if (magnitude.size() != text.size()) value = -value;
+    return true;
   }
   SkipSpace(text);
   const bool negative = TakeSign(text);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "persistence/project_state_codec.h"
@@ -337,6 +338,21 @@ TEST(ProjectStateReaderTest, NativeRegionsAreResolvedAfterLoading) {
   EXPECT_EQ(events[2].nativeRegionId, "mr-a");
   EXPECT_EQ(events[3].nativeRegionId, "");
   EXPECT_EQ(project.schema_version, 18);
+}
+
+// A record type alone on the line after a run of its records ends the run that the reader
+// looks ahead through to reserve room, and is refused as a record without fields.
+TEST(ProjectStateReaderTest, TypeAloneAfterARunIsRefused) {
+  for (const auto& [fixture, type] : std::vector<std::pair<const char*, const char*>>{
+           {"event_type_alone_after_an_event.txt", "event"},
+           {"cue_type_alone_after_a_cue.txt", "cue"},
+       }) {
+    ShowProject project = CallerModel();
+    std::string status;
+    EXPECT_FALSE(ProjectStateCodec::Deserialize(ReadFixture(fixture), project, status)) << fixture;
+    EXPECT_EQ(status, ShapeRefusal(type)) << fixture;
+    EXPECT_EQ(project.project_name, "Caller") << fixture;
+  }
 }
 
 }  // namespace
