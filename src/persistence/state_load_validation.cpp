@@ -1,8 +1,10 @@
 #include "persistence/state_load_validation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_set>
+#include <string>
+#include <vector>
 
 #include "model/event_tokens.h"
 #include "model/native_mirror.h"
@@ -12,6 +14,53 @@
 namespace vlt3 {
 namespace {
 
+// Cue number keys (below) in an open-addressed table of the keys themselves: no allocation per
+// cue. Sized for every cue of the load up front, so it never grows.
+class CueNumberSet {
+ public:
+  explicit CueNumberSet(std::size_t expected) {
+    std::size_t slots = 16;
+    while (slots < expected * 2) slots *= 2;
+    slots_.assign(slots, kEmpty);
+  }
+
+  // False when the key was there already.
+  bool Insert(std::uint64_t key) {
+    for (std::size_t i = Start(key);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == key) return false;
+      if (slots_[i] == kEmpty) {
+        slots_[i] = key;
+        return true;
+      }
+    }
+  }
+
+  bool Contains(std::uint64_t key) const {
+    for (std::size_t i = Start(key);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == key) return true;
+      if (slots_[i] == kEmpty) return false;
+    }
+  }
+
+ private:
+  // No key has every bit set: thousandths take 24 bits, the sequence index the rest.
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+
+  std::size_t Start(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (slots_.size() - 1);
+  }
+
+  std::vector<std::uint64_t> slots_;
+};
+
+std::size_t TotalCueIdBytes(const ShowProject& project) {
+  std::size_t bytes = 0;
+  for (const Sequence& sequence : project.sequences) {
+    for (const Cue& cue : sequence.cues) bytes += cue.id.size();
+  }
+  return bytes;
+}
+
 // Everything the checks look up, hashed, so a load stays near linear in the model.
 struct LoadIndex {
   explicit LoadIndex(const ShowProject& project)
@@ -20,17 +69,23 @@ struct LoadIndex {
                   project.CountEvents()),
         sequenceIndex(project.sequences.size()),
         sequenceOfCue(project.CountCues()),
+        cueNumbers(project.CountCues()),
         nativeById(project.native_marker_regions.size()),
         nativeGuids(project.native_marker_regions.size()),
-        trackIds(project.CountTracks()) {}
+        trackIds(project.CountTracks()) {
+    cueIdTexts.reserve(TotalCueIdBytes(project));
+  }
 
   TextIdIndex<bool> entityIds;
   TextIdIndex<bool> displayProfileIds;
   TextIdIndex<std::size_t> sequenceIndex;
   // The index of each cue's sequence: sequence ids are unique, so equal indexes are equal ids.
+  // Its keys are views into `cueIdTexts`: every event with a cue looks one up, and the ids side
+  // by side stay in the cache where the cues themselves would not.
   TextIdIndex<std::size_t> sequenceOfCue;
+  std::string cueIdTexts;  // reserved for every cue id, so it never moves
   // Sequence index and cue number in thousandths, one key.
-  std::unordered_set<std::uint64_t> cueNumbers;
+  CueNumberSet cueNumbers;
   TextIdIndex<const NativeMarkerRegion*> nativeById;
   TextIdIndex<bool> nativeGuids;
   TextIdIndex<bool> trackIds;
@@ -102,13 +157,16 @@ bool CheckCue(std::size_t sequenceIndex, const Cue& cue, LoadIndex& index, std::
   if (!index.entityIds.Insert(cue.id, true).second) {
     return Fail(error, "Project model has duplicate entity id");
   }
-  if (!index.sequenceOfCue.Insert(cue.id, sequenceIndex).second) {
+  const std::size_t idStart = index.cueIdTexts.size();
+  index.cueIdTexts.append(cue.id);
+  const std::string_view id = std::string_view(index.cueIdTexts).substr(idStart);
+  if (!index.sequenceOfCue.Insert(id, sequenceIndex).second) {
     return Fail(error, "Project model has duplicate cue id");
   }
   if (!IsCueNumberAtStoredPrecision(cue.number)) {
     return Fail(error, "Project model has invalid cue number");
   }
-  if (!index.cueNumbers.insert(CueNumberKey(sequenceIndex, cue.number)).second) {
+  if (!index.cueNumbers.Insert(CueNumberKey(sequenceIndex, cue.number))) {
     return Fail(error, "Project model has duplicate cue number");
   }
   if (!IsValidEntityName(cue.name)) return Fail(error, "Project model has invalid cue name");
@@ -218,7 +276,7 @@ bool CheckEvent(const Timecode& timecode, const TimecodeTrack& track,
     }
     const std::size_t* hintSequence = index.sequenceIndex.Find(hint.sequenceId);
     if (hint.sequenceId == track.sequenceId && hintSequence != nullptr) {
-      if (index.cueNumbers.count(CueNumberKey(*hintSequence, hint.cueNumber)) != 0) {
+      if (index.cueNumbers.Contains(CueNumberKey(*hintSequence, hint.cueNumber))) {
         return Fail(error, "Project model has stale cue_target_hint for an available cue");
       }
     }
@@ -254,7 +312,9 @@ bool CheckEvent(const Timecode& timecode, const TimecodeTrack& track,
   return true;
 }
 
-bool CheckTrack(const Timecode& timecode, const TimecodeTrack& track,
+// A hint only waits for a cue of its own track's sequence; the others are dropped as the events
+// are checked.
+bool CheckTrack(const Timecode& timecode, TimecodeTrack& track,
                 const TextIdIndex<bool>& memberships, LoadIndex& index, std::string& error) {
   if (track.id.empty()) return Fail(error, "Project model has track with empty id");
   if (!index.entityIds.Insert(track.id, true).second) {
@@ -280,7 +340,11 @@ bool CheckTrack(const Timecode& timecode, const TimecodeTrack& track,
   }
   const std::size_t* trackSequence =
       track.sequenceId.empty() ? nullptr : index.sequenceIndex.Find(track.sequenceId);
-  for (const Event& event : track.events) {
+  for (Event& event : track.events) {
+    if (event.cue_target_hint &&
+        (track.sequenceId.empty() || event.cue_target_hint->sequenceId != track.sequenceId)) {
+      event.cue_target_hint.reset();
+    }
     if (!CheckEvent(timecode, track, trackSequence, event, memberships, index, error)) {
       return false;
     }
@@ -288,8 +352,8 @@ bool CheckTrack(const Timecode& timecode, const TimecodeTrack& track,
   return true;
 }
 
-bool CheckTimecodes(const ShowProject& project, LoadIndex& index, std::string& error) {
-  for (const Timecode& timecode : project.timecodes) {
+bool CheckTimecodes(ShowProject& project, LoadIndex& index, std::string& error) {
+  for (Timecode& timecode : project.timecodes) {
     if (timecode.id.empty()) return Fail(error, "Project model has timecode with empty id");
     if (!index.entityIds.Insert(timecode.id, true).second) {
       return Fail(error, "Project model has duplicate entity id");
@@ -341,7 +405,7 @@ bool CheckTimecodes(const ShowProject& project, LoadIndex& index, std::string& e
         return Fail(error, "Project model has duplicate marker/region membership");
       }
     }
-    for (const TimecodeTrack& track : timecode.tracks) {
+    for (TimecodeTrack& track : timecode.tracks) {
       if (!CheckTrack(timecode, track, memberships, index, error)) return false;
     }
   }
@@ -362,20 +426,6 @@ void RestoreSchema18Colors(ShowProject& project) {
   }
 }
 
-// A hint only waits for a cue of its own track's sequence.
-void DropHintsOutsideTrackSequence(ShowProject& project) {
-  for (Timecode& timecode : project.timecodes) {
-    for (TimecodeTrack& track : timecode.tracks) {
-      for (Event& event : track.events) {
-        if (event.cue_target_hint &&
-            (track.sequenceId.empty() || event.cue_target_hint->sequenceId != track.sequenceId)) {
-          event.cue_target_hint.reset();
-        }
-      }
-    }
-  }
-}
-
 }  // namespace
 
 bool ValidateLoadedProjectModel(ShowProject& fresh, const StateTextMetaSeen& seen,
@@ -389,7 +439,6 @@ bool ValidateLoadedProjectModel(ShowProject& fresh, const StateTextMetaSeen& see
   }
   if (*seen.schemaVersion == kStateTextSchemaVersion) RestoreSchema18Colors(fresh);
   fresh.EnsureDefaults();
-  DropHintsOutsideTrackSequence(fresh);
   if (fresh.next_timecode_name_ordinal == 0 || fresh.next_sequence_name_ordinal == 0) {
     return Fail(error, "Project model has invalid generated-name counter");
   }
@@ -406,7 +455,12 @@ bool ValidateLoadedProjectModel(ShowProject& fresh, const StateTextMetaSeen& see
       return Fail(error, "Project model has native marker/region with missing track binding");
     }
   }
-  RefreshEventNativeRegionMemberships(fresh);
+  // Only a timecode with memberships can resolve an event's region: the checks above refused any
+  // event naming a region outside them, so without any the stored regions (none) already hold.
+  const bool hasMemberships = std::any_of(
+      fresh.timecodes.begin(), fresh.timecodes.end(),
+      [](const Timecode& timecode) { return !timecode.markerRegionMemberships.empty(); });
+  if (hasMemberships) RefreshEventNativeRegionMemberships(fresh);
   fresh.schema_version = kStateTextSchemaVersion;
   error.clear();
   return true;
