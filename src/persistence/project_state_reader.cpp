@@ -621,9 +621,9 @@ bool StateTextReader::ReadEvent(std::string& error) {
     return false;
   }
   if (Field(4).empty()) return Fail(error, "Project model has empty event token");
-  const std::string_view token = tokens_.Canonical(Field(4));
-  if (token.empty()) return Fail(error, "Project model has unsupported event token");
-  event.token.assign(token);
+  const EventTokenFacts::Answers token = tokens_.Ask(Field(4));
+  if (token.canonical.empty()) return Fail(error, "Project model has unsupported event token");
+  event.token.assign(token.canonical);
   event.cueId = Field(5);
   if (Field(6).empty() != Field(7).empty()) {
     return Fail(error, "Project model has incomplete cue_target_hint");
@@ -638,7 +638,7 @@ bool StateTextReader::ReadEvent(std::string& error) {
   if (!event.cueId.empty() && event.cue_target_hint) {
     return Fail(error, "Project model event has both cue_id and cue_target_hint");
   }
-  if ((!event.cueId.empty() || event.cue_target_hint) && !tokens_.CanTargetCue(event.token)) {
+  if ((!event.cueId.empty() || event.cue_target_hint) && !token.canonicalCanTargetCue) {
     return Fail(error, "Project model event token cannot target stored cue data");
   }
   event.nativeRegionId = Field(8);

@@ -259,9 +259,11 @@ bool CheckEvent(const Timecode& timecode, const TimecodeTrack& track,
   if (!IsFiniteNonNegative(event.positionSeconds)) {
     return Fail(error, "Project model has invalid event position");
   }
-  if (event.token.empty() || index.tokens.Canonical(event.token) != event.token) {
-    return Fail(error, event.token.empty() ? "Project model has empty event token"
-                                           : "Project model has unsupported event token");
+  if (event.token.empty()) return Fail(error, "Project model has empty event token");
+  // The token is its own canonical token from here on, so the canonical token's answer is its own.
+  const EventTokenFacts::Answers token = index.tokens.Ask(event.token);
+  if (token.canonical != event.token) {
+    return Fail(error, "Project model has unsupported event token");
   }
   if (event.cue_target_hint) {
     const CueTargetHint& hint = *event.cue_target_hint;
@@ -281,8 +283,7 @@ bool CheckEvent(const Timecode& timecode, const TimecodeTrack& track,
       }
     }
   }
-  if ((!event.cueId.empty() || event.cue_target_hint.has_value()) &&
-      !index.tokens.CanTargetCue(event.token)) {
+  if ((!event.cueId.empty() || event.cue_target_hint.has_value()) && !token.canonicalCanTargetCue) {
     return Fail(error, "Project model event token cannot target stored cue data");
   }
   if (!event.cueId.empty()) {
@@ -485,7 +486,8 @@ const EventTokenFacts::Facts& EventTokenFacts::Learn(std::string_view text) {
   for (const Facts& facts : known_) {
     if (facts.text == text) return facts;
   }
-  Facts learned{std::string(text), CanonicalEventToken(text), EventTokenCanTargetCue(text)};
+  const std::string_view canonical = CanonicalEventToken(text);
+  Facts learned{std::string(text), canonical, EventTokenCanTargetCue(canonical)};
   if (known_.size() < kRemembered) return known_.emplace_back(std::move(learned));
   Facts& replaced = known_[nextReplaced_];
   nextReplaced_ = (nextReplaced_ + 1) % kRemembered;

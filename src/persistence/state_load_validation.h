@@ -42,13 +42,22 @@ class EventTokenFacts {
  public:
   // The canonical token (a view into the vocabulary), empty when unsupported.
   std::string_view Canonical(std::string_view text) { return Learn(text).canonical; }
-  bool CanTargetCue(std::string_view text) { return Learn(text).canTargetCue; }
+  // What a record needs of its token in one lookup: the canonical token (empty when
+  // unsupported) and whether that canonical token can target a cue.
+  struct Answers {
+    std::string_view canonical;
+    bool canonicalCanTargetCue = false;
+  };
+  Answers Ask(std::string_view text) {
+    const Facts& facts = Learn(text);
+    return {facts.canonical, facts.canonicalCanTargetCue};
+  }
 
  private:
   struct Facts {
     std::string text;
     std::string_view canonical;
-    bool canTargetCue = false;
+    bool canonicalCanTargetCue = false;
   };
   // Shows use a handful of tokens, mixed from event to event; a few are remembered.
   static constexpr std::size_t kRemembered = 8;
