@@ -72,6 +72,37 @@ TEST(StateTextSchemaTest, PlainLinesSplitAtEveryBar) {
   }
 }
 
+// Splitting the first line of a text gives the fields and the length that finding the line
+// feed first and splitting the line would give, with escapes and bad escapes anywhere in the
+// sixteen-byte steps.
+TEST(StateTextSchemaTest, FirstLineSplitsAsItsLine) {
+  std::mt19937 random(13);
+  const std::string alphabet = "ab|\\\n\nrnx";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 90);
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text.push_back(alphabet[pick(random)]);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::string_view rest = std::string_view(text).substr(start);
+      const std::string_view line = rest.substr(0, rest.find('\n'));
+      bool lineOk = true;
+      const std::vector<std::string> expected = Split(line, &lineOk);
+      StateLineFields fields;
+      bool wellFormed = false;
+      EXPECT_EQ(fields.SplitFirstLine(rest, wellFormed), line.size()) << text;
+      EXPECT_EQ(wellFormed, lineOk) << text;
+      if (wellFormed) {
+        std::vector<std::string> got;
+        for (std::size_t i = 0; i < fields.Count(); ++i) got.emplace_back(fields[i]);
+        EXPECT_EQ(got, expected) << text;
+      }
+      start += line.size() + 1;
+    }
+  }
+}
+
 TEST(StateTextSchemaTest, ColourBytesExchange) {
   EXPECT_EQ(ExchangeStateColorBytes(0x00FF0000), 0x000000FF);
   EXPECT_EQ(ExchangeStateColorBytes(0x01336699), 0x01996633);
