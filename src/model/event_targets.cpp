@@ -23,20 +23,20 @@ namespace vlt3 {
 
 namespace {
 
-EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget,
-                                         std::string displayName) {
-  EffectiveEventTarget target;
+void SetResolvedTarget(EffectiveEventTarget& target, const Cue& cue, bool explicitTarget,
+                       const std::string& displayName) {
   target.tokenCanTargetCue = true;
   target.resolved = true;
   target.explicitTarget = explicitTarget;
   target.cueId = cue.id;
   target.cueNumber = cue.number;
-  target.cueDisplayName = std::move(displayName);
-  return target;
+  target.cueDisplayName = displayName;
 }
 
 EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget) {
-  return MakeEffectiveTarget(cue, explicitTarget, GetCueDisplayName(cue));
+  EffectiveEventTarget target;
+  SetResolvedTarget(target, cue, explicitTarget, GetCueDisplayName(cue));
+  return target;
 }
 
 // A negative part (or NaN) counts as none.
@@ -82,8 +82,8 @@ ModelMutationResult SetCueTransitionDuration(ShowProject& project, std::string_v
 
 // Builds every sequence's event timeline in one walk over the model and walks each in time
 // order. `visit(timecode, track, event, ordinal)` sees every event in model order and returns the
-// answer slot its timeline item carries (null for none); `fire(item, cue)` is then called for each
-// timeline item that fires a cue.
+// answer slot its timeline item carries (null for none); `fire(sequence, item, cue)` is then called
+// for each timeline item that fires a cue.
 template <typename Visit, typename Fire>
 EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& project, Visit visit,
                                                           Fire fire) {
@@ -128,7 +128,7 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
     ++counted.sequenceTimelinesSorted;
     WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
       if (cue != nullptr) {
-        fire(item, cue);
+        fire(*timeline.sequence, item, cue);
       }
       return true;
     });
@@ -136,19 +136,35 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
   return counted;
 }
 
-// Each cue's display name made once per resolution.
+// Each cue's display name made once per resolution, kept by the cue's place in the model.
 class CueDisplayNames {
  public:
-  const std::string& Of(const Cue& cue) {
-    auto [name, added] = names_.try_emplace(&cue);
-    if (added) {
-      name->second = GetCueDisplayName(cue);
+  explicit CueDisplayNames(const ShowProject& project) : sequences_(project.sequences) {
+    std::size_t cueCount = 0;
+    firstPlaces_.reserve(sequences_.size());
+    for (const Sequence& sequence : sequences_) {
+      firstPlaces_.push_back(cueCount);
+      cueCount += sequence.cues.size();
     }
-    return name->second;
+    names_.resize(cueCount);
+  }
+
+  // The cue is one of the sequence's, the sequence one of the model's.
+  const std::string& Of(const Sequence& sequence, const Cue& cue) {
+    const auto sequencePlace = static_cast<std::size_t>(&sequence - sequences_.data());
+    const auto cuePlace = static_cast<std::size_t>(&cue - sequence.cues.data());
+    std::string& name = names_[firstPlaces_[sequencePlace] + cuePlace];
+    // A display name is never empty: an empty one is yet to be made.
+    if (name.empty()) {
+      name = GetCueDisplayName(cue);
+    }
+    return name;
   }
 
  private:
-  std::unordered_map<const Cue*, std::string> names_;
+  const std::vector<Sequence>& sequences_;
+  std::vector<std::size_t> firstPlaces_;
+  std::vector<std::string> names_;
 };
 
 }  // namespace
@@ -185,7 +201,7 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
   const std::size_t eventCount = project.CountEvents();
   targets.reserve(eventCount);
   firstSequenceIds.reserve(eventCount);
-  CueDisplayNames displayNames;
+  CueDisplayNames displayNames(project);
   const EffectiveEventTargetResolutionStats counted = WalkSequenceTimelines(
       project,
       [&](const Timecode& /*timecode*/, const TimecodeTrack& track, const Event& event,
@@ -200,10 +216,11 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
         const bool answers = inserted || firstSequenceIds.at(event.id) == track.sequenceId;
         return answers ? &slot->second : nullptr;
       },
-      [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+      [&](const Sequence& sequence, const SequenceEventTimelineItem& item, const Cue* cue) {
         EffectiveEventTarget* answer = item.answer;
         if (answer != nullptr && !answer->resolved && answer->tokenCanTargetCue) {
-          *answer = MakeEffectiveTarget(*cue, cue == item.explicitCue, displayNames.Of(*cue));
+          SetResolvedTarget(*answer, *cue, cue == item.explicitCue,
+                            displayNames.Of(sequence, *cue));
         }
       });
   if (stats != nullptr) {
@@ -311,6 +328,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
     bool tokenCanTargetCue = false;
     // The first firing, in time order, of the events answering for it.
     const Cue* firedCue = nullptr;
+    const std::string* firedCueName = nullptr;
     bool explicitTarget = false;
   };
   std::vector<Picked> picked;
@@ -321,6 +339,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   std::vector<std::uint32_t> answerByOrdinal(project.CountEvents(), 0);
   picked.reserve(eventIds.size());
   editabilities.reserve(eventIds.size());
+  CueDisplayNames displayNames(project);
   WalkSequenceTimelines(
       project,
       [&](const Timecode& timecode, const TimecodeTrack& track, const Event& event,
@@ -343,7 +362,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
         }
         return static_cast<EffectiveEventTarget*>(nullptr);
       },
-      [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+      [&](const Sequence& sequence, const SequenceEventTimelineItem& item, const Cue* cue) {
         const std::uint32_t answer = answerByOrdinal[item.ordinal];
         if (answer == 0) {
           return;
@@ -351,6 +370,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
         Picked& entry = picked[answer - 1];
         if (entry.firedCue == nullptr && entry.tokenCanTargetCue) {
           entry.firedCue = cue;
+          entry.firedCueName = &displayNames.Of(sequence, *cue);
           entry.explicitTarget = cue == item.explicitCue;
         }
       });
@@ -374,7 +394,6 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
       order, [](const Ordered& entry) { return entry.absoluteSeconds; },
       [](const Ordered& a, const Ordered& b) { return a.idIndex < b.idIndex; });
 
-  CueDisplayNames displayNames;
   items.reserve(order.size());
   for (const Ordered& ordered : order) {
     const Picked& entry = picked[ordered.picked];
@@ -386,8 +405,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
     item.positionSeconds = entry.positionSeconds;
     item.absoluteSeconds = ordered.absoluteSeconds;
     if (entry.firedCue != nullptr) {
-      item.target = MakeEffectiveTarget(*entry.firedCue, entry.explicitTarget,
-                                        displayNames.Of(*entry.firedCue));
+      SetResolvedTarget(item.target, *entry.firedCue, entry.explicitTarget, *entry.firedCueName);
     } else {
       item.target.tokenCanTargetCue = entry.tokenCanTargetCue;
     }

@@ -23,7 +23,7 @@ class SelectionIdPositions {
       return;
     }
     std::size_t capacity = 16;
-    while (capacity < ids.size() * 2) {
+    while (capacity < ids.size() + ids.size() / 2) {
       capacity *= 2;
     }
     slots_.assign(capacity, Slot{});
