@@ -317,7 +317,24 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   if (eventIds.empty()) {
     return items;
   }
-  const SelectionIdPositions selected(eventIds);
+  // Which selected id each event has, in model order, looked up in one pass of its own: its
+  // lookups miss the cache independently of each other and so overlap.
+  constexpr std::uint32_t kUnselected = UINT32_MAX;
+  std::vector<std::uint32_t> idIndexByOrdinal;
+  {
+    const SelectionIdPositions selected(eventIds);
+    idIndexByOrdinal.reserve(project.CountEvents());
+    for (const Timecode& timecode : project.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          const std::size_t idIndex = selected.Find(event.id);
+          idIndexByOrdinal.push_back(idIndex == SelectionIdPositions::kNone
+                                         ? kUnselected
+                                         : static_cast<std::uint32_t>(idIndex));
+        }
+      }
+    }
+  }
   // The first event of each selected id, in model order, with what its item needs of it: read
   // while the walk over the model has the event at hand, so the items are built without going
   // back to the events.
@@ -344,8 +361,8 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
       project,
       [&](const Timecode& timecode, const TimecodeTrack& track, const Event& event,
           std::uint32_t ordinal) {
-        const std::size_t idIndex = selected.Find(event.id);
-        if (idIndex == SelectionIdPositions::kNone) {
+        const std::uint32_t idIndex = idIndexByOrdinal[ordinal];
+        if (idIndex == kUnselected) {
           return static_cast<EffectiveEventTarget*>(nullptr);
         }
         std::uint32_t& first = pickedById[idIndex];
