@@ -99,6 +99,20 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
     }
   }
 
+  // Room for every event of the bound tracks, so no timeline moves its items while it grows.
+  std::vector<std::size_t> boundEvents(timelines.size(), 0);
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (const auto bound = timelineBySequenceId.find(track.sequenceId);
+          bound != timelineBySequenceId.end()) {
+        boundEvents[bound->second] += track.events.size();
+      }
+    }
+  }
+  for (std::size_t i = 0; i < timelines.size(); ++i) {
+    timelines[i].items.reserve(boundEvents[i]);
+  }
+
   EffectiveEventTargetResolutionStats counted;
   std::uint32_t ordinal = 0;
   for (const Timecode& timecode : project.timecodes) {
