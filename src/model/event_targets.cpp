@@ -23,19 +23,14 @@ namespace vlt3 {
 
 namespace {
 
-void SetResolvedTarget(EffectiveEventTarget& target, const Cue& cue, bool explicitTarget,
-                       const std::string& displayName) {
+EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget) {
+  EffectiveEventTarget target;
   target.tokenCanTargetCue = true;
   target.resolved = true;
   target.explicitTarget = explicitTarget;
   target.cueId = cue.id;
   target.cueNumber = cue.number;
-  target.cueDisplayName = displayName;
-}
-
-EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget) {
-  EffectiveEventTarget target;
-  SetResolvedTarget(target, cue, explicitTarget, GetCueDisplayName(cue));
+  target.cueDisplayName = GetCueDisplayName(cue);
   return target;
 }
 
@@ -150,35 +145,35 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
   return counted;
 }
 
-// Each cue's display name made once per resolution, kept by the cue's place in the model.
-class CueDisplayNames {
+// Each cue's target (its id, number and display name) made once per resolution, kept by the
+// cue's place in the model; events firing the cue copy it.
+class CueTargets {
  public:
-  explicit CueDisplayNames(const ShowProject& project) : sequences_(project.sequences) {
+  explicit CueTargets(const ShowProject& project) : sequences_(project.sequences) {
     std::size_t cueCount = 0;
     firstPlaces_.reserve(sequences_.size());
     for (const Sequence& sequence : sequences_) {
       firstPlaces_.push_back(cueCount);
       cueCount += sequence.cues.size();
     }
-    names_.resize(cueCount);
+    targets_.resize(cueCount);
   }
 
-  // The cue is one of the sequence's, the sequence one of the model's.
-  const std::string& Of(const Sequence& sequence, const Cue& cue) {
+  // The cue is one of the sequence's, the sequence one of the model's. The target is not explicit.
+  const EffectiveEventTarget& Of(const Sequence& sequence, const Cue& cue) {
     const auto sequencePlace = static_cast<std::size_t>(&sequence - sequences_.data());
     const auto cuePlace = static_cast<std::size_t>(&cue - sequence.cues.data());
-    std::string& name = names_[firstPlaces_[sequencePlace] + cuePlace];
-    // A display name is never empty: an empty one is yet to be made.
-    if (name.empty()) {
-      name = GetCueDisplayName(cue);
+    EffectiveEventTarget& target = targets_[firstPlaces_[sequencePlace] + cuePlace];
+    if (!target.resolved) {
+      target = MakeEffectiveTarget(cue, false);
     }
-    return name;
+    return target;
   }
 
  private:
   const std::vector<Sequence>& sequences_;
   std::vector<std::size_t> firstPlaces_;
-  std::vector<std::string> names_;
+  std::vector<EffectiveEventTarget> targets_;
 };
 
 }  // namespace
@@ -215,7 +210,7 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
   const std::size_t eventCount = project.CountEvents();
   targets.reserve(eventCount);
   firstSequenceIds.reserve(eventCount);
-  CueDisplayNames displayNames(project);
+  CueTargets cueTargets(project);
   const EffectiveEventTargetResolutionStats counted = WalkSequenceTimelines(
       project,
       [&](const Timecode& /*timecode*/, const TimecodeTrack& track, const Event& event,
@@ -233,8 +228,8 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
       [&](const Sequence& sequence, const SequenceEventTimelineItem& item, const Cue* cue) {
         EffectiveEventTarget* answer = item.answer;
         if (answer != nullptr && !answer->resolved && answer->tokenCanTargetCue) {
-          SetResolvedTarget(*answer, *cue, cue == item.explicitCue,
-                            displayNames.Of(sequence, *cue));
+          *answer = cueTargets.Of(sequence, *cue);
+          answer->explicitTarget = cue == item.explicitCue;
         }
       });
   if (stats != nullptr) {
@@ -358,8 +353,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
     double positionSeconds = 0.0;
     bool tokenCanTargetCue = false;
     // The first firing, in time order, of the events answering for it.
-    const Cue* firedCue = nullptr;
-    const std::string* firedCueName = nullptr;
+    const EffectiveEventTarget* firedTarget = nullptr;
     bool explicitTarget = false;
   };
   std::vector<Picked> picked;
@@ -370,7 +364,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   std::vector<std::uint32_t> answerByOrdinal(project.CountEvents(), 0);
   picked.reserve(eventIds.size());
   editabilities.reserve(eventIds.size());
-  CueDisplayNames displayNames(project);
+  CueTargets cueTargets(project);
   WalkSequenceTimelines(
       project,
       [&](const Timecode& timecode, const TimecodeTrack& track, const Event& event,
@@ -399,9 +393,8 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
           return;
         }
         Picked& entry = picked[answer - 1];
-        if (entry.firedCue == nullptr && entry.tokenCanTargetCue) {
-          entry.firedCue = cue;
-          entry.firedCueName = &displayNames.Of(sequence, *cue);
+        if (entry.firedTarget == nullptr && entry.tokenCanTargetCue) {
+          entry.firedTarget = &cueTargets.Of(sequence, *cue);
           entry.explicitTarget = cue == item.explicitCue;
         }
       });
@@ -435,8 +428,9 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
     item.sequenceId = entry.track->sequenceId;
     item.positionSeconds = entry.positionSeconds;
     item.absoluteSeconds = ordered.absoluteSeconds;
-    if (entry.firedCue != nullptr) {
-      SetResolvedTarget(item.target, *entry.firedCue, entry.explicitTarget, *entry.firedCueName);
+    if (entry.firedTarget != nullptr) {
+      item.target = *entry.firedTarget;
+      item.target.explicitTarget = entry.explicitTarget;
     } else {
       item.target.tokenCanTargetCue = entry.tokenCanTargetCue;
     }
