@@ -15,6 +15,7 @@
 #include "model/event_edits.h"
 #include "model/event_tokens.h"
 #include "model/model_lookups.h"
+#include "model/selection_id_positions.h"
 #include "model/tolerant_order.h"
 #include "model/validation_policies.h"
 
@@ -22,20 +23,15 @@ namespace vlt3 {
 
 namespace {
 
-EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget,
-                                         std::string displayName) {
+EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget) {
   EffectiveEventTarget target;
   target.tokenCanTargetCue = true;
   target.resolved = true;
   target.explicitTarget = explicitTarget;
   target.cueId = cue.id;
   target.cueNumber = cue.number;
-  target.cueDisplayName = std::move(displayName);
+  target.cueDisplayName = GetCueDisplayName(cue);
   return target;
-}
-
-EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget) {
-  return MakeEffectiveTarget(cue, explicitTarget, GetCueDisplayName(cue));
 }
 
 // A negative part (or NaN) counts as none.
@@ -79,12 +75,13 @@ ModelMutationResult SetCueTransitionDuration(ShowProject& project, std::string_v
   return result;
 }
 
-// Resolves the answer slots `answerFor(track, event, ordinal)` hands out (null for none) with
-// one walk over the model and one sort per sequence timeline. A slot is filled by the first of its
-// events in time order that fires a cue, when its token can target one.
-template <typename AnswerFor>
-EffectiveEventTargetResolutionStats ResolveTimelineAnswers(const ShowProject& project,
-                                                           AnswerFor answerFor) {
+// Builds every sequence's event timeline in one walk over the model and walks each in time
+// order. `visit(timecode, track, event, ordinal)` sees every event in model order and returns the
+// answer slot its timeline item carries (null for none); `fire(sequence, item, cue)` is then called
+// for each timeline item that fires a cue.
+template <typename Visit, typename Fire>
+EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& project, Visit visit,
+                                                          Fire fire) {
   std::vector<SequenceEventTimeline> timelines;
   std::unordered_map<std::string_view, std::size_t> timelineBySequenceId;
   timelines.reserve(project.sequences.size());
@@ -97,6 +94,20 @@ EffectiveEventTargetResolutionStats ResolveTimelineAnswers(const ShowProject& pr
     }
   }
 
+  // Room for every event of the bound tracks, so no timeline moves its items while it grows.
+  std::vector<std::size_t> boundEvents(timelines.size(), 0);
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (const auto bound = timelineBySequenceId.find(track.sequenceId);
+          bound != timelineBySequenceId.end()) {
+        boundEvents[bound->second] += track.events.size();
+      }
+    }
+  }
+  for (std::size_t i = 0; i < timelines.size(); ++i) {
+    timelines[i].items.reserve(boundEvents[i]);
+  }
+
   EffectiveEventTargetResolutionStats counted;
   std::uint32_t ordinal = 0;
   for (const Timecode& timecode : project.timecodes) {
@@ -107,7 +118,7 @@ EffectiveEventTargetResolutionStats ResolveTimelineAnswers(const ShowProject& pr
       for (const Event& event : track.events) {
         const std::uint32_t eventOrdinal = ordinal++;
         ++counted.eventsVisited;
-        EffectiveEventTarget* answer = answerFor(track, event, eventOrdinal);
+        EffectiveEventTarget* answer = visit(timecode, track, event, eventOrdinal);
         if (timeline == nullptr || timeline->sequence->cues.empty() ||
             !CanEventJoinCueChain(event)) {
           continue;
@@ -117,7 +128,6 @@ EffectiveEventTargetResolutionStats ResolveTimelineAnswers(const ShowProject& pr
     }
   }
 
-  std::unordered_map<const Cue*, std::string> displayNames;
   for (SequenceEventTimeline& timeline : timelines) {
     if (timeline.items.empty()) {
       continue;
@@ -126,13 +136,8 @@ EffectiveEventTargetResolutionStats ResolveTimelineAnswers(const ShowProject& pr
     ++counted.sequenceTimelinesBuilt;
     ++counted.sequenceTimelinesSorted;
     WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
-      EffectiveEventTarget* answer = item.answer;
-      if (cue != nullptr && answer != nullptr && !answer->resolved && answer->tokenCanTargetCue) {
-        auto [name, added] = displayNames.try_emplace(cue);
-        if (added) {
-          name->second = GetCueDisplayName(*cue);
-        }
-        *answer = MakeEffectiveTarget(*cue, cue == item.explicitCue, name->second);
+      if (cue != nullptr) {
+        fire(*timeline.sequence, item, cue);
       }
       return true;
     });
@@ -140,27 +145,35 @@ EffectiveEventTargetResolutionStats ResolveTimelineAnswers(const ShowProject& pr
   return counted;
 }
 
-// The model-order ordinal of an event from its place: the first ordinal of its track plus its
-// index there, without looking at its id.
-class EventOrdinals {
+// Each cue's target (its id, number and display name) made once per resolution, kept by the
+// cue's place in the model; events firing the cue copy it.
+class CueTargets {
  public:
-  explicit EventOrdinals(const ShowProject& project) {
-    std::uint32_t ordinal = 0;
-    for (const Timecode& timecode : project.timecodes) {
-      for (const TimecodeTrack& track : timecode.tracks) {
-        firstOrdinals_.emplace(&track, ordinal);
-        ordinal += static_cast<std::uint32_t>(track.events.size());
-      }
+  explicit CueTargets(const ShowProject& project) : sequences_(project.sequences) {
+    std::size_t cueCount = 0;
+    firstPlaces_.reserve(sequences_.size());
+    for (const Sequence& sequence : sequences_) {
+      firstPlaces_.push_back(cueCount);
+      cueCount += sequence.cues.size();
     }
+    targets_.resize(cueCount);
   }
 
-  std::uint32_t Of(const EventPlace& place) const {
-    return firstOrdinals_.at(place.track) +
-           static_cast<std::uint32_t>(place.event - place.track->events.data());
+  // The cue is one of the sequence's, the sequence one of the model's. The target is not explicit.
+  const EffectiveEventTarget& Of(const Sequence& sequence, const Cue& cue) {
+    const auto sequencePlace = static_cast<std::size_t>(&sequence - sequences_.data());
+    const auto cuePlace = static_cast<std::size_t>(&cue - sequence.cues.data());
+    EffectiveEventTarget& target = targets_[firstPlaces_[sequencePlace] + cuePlace];
+    if (!target.resolved) {
+      target = MakeEffectiveTarget(cue, false);
+    }
+    return target;
   }
 
  private:
-  std::unordered_map<const TimecodeTrack*, std::uint32_t> firstOrdinals_;
+  const std::vector<Sequence>& sequences_;
+  std::vector<std::size_t> firstPlaces_;
+  std::vector<EffectiveEventTarget> targets_;
 };
 
 }  // namespace
@@ -197,8 +210,11 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
   const std::size_t eventCount = project.CountEvents();
   targets.reserve(eventCount);
   firstSequenceIds.reserve(eventCount);
-  const EffectiveEventTargetResolutionStats counted = ResolveTimelineAnswers(
-      project, [&](const TimecodeTrack& track, const Event& event, std::uint32_t /*ordinal*/) {
+  CueTargets cueTargets(project);
+  const EffectiveEventTargetResolutionStats counted = WalkSequenceTimelines(
+      project,
+      [&](const Timecode& /*timecode*/, const TimecodeTrack& track, const Event& event,
+          std::uint32_t /*ordinal*/) {
         EffectiveEventTarget unresolved;
         unresolved.tokenCanTargetCue = EventTokenCanTargetCue(event.token);
         const auto [slot, inserted] = targets.try_emplace(event.id, std::move(unresolved));
@@ -208,6 +224,13 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
         // A repeated event id answers from its first occurrence's sequence, first in time order.
         const bool answers = inserted || firstSequenceIds.at(event.id) == track.sequenceId;
         return answers ? &slot->second : nullptr;
+      },
+      [&](const Sequence& sequence, const SequenceEventTimelineItem& item, const Cue* cue) {
+        EffectiveEventTarget* answer = item.answer;
+        if (answer != nullptr && !answer->resolved && answer->tokenCanTargetCue) {
+          *answer = cueTargets.Of(sequence, *cue);
+          answer->explicitTarget = cue == item.explicitCue;
+        }
       });
   if (stats != nullptr) {
     *stats = counted;
@@ -300,60 +323,121 @@ ModelMutationResult SetEventEffectiveDuration(ShowProject& project, std::string_
 std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProject& project,
                                                                   const SelectionIdSet& eventIds) {
   std::vector<SelectedEventTimelineItem> items;
-  const EventIdIndex located(project, eventIds);
-  if (located.IsEmpty()) {
+  if (eventIds.empty()) {
     return items;
   }
-  // The events are put in timeline order first, so each item is built once in its place.
-  struct Located {
-    const std::string* eventId;
-    const EventPlace* place;
-    double absoluteSeconds;
+  // Which selected id each event has, in model order, looked up in one pass of its own: its
+  // lookups miss the cache independently of each other and so overlap.
+  constexpr std::uint32_t kUnselected = UINT32_MAX;
+  std::vector<std::uint32_t> idIndexByOrdinal;
+  {
+    const SelectionIdPositions selected(eventIds);
+    idIndexByOrdinal.reserve(project.CountEvents());
+    for (const Timecode& timecode : project.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          const std::size_t idIndex = selected.Find(event.id);
+          idIndexByOrdinal.push_back(idIndex == SelectionIdPositions::kNone
+                                         ? kUnselected
+                                         : static_cast<std::uint32_t>(idIndex));
+        }
+      }
+    }
+  }
+  // The first event of each selected id, in model order, with what its item needs of it: read
+  // while the walk over the model has the event at hand, so the items are built without going
+  // back to the events.
+  struct Picked {
+    const Timecode* timecode = nullptr;
+    const TimecodeTrack* track = nullptr;
+    double positionSeconds = 0.0;
+    bool tokenCanTargetCue = false;
+    // The first firing, in time order, of the events answering for it.
+    const EffectiveEventTarget* firedTarget = nullptr;
+    bool explicitTarget = false;
   };
-  std::vector<Located> order;
-  order.reserve(eventIds.size());
-  for (const std::string& eventId : eventIds) {
-    if (const EventPlace* place = located.Find(eventId)) {
-      order.push_back(
-          {&eventId, place, place->timecode->offsetSeconds + place->event->positionSeconds});
+  std::vector<Picked> picked;
+  std::vector<NormalEditability> editabilities;
+  // Per selected id: its picked entry plus one, 0 while no event has the id.
+  std::vector<std::uint32_t> pickedById(eventIds.size(), 0);
+  // Per event in model order: the picked entry it answers for plus one, 0 for none.
+  std::vector<std::uint32_t> answerByOrdinal(project.CountEvents(), 0);
+  picked.reserve(eventIds.size());
+  editabilities.reserve(eventIds.size());
+  CueTargets cueTargets(project);
+  WalkSequenceTimelines(
+      project,
+      [&](const Timecode& timecode, const TimecodeTrack& track, const Event& event,
+          std::uint32_t ordinal) {
+        const std::uint32_t idIndex = idIndexByOrdinal[ordinal];
+        if (idIndex == kUnselected) {
+          return static_cast<EffectiveEventTarget*>(nullptr);
+        }
+        std::uint32_t& first = pickedById[idIndex];
+        if (first == 0) {
+          picked.push_back(
+              {&timecode, &track, event.positionSeconds, EventTokenCanTargetCue(event.token)});
+          editabilities.push_back(GetEventNormalEditability(project, timecode, track, event));
+          first = static_cast<std::uint32_t>(picked.size());
+          answerByOrdinal[ordinal] = first;
+        } else if (track.sequenceId == picked[first - 1].track->sequenceId) {
+          // A later event with the id answers for the first one when its track has the first
+          // one's sequence id, as in the whole-model resolution.
+          answerByOrdinal[ordinal] = first;
+        }
+        return static_cast<EffectiveEventTarget*>(nullptr);
+      },
+      [&](const Sequence& sequence, const SequenceEventTimelineItem& item, const Cue* cue) {
+        const std::uint32_t answer = answerByOrdinal[item.ordinal];
+        if (answer == 0) {
+          return;
+        }
+        Picked& entry = picked[answer - 1];
+        if (entry.firedTarget == nullptr && entry.tokenCanTargetCue) {
+          entry.firedTarget = &cueTargets.Of(sequence, *cue);
+          entry.explicitTarget = cue == item.explicitCue;
+        }
+      });
+
+  // By project time; times within 1e-9 by event id, which is the order of the selected ids.
+  struct Ordered {
+    double absoluteSeconds;
+    std::uint32_t idIndex;
+    std::uint32_t picked;
+  };
+  std::vector<Ordered> order;
+  order.reserve(picked.size());
+  for (std::size_t idIndex = 0; idIndex < pickedById.size(); ++idIndex) {
+    if (const std::uint32_t first = pickedById[idIndex]; first != 0) {
+      const Picked& entry = picked[first - 1];
+      order.push_back({entry.timecode->offsetSeconds + entry.positionSeconds,
+                       static_cast<std::uint32_t>(idIndex), first - 1});
     }
   }
   StableSortWithTolerance(
-      order, [](const Located& entry) { return entry.absoluteSeconds; },
-      [](const Located& a, const Located& b) { return *a.eventId < *b.eventId; });
+      order, [](const Ordered& entry) { return entry.absoluteSeconds; },
+      [](const Ordered& a, const Ordered& b) { return a.idIndex < b.idIndex; });
 
-  // Each item's target is the answer slot of its event, found by model-order ordinal; the items
-  // never move while the slots are filled.
-  const EventOrdinals ordinals(project);
-  std::vector<EffectiveEventTarget*> answerByOrdinal(project.CountEvents(), nullptr);
-  items.resize(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const EventPlace& place = *order[i].place;
-    SelectedEventTimelineItem& item = items[i];
-    item.eventId = *order[i].eventId;
-    item.trackId = place.track->id;
-    item.timecodeId = place.timecode->id;
-    item.sequenceId = place.track->sequenceId;
-    item.positionSeconds = place.event->positionSeconds;
-    item.absoluteSeconds = order[i].absoluteSeconds;
-    item.target.tokenCanTargetCue = EventTokenCanTargetCue(place.event->token);
-    answerByOrdinal[ordinals.Of(place)] = &item.target;
-    NormalEditability editability =
-        GetEventNormalEditability(project, *place.timecode, *place.track, *place.event);
+  items.reserve(order.size());
+  for (const Ordered& ordered : order) {
+    const Picked& entry = picked[ordered.picked];
+    SelectedEventTimelineItem& item = items.emplace_back();
+    item.eventId = eventIds.begin()[ordered.idIndex];
+    item.trackId = entry.track->id;
+    item.timecodeId = entry.timecode->id;
+    item.sequenceId = entry.track->sequenceId;
+    item.positionSeconds = entry.positionSeconds;
+    item.absoluteSeconds = ordered.absoluteSeconds;
+    if (entry.firedTarget != nullptr) {
+      item.target = *entry.firedTarget;
+      item.target.explicitTarget = entry.explicitTarget;
+    } else {
+      item.target.tokenCanTargetCue = entry.tokenCanTargetCue;
+    }
+    NormalEditability& editability = editabilities[ordered.picked];
     item.editable = editability.editable;
     item.editRefusal = std::move(editability.reason);
   }
-  // A later event with a selected id answers for it too when its track has the first one's
-  // sequence id, as in the whole-model resolution.
-  for (const EventPlace& repeat : located.Repeats()) {
-    const EventPlace& first = *located.Find(repeat.event->id);
-    EffectiveEventTarget* answer = answerByOrdinal[ordinals.Of(first)];
-    if (answer != nullptr && repeat.track->sequenceId == first.track->sequenceId) {
-      answerByOrdinal[ordinals.Of(repeat)] = answer;
-    }
-  }
-  ResolveTimelineAnswers(project, [&](const TimecodeTrack& /*track*/, const Event& /*event*/,
-                                      std::uint32_t ordinal) { return answerByOrdinal[ordinal]; });
   return items;
 }
 

@@ -8,11 +8,14 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "model/event_editability.h"
 #include "model/model_lookups.h"
 #include "model/show_fixture.h"
+#include "model/validation_policies.h"
 #include "support/model_invariants.h"
 
 namespace vlt3 {
@@ -401,6 +404,82 @@ TEST(SelectedEventTimelineTest, OrdersByTimeThenIdAndSkipsMissingIds) {
   EXPECT_FALSE(items[2].editable);
   EXPECT_EQ(items[2].editRefusal, "Event is locked or disabled");
   EXPECT_TRUE(BuildSelectedEventTimeline(project, {"gone"}).empty());
+}
+
+// Randomised shows with event ids repeated across tracks, shared sequences, equal and nearly equal
+// project times and locked records; selections of a few ids and of many. Each item must describe
+// the first event with its id and carry the whole-model answer for that id.
+TEST(SelectedEventTimelineTest, ItemsAgreeWithTheFirstEventOfEachIdAndTheWholeModelAnswer) {
+  const std::vector<std::string> tokens = {"Go", "Goto", "Top", "Flash On"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    ShowProject project = ShowProject::CreateEmpty();
+    AddSequence(project, "s0", {{"a1", 1.0}, {"a2", 2.0}, {"a3", 3.0}});
+    AddSequence(project, "s1", {{"b1", 1.0}, {"b2", 2.0}});
+    const int timecodes = 1 + pick(3);
+    for (int t = 0; t < timecodes; ++t) {
+      Timecode& timecode = AddTimecode(project, NumberedId("tc", t), 1.0 * pick(2), 500.0,
+                                       pick(6) == 0 ? EntityState::kLocked : EntityState::kNormal);
+      for (int k = 0, tracks = 1 + pick(3); k < tracks; ++k) {
+        TimecodeTrack& track = AddTrack(timecode, NumberedId("t", t * 10 + k),
+                                        pick(4) == 0 ? "" : NumberedId("s", pick(2)));
+        for (int e = 0, events = pick(10); e < events; ++e) {
+          // A pool of ids small enough to repeat; times on a grid, some 5e-10 off it.
+          AddEvent(track, NumberedId("e", pick(40)), 0.5 * pick(6) + (pick(3) == 0 ? 5e-10 : 0.0),
+                   tokens[pick(static_cast<int>(tokens.size()))],
+                   pick(5) == 0 ? std::string(pick(2) == 0 ? "a2" : "b1") : std::string(),
+                   pick(7) == 0 ? EntityState::kLocked : EntityState::kNormal);
+        }
+      }
+    }
+    const EffectiveEventTargetMap whole = ResolveEffectiveEventTargetsById(project);
+    for (const int wanted : {5, 45}) {
+      std::vector<std::string> ids;
+      for (int i = 0; i < wanted; ++i) {
+        ids.push_back(NumberedId("e", pick(45)));  // some name no event
+      }
+      const SelectionIdSet selected(ids.begin(), ids.end());
+      const std::vector<SelectedEventTimelineItem> items =
+          BuildSelectedEventTimeline(project, selected);
+
+      std::set<std::string> expectedIds;
+      for (const std::string& id : selected) {
+        if (FindEvent(project, id) != nullptr) {
+          expectedIds.insert(id);
+        }
+      }
+      std::set<std::string> itemIds;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const SelectedEventTimelineItem& item = items[i];
+        SCOPED_TRACE(item.eventId);
+        EXPECT_TRUE(itemIds.insert(item.eventId).second);
+        const Event* event = FindEvent(project, item.eventId);
+        ASSERT_NE(event, nullptr);
+        const Timecode* timecode = FindTimecodeForTrack(project, item.trackId);
+        ASSERT_NE(timecode, nullptr);
+        EXPECT_EQ(item.trackId, FindTrackIdForEvent(project, item.eventId));
+        EXPECT_EQ(item.timecodeId, timecode->id);
+        EXPECT_EQ(item.sequenceId, FindTrack(project, item.trackId)->sequenceId);
+        EXPECT_EQ(item.positionSeconds, event->positionSeconds);
+        EXPECT_EQ(item.absoluteSeconds, timecode->offsetSeconds + event->positionSeconds);
+        EXPECT_TRUE(SameTarget(item.target, whole.at(item.eventId)));
+        const NormalEditability editability = GetEventNormalEditability(project, item.eventId);
+        EXPECT_EQ(item.editable, editability.editable);
+        EXPECT_EQ(item.editRefusal, editability.reason);
+        if (i > 0) {
+          // Times within 1e-9 of each other go by id.
+          const SelectedEventTimelineItem& previous = items[i - 1];
+          EXPECT_GE(item.absoluteSeconds, previous.absoluteSeconds - kModelEpsilon);
+          if (item.absoluteSeconds - previous.absoluteSeconds <= kModelEpsilon) {
+            EXPECT_LT(previous.eventId, item.eventId);
+          }
+        }
+      }
+      EXPECT_EQ(itemIds, expectedIds);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/selection_model.h"
+
+namespace vlt3 {
+
+// The index of each id within a SelectionIdSet, answered by hash: for one walk over the model that
+// asks of every record whether its id is selected, reading the records in model order instead of
+// looking each selected id up in an index of the whole model. The set must outlive this unchanged.
+class SelectionIdPositions {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  explicit SelectionIdPositions(const SelectionIdSet& ids) : ids_(ids) {
+    if (ids.size() < kFewIds) {
+      return;
+    }
+    std::size_t capacity = 16;
+    while (capacity < ids.size() + ids.size() / 2) {
+      capacity *= 2;
+    }
+    slots_.assign(capacity, Slot{});
+    const std::size_t mask = capacity - 1;
+    std::uint32_t index = 0;
+    for (const std::string& id : ids) {
+      const std::size_t hash = std::hash<std::string_view>{}(id);
+      std::size_t slot = hash & mask;
+      // The ids are distinct: a free slot is all an insertion needs.
+      while (slots_[slot].entry != 0) {
+        slot = (slot + 1) & mask;
+      }
+      slots_[slot] = {static_cast<std::uint32_t>(hash), ++index};
+    }
+  }
+
+  std::size_t size() const { return ids_.size(); }
+
+  // The id's index in the set, or kNone.
+  std::size_t Find(std::string_view id) const {
+    if (slots_.empty()) {
+      const auto found = ids_.find(id);
+      return found == ids_.end() ? kNone : static_cast<std::size_t>(found - ids_.begin());
+    }
+    const std::size_t hash = std::hash<std::string_view>{}(id);
+    const std::size_t mask = slots_.size() - 1;
+    const auto shortHash = static_cast<std::uint32_t>(hash);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const Slot& probed = slots_[slot];
+      if (probed.entry == 0) {
+        return kNone;
+      }
+      if (probed.hash == shortHash && ids_.begin()[probed.entry - 1] == id) {
+        return probed.entry - 1;
+      }
+    }
+  }
+
+ private:
+  // Below this many ids a binary search of the set is cheaper than hashing every asked id.
+  static constexpr std::size_t kFewIds = 16;
+
+  // Open addressing over the set: `entry` 0 marks an empty slot, otherwise the id's index plus
+  // one; the hash beside it spares most comparisons of ids.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t entry = 0;
+  };
+
+  const SelectionIdSet& ids_;
+  std::vector<Slot> slots_;
+};
+
+}  // namespace vlt3
