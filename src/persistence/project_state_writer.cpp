@@ -240,6 +240,9 @@ void WriteSequence(StateTextOut& out, const Sequence& sequence) {
       .Authored(sequence.authoredFields, DeriveSequenceAuthoredFields(sequence))
       .End();
   for (const Cue& cue : sequence.cues) {
+    // The derived set holds "name" when the name is authored, which is costly to tell.
+    AuthoredFieldSet derived = DeriveCueAuthoredFields(cue);
+    const bool nameAuthored = derived.Has("name");
     LineWriter(out)
         .Begin("cue")
         .Text(sequence.id)
@@ -247,7 +250,7 @@ void WriteSequence(StateTextOut& out, const Sequence& sequence) {
         .Real(cue.number)
         // The reader loads an unauthored default name as empty; writing it so keeps the text
         // of a model stable across save and reload.
-        .Text(IsCueNameAuthored(cue) ? std::string_view(cue.name) : std::string_view())
+        .Text(nameAuthored ? std::string_view(cue.name) : std::string_view())
         .Real(cue.fade)
         .Real(cue.fadeOut)
         .Real(cue.delay)
@@ -256,7 +259,7 @@ void WriteSequence(StateTextOut& out, const Sequence& sequence) {
         .Real(cue.followTime)
         .Text(cue.command)
         .Text(cue.notes)
-        .Authored(cue.authoredFields, DeriveCueAuthoredFields(cue))
+        .Authored(cue.authoredFields, std::move(derived))
         .End();
   }
 }
