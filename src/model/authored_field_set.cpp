@@ -151,9 +151,4 @@ std::size_t AuthoredFieldSet::erase(std::string_view name) {
   return 1;
 }
 
-void AuthoredFieldSet::InsertAll(const AuthoredFieldSet& other) {
-  known_ |= other.known_;
-  for (const std::string& name : other.others_) insert(name);
-}
-
 }  // namespace vlt3

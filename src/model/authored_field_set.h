@@ -100,6 +100,8 @@ class AuthoredFieldSet {
   }
 
   bool contains(std::string_view name) const;
+  // The same for a name the model uses, without looking it up.
+  bool Has(KnownField field) const { return (known_ >> field.index_ & 1u) != 0; }
   std::size_t count(std::string_view name) const { return contains(name) ? 1 : 0; }
   const_iterator find(std::string_view name) const;
   std::pair<const_iterator, bool> insert(std::string_view name);
@@ -124,7 +126,10 @@ class AuthoredFieldSet {
   // Adds a name the model uses, without looking it up.
   void Add(KnownField field) { known_ |= 1u << field.index_; }
   // Adds every name of `other`.
-  void InsertAll(const AuthoredFieldSet& other);
+  void InsertAll(const AuthoredFieldSet& other) {
+    known_ |= other.known_;
+    for (const std::string& name : other.others_) insert(name);
+  }
 
   bool operator==(const AuthoredFieldSet& other) const = default;
 

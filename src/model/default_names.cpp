@@ -70,14 +70,14 @@ bool IsDefaultSequenceDisplayName(std::string_view name) {
 }
 
 bool IsTimecodeNameAuthored(const Timecode& timecode) {
-  if (IsAuthoredField(timecode.authoredFields, "name")) {
+  if (timecode.authoredFields.Has("name")) {
     return true;
   }
   return !timecode.name.empty() && !IsDefaultTimecodeDisplayName(timecode.name);
 }
 
 bool IsSequenceNameAuthored(const Sequence& sequence) {
-  if (IsAuthoredField(sequence.authoredFields, "name")) {
+  if (sequence.authoredFields.Has("name")) {
     return true;
   }
   return !sequence.name.empty() && !IsDefaultSequenceDisplayName(sequence.name);
@@ -96,12 +96,15 @@ std::string FormatCueNumber(double number) { return FormatCueNumberValue(number)
 std::string GetCueDefaultDisplayName(double number) { return DefaultCueName(number); }
 
 bool IsCueNameAuthored(const Cue& cue) {
-  if (IsAuthoredField(cue.authoredFields, "name")) {
+  if (cue.authoredFields.Has("name")) {
     return true;
   }
-  // Every default name starts "Cue "; any other name is authored without formatting one.
-  return !cue.name.empty() &&
-         (!cue.name.starts_with("Cue ") || cue.name != DefaultCueName(cue.number));
+  if (cue.name.empty()) {
+    return false;
+  }
+  // Only a name that starts as the default names do can be one; the default name is costly to
+  // make.
+  return !cue.name.starts_with("Cue ") || cue.name != DefaultCueName(cue.number);
 }
 
 std::string GetCueDisplayName(const Cue& cue) {
@@ -112,19 +115,19 @@ std::string GetCueDisplayName(const Cue& cue) {
 }
 
 bool IsCueFadeAuthored(const Cue& cue) {
-  return IsAuthoredField(cue.authoredFields, "fade") || std::fabs(cue.fade) > kModelEpsilon;
+  return cue.authoredFields.Has("fade") || std::fabs(cue.fade) > kModelEpsilon;
 }
 
 bool IsCueDelayAuthored(const Cue& cue) {
-  return IsAuthoredField(cue.authoredFields, "delay") || std::fabs(cue.delay) > kModelEpsilon;
+  return cue.authoredFields.Has("delay") || std::fabs(cue.delay) > kModelEpsilon;
 }
 
 bool IsCueFadeOutAuthored(const Cue& cue) {
-  return IsAuthoredField(cue.authoredFields, "fadeOut") || cue.fadeOut >= 0.0;
+  return cue.authoredFields.Has("fadeOut") || cue.fadeOut >= 0.0;
 }
 
 bool IsCueDelayOutAuthored(const Cue& cue) {
-  return IsAuthoredField(cue.authoredFields, "delayOut") || cue.delayOut >= 0.0;
+  return cue.authoredFields.Has("delayOut") || cue.delayOut >= 0.0;
 }
 
 double NextCueNumber(const Sequence& sequence) {

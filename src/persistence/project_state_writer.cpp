@@ -14,6 +14,9 @@
 #include "persistence/state_text_numbers.h"
 #include "persistence/state_text_schema.h"
 
+// The field writers of a line are inlined into it, so that its cursor stays in a register.
+#define VLT3_WRITER_INLINE [[gnu::always_inline]]
+
 namespace vlt3 {
 namespace {
 
@@ -93,45 +96,45 @@ class LineWriter {
  public:
   explicit LineWriter(StateTextOut& out) : out_(out) { Reserve(kLineRoom); }
 
-  LineWriter& Begin(std::string_view type) {
+  VLT3_WRITER_INLINE LineWriter& Begin(std::string_view type) {
     Ensure(type.size());
     return Put(type);
   }
-  LineWriter& Raw(std::string_view text) {
+  VLT3_WRITER_INLINE LineWriter& Raw(std::string_view text) {
     Ensure(1 + text.size());
     *cursor_++ = '|';
     return Put(text);
   }
-  LineWriter& Text(std::string_view text) {
+  VLT3_WRITER_INLINE LineWriter& Text(std::string_view text) {
     Ensure(1 + 2 * text.size());
     *cursor_++ = '|';
     cursor_ = WriteEscapedStateText(cursor_, text);
     return *this;
   }
-  LineWriter& Integer(std::int64_t value) {
+  VLT3_WRITER_INLINE LineWriter& Integer(std::int64_t value) {
     Ensure(kNumberRoom);
     *cursor_++ = '|';
     cursor_ = std::to_chars(cursor_, cursor_ + kNumberRoom - 1, value).ptr;
     return *this;
   }
-  LineWriter& Unsigned(std::uint64_t value) {
+  VLT3_WRITER_INLINE LineWriter& Unsigned(std::uint64_t value) {
     Ensure(kNumberRoom);
     *cursor_++ = '|';
     cursor_ = std::to_chars(cursor_, cursor_ + kNumberRoom - 1, value).ptr;
     return *this;
   }
-  LineWriter& Flag(bool value) { return Raw(value ? "1" : "0"); }
+  VLT3_WRITER_INLINE LineWriter& Flag(bool value) { return Raw(value ? "1" : "0"); }
   template <typename Enum>
-  LineWriter& Enumerator(Enum value) {
+  VLT3_WRITER_INLINE LineWriter& Enumerator(Enum value) {
     return Unsigned(static_cast<std::uint8_t>(value));
   }
-  LineWriter& Real(double value) {
+  VLT3_WRITER_INLINE LineWriter& Real(double value) {
     Ensure(1 + kStateRealMaxChars);
     *cursor_++ = '|';
     cursor_ = WriteStateReal(cursor_, value);
     return *this;
   }
-  LineWriter& Color(int word) { return Integer(ExchangeStateColorBytes(word)); }
+  VLT3_WRITER_INLINE LineWriter& Color(int word) { return Integer(ExchangeStateColorBytes(word)); }
   // The stored names merged with the derived ones, ascending and without repeats.
   LineWriter& Authored(const AuthoredFieldSet& stored, AuthoredFieldSet derived) {
     derived.InsertAll(stored);
@@ -153,11 +156,14 @@ class LineWriter {
     cursor_ = out_.Room(bytes);
     roomEnd_ = cursor_ + bytes;
   }
-  void Ensure(std::size_t bytes) {
+  VLT3_WRITER_INLINE void Ensure(std::size_t bytes) {
     if (static_cast<std::size_t>(roomEnd_ - cursor_) < bytes) [[unlikely]] {
-      out_.Advance(cursor_);
-      Reserve(std::max(bytes, kLineRoom));
+      MoveRoom(bytes);
     }
+  }
+  [[gnu::noinline]] void MoveRoom(std::size_t bytes) {
+    out_.Advance(cursor_);
+    Reserve(std::max(bytes, kLineRoom));
   }
   LineWriter& Put(std::string_view text) {
     if (!text.empty()) std::memcpy(cursor_, text.data(), text.size());
@@ -231,6 +237,14 @@ void WriteDisplayProfile(StateTextOut& out, const DisplayProfile& profile) {
       .End();
 }
 
+// The type and first field of a line, which every record of one parent repeats.
+std::string LinePrefix(std::string_view type, std::string_view parentId) {
+  std::string prefix(type);
+  prefix.push_back('|');
+  AppendEscapedStateText(prefix, parentId);
+  return prefix;
+}
+
 void WriteSequence(StateTextOut& out, const Sequence& sequence) {
   LineWriter(out)
       .Begin("sequence")
@@ -239,15 +253,18 @@ void WriteSequence(StateTextOut& out, const Sequence& sequence) {
       .Text(sequence.notes)
       .Authored(sequence.authoredFields, DeriveSequenceAuthoredFields(sequence))
       .End();
+  const std::string cuePrefix = LinePrefix("cue", sequence.id);
   for (const Cue& cue : sequence.cues) {
+    // The derived set holds "name" when the name is authored, which is costly to tell.
+    AuthoredFieldSet derived = DeriveCueAuthoredFields(cue);
+    const bool nameAuthored = derived.Has("name");
     LineWriter(out)
-        .Begin("cue")
-        .Text(sequence.id)
+        .Begin(cuePrefix)
         .Text(cue.id)
         .Real(cue.number)
         // The reader loads an unauthored default name as empty; writing it so keeps the text
         // of a model stable across save and reload.
-        .Text(IsCueNameAuthored(cue) ? std::string_view(cue.name) : std::string_view())
+        .Text(nameAuthored ? std::string_view(cue.name) : std::string_view())
         .Real(cue.fade)
         .Real(cue.fadeOut)
         .Real(cue.delay)
@@ -256,7 +273,7 @@ void WriteSequence(StateTextOut& out, const Sequence& sequence) {
         .Real(cue.followTime)
         .Text(cue.command)
         .Text(cue.notes)
-        .Authored(cue.authoredFields, DeriveCueAuthoredFields(cue))
+        .Authored(cue.authoredFields, std::move(derived))
         .End();
   }
 }
@@ -283,9 +300,9 @@ void WriteNativeMarkerRegion(StateTextOut& out, const NativeMarkerRegion& entry)
       .End();
 }
 
-void WriteEvent(StateTextOut& out, const TimecodeTrack& track, const Event& event) {
+void WriteEvent(StateTextOut& out, std::string_view linePrefix, const Event& event) {
   LineWriter line(out);
-  line.Begin("event").Text(track.id).Text(event.id).Real(event.positionSeconds).Text(event.token);
+  line.Begin(linePrefix).Text(event.id).Real(event.positionSeconds).Text(event.token);
   line.Text(event.cueId);
   if (event.cue_target_hint) {
     line.Text(event.cue_target_hint->sequenceId)
@@ -298,7 +315,7 @@ void WriteEvent(StateTextOut& out, const TimecodeTrack& track, const Event& even
       .Enumerator(event.state)
       .Authored(event.authoredFields, DeriveEventAuthoredFields(event))
       .End();
-  WriteBindings(out, "event", event.id, event.bindings);
+  if (!event.bindings.empty()) WriteBindings(out, "event", event.id, event.bindings);
 }
 
 void WriteTimecode(StateTextOut& out, const Timecode& timecode) {
@@ -353,7 +370,8 @@ void WriteTimecode(StateTextOut& out, const Timecode& timecode) {
         .Authored(track.authoredFields, DeriveTrackAuthoredFields(track))
         .End();
     WriteBindings(out, "track", track.id, track.bindings);
-    for (const Event& event : track.events) WriteEvent(out, track, event);
+    const std::string eventPrefix = LinePrefix("event", track.id);
+    for (const Event& event : track.events) WriteEvent(out, eventPrefix, event);
   }
 }
 
