@@ -30,10 +30,19 @@ constexpr SelectionEntityKind kEventKind = SelectionEntityKind::kEvent;
 enum class TrackEventRule { kEarliestEnabled = 0, kLatestEnabledAtOrBefore = 1 };
 
 // Answers active-cue queries for many tracks and positions with one timeline per sequence and
-// one sorted list per track.
+// one sorted list per track, both built on the first query that needs them.
 class ActiveCueResolver {
  public:
-  explicit ActiveCueResolver(const ShowProject& project) : project_(project) {}
+  explicit ActiveCueResolver(const ShowProject& project) : project_(project) {
+    cueOrdinalBase_.reserve(project.sequences.size());
+    for (const Sequence& sequence : project.sequences) {
+      cueOrdinalBase_.push_back(cueCount_);
+      cueCount_ += static_cast<std::uint32_t>(sequence.cues.size());
+    }
+  }
+
+  // Cue ordinals run from 0 to below this, one per cue of the model.
+  std::uint32_t CueCount() const { return cueCount_; }
 
   std::string Resolve(const TimecodeTrack& track, double relativeSeconds) {
     const Cue* cue = ResolveCue(track, relativeSeconds);
@@ -42,6 +51,17 @@ class ActiveCueResolver {
 
   // Null when no cue is active there.
   const Cue* ResolveCue(const TimecodeTrack& track, double relativeSeconds) {
+    const TrackCue* active = ResolveTrackCue(track, relativeSeconds);
+    return active != nullptr ? active->cue : nullptr;
+  }
+
+  // The active cue with its ordinal among the model's cues; null when no cue is active there.
+  struct TrackCue {
+    double positionSeconds = 0.0;
+    const Cue* cue = nullptr;
+    std::uint32_t cueOrdinal = 0;
+  };
+  const TrackCue* ResolveTrackCue(const TimecodeTrack& track, double relativeSeconds) {
     // Queries mostly repeat the previous track.
     if (&track != lastTrack_) {
       lastTrack_ = &track;
@@ -56,81 +76,59 @@ class ActiveCueResolver {
     }
     // Of several events at the greatest position, the first in track order.
     const auto last = std::prev(after);
-    if (last == cues.begin() || std::prev(last)->first < last->first) {
-      return last->second;
+    if (last == cues.begin() || std::prev(last)->positionSeconds < last->positionSeconds) {
+      return &*last;
     }
-    const auto first =
-        std::lower_bound(cues.begin(), last, last->first,
-                         [](const TrackCue& item, double time) { return item.first < time; });
-    return first->second;
+    const auto first = std::lower_bound(
+        cues.begin(), last, last->positionSeconds,
+        [](const TrackCue& item, double time) { return item.positionSeconds < time; });
+    return &*first;
   }
 
  private:
-  using TrackCue = std::pair<double, const Cue*>;
-
   // The first cue after the time. Queries mostly come in time order along a track, so the
   // previous answer and the one after it are tried before a search.
   std::vector<TrackCue>::const_iterator CuesAfter(const std::vector<TrackCue>& cues,
                                                   double limit) const {
     const auto isAfter = [&](std::size_t index) {
-      return index == cues.size() || limit < cues[index].first;
+      return index == cues.size() || limit < cues[index].positionSeconds;
     };
     for (std::size_t guess = lastAfter_; guess <= lastAfter_ + 1 && guess <= cues.size(); ++guess) {
       if (isAfter(guess) && (guess == 0 || !isAfter(guess - 1))) {
         return cues.begin() + static_cast<std::ptrdiff_t>(guess);
       }
     }
-    return std::upper_bound(cues.begin(), cues.end(), limit,
-                            [](double time, const TrackCue& item) { return time < item.first; });
+    return std::upper_bound(cues.begin(), cues.end(), limit, [](double time, const TrackCue& item) {
+      return time < item.positionSeconds;
+    });
   }
 
   const std::vector<TrackCue>& TrackCues(const TimecodeTrack& track) {
-    const auto cached = tracks_.find(&track);
-    if (cached != tracks_.end()) {
-      return cached->second;
-    }
-    std::vector<TrackCue>& cues = tracks_[&track];
     const Sequence* sequence =
         track.sequenceId.empty() ? nullptr : FindSequence(project_, track.sequenceId);
-    if (sequence == nullptr) {
-      return cues;
-    }
-    if (resolvedSequences_.insert(sequence).second) {
+    if (sequence != nullptr && resolvedSequences_.insert(sequence).second) {
       ResolveSequence(*sequence);
     }
-    const std::vector<const Cue*>& eventCues = eventCues_[&track];
-    cues.reserve(eventCues.size());
-    for (std::size_t e = 0; e < eventCues.size(); ++e) {
-      const Event& event = track.events[e];
-      if (eventCues[e] != nullptr && !eventCues[e]->id.empty() &&
-          !std::isnan(event.positionSeconds)) {
-        cues.emplace_back(event.positionSeconds, eventCues[e]);
-      }
-    }
-    const auto earlier = [](const TrackCue& a, const TrackCue& b) { return a.first < b.first; };
-    // Tracks mostly hold their events in time order already.
-    if (!std::is_sorted(cues.begin(), cues.end(), earlier)) {
-      std::stable_sort(cues.begin(), cues.end(), earlier);
-    }
-    return cues;
+    // A track on no known sequence gets an empty list here.
+    return tracks_[&track];
   }
 
-  // The cue each event of every track bound to the sequence fires, by the event's place in its
-  // track. Timeline items name events by model-order ordinal, which maps to a track and place
-  // without hashing every event.
+  // The cue each event of every track bound to the sequence fires, listed per track by position
+  // (ties in track order) for the events at a number with a cue that has an id. Timeline items
+  // name events by model-order ordinal, which maps to a track without hashing every event.
   void ResolveSequence(const Sequence& sequence) {
     struct BoundTrack {
       std::uint32_t firstOrdinal;
-      std::vector<const Cue*>* eventCues;
+      std::vector<TrackCue>* cues;
     };
     std::vector<BoundTrack> bound;
     std::uint32_t ordinal = 0;
     for (const Timecode& timecode : project_.timecodes) {
       for (const TimecodeTrack& track : timecode.tracks) {
         if (track.sequenceId == sequence.id) {
-          std::vector<const Cue*>& eventCues = eventCues_[&track];
-          eventCues.assign(track.events.size(), nullptr);
-          bound.push_back({ordinal, &eventCues});
+          std::vector<TrackCue>& cues = tracks_[&track];
+          cues.clear();
+          bound.push_back({ordinal, &cues});
         }
         ordinal += static_cast<std::uint32_t>(track.events.size());
       }
@@ -138,26 +136,40 @@ class ActiveCueResolver {
     if (sequence.id.empty() || sequence.cues.empty()) {
       return;
     }
+    const std::uint32_t ordinalBase =
+        cueOrdinalBase_[static_cast<std::size_t>(&sequence - project_.sequences.data())];
     const SequenceEventTimeline timeline = BuildSequenceEventTimeline(project_, sequence);
     WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
-      if (cue == nullptr) {
+      if (cue == nullptr || cue->id.empty() || std::isnan(item.positionSeconds)) {
         return true;
       }
       const auto after = std::upper_bound(
           bound.begin(), bound.end(), item.ordinal,
           [](std::uint32_t value, const BoundTrack& entry) { return value < entry.firstOrdinal; });
-      const BoundTrack& owner = *std::prev(after);
-      (*owner.eventCues)[item.ordinal - owner.firstOrdinal] = cue;
+      const auto cueOrdinal = ordinalBase + static_cast<std::uint32_t>(cue - sequence.cues.data());
+      std::prev(after)->cues->push_back({item.positionSeconds, cue, cueOrdinal});
       return true;
     });
+    // The walk lists a track's events in project time with ties in model order, so a track's
+    // list is mostly in order already; where the tolerance of the project time reordered close
+    // positions, a stable sort restores track order among equal ones.
+    const auto earlier = [](const TrackCue& a, const TrackCue& b) {
+      return a.positionSeconds < b.positionSeconds;
+    };
+    for (const BoundTrack& entry : bound) {
+      if (!std::is_sorted(entry.cues->begin(), entry.cues->end(), earlier)) {
+        std::stable_sort(entry.cues->begin(), entry.cues->end(), earlier);
+      }
+    }
   }
 
   const ShowProject& project_;
+  std::vector<std::uint32_t> cueOrdinalBase_;  // per sequence of the model, by index
+  std::uint32_t cueCount_ = 0;
   const TimecodeTrack* lastTrack_ = nullptr;
   const std::vector<TrackCue>* lastCues_ = nullptr;
   std::size_t lastAfter_ = 0;  // the previous answer's place in `lastCues_`
   std::unordered_set<const Sequence*> resolvedSequences_;
-  std::unordered_map<const TimecodeTrack*, std::vector<const Cue*>> eventCues_;
   std::unordered_map<const TimecodeTrack*, std::vector<TrackCue>> tracks_;
 };
 
@@ -255,12 +267,19 @@ void DropSelectedIds(SelectionModel& selection, SelectionEntityKind kind, Keep k
   }
 }
 
+// A selected event's place with its position, read while the event is at hand: reading it again
+// later costs a cache miss per event on large shows.
+struct SelectedPlace {
+  const EventPlace* place = nullptr;
+  double positionSeconds = 0.0;
+};
+
 // The cascade with an index that holds every selected event. Everything is gathered before the
 // first write, since observers notified by a write may change the event selection.
 // `places` are those of the selected events that exist, in any order and possibly repeated.
 void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& selection,
                                     const std::string& focusEventId, const EventIdIndex& index,
-                                    const std::vector<const EventPlace*>& places) {
+                                    const std::vector<SelectedPlace>& places) {
   const SelectionIdSet& selected = selection.SelectedIds(kEventKind);
   if (selected.empty()) {
     return;
@@ -271,16 +290,20 @@ void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& select
   }
   ActiveCueResolver resolver(project);
   std::unordered_set<const TimecodeTrack*> tracks;
-  std::unordered_set<const Cue*> cues;
+  // Cues by their ordinal in the model: one flag each instead of a hash per selected event.
+  std::vector<bool> isCueActive(resolver.CueCount(), false);
+  std::vector<const Cue*> cues;
   const TimecodeTrack* lastTrack = nullptr;
-  for (const EventPlace* place : places) {
+  for (const auto& [place, positionSeconds] : places) {
     // Places mostly come track by track.
     if (place->track != lastTrack) {
       lastTrack = place->track;
       tracks.insert(lastTrack);
     }
-    if (const Cue* cue = resolver.ResolveCue(*place->track, place->event->positionSeconds)) {
-      cues.insert(cue);
+    const auto* active = resolver.ResolveTrackCue(*place->track, positionSeconds);
+    if (active != nullptr && !isCueActive[active->cueOrdinal]) {
+      isCueActive[active->cueOrdinal] = true;
+      cues.push_back(active->cue);
     }
   }
   std::vector<std::string_view> trackIdList;
@@ -637,11 +660,11 @@ void ApplyEventSelectionCascade(ShowProject& project, SelectionModel& selection,
     return;
   }
   const EventIdIndex index(project, selected);
-  std::vector<const EventPlace*> places;
+  std::vector<SelectedPlace> places;
   places.reserve(selected.size());
   for (const std::string& eventId : selected) {
     if (const EventPlace* place = index.Find(eventId)) {
-      places.push_back(place);
+      places.push_back({place, place->event->positionSeconds});
     }
   }
   ApplyEventSelectionCascadeWith(project, selection, focusEventId, index, places);
@@ -705,17 +728,17 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   const EventSelectionEntry* first = nullptr;
   const EventSelectionEntry* preferred = nullptr;
   std::vector<std::string_view> ids;
-  std::vector<const EventPlace*> places;
+  std::vector<SelectedPlace> places;
   ids.reserve(entries.size());
   places.reserve(entries.size());
   for (const EventSelectionEntry& entry : entries) {
     const EventPlace* place =
-        validator.FindValidPlace(entry, places.empty() ? nullptr : places.back());
+        validator.FindValidPlace(entry, places.empty() ? nullptr : places.back().place);
     if (place == nullptr) {
       continue;
     }
     ids.push_back(entry.eventId);
-    places.push_back(place);
+    places.push_back({place, place->event->positionSeconds});
     if (first == nullptr) {
       first = &entry;
     }

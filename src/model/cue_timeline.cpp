@@ -5,6 +5,7 @@
 
 #include "model/event_tokens.h"
 #include "model/model_lookups.h"
+#include "model/sorted_runs.h"
 #include "model/tolerant_order.h"
 #include "model/validation_policies.h"
 
@@ -85,11 +86,17 @@ SequenceEventTimeline IndexSequenceCues(const Sequence& sequence) {
   timeline.cuesById.reserve(sequence.cues.size());
   timeline.cuesByNumber.reserve(sequence.cues.size());
   for (const Cue& cue : sequence.cues) {
-    timeline.cuesById.emplace(cue.id, &cue);
+    timeline.cuesById.emplace_back(cue.id, &cue);
     if (!std::isnan(cue.number)) {
       timeline.cuesByNumber.push_back(&cue);
     }
   }
+  using CueById = std::pair<std::string_view, const Cue*>;
+  std::vector<CueById>& byId = timeline.cuesById;
+  StableSortByRuns(byId, [](const CueById& a, const CueById& b) { return a.first < b.first; });
+  byId.erase(std::unique(byId.begin(), byId.end(),
+                         [](const CueById& a, const CueById& b) { return a.first == b.first; }),
+             byId.end());
   std::vector<const Cue*>& cues = timeline.cuesByNumber;
   std::stable_sort(cues.begin(), cues.end(),
                    [](const Cue* a, const Cue* b) { return a->number < b->number; });
@@ -107,15 +114,26 @@ void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timeco
                          const Event& event, std::uint32_t ordinal, EffectiveEventTarget* answer) {
   const Cue* explicitCue = nullptr;
   if (!event.cueId.empty()) {
-    if (const auto found = timeline.cuesById.find(event.cueId); found != timeline.cuesById.end()) {
+    const auto& byId = timeline.cuesById;
+    const auto found = std::lower_bound(byId.begin(), byId.end(), std::string_view(event.cueId),
+                                        [](const std::pair<std::string_view, const Cue*>& entry,
+                                           std::string_view id) { return entry.first < id; });
+    if (found != byId.end() && found->first == event.cueId) {
       explicitCue = found->second;
     }
   }
-  timeline.items.push_back(
-      {&event, explicitCue, timecode.offsetSeconds + event.positionSeconds, ordinal, answer});
+  timeline.items.push_back({&event, explicitCue, timecode.offsetSeconds + event.positionSeconds,
+                            event.positionSeconds, ordinal, answer});
 }
 
 void SortTimelineEvents(std::vector<SequenceEventTimelineItem>& items) {
+  // Items come track by track, each track mostly in time order: merging those runs first leaves
+  // the tolerant sort only its check and the ties. NaN times go last, as there.
+  StableSortByRuns(
+      items, [](const SequenceEventTimelineItem& a, const SequenceEventTimelineItem& b) {
+        return !std::isnan(a.absoluteSeconds) &&
+               (std::isnan(b.absoluteSeconds) || a.absoluteSeconds < b.absoluteSeconds);
+      });
   StableSortWithTolerance(
       items, [](const SequenceEventTimelineItem& item) { return item.absoluteSeconds; },
       [](const SequenceEventTimelineItem& a, const SequenceEventTimelineItem& b) {
@@ -127,6 +145,15 @@ SequenceEventTimeline BuildSequenceEventTimeline(const ShowProject& project,
                                                  const Sequence& sequence,
                                                  const std::set<std::string>& excludedEventIds) {
   SequenceEventTimeline timeline = IndexSequenceCues(sequence);
+  std::size_t boundEvents = 0;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (track.sequenceId == sequence.id) {
+        boundEvents += track.events.size();
+      }
+    }
+  }
+  timeline.items.reserve(boundEvents);
   std::uint32_t ordinal = 0;
   for (const Timecode& timecode : project.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {

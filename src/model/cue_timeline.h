@@ -25,6 +25,9 @@ struct SequenceEventTimelineItem {
   const Event* event = nullptr;
   const Cue* explicitCue = nullptr;  // the event's own cue, when it is one of this sequence
   double absoluteSeconds = 0.0;
+  // The event's own position, kept here so that walks of a large timeline need not read the
+  // events again.
+  double positionSeconds = 0.0;
   std::uint32_t ordinal = 0;  // the event's place in model order
   // The whole-model resolver's answer slot that this item may fill; null when it answers nothing.
   EffectiveEventTarget* answer = nullptr;
@@ -33,7 +36,9 @@ struct SequenceEventTimelineItem {
 // One sequence's cues indexed for the chain walk, and the events that fire them.
 struct SequenceEventTimeline {
   const Sequence* sequence = nullptr;
-  std::unordered_map<std::string_view, const Cue*> cuesById;  // the first cue of each id
+  // The first cue of each id, sorted by id: a sequence's cues are indexed per command, and a
+  // sorted array costs one allocation where a hash table cost one per cue.
+  std::vector<std::pair<std::string_view, const Cue*>> cuesById;
   std::vector<const Cue*> cuesByNumber;  // ascending; the first of equal numbers; no NaN
   std::vector<SequenceEventTimelineItem> items;
 };
@@ -61,25 +66,36 @@ template <typename Visit>
 void WalkSequenceEventTimeline(const SequenceEventTimeline& timeline, Visit visit) {
   const std::vector<const Cue*>& cues = timeline.cuesByNumber;
   std::optional<double> previousNumber;
+  // Where the previous item's cue lies in `cues` when the chain picked it from there: the chain
+  // mostly steps on to the cue right after it.
+  std::optional<std::size_t> previousIndex;
   for (const SequenceEventTimelineItem& item : timeline.items) {
     const Cue* cue = item.explicitCue;
+    std::optional<std::size_t> index;
     if (cue == nullptr && !cues.empty()) {
-      cue = cues.front();
+      index = 0;
       if (previousNumber) {
         const double floor = *previousNumber + kModelEpsilon;
-        const auto next = std::upper_bound(
-            cues.begin(), cues.end(), floor,
-            [](double number, const Cue* candidate) { return number < candidate->number; });
-        if (next != cues.end()) {
-          cue = *next;
+        if (previousIndex && *previousIndex + 1 < cues.size() &&
+            floor < cues[*previousIndex + 1]->number) {
+          index = *previousIndex + 1;
+        } else {
+          const auto next = std::upper_bound(
+              cues.begin(), cues.end(), floor,
+              [](double number, const Cue* candidate) { return number < candidate->number; });
+          if (next != cues.end()) {
+            index = static_cast<std::size_t>(next - cues.begin());
+          }
         }
       }
+      cue = cues[*index];
     }
     if (!visit(item, cue)) {
       return;
     }
     if (cue != nullptr) {
       previousNumber = cue->number;
+      previousIndex = index;
     }
   }
 }

@@ -1,7 +1,11 @@
 #include "model/selection_model.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <iterator>
+
+#include "model/sorted_runs.h"
 
 namespace vlt3 {
 
@@ -29,9 +33,13 @@ struct PrefixedId {
   }
 
   static std::uint64_t Packed(std::string_view text, std::size_t from) {
+    unsigned char bytes[8] = {};
+    if (from < text.size()) {
+      std::memcpy(bytes, text.data() + from, std::min<std::size_t>(8, text.size() - from));
+    }
     std::uint64_t packed = 0;
-    for (std::size_t i = from; i < from + 8; ++i) {
-      packed = (packed << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    for (const unsigned char byte : bytes) {
+      packed = (packed << 8) | byte;
     }
     return packed;
   }
@@ -95,14 +103,13 @@ SelectionIdSet SelectionIdSet::FromSortedUnique(std::vector<std::string> ids) {
 
 SelectionIdSet MakeSelectionIdSet(const std::vector<std::string_view>& ids) {
   std::vector<PrefixedId> sorted(ids.begin(), ids.end());
-  // Generated ids come in long runs already in order (all the numbers of one digit count), which
-  // a merge sort takes in stride; a quicksort took several times longer on them.
-  std::stable_sort(sorted.begin(), sorted.end());
+  StableSortByRuns(sorted, std::less<>());
   std::vector<std::string> unique;
   unique.reserve(sorted.size());
-  for (const PrefixedId& entry : sorted) {
-    if (unique.empty() || unique.back() != entry.id) {
-      unique.emplace_back(entry.id);
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    // Sorted, so a repeat follows its first; the numbers tell most ids apart.
+    if (i == 0 || sorted[i - 1] < sorted[i]) {
+      unique.emplace_back(sorted[i].id);
     }
   }
   return SelectionIdSet::FromSortedUnique(std::move(unique));
