@@ -492,6 +492,16 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
   bool inOrder = true;
   int highestLane = 0;
   Tokens t;
+  {
+    // Room for every marker at once; a region's end line makes this an upper bound.
+    size_t markerLineCount = 0;
+    for (size_t i = 1; i < lines.size(); i = lines[i].end) {
+      if (!lines[i].isBlock && lines[i].text.starts_with("MARKER")) ++markerLineCount;
+    }
+    project->markerStore.Reserve(markerLineCount);
+    project->markers.reserve(markerLineCount);
+    markerLines.reserve(markerLineCount);
+  }
 
   // Lines of the project block are taken from the text; the document gets a node only for what
   // it keeps.
@@ -548,9 +558,9 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       continue;
     }
     if (head == "MARKER") {
-      auto marker = std::make_unique<HostMarker>();
+      HostMarker* marker = project->AppendMarker();
       bool hasGuid = false;
-      if (!ReadMarkerLine(line.sourceLine, t, unclosed, marker.get(), &hasGuid, &error)) {
+      if (!ReadMarkerLine(line.sourceLine, t, unclosed, marker, &hasGuid, &error)) {
         return result;
       }
       // Markers are written from their records; the document keeps one placeholder for where.
@@ -565,10 +575,9 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       highestLane = std::max(highestLane, marker->lane);
       markerLines.push_back(line.sourceLine);
       if (marker->isRegion) {
-        openRegion = marker.get();
+        openRegion = marker;
         openRegionLine = line.sourceLine;
       }
-      project->markers.push_back(std::move(marker));
       continue;
     }
     children.push_back(MakeRppNode(lines, i));
@@ -615,7 +624,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
   if (!sawLanes) project->lanes = MakeDefaultRulerLanes(random);
   int laneCount = static_cast<int>(project->lanes.size());
   for (size_t i = 0; highestLane >= laneCount && i < project->markers.size(); ++i) {
-    const HostMarker* marker = project->markers[i].get();
+    const HostMarker* marker = project->markers[i];
     if (marker->lane >= laneCount) {
       error = "line " + std::to_string(markerLines[i]) + ": " +
               (marker->isRegion ? "region " : "marker ") + std::to_string(marker->number) +
