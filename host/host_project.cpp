@@ -49,10 +49,20 @@ bool operator==(const GUID& a, const GUID& b) {
 }
 
 std::string FormatGuid(const GUID& g) {
-  char text[64];
-  std::snprintf(text, sizeof(text), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
-                g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                g.Data4[5], g.Data4[6], g.Data4[7]);
+  // {8-4-4-4-12} in upper-case hex digits, written directly: files hold one per marker.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "{00000000-0000-0000-0000-000000000000}";
+  auto put = [&](size_t at, unsigned value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+      text[at + static_cast<size_t>(i)] = kDigits[value & 15];
+      value >>= 4;
+    }
+  };
+  put(1, g.Data1, 8);
+  put(10, g.Data2, 4);
+  put(15, g.Data3, 4);
+  static constexpr size_t kByteAt[8] = {20, 22, 25, 27, 29, 31, 33, 35};
+  for (size_t i = 0; i < 8; ++i) put(kByteAt[i], g.Data4[i], 2);
   return text;
 }
 

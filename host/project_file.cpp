@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -339,20 +340,37 @@ bool ReadTempo(int line, const Tokens& t, HostProject* project, std::string* err
   return true;
 }
 
+void AppendWholeNumber(std::string& line, int value) {
+  char digits[16];
+  line.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+}
+
+// Built in one string, field after field: files hold many of these lines.
 std::string MarkerLine(const HostMarker& m, bool endLine) {
   int flags = (m.isRegion ? 1 : 0) | (m.selected ? 8 : 0) | (m.hidden ? 16 : 0) | m.otherFlags;
-  std::vector<std::string> t = {"MARKER", std::to_string(m.number),
-                                FormatRppNumber(endLine ? m.end : m.start),
-                                endLine ? "\"\"" : QuoteRppToken(m.name), std::to_string(flags)};
+  std::string line = "MARKER ";
+  line.reserve(96 + (endLine ? 0 : m.name.size()));
+  AppendWholeNumber(line, m.number);
+  line += ' ';
+  line += FormatRppNumber(endLine ? m.end : m.start);
+  line += ' ';
+  line += endLine ? "\"\"" : QuoteRppToken(m.name);
+  line += ' ';
+  AppendWholeNumber(line, flags);
   if (!endLine) {
-    t.push_back(std::to_string(m.color));
-    t.push_back("1");
-    t.push_back(m.colorOrder.empty() ? "B" : QuoteRppToken(m.colorOrder));
-    t.push_back(FormatGuid(m.guid));
-    t.push_back("0");
-    if (m.lane != 0) t.push_back(std::to_string(m.lane));
+    line += ' ';
+    AppendWholeNumber(line, m.color);
+    line += " 1 ";
+    line += m.colorOrder.empty() ? "B" : QuoteRppToken(m.colorOrder);
+    line += ' ';
+    line += FormatGuid(m.guid);
+    line += " 0";
+    if (m.lane != 0) {
+      line += ' ';
+      AppendWholeNumber(line, m.lane);
+    }
   }
-  return JoinTokens(t);
+  return line;
 }
 
 std::string RulerLaneLine(const HostRulerLane& lane, int index) {
@@ -722,14 +740,10 @@ std::string WriteProjectText(const HostProject& project,
     emitLanes();
     if (markersDone) return;
     markersDone = true;
-    for (const auto& marker : project.markers) {
-      RppNode node;
-      node.line = MarkerLine(*marker, false);
-      children.push_back(node);
-      if (marker->isRegion) {
-        node.line = MarkerLine(*marker, true);
-        children.push_back(node);
-      }
+    children.reserve(children.size() + project.markers.size() * 2);
+    for (const HostMarker* marker : project.markers) {
+      children.push_back(RppNode{MarkerLine(*marker, false), false, {}, 0});
+      if (marker->isRegion) children.push_back(RppNode{MarkerLine(*marker, true), false, {}, 0});
     }
   };
   auto emitTracks = [&] {
