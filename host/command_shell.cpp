@@ -390,7 +390,7 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
       *error = "delete-marker: there is no marker or region at index " + args[1];
       return false;
     }
-    project->markers.erase(project->markers.begin() + index);
+    project->EraseMarker(static_cast<size_t>(index));
     project->MarkChanged();
     host_.AddUndoPoint(project, "Remove marker", UNDO_STATE_MISCCFG);
     out_ << "deleted index " << index << "\n";

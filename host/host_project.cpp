@@ -31,13 +31,15 @@ unsigned char UpperAsciiByte(char c) {
   return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
 }
 
-template <typename T>
-std::unique_ptr<T> ReuseOrMake(std::vector<std::unique_ptr<T>>& pool, const GUID& guid) {
+std::unique_ptr<HostTrack> ReuseOrMake(std::vector<std::unique_ptr<HostTrack>>& pool,
+                                       const GUID& guid) {
   for (auto& item : pool) {
     if (item && item->guid == guid) return std::move(item);
   }
-  return std::make_unique<T>();
+  return std::make_unique<HostTrack>();
 }
+
+constexpr size_t kMarkerBlockRecords = 64;
 
 }  // namespace
 
@@ -47,10 +49,20 @@ bool operator==(const GUID& a, const GUID& b) {
 }
 
 std::string FormatGuid(const GUID& g) {
-  char text[64];
-  std::snprintf(text, sizeof(text), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
-                g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                g.Data4[5], g.Data4[6], g.Data4[7]);
+  // {8-4-4-4-12} in upper-case hex digits, written directly: files hold one per marker.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "{00000000-0000-0000-0000-000000000000}";
+  auto put = [&](size_t at, unsigned value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+      text[at + static_cast<size_t>(i)] = kDigits[value & 15];
+      value >>= 4;
+    }
+  };
+  put(1, g.Data1, 8);
+  put(10, g.Data2, 4);
+  put(15, g.Data3, 4);
+  static constexpr size_t kByteAt[8] = {20, 22, 25, 27, 29, 31, 33, 35};
+  for (size_t i = 0; i < 8; ++i) put(kByteAt[i], g.Data4[i], 2);
   return text;
 }
 
@@ -135,12 +147,23 @@ void HostProject::RestoreSnapshot(const ProjectSnapshot& snapshot) {
     *track = saved;
     tracks.push_back(std::move(track));
   }
-  std::vector<std::unique_ptr<HostMarker>> oldMarkers = std::move(markers);
+  std::vector<HostMarker*> oldMarkers = std::move(markers);
   markers.clear();
   for (const HostMarker& saved : snapshot.markers) {
-    auto marker = ReuseOrMake(oldMarkers, saved.guid);
+    HostMarker* marker = nullptr;
+    for (HostMarker*& old : oldMarkers) {
+      if (old && old->guid == saved.guid) {
+        marker = old;
+        old = nullptr;
+        break;
+      }
+    }
+    if (!marker) marker = markerStore.Make();
     *marker = saved;
-    markers.push_back(std::move(marker));
+    markers.push_back(marker);
+  }
+  for (HostMarker* old : oldMarkers) {
+    if (old) markerStore.Release(old);
   }
   InvalidateMarkerIndex();
   lanes = snapshot.lanes;
@@ -191,7 +214,7 @@ void RebuildMarkerIndex(const HostProject& project) {
     index.firstFree[kind] = 1;
   }
   for (size_t i = 0; i < project.markers.size(); ++i) {
-    HostMarker* marker = project.markers[i].get();
+    HostMarker* marker = project.markers[i];
     index.slots[marker] = i;
     index.byGuid.try_emplace(marker->guid, marker);  // the first in REAPER's order answers
     ++index.guidUses[marker->guid];
@@ -214,7 +237,7 @@ int FindSlot(const HostProject& project, const void* handle) {
   EnsureMarkerIndex(project);
   HostMarkerIndex& index = project.markerIndex;
   auto holds = [&](size_t slot) {
-    return slot < project.markers.size() && project.markers[slot].get() == handle;
+    return slot < project.markers.size() && project.markers[slot] == handle;
   };
   if (handle == index.lastHandle && holds(index.lastSlot)) {
     return static_cast<int>(index.lastSlot);
@@ -226,7 +249,7 @@ int FindSlot(const HostProject& project, const void* handle) {
     return static_cast<int>(slot->second);
   }
   for (size_t i = index.slotsValidTo; i < project.markers.size(); ++i) {
-    index.slots[project.markers[i].get()] = i;
+    index.slots[project.markers[i]] = i;
   }
   index.slotsValidTo = project.markers.size();
   slot = index.slots.find(handle);
@@ -239,7 +262,7 @@ int FindSlot(const HostProject& project, const void* handle) {
 
 void RefreshSlots(HostProject& project, size_t from, size_t to) {
   for (size_t i = from; i <= to && i < project.markers.size(); ++i) {
-    project.markerIndex.slots[project.markers[i].get()] = i;
+    project.markerIndex.slots[project.markers[i]] = i;
   }
 }
 
@@ -257,7 +280,7 @@ int HostProject::FindMarkerIndex(const HostMarker* marker) const { return FindSl
 
 HostMarker* HostProject::FindMarkerByHandle(const void* handle) const {
   const int slot = FindSlot(*this, handle);
-  return slot < 0 ? nullptr : markers[static_cast<size_t>(slot)].get();
+  return slot < 0 ? nullptr : markers[static_cast<size_t>(slot)];
 }
 
 HostMarker* HostProject::FindMarkerByGuid(const GUID& guid) const {
@@ -267,10 +290,10 @@ HostMarker* HostProject::FindMarkerByGuid(const GUID& guid) const {
       found->second->guid == guid) {
     return found->second;
   }
-  for (const auto& marker : markers) {
+  for (HostMarker* marker : markers) {
     if (marker->guid == guid) {
       RebuildMarkerIndex(*this);
-      return marker.get();
+      return marker;
     }
   }
   return nullptr;
@@ -282,13 +305,14 @@ bool HostProject::IsMarkerGuidShared(const GUID& guid) const {
   return uses != markerIndex.guidUses.end() && uses->second > 1;
 }
 
-HostMarker* HostProject::InsertMarker(std::unique_ptr<HostMarker> marker) {
+HostMarker* HostProject::InsertMarker(HostMarker marker) {
   EnsureMarkerIndex(*this);
-  HostMarker* added = marker.get();
+  HostMarker* added = markerStore.Make();
+  *added = std::move(marker);
   auto at = std::upper_bound(markers.begin(), markers.end(), added->start,
                              [](double position, const auto& m) { return position < m->start; });
   const size_t slot = static_cast<size_t>(at - markers.begin());
-  markers.insert(at, std::move(marker));
+  markers.insert(at, added);
   markerIndex.slots[added] = slot;
   markerIndex.slotsValidTo = std::min(markerIndex.slotsValidTo, slot);
   markerIndex.byGuid.try_emplace(added->guid, added);
@@ -301,7 +325,7 @@ HostMarker* HostProject::InsertMarker(std::unique_ptr<HostMarker> marker) {
 void HostProject::EraseMarker(size_t slot) {
   if (slot >= markers.size()) return;
   EnsureMarkerIndex(*this);
-  HostMarker* marker = markers[slot].get();
+  HostMarker* marker = markers[slot];
   markerIndex.slots.erase(marker);
   auto byGuid = markerIndex.byGuid.find(marker->guid);
   if (byGuid != markerIndex.byGuid.end() && byGuid->second == marker) {
@@ -311,8 +335,38 @@ void HostProject::EraseMarker(size_t slot) {
   if (uses != markerIndex.guidUses.end() && --uses->second <= 0) markerIndex.guidUses.erase(uses);
   UncountNumber(markerIndex, marker->isRegion, marker->number);
   markers.erase(markers.begin() + static_cast<std::ptrdiff_t>(slot));
+  markerStore.Release(marker);
   markerIndex.slotsValidTo = std::min(markerIndex.slotsValidTo, slot);
   markerIndex.indexedSize = markers.size();
+}
+
+HostMarker* HostProject::AppendMarker() {
+  HostMarker* added = markerStore.Make();
+  markers.push_back(added);
+  return added;
+}
+
+HostMarker* HostMarkerStore::Make() {
+  if (!released_.empty()) {
+    HostMarker* marker = released_.back();
+    released_.pop_back();
+    *marker = HostMarker();
+    return marker;
+  }
+  if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+    blocks_.emplace_back().reserve(kMarkerBlockRecords);
+  }
+  return &blocks_.back().emplace_back();
+}
+
+void HostMarkerStore::Release(HostMarker* marker) {
+  *marker = HostMarker();  // gives back a long name's memory at once
+  released_.push_back(marker);
+}
+
+void HostMarkerStore::Reserve(size_t count) {
+  if (!blocks_.empty() && blocks_.back().capacity() - blocks_.back().size() >= count) return;
+  blocks_.emplace_back().reserve(std::max(count, kMarkerBlockRecords));
 }
 
 void HostProject::RepositionMarker(HostMarker* marker) {

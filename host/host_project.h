@@ -60,6 +60,24 @@ struct HostMarker {
   bool unreachable = false;      // fault for tests: REAPER hands out no handle for it
 };
 
+// Where a project's marker records live: in blocks the project owns, so that the markers of a
+// file take one allocation, and a record keeps its address, which is REAPER's handle to it,
+// while the list around it changes.
+class HostMarkerStore {
+ public:
+  // A record with the default values; one released before is taken first.
+  HostMarker* Make();
+  // The record may be handed out again.
+  void Release(HostMarker* marker);
+  // Room for count more records in one block.
+  void Reserve(size_t count);
+
+ private:
+  // A block is filled up to its capacity and never beyond, so its records never move.
+  std::vector<std::vector<HostMarker>> blocks_;
+  std::vector<HostMarker*> released_;
+};
+
 struct GuidHash {
   size_t operator()(const GUID& guid) const;
 };
@@ -128,7 +146,8 @@ struct HostProject {
   int changeCount = 0;
 
   std::vector<std::unique_ptr<HostTrack>> tracks;
-  std::vector<std::unique_ptr<HostMarker>> markers;  // REAPER's index order
+  std::vector<HostMarker*> markers;  // REAPER's index order; the records live in markerStore
+  HostMarkerStore markerStore;
   std::vector<HostRulerLane> lanes;
   // Faults for tests: REAPER's marker count falls short of its list by this many, and no
   // marker's GUID can be read.
@@ -179,7 +198,10 @@ struct HostProject {
   // True when more than one marker or region carries the GUID.
   bool IsMarkerGuidShared(const GUID& guid) const;
   // Inserts at REAPER's place for its start: after the markers at the same position.
-  HostMarker* InsertMarker(std::unique_ptr<HostMarker> marker);
+  HostMarker* InsertMarker(HostMarker marker);
+  // A new record with the default values at the list's end, for lists built in REAPER's order
+  // (or sorted after).
+  HostMarker* AppendMarker();
   void EraseMarker(size_t index);
   // Puts a marker whose start changed back into REAPER's order, as SortMarkers would.
   void RepositionMarker(HostMarker* marker);

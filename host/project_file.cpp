@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -339,20 +340,37 @@ bool ReadTempo(int line, const Tokens& t, HostProject* project, std::string* err
   return true;
 }
 
+void AppendWholeNumber(std::string& line, int value) {
+  char digits[16];
+  line.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+}
+
+// Built in one string, field after field: files hold many of these lines.
 std::string MarkerLine(const HostMarker& m, bool endLine) {
   int flags = (m.isRegion ? 1 : 0) | (m.selected ? 8 : 0) | (m.hidden ? 16 : 0) | m.otherFlags;
-  std::vector<std::string> t = {"MARKER", std::to_string(m.number),
-                                FormatRppNumber(endLine ? m.end : m.start),
-                                endLine ? "\"\"" : QuoteRppToken(m.name), std::to_string(flags)};
+  std::string line = "MARKER ";
+  line.reserve(96 + (endLine ? 0 : m.name.size()));
+  AppendWholeNumber(line, m.number);
+  line += ' ';
+  line += FormatRppNumber(endLine ? m.end : m.start);
+  line += ' ';
+  line += endLine ? "\"\"" : QuoteRppToken(m.name);
+  line += ' ';
+  AppendWholeNumber(line, flags);
   if (!endLine) {
-    t.push_back(std::to_string(m.color));
-    t.push_back("1");
-    t.push_back(m.colorOrder.empty() ? "B" : QuoteRppToken(m.colorOrder));
-    t.push_back(FormatGuid(m.guid));
-    t.push_back("0");
-    if (m.lane != 0) t.push_back(std::to_string(m.lane));
+    line += ' ';
+    AppendWholeNumber(line, m.color);
+    line += " 1 ";
+    line += m.colorOrder.empty() ? "B" : QuoteRppToken(m.colorOrder);
+    line += ' ';
+    line += FormatGuid(m.guid);
+    line += " 0";
+    if (m.lane != 0) {
+      line += ' ';
+      AppendWholeNumber(line, m.lane);
+    }
   }
-  return JoinTokens(t);
+  return line;
 }
 
 std::string RulerLaneLine(const HostRulerLane& lane, int index) {
@@ -492,6 +510,16 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
   bool inOrder = true;
   int highestLane = 0;
   Tokens t;
+  {
+    // Room for every marker at once; a region's end line makes this an upper bound.
+    size_t markerLineCount = 0;
+    for (size_t i = 1; i < lines.size(); i = lines[i].end) {
+      if (!lines[i].isBlock && lines[i].text.starts_with("MARKER")) ++markerLineCount;
+    }
+    project->markerStore.Reserve(markerLineCount);
+    project->markers.reserve(markerLineCount);
+    markerLines.reserve(markerLineCount);
+  }
 
   // Lines of the project block are taken from the text; the document gets a node only for what
   // it keeps.
@@ -548,9 +576,9 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       continue;
     }
     if (head == "MARKER") {
-      auto marker = std::make_unique<HostMarker>();
+      HostMarker* marker = project->AppendMarker();
       bool hasGuid = false;
-      if (!ReadMarkerLine(line.sourceLine, t, unclosed, marker.get(), &hasGuid, &error)) {
+      if (!ReadMarkerLine(line.sourceLine, t, unclosed, marker, &hasGuid, &error)) {
         return result;
       }
       // Markers are written from their records; the document keeps one placeholder for where.
@@ -565,10 +593,9 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       highestLane = std::max(highestLane, marker->lane);
       markerLines.push_back(line.sourceLine);
       if (marker->isRegion) {
-        openRegion = marker.get();
+        openRegion = marker;
         openRegionLine = line.sourceLine;
       }
-      project->markers.push_back(std::move(marker));
       continue;
     }
     children.push_back(MakeRppNode(lines, i));
@@ -615,7 +642,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
   if (!sawLanes) project->lanes = MakeDefaultRulerLanes(random);
   int laneCount = static_cast<int>(project->lanes.size());
   for (size_t i = 0; highestLane >= laneCount && i < project->markers.size(); ++i) {
-    const HostMarker* marker = project->markers[i].get();
+    const HostMarker* marker = project->markers[i];
     if (marker->lane >= laneCount) {
       error = "line " + std::to_string(markerLines[i]) + ": " +
               (marker->isRegion ? "region " : "marker ") + std::to_string(marker->number) +
@@ -713,14 +740,10 @@ std::string WriteProjectText(const HostProject& project,
     emitLanes();
     if (markersDone) return;
     markersDone = true;
-    for (const auto& marker : project.markers) {
-      RppNode node;
-      node.line = MarkerLine(*marker, false);
-      children.push_back(node);
-      if (marker->isRegion) {
-        node.line = MarkerLine(*marker, true);
-        children.push_back(node);
-      }
+    children.reserve(children.size() + project.markers.size() * 2);
+    for (const HostMarker* marker : project.markers) {
+      children.push_back(RppNode{MarkerLine(*marker, false), false, {}, 0});
+      if (marker->isRegion) children.push_back(RppNode{MarkerLine(*marker, true), false, {}, 0});
     }
   };
   auto emitTracks = [&] {

@@ -587,19 +587,19 @@ HostMarker* Host::AddMarker(HostProject* project, bool isRegion, double start, d
   if (!project || !std::isfinite(start) || (isRegion && (!std::isfinite(end) || end < start))) {
     return nullptr;
   }
-  auto marker = std::make_unique<HostMarker>();
-  marker->guid = MakeGuid(random_);
-  marker->isRegion = isRegion;
-  marker->start = start;
-  marker->end = isRegion ? end : start;
-  marker->name = std::move(name);
-  marker->color = color;
-  marker->number = (wantNumber >= 0 && !project->IsMarkerNumberUsed(isRegion, wantNumber, nullptr))
-                       ? wantNumber
-                       : project->NextFreeMarkerNumber(isRegion);
+  HostMarker marker;
+  marker.guid = MakeGuid(random_);
+  marker.isRegion = isRegion;
+  marker.start = start;
+  marker.end = isRegion ? end : start;
+  marker.name = std::move(name);
+  marker.color = color;
+  marker.number = (wantNumber >= 0 && !project->IsMarkerNumberUsed(isRegion, wantNumber, nullptr))
+                      ? wantNumber
+                      : project->NextFreeMarkerNumber(isRegion);
   for (size_t i = 0; i < project->lanes.size(); ++i) {
     if (project->lanes[i].defaultFor & (isRegion ? 2 : 1)) {
-      marker->lane = static_cast<int>(i);
+      marker.lane = static_cast<int>(i);
       break;
     }
   }

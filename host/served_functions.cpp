@@ -617,7 +617,7 @@ ProjectMarker* GetRegionOrMarker(ReaProject* proj, int index, const char* guidTe
     return marker && !marker->unreachable ? Host::Handle(marker) : nullptr;
   }
   if (index < 0 || index >= static_cast<int>(project->markers.size())) return nullptr;
-  HostMarker* marker = project->markers[static_cast<size_t>(index)].get();
+  HostMarker* marker = project->markers[static_cast<size_t>(index)];
   return marker->unreachable ? nullptr : Host::Handle(marker);
 }
 double GetRegionOrMarkerInfo_Value(ReaProject* proj, ProjectMarker* handle, const char* key) {

@@ -17,14 +17,13 @@ std::unique_ptr<HostProject> MakeProject(int markers) {
   std::mt19937_64 random(9);
   auto project = MakeEmptyProject(random, "7.71/linux-x86_64");
   for (int i = 0; i < markers; ++i) {
-    auto marker = std::make_unique<HostMarker>();
+    HostMarker* marker = project->AppendMarker();
     marker->guid = MakeGuid(random);
     marker->number = i + 1;
     marker->start = i * 0.48193277310924;
     marker->isRegion = i % 4 == 0;
     marker->end = marker->start + (marker->isRegion ? 0.4 : 0);
     marker->name = (marker->isRegion ? "Verse part " : "Cue_") + std::to_string(i);
-    project->markers.push_back(std::move(marker));
     if (i % 100 == 0) {
       auto track = std::make_unique<HostTrack>();
       track->guid = MakeGuid(random);

@@ -68,8 +68,7 @@ class AdoptionHost {
   // Drags every hundredth projection marker half a second later.
   int MoveOnePercent() {
     host::HostProject& project = *host_.CurrentProject();
-    std::vector<host::HostMarker*> markers;
-    for (const auto& marker : project.markers) markers.push_back(marker.get());
+    std::vector<host::HostMarker*> markers = project.markers;
     int moved = 0;
     for (size_t i = 0; i < markers.size(); i += 100) {
       markers[i]->start += 0.5;

@@ -4,6 +4,8 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vlt3::host {
 namespace {
@@ -44,6 +46,44 @@ TEST(HostProjectTest, ReadsGuidsInEitherCaseAndRefusesAnyMisplacedCharacter) {
         "{9E93B833C3004AB192E36E938A2DF27B}"}) {
     EXPECT_FALSE(TryParseGuid(text, &guid)) << text;
   }
+}
+
+TEST(HostProjectTest, WritesGuidsWithEveryDigitInPlace) {
+  EXPECT_EQ(FormatGuid(GUID{}), "{00000000-0000-0000-0000-000000000000}");
+  EXPECT_EQ(FormatGuid(GUID{0x1A, 0xB, 0xC00D, {0, 0xF, 0x10, 0xFF, 1, 2, 3, 0xE4}}),
+            "{0000001A-000B-C00D-000F-10FF010203E4}");
+}
+
+// A marker's record is REAPER's handle to it: it stays put while markers around it come and go,
+// and a record handed out again holds only the new marker's values.
+TEST(HostProjectTest, MarkerRecordsKeepTheirPlaceWhileTheListChanges) {
+  std::mt19937_64 random(4);
+  auto project = MakeEmptyProject(random, "7.71/linux-x86_64");
+  std::vector<std::pair<HostMarker*, GUID>> added;
+  for (int i = 0; i < 300; ++i) {  // several of the store's blocks
+    HostMarker marker;
+    marker.guid = MakeGuid(random);
+    marker.start = marker.end = static_cast<double>(random() % 1000);
+    marker.name = "marker " + std::to_string(i) + " with a name too long for a short string";
+    added.emplace_back(project->InsertMarker(marker), marker.guid);
+  }
+  for (const auto& [record, guid] : added) {
+    ASSERT_TRUE(record->guid == guid);
+    EXPECT_EQ(project->FindMarkerByHandle(record), record);
+    EXPECT_EQ(project->markers[static_cast<size_t>(project->FindMarkerIndex(record))], record);
+  }
+
+  HostMarker* erased = added[7].first;
+  project->EraseMarker(static_cast<size_t>(project->FindMarkerIndex(erased)));
+  EXPECT_EQ(project->FindMarkerByHandle(erased), nullptr);
+  HostMarker fresh;
+  fresh.guid = MakeGuid(random);
+  fresh.start = fresh.end = 5;
+  HostMarker* reused = project->InsertMarker(fresh);
+  EXPECT_EQ(reused, erased);
+  EXPECT_EQ(reused->name, "");
+  EXPECT_TRUE(project->FindMarkerByGuid(fresh.guid) == reused);
+  EXPECT_EQ(project->FindMarkerByHandle(added[8].first), added[8].first);
 }
 
 }  // namespace

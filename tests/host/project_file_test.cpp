@@ -142,7 +142,7 @@ TEST_F(SampleContentTest, ListsMarkersAndTracksAsReaperDoes) {
 TEST(ProjectFileTest, WritesRegionsAsStartAndEndLinesAndExtStateUpperCase) {
   std::mt19937_64 random(3);
   auto project = MakeEmptyProject(random, "7.71/linux-x86_64");
-  auto region = std::make_unique<HostMarker>();
+  HostMarker* region = project->AppendMarker();
   region->guid = MakeGuid(random);
   region->isRegion = true;
   region->number = 3;
@@ -150,7 +150,6 @@ TEST(ProjectFileTest, WritesRegionsAsStartAndEndLinesAndExtStateUpperCase) {
   region->end = 4;
   region->name = "Verse 1";
   region->lane = 1;
-  project->markers.push_back(std::move(region));
   project->extState["Veltrac3"]["project_state_v1"] = "line one\nline two";
   project->extState["Veltrac3"]["short"] = "two words";
   std::string text = WriteProjectText(*project, {});
@@ -254,11 +253,10 @@ TEST(ProjectFileTest, NumbersAndNamesKeepEveryDigitAndByte) {
   EXPECT_FALSE(CanWriteRppToken(name + "`"));
   EXPECT_FALSE(CanWriteRppToken("two\nlines"));
   for (double position : positions) {
-    auto marker = std::make_unique<HostMarker>();
+    HostMarker* marker = project->AppendMarker();
     marker->guid = MakeGuid(random);
     marker->start = marker->end = position;
     marker->name = "\"" + name;  // quoted, with a carriage return inside
-    project->markers.push_back(std::move(marker));
   }
   project->SortMarkers();
   project->cursor = 1.0 / 7.0;
@@ -317,7 +315,7 @@ TEST(ProjectFileTest, MarkersOutOfOrderComeInReapersOrderAndLaneFaultsNameTheFir
   for (const auto& m : read.project->markers) order.push_back(m->name);
   EXPECT_EQ(order, (std::vector<std::string>{"first", "a", "b", "c", "d"}));
   EXPECT_EQ(read.project->markers[1]->end, 6);
-  EXPECT_EQ(read.project->FindMarkerIndex(read.project->markers[3].get()), 3);
+  EXPECT_EQ(read.project->FindMarkerIndex(read.project->markers[3]), 3);
 
   const std::string lanes =
       "<REAPER_PROJECT 0.1\n"

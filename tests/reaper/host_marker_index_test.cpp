@@ -19,7 +19,7 @@ class HostMarkerIndexTest : public testing::Test {
   std::string Order() {
     std::string names;
     for (size_t i = 0; i < Project().markers.size(); ++i) {
-      const HostMarker* marker = Project().markers[i].get();
+      const HostMarker* marker = Project().markers[i];
       EXPECT_EQ(Project().FindMarkerIndex(marker), static_cast<int>(i));
       EXPECT_EQ(Project().FindMarkerByGuid(marker->guid), marker);
       names += marker->name;
@@ -66,7 +66,7 @@ TEST_F(HostMarkerIndexTest, OrderNumbersAndLookupsMatchAPlainWalk) {
   EXPECT_FALSE(Project().IsMarkerNumberUsed(false, 9, a));
 
   // Edited behind the index: erased in place, the handle no longer answers.
-  ASSERT_EQ(Project().markers[0].get(), a);
+  ASSERT_EQ(Project().markers[0], a);
   Project().markers.erase(Project().markers.begin());
   EXPECT_EQ(Project().FindMarkerByHandle(a), nullptr);
   Order();
