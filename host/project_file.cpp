@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -128,6 +129,83 @@ bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* m
   }
   return true;
 }
+
+bool IsFieldBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsFieldQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
+
+// Walks the fields of one line as TokenizeRppLine splits them, for the shapes it handles alone.
+class PlainFieldCursor {
+ public:
+  explicit PlainFieldCursor(std::string_view line)
+      : at_(line.data()), end_(line.data() + line.size()) {}
+
+  // Moves to the next field's first byte; false at the end of the line.
+  bool NextField() {
+    while (at_ != end_ && IsFieldBlank(*at_)) ++at_;
+    return at_ != end_;
+  }
+  // An unquoted field up to the next blank; empty when the field starts with a quote.
+  std::string_view TakeBare() {
+    const char* start = at_;
+    if (IsFieldQuote(*at_)) return {};
+    while (at_ != end_ && !IsFieldBlank(*at_)) ++at_;
+    return {start, static_cast<size_t>(at_ - start)};
+  }
+  // Up to nine plain digits, as TryParseRppInt reads them; false for any other field.
+  bool TakeDigits(int* value) {
+    const char* start = at_;
+    unsigned parsed = 0;
+    while (at_ != end_ && static_cast<unsigned char>(*at_ - '0') <= 9) {
+      parsed = parsed * 10 + static_cast<unsigned>(*at_ - '0');
+      ++at_;
+    }
+    if (at_ == start || at_ - start > 9 || !AtFieldEnd()) return false;
+    *value = static_cast<int>(parsed);
+    return true;
+  }
+  // A number as TryParseRppDouble reads it, parsed where it stands: where from_chars stops must
+  // be the field's end. A leading '+' is left to the general path.
+  bool TakeNumber(double* value) {
+    double parsed = 0;
+    auto [stop, ec] = std::from_chars(at_, end_, parsed);
+    if (ec != std::errc() || stop == at_ || !std::isfinite(parsed)) return false;
+    at_ = stop;
+    if (!AtFieldEnd()) return false;
+    *value = parsed;
+    return true;
+  }
+  // A GUID field: TryParseGuid takes no blank, so 38 bytes it reads followed by a field end are
+  // the whole field.
+  bool TakeGuid(GUID* guid) {
+    constexpr size_t kGuidText = 38;
+    if (static_cast<size_t>(end_ - at_) < kGuidText ||
+        !TryParseGuid(std::string_view(at_, kGuidText), guid)) {
+      return false;
+    }
+    at_ += kGuidText;
+    return AtFieldEnd();
+  }
+  // A bare field, or a quoted one closed and followed by a blank or the line's end; false for
+  // the rest, where the tokenizer's rules for unclosed and adjoining quotes come in.
+  bool TakeText(std::string_view* text) {
+    if (!IsFieldQuote(*at_)) {
+      *text = TakeBare();
+      return true;
+    }
+    const void* close = std::memchr(at_ + 1, *at_, static_cast<size_t>(end_ - at_ - 1));
+    if (!close) return false;
+    const char* after = static_cast<const char*>(close) + 1;
+    *text = std::string_view(at_ + 1, static_cast<size_t>(after - at_ - 2));
+    at_ = after;
+    return AtFieldEnd();
+  }
+
+ private:
+  bool AtFieldEnd() const { return at_ == end_ || IsFieldBlank(*at_); }
+
+  const char* at_;
+  const char* end_;
+};
 
 constexpr int kLaneModelledFlags = 1 | 2 | 12;
 
@@ -483,6 +561,69 @@ std::vector<RppNode> NodesFromLines(const std::vector<std::string>& lines) {
   return std::move(holder.children);
 }
 
+bool TryReadPlainMarkerLine(std::string_view line, HostMarker* marker, bool* hasGuid) {
+  constexpr std::string_view kHead = "MARKER";
+  if (!line.starts_with(kHead) || line.size() == kHead.size() ||
+      !IsFieldBlank(line[kHead.size()])) {
+    return false;
+  }
+  PlainFieldCursor fields(line.substr(kHead.size()));
+  int number = 0;
+  double start = 0;
+  std::string_view name;
+  int flags = 0;
+  if (!fields.NextField() || !fields.TakeDigits(&number)) return false;
+  if (!fields.NextField() || !fields.TakeNumber(&start)) return false;
+  if (!fields.NextField() || !fields.TakeText(&name)) return false;
+  if (!fields.NextField() || !fields.TakeDigits(&flags)) return false;
+  // The optional fields, each read only when the line holds it; the rest stay as they are.
+  int color = marker->color;
+  std::string_view colorOrder;
+  GUID guid = marker->guid;
+  int lane = marker->lane;
+  bool readGuid = false;
+  if (fields.NextField()) {
+    if (!fields.TakeDigits(&color)) return false;
+    if (fields.NextField()) {
+      if (fields.TakeBare().empty()) return false;  // not read, but a quote would need the rules
+      if (fields.NextField()) {
+        colorOrder = fields.TakeBare();
+        if (colorOrder != "B" && colorOrder != "R") return false;
+        if (fields.NextField()) {
+          if (!fields.TakeGuid(&guid)) return false;
+          readGuid = true;
+          if (fields.NextField()) {
+            if (fields.TakeBare().empty()) return false;
+            if (fields.NextField() && !fields.TakeDigits(&lane)) return false;
+          }
+        }
+      }
+    }
+  }
+  marker->number = number;
+  marker->start = start;
+  marker->end = start;
+  marker->name.assign(name.data(), name.size());
+  marker->isRegion = (flags & 1) != 0;
+  marker->selected = (flags & 8) != 0;
+  marker->hidden = (flags & 16) != 0;
+  marker->otherFlags = flags & ~kMarkerModelledFlags;
+  marker->color = color;
+  if (!colorOrder.empty()) marker->colorOrder.assign(colorOrder.data(), colorOrder.size());
+  marker->guid = guid;
+  marker->lane = lane;
+  *hasGuid = readGuid;
+  return true;
+}
+
+bool ReadMarkerLineText(int sourceLine, std::string_view line, HostMarker* marker, bool* hasGuid,
+                        std::string* error) {
+  Tokens t;
+  bool unclosed = false;
+  TokenizeRppLineInto(line, &t, &unclosed);
+  return ReadMarkerLine(sourceLine, t, unclosed, marker, hasGuid, error);
+}
+
 ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& random) {
   ProjectFileReadResult result;
   std::string& error = result.error;
@@ -525,14 +666,22 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
   // it keeps.
   for (size_t i = 1; i < lines.size(); i = lines[i].end) {
     const RppLine& line = lines[i];
-    // A plain line is taken apart once; its first token says what it is.
+    // A plain line is taken apart once; its first token says what it is. MARKER lines are
+    // mostly read in one pass without the token list; the rest of them, and every error, go the
+    // general way.
     bool unclosed = false;
-    if (line.isBlock) {
-      t.clear();
-    } else {
-      TokenizeRppLineInto(line.text, &t, &unclosed);
-    }
-    std::string_view head = t.empty() ? std::string_view() : t[0];
+    const bool plainMarkerHead =
+        !line.isBlock && (line.text.starts_with("MARKER ") || line.text.starts_with("MARKER\t"));
+    t.clear();
+    if (!line.isBlock && !plainMarkerHead) TokenizeRppLineInto(line.text, &t, &unclosed);
+    std::string_view head = plainMarkerHead ? "MARKER" : t.empty() ? std::string_view() : t[0];
+    auto readMarker = [&](HostMarker* into, bool* hasGuid) {
+      if (plainMarkerHead) {
+        if (TryReadPlainMarkerLine(line.text, into, hasGuid)) return true;
+        TokenizeRppLineInto(line.text, &t, &unclosed);
+      }
+      return ReadMarkerLine(line.sourceLine, t, unclosed, into, hasGuid, &error);
+    };
     if (openRegion && head != "MARKER") {
       error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
               " has no end line";
@@ -560,7 +709,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       // The end line of a region: read as a marker, but only its number and position count.
       HostMarker end;
       bool hasGuid = false;
-      if (!ReadMarkerLine(line.sourceLine, t, unclosed, &end, &hasGuid, &error)) return result;
+      if (!readMarker(&end, &hasGuid)) return result;
       if (!end.isRegion || end.number != openRegion->number) {
         error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
                 " has no end line";
@@ -578,9 +727,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
     if (head == "MARKER") {
       HostMarker* marker = project->AppendMarker();
       bool hasGuid = false;
-      if (!ReadMarkerLine(line.sourceLine, t, unclosed, marker, &hasGuid, &error)) {
-        return result;
-      }
+      if (!readMarker(marker, &hasGuid)) return result;
       // Markers are written from their records; the document keeps one placeholder for where.
       if (!sawMarkers) {
         sawMarkers = true;

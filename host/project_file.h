@@ -35,6 +35,14 @@ std::string WriteProjectText(const HostProject& project,
 // Turns handler lines into nodes; unbalanced output is closed or dropped, never mis-nested.
 std::vector<RppNode> NodesFromLines(const std::vector<std::string>& lines);
 
+// The usual shape of a MARKER line, read in one pass straight into the record: plain whole
+// numbers, a position, a name bare or quoted, and after the flags only bare fields. False for any
+// other line, the record left as it was: ReadMarkerLineText then reads it and words the error.
+bool TryReadPlainMarkerLine(std::string_view line, HostMarker* marker, bool* hasGuid);
+// A MARKER line by the general rules, as ReadProjectText reads those the above leaves.
+bool ReadMarkerLineText(int sourceLine, std::string_view line, HostMarker* marker, bool* hasGuid,
+                        std::string* error);
+
 std::string EncodeBase64(std::string_view bytes);
 bool TryDecodeBase64(std::string_view text, std::string* bytes);
 

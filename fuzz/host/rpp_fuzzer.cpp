@@ -1,5 +1,6 @@
 // Project files are outside input: reading one must never crash, and a file that reads must
 // save to text that reads back to the same project and saves again to the very same bytes.
+// MARKER lines the one-pass reader takes must read the same by the general rules.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,11 +25,42 @@ void Fail(const char* what, const std::string& detail) {
   std::abort();
 }
 
+bool SameMarker(const vlt3::host::HostMarker& a, const vlt3::host::HostMarker& b) {
+  using vlt3::host::operator==;  // GUID is REAPER's global type
+  return a.guid == b.guid && a.isRegion == b.isRegion && a.number == b.number &&
+         a.start == b.start && a.end == b.end && a.name == b.name && a.color == b.color &&
+         a.lane == b.lane && a.selected == b.selected && a.hidden == b.hidden &&
+         a.colorOrder == b.colorOrder && a.otherFlags == b.otherFlags;
+}
+
+// Every line the one-pass MARKER reader takes must read the same by the general rules.
+void CheckPlainMarkerLines(std::string_view text) {
+  vlt3::host::RppScanResult scan = vlt3::host::ScanRpp(text);
+  if (!scan.ok) return;
+  for (const vlt3::host::RppLine& line : scan.lines) {
+    if (line.isBlock) continue;
+    vlt3::host::HostMarker onePass;
+    bool onePassGuid = false;
+    if (!vlt3::host::TryReadPlainMarkerLine(line.text, &onePass, &onePassGuid)) continue;
+    vlt3::host::HostMarker general;
+    bool generalGuid = false;
+    std::string error;
+    if (!vlt3::host::ReadMarkerLineText(line.sourceLine, line.text, &general, &generalGuid,
+                                        &error)) {
+      Fail("a MARKER line read in one pass is refused by the general rules:", error);
+    }
+    if (!SameMarker(onePass, general) || onePassGuid != generalGuid) {
+      Fail("a MARKER line reads differently in one pass:", std::string(line.text));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::mt19937_64 random(1);
   std::string_view text(reinterpret_cast<const char*>(data), size);
+  CheckPlainMarkerLines(text);
   vlt3::host::ProjectFileReadResult read = vlt3::host::ReadProjectText(text, random);
   if (!read.ok) return 0;
   std::string written = Save(read);

@@ -328,5 +328,78 @@ TEST(ProjectFileTest, MarkersOutOfOrderComeInReapersOrderAndLaneFaultsNameTheFir
   EXPECT_EQ(read.error, "line 3: marker 2 lies on ruler lane 7, but the project has 2 lane(s)");
 }
 
+std::string DescribeMarker(const HostMarker& m) {
+  return std::to_string(m.number) + " " + FormatRppNumber(m.start) + " " + FormatRppNumber(m.end) +
+         " [" + m.name + "] r" + std::to_string(m.isRegion) + " s" + std::to_string(m.selected) +
+         " h" + std::to_string(m.hidden) + " o" + std::to_string(m.otherFlags) + " c" +
+         std::to_string(m.color) + m.colorOrder + " l" + std::to_string(m.lane) + " " +
+         FormatGuid(m.guid);
+}
+
+// The one-pass reader of MARKER lines takes the usual shapes and leaves every other line, with the
+// record untouched, to the general reader, which words the errors.
+TEST(ProjectFileTest, PlainMarkerLinesReadInOnePassAsTheGeneralReaderReadsThem) {
+  struct Case {
+    const char* line;
+    bool onePass;
+  };
+  const Case cases[] = {
+      {"MARKER 1 12.5 Cue_1 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B} 0", true},
+      {"MARKER 2 0.48193277310924 \"Verse part 1\" 1 16842751 1 B "
+       "{9E93B833-C300-4AB1-92E3-6E938A2DF27B} 0 1",
+       true},
+      {"MARKER 2 0.9 \"\" 1", true},
+      {"MARKER 3 1.5 'it\"s' 8", true},
+      {"MARKER 4 -2 `say \"hi\" it's` 16 0", true},
+      {"MARKER\t5\t3.25\tname\t\t4 7 x R", true},
+      {"MARKER 6 1e2 x 0   ", true},
+      {"MARKER 007 5 x 25 0 1 B {9e93b833-c300-4ab1-92e3-6e938a2df27b} 0 3 extra \"open", true},
+      {"MARKER 8 5 \"a\"b 0", false},
+      {"MARKER 8 5 \"never closed 0", false},
+      {"MARKER 8 5 x", false},
+      {"MARKER 8", false},
+      {"MARKER -1 5 x 0", false},
+      {"MARKER 0000000008 5 x 0", false},
+      {"MARKER 8 +5 x 0", false},
+      {"MARKER 8 abc x 0", false},
+      {"MARKER 8 inf x 0", false},
+      {"MARKER 8 5,5 x 0", false},
+      {"MARKER 8 5 x 1.5", false},
+      {"MARKER 8 5 x 0 -5", false},
+      {"MARKER 8 5 x 0 0 \"1\" B", false},
+      {"MARKER 8 5 x 0 0 1 \"B\"", false},
+      {"MARKER 8 5 x 0 0 1 G", false},
+      {"MARKER 8 5 x 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27}", false},
+      {"MARKER 8 5 x 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B}x", false},
+      {"MARKER 8 5 x 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B} 0 -1", false},
+      {"MARKER 8 5 x 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B} 0 2.5", false},
+      {"MARKERS 8 5 x 0", false},
+  };
+  // Fields a line leaves out keep what the record held.
+  HostMarker before;
+  before.name = "old";
+  before.color = 77;
+  before.colorOrder = "R";
+  before.lane = 3;
+  before.guid.Data1 = 0x1234;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    HostMarker general = before;
+    bool generalGuid = false;
+    std::string error;
+    const bool generalOk = ReadMarkerLineText(1, c.line, &general, &generalGuid, &error);
+    HostMarker onePass = before;
+    bool onePassGuid = false;
+    ASSERT_EQ(TryReadPlainMarkerLine(c.line, &onePass, &onePassGuid), c.onePass);
+    if (!c.onePass) {
+      EXPECT_EQ(DescribeMarker(onePass), DescribeMarker(before));
+      continue;
+    }
+    ASSERT_TRUE(generalOk) << error;
+    EXPECT_EQ(DescribeMarker(onePass), DescribeMarker(general));
+    EXPECT_EQ(onePassGuid, generalGuid);
+  }
+}
+
 }  // namespace
 }  // namespace vlt3::host
