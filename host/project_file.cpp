@@ -651,16 +651,10 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
   bool inOrder = true;
   int highestLane = 0;
   Tokens t;
-  {
-    // Room for every marker at once; a region's end line makes this an upper bound.
-    size_t markerLineCount = 0;
-    for (size_t i = 1; i < lines.size(); i = lines[i].end) {
-      if (!lines[i].isBlock && lines[i].text.starts_with("MARKER")) ++markerLineCount;
-    }
-    project->markerStore.Reserve(markerLineCount);
-    project->markers.reserve(markerLineCount);
-    markerLines.reserve(markerLineCount);
-  }
+  // Room for every marker at once; a region's end line makes this an upper bound.
+  project->markerStore.Reserve(scan.rootMarkerLines);
+  project->markers.reserve(scan.rootMarkerLines);
+  markerLines.reserve(scan.rootMarkerLines);
 
   // Lines of the project block are taken from the text; the document gets a node only for what
   // it keeps.

@@ -193,6 +193,7 @@ RppScanResult ScanRpp(std::string_view text) {
       continue;
     }
     bool isBlock = line.front() == '<';
+    if (!isBlock && stack.size() == 1 && line.starts_with("MARKER")) ++result.rootMarkerLines;
     lines.push_back(RppLine{line, lineNumber, isBlock, lines.size() + 1});
     if (isBlock) {
       if (static_cast<int>(stack.size()) >= kMaxRppNesting) {

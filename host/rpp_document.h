@@ -43,6 +43,9 @@ struct RppScanResult {
   std::string error;
   std::vector<RppLine> lines;  // in file order without the closing lines; [0] is the root
   std::string lineEnding = "\r\n";
+  // Lines of the root block that start with MARKER, counted while each line is at hand: room
+  // for the markers can then be made before they are read.
+  size_t rootMarkerLines = 0;
 };
 
 // Checks a file's structure and finds its lines without copying any; ParseRpp's errors.
