@@ -37,6 +37,14 @@ bool SameMarker(const vlt3::host::HostMarker& a, const vlt3::host::HostMarker& b
 void CheckPlainMarkerLines(std::string_view text) {
   vlt3::host::RppScanResult scan = vlt3::host::ScanRpp(text);
   if (!scan.ok) return;
+  // The scan's count of the project block's MARKER lines, which the reader makes room by.
+  size_t rootMarkerLines = 0;
+  for (size_t i = 1; i < scan.lines.size(); i = scan.lines[i].end) {
+    if (!scan.lines[i].isBlock && scan.lines[i].text.starts_with("MARKER")) ++rootMarkerLines;
+  }
+  if (rootMarkerLines != scan.rootMarkerLines) {
+    Fail("the scan miscounts the project's MARKER lines:", std::to_string(scan.rootMarkerLines));
+  }
   for (const vlt3::host::RppLine& line : scan.lines) {
     if (line.isBlock) continue;
     vlt3::host::HostMarker onePass;

@@ -258,5 +258,27 @@ TEST(RppDocumentTest, ReadsWholeNumbersInRangeAndRefusesAnythingElse) {
   }
 }
 
+// The count only makes room before reading, but it must be the project block's own MARKER
+// lines: those inside other blocks, indented lines among them, are none of them.
+TEST(RppDocumentTest, CountsTheProjectBlocksMarkerLinesAsItScans) {
+  const std::string text =
+      "<REAPER_PROJECT 0.1\n"
+      "  MARKER 1 0 a 0\n"
+      "\tMARKER 1 1 \"\" 1\n"
+      "  MARKERX 3\n"
+      "  <TRACK\n    MARKER 2 5 b 0\n    <MARKER\n    >\n  >\n"
+      "  NAME MARKER\n"
+      "  MARKER 2 2 c 1\n"
+      ">\n";
+  RppScanResult scan = ScanRpp(text);
+  ASSERT_TRUE(scan.ok) << scan.error;
+  size_t expected = 0;
+  for (size_t i = 1; i < scan.lines.size(); i = scan.lines[i].end) {
+    if (!scan.lines[i].isBlock && scan.lines[i].text.starts_with("MARKER")) ++expected;
+  }
+  EXPECT_EQ(expected, 4u);
+  EXPECT_EQ(scan.rootMarkerLines, expected);
+}
+
 }  // namespace
 }  // namespace vlt3::host
