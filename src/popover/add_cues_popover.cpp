@@ -39,10 +39,10 @@ PopoverControlGroup AddCuesPresetControl(const std::string& id, const std::strin
   group.fieldWidth = kPopoverFieldNarrow;
   group.presetsKey = id + ".presets";
   group.secondaryPresetsKey = id + ".secondary-presets";
-  for (const CuePresetSpec& spec : AddCuesPresetSpecs()) {
-    group.presets.push_back(PopoverChip{.id = id + ".preset." + spec.id,
-                                        .label = spec.label,
-                                        .selectedByDefault = selectedPresetId == spec.id});
+  for (const CuePresetSpec& preset : AddCuesPresetSpecs()) {
+    group.presets.push_back(PopoverChip{.id = id + ".preset." + preset.id,
+                                        .label = preset.label,
+                                        .selectedByDefault = selectedPresetId == preset.id});
   }
   return group;
 }
@@ -56,11 +56,11 @@ PopoverControlGroup AddCuesStepControl(const AddCuesPopoverContext& context, boo
   group.fieldWidth = kPopoverFieldNarrow;
   group.fieldDisabled = stepDisabled;
   group.presetsKey = group.id + ".presets";
-  for (const CuePresetSpec& spec : AddCuesStepPresetSpecs()) {
+  for (const CuePresetSpec& preset : AddCuesStepPresetSpecs()) {
     group.presets.push_back(
-        PopoverChip{.id = group.id + ".preset." + spec.id,
-                    .label = spec.label,
-                    .selectedByDefault = !stepDisabled && context.multiStepPresetId == spec.id,
+        PopoverChip{.id = group.id + ".preset." + preset.id,
+                    .label = preset.label,
+                    .selectedByDefault = !stepDisabled && context.multiStepPresetId == preset.id,
                     .disabled = stepDisabled});
   }
   return group;
