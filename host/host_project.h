@@ -65,6 +65,13 @@ struct HostMarker {
 // while the list around it changes.
 class HostMarkerStore {
  public:
+  HostMarkerStore() = default;
+  // Records are handed out by address: a copy would hand out the original's.
+  HostMarkerStore(const HostMarkerStore&) = delete;
+  HostMarkerStore& operator=(const HostMarkerStore&) = delete;
+  HostMarkerStore(HostMarkerStore&&) = default;
+  HostMarkerStore& operator=(HostMarkerStore&&) = default;
+
   // A record with the default values; one released before is taken first.
   HostMarker* Make();
   // The record may be handed out again.

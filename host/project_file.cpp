@@ -87,6 +87,13 @@ bool ReadIntField(int line, const Tokens& t, size_t index, const char* what, int
 
 constexpr int kMarkerModelledFlags = 1 | 8 | 16;
 
+void SetMarkerFlags(int flags, HostMarker* marker) {
+  marker->isRegion = (flags & 1) != 0;
+  marker->selected = (flags & 8) != 0;
+  marker->hidden = (flags & 16) != 0;
+  marker->otherFlags = flags & ~kMarkerModelledFlags;
+}
+
 bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* marker,
                     bool* hasGuid, std::string* error) {
   if (t.size() < 5) {
@@ -105,10 +112,7 @@ bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* m
   marker->name.assign(t[3].data(), t[3].size());
   int flags = 0;
   if (!ReadIntField(line, t, 4, "flags", &flags, error)) return false;
-  marker->isRegion = (flags & 1) != 0;
-  marker->selected = (flags & 8) != 0;
-  marker->hidden = (flags & 16) != 0;
-  marker->otherFlags = flags & ~kMarkerModelledFlags;
+  SetMarkerFlags(flags, marker);
   if (t.size() > 5 && !ReadIntField(line, t, 5, "colour", &marker->color, error)) return false;
   if (t.size() > 7) {
     if (t[7] != "B" && t[7] != "R") {
@@ -604,10 +608,7 @@ bool TryReadPlainMarkerLine(std::string_view line, HostMarker* marker, bool* has
   marker->start = start;
   marker->end = start;
   marker->name.assign(name.data(), name.size());
-  marker->isRegion = (flags & 1) != 0;
-  marker->selected = (flags & 8) != 0;
-  marker->hidden = (flags & 16) != 0;
-  marker->otherFlags = flags & ~kMarkerModelledFlags;
+  SetMarkerFlags(flags, marker);
   marker->color = color;
   if (!colorOrder.empty()) marker->colorOrder.assign(colorOrder.data(), colorOrder.size());
   marker->guid = guid;
