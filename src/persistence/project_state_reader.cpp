@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,32 +50,15 @@ bool IsRecordOf(std::string_view line, std::string_view type) {
          (line.size() == type.size() || line[type.size()] == '|');
 }
 
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const {
-    return std::hash<std::string_view>{}(text);
-  }
-};
+// Entity lines run to about a hundred bytes; the index grows past this guess when they are shorter.
+constexpr std::size_t kTextBytesPerEntity = 80;
 
-template <typename Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
-
-struct TrackPlace {
-  std::size_t timecode;
-  std::size_t track;
-};
-
-struct EventPlace {
-  std::size_t timecode;
-  std::size_t track;
-  std::size_t event;
-};
-
-// One call's reading state: the fresh model and hashed indexes of what was read so far, so a
-// lookup of a parent never walks the model.
+// One call's reading state: the fresh model and the index of every entity id read so far, so a
+// lookup of a parent never walks the model. The index keys view the text (or a kept copy of an id
+// written with escapes), which outlives the reader's use in the validation.
 class StateTextReader {
  public:
-  StateTextReader() {
+  explicit StateTextReader(std::string_view text) : entities_(text.size() / kTextBytesPerEntity) {
     fresh_ = ShowProject::CreateEmpty();
     fresh_.display_profiles.clear();
     fresh_.bindings.clear();
@@ -90,10 +72,16 @@ class StateTextReader {
   ShowProject& Fresh() { return fresh_; }
   const StateTextMetaSeen& Seen() const { return seen_; }
   const std::vector<std::string>& OmittedMailboxes() const { return omittedMailboxes_; }
+  const LoadedEntityIndex& Entities() const { return entities_; }
 
  private:
   std::string_view Field(std::size_t index) const { return fields_[index]; }
   std::string FieldText(std::size_t index) const { return std::string(fields_[index]); }
+  // Adds the record's id (field `index`) to the entity index.
+  void AddEntity(std::size_t index, const LoadedEntityPlace& place) {
+    const std::string_view id = Field(index);
+    entities_.Add(fields_.HeldEscapes() ? entities_.StableId(id) : id, place);
+  }
   bool Fail(std::string& error, std::string_view text) const {
     error.assign(text);
     return false;
@@ -118,10 +106,10 @@ class StateTextReader {
   }
   // The field's names (split at ",", empty names dropped) plus the derived ones.
   void LoadAuthoredFields(std::size_t index, AuthoredFieldSet derived, AuthoredFieldSet& fields);
-  const TrackPlace* FindLoadedTrack(std::string_view id);
-  const EventPlace* FindLoadedEvent(std::string_view id);
-  Event& EventAt(const EventPlace& place) {
-    return fresh_.timecodes[place.timecode].tracks[place.track].events[place.event];
+  const LoadedEntityPlace* FindLoadedTrack(std::string_view id);
+  const LoadedEntityPlace* FindLoadedEvent(std::string_view id);
+  Event& EventAt(const LoadedEntityPlace& place) {
+    return fresh_.timecodes[place.outer].tracks[place.inner].events[place.event];
   }
 
   // The line's fields are split already; `wellFormed` is false for a malformed escape.
@@ -156,16 +144,13 @@ class StateTextReader {
     AuthoredFieldSet fields;
   };
   std::vector<AuthoredSetMemo> authoredMemos_;
-  TextMap<std::size_t> sequenceIndex_;
-  const std::size_t* lastSequence_ = nullptr;  // an entry of the sequence index
-  TextMap<std::size_t> timecodeIndex_;
-  TextMap<TrackPlace> trackIndex_;
-  // Events follow their track and bindings follow their event, so the last ones read answer
-  // almost every lookup; the event index is built only when they do not.
+  LoadedEntityIndex entities_;
+  // Cues follow their sequence, events their track and bindings their event, so the last ones
+  // read answer almost every lookup without hashing.
+  std::optional<std::size_t> lastSequence_;
   std::string lastTrackId_;
-  TrackPlace lastTrack_{};
-  std::optional<EventPlace> lastEvent_;
-  std::optional<TextMap<EventPlace>> eventIndex_;
+  LoadedEntityPlace lastTrack_{};
+  std::optional<LoadedEntityPlace> lastEvent_;
 };
 
 bool StateTextReader::ParseIntField(std::size_t index, int& value, std::string_view failure,
@@ -419,22 +404,21 @@ bool StateTextReader::ReadSequence(std::string& /*error*/) {
   sequence.name = Field(2);
   sequence.notes = Field(3);
   LoadAuthoredFields(4, DeriveSequenceAuthoredFields(sequence), sequence.authoredFields);
-  sequenceIndex_.emplace(sequence.id, fresh_.sequences.size());
+  AddEntity(1, {LoadedEntityKind::kSequence, static_cast<std::uint32_t>(fresh_.sequences.size())});
   fresh_.sequences.push_back(std::move(sequence));
   return true;
 }
 
 bool StateTextReader::ReadCue(std::string& error) {
-  // Cues follow their sequence, so the last sequence found answers almost every lookup.
-  if (lastSequence_ == nullptr || Field(1) != fresh_.sequences[*lastSequence_].id) {
-    const auto parent = sequenceIndex_.find(Field(1));
-    if (parent == sequenceIndex_.end()) {
-      return Fail(error, "Project model has cue with missing parent sequence");
-    }
-    lastSequence_ = &parent->second;
+  if (!lastSequence_ || Field(1) != fresh_.sequences[*lastSequence_].id) {
+    const LoadedEntityPlace* parent = entities_.Find(LoadedEntityKind::kSequence, Field(1));
+    if (parent == nullptr) return Fail(error, "Project model has cue with missing parent sequence");
+    lastSequence_ = parent->outer;
   }
   std::vector<Cue>& cues = fresh_.sequences[*lastSequence_].cues;
   if (cues.empty()) cues.reserve(CountRecordRun("cue", Field(1)));
+  AddEntity(2, {LoadedEntityKind::kCue, static_cast<std::uint32_t>(*lastSequence_),
+                static_cast<std::uint32_t>(cues.size())});
   // Built in place: on a refusal the whole fresh model is dropped.
   Cue& cue = cues.emplace_back();
   cue.id = Field(2);
@@ -489,6 +473,8 @@ bool StateTextReader::ReadNativeMarkerRegion(std::string& error) {
   }
   entry.trackId = Field(15);
   entry.carriedText = Field(16);
+  AddEntity(1, {LoadedEntityKind::kNativeMarkerRegion,
+                static_cast<std::uint32_t>(fresh_.native_marker_regions.size())});
   fresh_.native_marker_regions.push_back(std::move(entry));
   return true;
 }
@@ -510,16 +496,14 @@ bool StateTextReader::ReadTimecode(std::string& error) {
   }
   timecode.notes = Field(8);
   LoadAuthoredFields(9, DeriveTimecodeAuthoredFields(timecode), timecode.authoredFields);
-  timecodeIndex_.emplace(timecode.id, fresh_.timecodes.size());
+  AddEntity(1, {LoadedEntityKind::kTimecode, static_cast<std::uint32_t>(fresh_.timecodes.size())});
   fresh_.timecodes.push_back(std::move(timecode));
   return true;
 }
 
 bool StateTextReader::ReadRange(std::string& error) {
-  const auto parent = timecodeIndex_.find(Field(1));
-  if (parent == timecodeIndex_.end()) {
-    return Fail(error, "Project model has range with missing parent timecode");
-  }
+  const LoadedEntityPlace* parent = entities_.Find(LoadedEntityKind::kTimecode, Field(1));
+  if (parent == nullptr) return Fail(error, "Project model has range with missing parent timecode");
   TimeRange range;
   range.id = Field(2);
   range.name = Field(3);
@@ -532,25 +516,26 @@ bool StateTextReader::ReadRange(std::string& error) {
     return false;
   }
   LoadAuthoredFields(8, DeriveTimeRangeAuthoredFields(range), range.authoredFields);
-  fresh_.timecodes[parent->second].ranges.push_back(std::move(range));
+  std::vector<TimeRange>& ranges = fresh_.timecodes[parent->outer].ranges;
+  AddEntity(2,
+            {LoadedEntityKind::kRange, parent->outer, static_cast<std::uint32_t>(ranges.size())});
+  ranges.push_back(std::move(range));
   return true;
 }
 
 bool StateTextReader::ReadMembership(std::string& error) {
-  const auto parent = timecodeIndex_.find(Field(1));
-  if (parent == timecodeIndex_.end()) {
+  const LoadedEntityPlace* parent = entities_.Find(LoadedEntityKind::kTimecode, Field(1));
+  if (parent == nullptr) {
     return Fail(error, "Project model has marker/region membership with missing parent timecode");
   }
-  fresh_.timecodes[parent->second].markerRegionMemberships.push_back(
+  fresh_.timecodes[parent->outer].markerRegionMemberships.push_back(
       TimecodeMarkerRegionMembership{FieldText(2)});
   return true;
 }
 
 bool StateTextReader::ReadTrack(std::string& error) {
-  const auto parent = timecodeIndex_.find(Field(1));
-  if (parent == timecodeIndex_.end()) {
-    return Fail(error, "Project model has track with missing parent timecode");
-  }
+  const LoadedEntityPlace* parent = entities_.Find(LoadedEntityKind::kTimecode, Field(1));
+  if (parent == nullptr) return Fail(error, "Project model has track with missing parent timecode");
   TimecodeTrack track;
   track.id = Field(2);
   track.name = Field(3);
@@ -574,45 +559,35 @@ bool StateTextReader::ReadTrack(std::string& error) {
     return false;
   }
   LoadAuthoredFields(13, DeriveTrackAuthoredFields(track), track.authoredFields);
-  std::vector<TimecodeTrack>& tracks = fresh_.timecodes[parent->second].tracks;
-  trackIndex_.emplace(track.id, TrackPlace{parent->second, tracks.size()});
+  std::vector<TimecodeTrack>& tracks = fresh_.timecodes[parent->outer].tracks;
+  AddEntity(2,
+            {LoadedEntityKind::kTrack, parent->outer, static_cast<std::uint32_t>(tracks.size())});
   tracks.push_back(std::move(track));
   return true;
 }
 
-const TrackPlace* StateTextReader::FindLoadedTrack(std::string_view id) {
+const LoadedEntityPlace* StateTextReader::FindLoadedTrack(std::string_view id) {
   if (!lastTrackId_.empty() && id == lastTrackId_) return &lastTrack_;
-  const auto found = trackIndex_.find(id);
-  if (found == trackIndex_.end()) return nullptr;
+  const LoadedEntityPlace* found = entities_.Find(LoadedEntityKind::kTrack, id);
+  if (found == nullptr) return nullptr;
   lastTrackId_ = id;
-  lastTrack_ = found->second;
+  lastTrack_ = *found;
   return &lastTrack_;
 }
 
-const EventPlace* StateTextReader::FindLoadedEvent(std::string_view id) {
+const LoadedEntityPlace* StateTextReader::FindLoadedEvent(std::string_view id) {
   if (lastEvent_ && EventAt(*lastEvent_).id == id) return &*lastEvent_;
-  if (!eventIndex_) {
-    eventIndex_.emplace();
-    eventIndex_->reserve(fresh_.CountEvents());
-    for (std::size_t t = 0; t < fresh_.timecodes.size(); ++t) {
-      const std::vector<TimecodeTrack>& tracks = fresh_.timecodes[t].tracks;
-      for (std::size_t k = 0; k < tracks.size(); ++k) {
-        for (std::size_t e = 0; e < tracks[k].events.size(); ++e) {
-          eventIndex_->emplace(tracks[k].events[e].id, EventPlace{t, k, e});
-        }
-      }
-    }
-  }
-  const auto found = eventIndex_->find(id);
-  return found == eventIndex_->end() ? nullptr : &found->second;
+  return entities_.Find(LoadedEntityKind::kEvent, id);
 }
 
 bool StateTextReader::ReadEvent(std::string& error) {
-  const TrackPlace* parent = FindLoadedTrack(Field(1));
+  const LoadedEntityPlace* parent = FindLoadedTrack(Field(1));
   if (parent == nullptr) return Fail(error, "Project model has event with missing parent track");
-  std::vector<Event>& events = fresh_.timecodes[parent->timecode].tracks[parent->track].events;
+  std::vector<Event>& events = fresh_.timecodes[parent->outer].tracks[parent->inner].events;
   if (events.empty()) events.reserve(CountRecordRun("event", Field(1)));
-  const EventPlace place{parent->timecode, parent->track, events.size()};
+  const LoadedEntityPlace place{LoadedEntityKind::kEvent, parent->outer, parent->inner,
+                                static_cast<std::uint32_t>(events.size())};
+  AddEntity(2, place);
   // Built in place: on a refusal the whole fresh model is dropped.
   Event& event = events.emplace_back();
   event.id = Field(2);
@@ -648,7 +623,6 @@ bool StateTextReader::ReadEvent(std::string& error) {
     return false;
   }
   LoadAuthoredFields(11, DeriveEventAuthoredFields(event), event.authoredFields);
-  if (eventIndex_) eventIndex_->emplace(event.id, place);
   lastEvent_ = place;
   return true;
 }
@@ -680,17 +654,15 @@ bool StateTextReader::ReadBinding(std::string& error) {
   if (kind == "project") {
     target = &fresh_.bindings;
   } else if (kind == "timecode") {
-    const auto found = timecodeIndex_.find(Field(2));
-    if (found == timecodeIndex_.end()) {
-      return Fail(error, "Project model has binding with missing timecode");
-    }
-    target = &fresh_.timecodes[found->second].bindings;
+    const LoadedEntityPlace* found = entities_.Find(LoadedEntityKind::kTimecode, Field(2));
+    if (found == nullptr) return Fail(error, "Project model has binding with missing timecode");
+    target = &fresh_.timecodes[found->outer].bindings;
   } else if (kind == "track") {
-    const TrackPlace* found = FindLoadedTrack(Field(2));
+    const LoadedEntityPlace* found = FindLoadedTrack(Field(2));
     if (found == nullptr) return Fail(error, "Project model has binding with missing track");
-    target = &fresh_.timecodes[found->timecode].tracks[found->track].bindings;
+    target = &fresh_.timecodes[found->outer].tracks[found->inner].bindings;
   } else if (kind == "event") {
-    const EventPlace* found = FindLoadedEvent(Field(2));
+    const LoadedEntityPlace* found = FindLoadedEvent(Field(2));
     if (found == nullptr) return Fail(error, "Project model has binding with missing event");
     target = &EventAt(*found).bindings;
   } else if (kind == "sequence") {
@@ -708,10 +680,10 @@ bool StateTextReader::ReadBinding(std::string& error) {
 
 bool ProjectStateCodec::Deserialize(std::string_view text, ShowProject& project,
                                     std::string& status) {
-  StateTextReader reader;
+  StateTextReader reader(text);
   std::string error;
   if (!reader.Read(text, error) ||
-      !ValidateLoadedProjectModel(reader.Fresh(), reader.Seen(), error)) {
+      !ValidateLoadedProjectModel(reader.Fresh(), reader.Seen(), reader.Entities(), error)) {
     status = std::move(error);
     return false;
   }

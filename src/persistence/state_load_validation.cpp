@@ -53,43 +53,32 @@ class CueNumberSet {
   std::vector<std::uint64_t> slots_;
 };
 
-std::size_t TotalCueIdBytes(const ShowProject& project) {
-  std::size_t bytes = 0;
-  for (const Sequence& sequence : project.sequences) {
-    for (const Cue& cue : sequence.cues) bytes += cue.id.size();
-  }
-  return bytes;
-}
-
-// Everything the checks look up, hashed, so a load stays near linear in the model.
+// What the checks look up beyond the reader's entity index.
 struct LoadIndex {
-  explicit LoadIndex(const ShowProject& project)
-      : entityIds(1 + project.native_marker_regions.size() + project.sequences.size() +
-                  project.CountCues() + project.timecodes.size() + project.CountTracks() +
-                  project.CountEvents()),
-        sequenceIndex(project.sequences.size()),
-        sequenceOfCue(project.CountCues()),
+  LoadIndex(const ShowProject& project, const LoadedEntityIndex& loaded)
+      : entities(loaded),
+        checkUniqueIds(loaded.HasSharedIds() || loaded.Contains(project.project_id)),
         cueNumbers(project.CountCues()),
-        nativeById(project.native_marker_regions.size()),
-        nativeGuids(project.native_marker_regions.size()),
-        trackIds(project.CountTracks()) {
-    cueIdTexts.reserve(TotalCueIdBytes(project));
+        nativeGuids(project.native_marker_regions.size()) {
+    if (checkUniqueIds) {
+      entityIds =
+          TextIdIndex<bool>(1 + project.native_marker_regions.size() + project.sequences.size() +
+                            project.CountCues() + project.timecodes.size() + project.CountTracks() +
+                            project.CountEvents());
+      entityIds.Insert(project.project_id, true);
+    }
   }
 
+  const LoadedEntityIndex& entities;
+  // The reader saw every entity id: only when two records (or a record and the project) share
+  // one are the ids gathered again in the order of the checks, so the refusal names the record
+  // that the checks reach second.
+  bool checkUniqueIds;
   TextIdIndex<bool> entityIds;
   TextIdIndex<bool> displayProfileIds;
-  TextIdIndex<std::size_t> sequenceIndex;
-  // The index of each cue's sequence: sequence ids are unique, so equal indexes are equal ids.
-  // Its keys are views into `cueIdTexts`: every event with a cue looks one up, and the ids side
-  // by side stay in the cache where the cues themselves would not.
-  TextIdIndex<std::size_t> sequenceOfCue;
-  std::string cueIdTexts;  // reserved for every cue id, so it never moves
   // Sequence index and cue number in thousandths, one key.
   CueNumberSet cueNumbers;
-  TextIdIndex<const NativeMarkerRegion*> nativeById;
   TextIdIndex<bool> nativeGuids;
-  TextIdIndex<bool> trackIds;
-  EventTokenFacts tokens;
 };
 
 bool Fail(std::string& error, std::string_view text) {
@@ -110,6 +99,17 @@ std::int64_t CueThousandths(double number) { return std::llround(number * 1000.0
 std::uint64_t CueNumberKey(std::size_t sequenceIndex, double number) {
   return (static_cast<std::uint64_t>(sequenceIndex) << 24) |
          static_cast<std::uint64_t>(CueThousandths(number));
+}
+
+// An empty id sets `emptyText`; an id that another record checked before holds sets "duplicate
+// entity id".
+bool CheckEntityId(LoadIndex& index, std::string_view id, std::string_view emptyText,
+                   std::string& error) {
+  if (id.empty()) return Fail(error, emptyText);
+  if (index.checkUniqueIds && !index.entityIds.Insert(id, true).second) {
+    return Fail(error, "Project model has duplicate entity id");
+  }
+  return true;
 }
 
 bool IsValidNotes(std::string_view text) {
@@ -153,16 +153,7 @@ bool CheckDisplayProfiles(const ShowProject& project, LoadIndex& index, std::str
 }
 
 bool CheckCue(std::size_t sequenceIndex, const Cue& cue, LoadIndex& index, std::string& error) {
-  if (cue.id.empty()) return Fail(error, "Project model has cue with empty id");
-  if (!index.entityIds.Insert(cue.id, true).second) {
-    return Fail(error, "Project model has duplicate entity id");
-  }
-  const std::size_t idStart = index.cueIdTexts.size();
-  index.cueIdTexts.append(cue.id);
-  const std::string_view id = std::string_view(index.cueIdTexts).substr(idStart);
-  if (!index.sequenceOfCue.Insert(id, sequenceIndex).second) {
-    return Fail(error, "Project model has duplicate cue id");
-  }
+  if (!CheckEntityId(index, cue.id, "Project model has cue with empty id", error)) return false;
   if (!IsCueNumberAtStoredPrecision(cue.number)) {
     return Fail(error, "Project model has invalid cue number");
   }
@@ -190,12 +181,8 @@ bool CheckCue(std::size_t sequenceIndex, const Cue& cue, LoadIndex& index, std::
 bool CheckSequences(const ShowProject& project, LoadIndex& index, std::string& error) {
   for (std::size_t s = 0; s < project.sequences.size(); ++s) {
     const Sequence& sequence = project.sequences[s];
-    if (sequence.id.empty()) return Fail(error, "Project model has sequence with empty id");
-    if (!index.entityIds.Insert(sequence.id, true).second) {
-      return Fail(error, "Project model has duplicate entity id");
-    }
-    if (!index.sequenceIndex.Insert(sequence.id, s).second) {
-      return Fail(error, "Project model has duplicate sequence id");
+    if (!CheckEntityId(index, sequence.id, "Project model has sequence with empty id", error)) {
+      return false;
     }
     if (!IsValidEntityName(sequence.name)) {
       return Fail(error, "Project model has invalid sequence name");
@@ -209,14 +196,9 @@ bool CheckSequences(const ShowProject& project, LoadIndex& index, std::string& e
 
 bool CheckNativeMarkerRegions(const ShowProject& project, LoadIndex& index, std::string& error) {
   for (const NativeMarkerRegion& entry : project.native_marker_regions) {
-    if (entry.id.empty()) {
-      return Fail(error, "Project model has native marker/region with empty id");
-    }
-    if (!index.entityIds.Insert(entry.id, true).second) {
-      return Fail(error, "Project model has duplicate entity id");
-    }
-    if (!index.nativeById.Insert(entry.id, &entry).second) {
-      return Fail(error, "Project model has duplicate native marker/region id");
+    if (!CheckEntityId(index, entry.id, "Project model has native marker/region with empty id",
+                       error)) {
+      return false;
     }
     if (entry.guid.empty() || !index.nativeGuids.Insert(entry.guid, true).second) {
       return Fail(error, "Project model has invalid native marker/region GUID");
@@ -248,60 +230,48 @@ bool CheckNativeMarkerRegions(const ShowProject& project, LoadIndex& index, std:
   return true;
 }
 
-// `trackSequence` is the index of the track's sequence, null for none.
-bool CheckEvent(const Timecode& timecode, const TimecodeTrack& track,
+// `trackSequence` is the index of the track's sequence, null for none. The reader refused an
+// empty or unsupported token, a malformed hint, a hint beside a cue id and cue data on a token
+// that cannot target a cue; a token is stored as its canonical token.
+bool CheckEvent(const ShowProject& project, const Timecode& timecode, const TimecodeTrack& track,
                 const std::size_t* trackSequence, const Event& event,
                 const TextIdIndex<bool>& memberships, LoadIndex& index, std::string& error) {
-  if (!RememberUniqueId(index.entityIds, event.id, "Project model has event with empty id",
-                        "Project model has duplicate entity id", error)) {
+  if (!CheckEntityId(index, event.id, "Project model has event with empty id", error)) {
     return false;
   }
   if (!IsFiniteNonNegative(event.positionSeconds)) {
     return Fail(error, "Project model has invalid event position");
   }
-  if (event.token.empty()) return Fail(error, "Project model has empty event token");
-  // The token is its own canonical token from here on, so the canonical token's answer is its own.
-  const EventTokenFacts::Answers token = index.tokens.Ask(event.token);
-  if (token.canonical != event.token) {
-    return Fail(error, "Project model has unsupported event token");
-  }
   if (event.cue_target_hint) {
     const CueTargetHint& hint = *event.cue_target_hint;
-    if (hint.sequenceId.empty() || !IsCueNumberAtStoredPrecision(hint.cueNumber)) {
-      return Fail(error, "Project model has invalid cue_target_hint");
-    }
-    if (!event.cueId.empty()) {
-      return Fail(error, "Project model event has both cue_id and cue_target_hint");
-    }
     if (!track.sequenceId.empty() && track.sequenceId != hint.sequenceId) {
       return Fail(error, "Project model event cue_target_hint is outside track sequence context");
     }
-    const std::size_t* hintSequence = index.sequenceIndex.Find(hint.sequenceId);
+    const LoadedEntityPlace* hintSequence =
+        index.entities.Find(LoadedEntityKind::kSequence, hint.sequenceId);
     if (hint.sequenceId == track.sequenceId && hintSequence != nullptr) {
-      if (index.cueNumbers.Contains(CueNumberKey(*hintSequence, hint.cueNumber))) {
+      if (index.cueNumbers.Contains(CueNumberKey(hintSequence->outer, hint.cueNumber))) {
         return Fail(error, "Project model has stale cue_target_hint for an available cue");
       }
     }
   }
-  if ((!event.cueId.empty() || event.cue_target_hint.has_value()) && !token.canonicalCanTargetCue) {
-    return Fail(error, "Project model event token cannot target stored cue data");
-  }
   if (!event.cueId.empty()) {
-    const std::size_t* cueSequence = index.sequenceOfCue.Find(event.cueId);
-    if (cueSequence == nullptr) {
-      return Fail(error, "Project model has event with missing cue target");
-    }
-    if (trackSequence == nullptr || *cueSequence != *trackSequence) {
+    const LoadedEntityPlace* cue = index.entities.Find(LoadedEntityKind::kCue, event.cueId);
+    if (cue == nullptr) return Fail(error, "Project model has event with missing cue target");
+    if (trackSequence == nullptr || cue->outer != *trackSequence) {
       return Fail(error, "Project model has event cue target outside track sequence");
     }
   }
   if (!event.nativeRegionId.empty()) {
-    const NativeMarkerRegion* const* region = index.nativeById.Find(event.nativeRegionId);
-    if (region == nullptr || (*region)->kind != NativeMarkerRegionKind::kRegion ||
+    const LoadedEntityPlace* place =
+        index.entities.Find(LoadedEntityKind::kNativeMarkerRegion, event.nativeRegionId);
+    const NativeMarkerRegion* region =
+        place == nullptr ? nullptr : &project.native_marker_regions[place->outer];
+    if (region == nullptr || region->kind != NativeMarkerRegionKind::kRegion ||
         !memberships.Contains(event.nativeRegionId)) {
       return Fail(error, "Project model has event with missing native region");
     }
-    if (!NativeMarkerRegionContainsAbsoluteTime(**region,
+    if (!NativeMarkerRegionContainsAbsoluteTime(*region,
                                                 timecode.offsetSeconds + event.positionSeconds)) {
       return Fail(error, "Project model has stale event native region membership");
     }
@@ -314,39 +284,34 @@ bool CheckEvent(const Timecode& timecode, const TimecodeTrack& track,
 }
 
 // A hint only waits for a cue of its own track's sequence; the others are dropped as the events
-// are checked.
-bool CheckTrack(const Timecode& timecode, TimecodeTrack& track,
+// are checked. The reader refused an empty or unsupported default token.
+bool CheckTrack(const ShowProject& project, const Timecode& timecode, TimecodeTrack& track,
                 const TextIdIndex<bool>& memberships, LoadIndex& index, std::string& error) {
-  if (track.id.empty()) return Fail(error, "Project model has track with empty id");
-  if (!index.entityIds.Insert(track.id, true).second) {
-    return Fail(error, "Project model has duplicate entity id");
+  if (!CheckEntityId(index, track.id, "Project model has track with empty id", error)) {
+    return false;
   }
-  index.trackIds.Insert(track.id, true);
   if (!IsValidEntityName(track.name)) return Fail(error, "Project model has invalid track name");
-  if (!track.sequenceId.empty() && !index.sequenceIndex.Contains(track.sequenceId)) {
+  const LoadedEntityPlace* sequence =
+      track.sequenceId.empty() ? nullptr
+                               : index.entities.Find(LoadedEntityKind::kSequence, track.sequenceId);
+  if (!track.sequenceId.empty() && sequence == nullptr) {
     return Fail(error, "Project model has track with missing sequence");
   }
   if (!IsValidEntityState(track.state)) return Fail(error, "Project model has invalid track state");
-  if (track.defaultToken.empty() ||
-      index.tokens.Canonical(track.defaultToken) != track.defaultToken) {
-    return Fail(error, track.defaultToken.empty()
-                           ? "Project model has empty track default token"
-                           : "Project model has unsupported track default token");
-  }
   if (!IsValidTrackCueAssignmentMode(track.cueAssignmentMode)) {
     return Fail(error, "Project model has invalid track cue assignment mode");
   }
   if (!IsCueNumberAtStoredPrecision(track.staticCueNumber)) {
     return Fail(error, "Project model has invalid track static cue number");
   }
-  const std::size_t* trackSequence =
-      track.sequenceId.empty() ? nullptr : index.sequenceIndex.Find(track.sequenceId);
+  const std::size_t sequenceIndex = sequence == nullptr ? 0 : sequence->outer;
+  const std::size_t* trackSequence = sequence == nullptr ? nullptr : &sequenceIndex;
   for (Event& event : track.events) {
     if (event.cue_target_hint &&
         (track.sequenceId.empty() || event.cue_target_hint->sequenceId != track.sequenceId)) {
       event.cue_target_hint.reset();
     }
-    if (!CheckEvent(timecode, track, trackSequence, event, memberships, index, error)) {
+    if (!CheckEvent(project, timecode, track, trackSequence, event, memberships, index, error)) {
       return false;
     }
   }
@@ -355,9 +320,8 @@ bool CheckTrack(const Timecode& timecode, TimecodeTrack& track,
 
 bool CheckTimecodes(ShowProject& project, LoadIndex& index, std::string& error) {
   for (Timecode& timecode : project.timecodes) {
-    if (timecode.id.empty()) return Fail(error, "Project model has timecode with empty id");
-    if (!index.entityIds.Insert(timecode.id, true).second) {
-      return Fail(error, "Project model has duplicate entity id");
+    if (!CheckEntityId(index, timecode.id, "Project model has timecode with empty id", error)) {
+      return false;
     }
     if (!timecode.name.empty() && !IsValidEntityName(timecode.name)) {
       return Fail(error, "Project model has invalid timecode name");
@@ -378,9 +342,8 @@ bool CheckTimecodes(ShowProject& project, LoadIndex& index, std::string& error) 
       return Fail(error, "Project model has invalid timecode state");
     }
     for (const TimeRange& range : timecode.ranges) {
-      if (range.id.empty()) return Fail(error, "Project model has range with empty id");
-      if (!index.entityIds.Insert(range.id, true).second) {
-        return Fail(error, "Project model has duplicate entity id");
+      if (!CheckEntityId(index, range.id, "Project model has range with empty id", error)) {
+        return false;
       }
       if (!IsValidEntityName(range.name)) {
         return Fail(error, "Project model has invalid range name");
@@ -397,7 +360,8 @@ bool CheckTimecodes(ShowProject& project, LoadIndex& index, std::string& error) 
     }
     TextIdIndex<bool> memberships(timecode.markerRegionMemberships.size());
     for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
-      if (!index.nativeById.Contains(membership.nativeMarkerRegionId)) {
+      if (index.entities.Find(LoadedEntityKind::kNativeMarkerRegion,
+                              membership.nativeMarkerRegionId) == nullptr) {
         return Fail(error,
                     "Project model has marker/region membership with missing native "
                     "marker/region");
@@ -407,7 +371,7 @@ bool CheckTimecodes(ShowProject& project, LoadIndex& index, std::string& error) 
       }
     }
     for (TimecodeTrack& track : timecode.tracks) {
-      if (!CheckTrack(timecode, track, memberships, index, error)) return false;
+      if (!CheckTrack(project, timecode, track, memberships, index, error)) return false;
     }
   }
   return true;
@@ -430,7 +394,7 @@ void RestoreSchema18Colors(ShowProject& project) {
 }  // namespace
 
 bool ValidateLoadedProjectModel(ShowProject& fresh, const StateTextMetaSeen& seen,
-                                std::string& error) {
+                                const LoadedEntityIndex& entities, std::string& error) {
   if (!seen.schemaVersion) {
     return Fail(error,
                 "Project model is missing schema version; recreate saved Veltrac3 project state");
@@ -445,14 +409,14 @@ bool ValidateLoadedProjectModel(ShowProject& fresh, const StateTextMetaSeen& see
   }
   if (fresh.project_id.empty()) return Fail(error, "Project model has empty project id");
 
-  LoadIndex index(fresh);
-  index.entityIds.Insert(fresh.project_id, true);
+  LoadIndex index(fresh, entities);
   if (!CheckDisplayProfiles(fresh, index, error) || !CheckSequences(fresh, index, error) ||
       !CheckNativeMarkerRegions(fresh, index, error) || !CheckTimecodes(fresh, index, error)) {
     return false;
   }
   for (const NativeMarkerRegion& entry : fresh.native_marker_regions) {
-    if (!entry.trackId.empty() && !index.trackIds.Contains(entry.trackId)) {
+    if (!entry.trackId.empty() &&
+        entities.Find(LoadedEntityKind::kTrack, entry.trackId) == nullptr) {
       return Fail(error, "Project model has native marker/region with missing track binding");
     }
   }
@@ -472,6 +436,25 @@ bool RememberUniqueId(TextIdIndex<bool>& ids, std::string_view id, std::string_v
   if (id.empty()) return Fail(error, emptyText);
   if (!ids.Insert(id, true).second) return Fail(error, duplicateText);
   return true;
+}
+
+void LoadedEntityIndex::Add(std::string_view id, const LoadedEntityPlace& place) {
+  const auto [first, added] = ids_.Insert(id, place);
+  if (added) return;
+  sharedIds_ = true;
+  if (first->kind == place.kind) return;
+  std::optional<TextIdIndex<LoadedEntityPlace>>& later =
+      laterKinds_[static_cast<std::size_t>(place.kind)];
+  if (!later) later.emplace();
+  later->Insert(id, place);
+}
+
+const LoadedEntityPlace* LoadedEntityIndex::Find(LoadedEntityKind kind, std::string_view id) const {
+  const LoadedEntityPlace* first = ids_.Find(id);
+  if (first == nullptr || first->kind == kind) return first;
+  const std::optional<TextIdIndex<LoadedEntityPlace>>& later =
+      laterKinds_[static_cast<std::size_t>(kind)];
+  return later ? later->Find(id) : nullptr;
 }
 
 bool IsCueNumberAtStoredPrecision(double number) {

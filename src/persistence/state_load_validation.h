@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,12 +21,59 @@ struct StateTextMetaSeen {
   bool nextSequenceNameOrdinal = false;
 };
 
+enum class LoadedEntityKind : std::uint8_t {
+  kSequence,
+  kCue,
+  kNativeMarkerRegion,
+  kTimecode,
+  kRange,
+  kTrack,
+  kEvent,
+};
+inline constexpr std::size_t kLoadedEntityKindCount = 7;
+
+// Where a record sits in the fresh model: `outer` is the index of its sequence, native
+// marker/region or timecode, `inner` that of the cue, range or track within it, `event` that of
+// the event within its track.
+struct LoadedEntityPlace {
+  LoadedEntityKind kind = LoadedEntityKind::kSequence;
+  std::uint32_t outer = 0;
+  std::uint32_t inner = 0;
+  std::uint32_t event = 0;
+};
+
+// Every entity id of a load and where its record sits, built by the reader as it reads and used
+// by the reader for parents and by the validation for references. Looked up by kind, an id
+// answers the first record of that kind that holds it, as a separate index per kind would.
+class LoadedEntityIndex {
+ public:
+  explicit LoadedEntityIndex(std::size_t expected) : ids_(expected) {}
+
+  // The view must outlive the index; `StableId` gives one for a text that would not.
+  void Add(std::string_view id, const LoadedEntityPlace& place);
+  const LoadedEntityPlace* Find(LoadedEntityKind kind, std::string_view id) const;
+  bool Contains(std::string_view id) const { return ids_.Contains(id); }
+  // True once two records (of any kinds) have shared an id.
+  bool HasSharedIds() const { return sharedIds_; }
+  // A copy of the text kept as long as the index.
+  std::string_view StableId(std::string_view text) { return kept_.emplace_front(text); }
+
+ private:
+  TextIdIndex<LoadedEntityPlace> ids_;
+  // For ids whose first record is of another kind, the first record of each kind: only a text
+  // that reuses ids across kinds fills them, and it is then refused by the validation.
+  std::array<std::optional<TextIdIndex<LoadedEntityPlace>>, kLoadedEntityKindCount> laterKinds_;
+  bool sharedIds_ = false;
+  std::forward_list<std::string> kept_;
+};
+
 // The last stage of a load: restores schema 18 colours, repairs defaults, drops cue target
 // hints that left their track's sequence, then checks every id, reference, number and text
-// of the freshly read model. On success the model is finished (event regions refreshed,
-// schema 18); on failure `error` holds the first refusal and the model must be dropped.
+// of the freshly read model, finding records through the reader's `entities`. On success the
+// model is finished (event regions refreshed, schema 18); on failure `error` holds the first
+// refusal and the model must be dropped.
 bool ValidateLoadedProjectModel(ShowProject& fresh, const StateTextMetaSeen& seen,
-                                std::string& error);
+                                const LoadedEntityIndex& entities, std::string& error);
 
 // An empty id sets `emptyText`, an id already in `ids` sets `duplicateText`; otherwise the id
 // is added. The views must outlive the set.

@@ -129,6 +129,7 @@ std::size_t StateLineFields::SplitFirstLine(std::string_view text, bool& wellFor
 template <bool kStopAtLineFeed>
 std::size_t StateLineFields::SplitFields(std::string_view text, bool& wellFormed) {
   views_.clear();
+  heldEscapes_ = false;
   wellFormed = true;
   const char* const data = text.data();
   // A backslash or the line feed stops the plain split: a line with a backslash is split again
@@ -183,6 +184,7 @@ std::size_t StateLineFields::SplitFields(std::string_view text, bool& wellFormed
 
 bool StateLineFields::SplitWithEscapes(std::string_view line) {
   views_.clear();
+  heldEscapes_ = true;
   // Escaped fields are unescaped into storage first; views into it are taken only once it has
   // stopped growing.
   struct Span {

@@ -28,6 +28,8 @@ class StateLineFields {
   // where the line ends; returns the line's length. `wellFormed` is as Split's result.
   std::size_t SplitFirstLine(std::string_view text, bool& wellFormed);
   std::size_t Count() const { return views_.size(); }
+  // True when the line held escapes: its fields may then view storage of this object.
+  bool HeldEscapes() const { return heldEscapes_; }
   std::string_view operator[](std::size_t index) const { return views_[index]; }
 
  private:
@@ -37,6 +39,7 @@ class StateLineFields {
 
   std::vector<std::string_view> views_;
   std::vector<std::string> unescaped_;
+  bool heldEscapes_ = false;
 };
 
 // Schema 18 stores colour words with the lowest and the third byte exchanged; the exchange is

@@ -10,10 +10,11 @@
 namespace vlt3 {
 
 // A hash index from id texts to small values for one load. The probed table holds only eight
-// bytes a slot (part of the hash and where the entry is), so a load's tens of thousands of ids
+// bytes a slot (32 bits of the hash and where the entry is), so a load's tens of thousands of ids
 // stay within the cache; entries sit in insertion order beside it, and a key's text is compared
-// only when the hash parts agree. No entry allocates. The keys are views; the texts must outlive
-// the index. A value pointer stays valid until the next insertion.
+// only when the hash parts agree. The slot's hash bits also place it, so growing the table never
+// hashes a key again. No entry allocates. The keys are views; the texts must outlive the index.
+// A value pointer stays valid until the next insertion.
 template <typename Value>
 class TextIdIndex {
  public:
@@ -25,9 +26,8 @@ class TextIdIndex {
   // Adds the key when it is absent. Returns the stored value and whether it was added.
   std::pair<Value*, bool> Insert(std::string_view key, const Value& value) {
     if ((entries_.size() + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
-    const std::uint64_t hash = Hash(key);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+    const std::uint32_t tag = Tag(key);
+    for (std::size_t i = tag & Mask();; i = (i + 1) & Mask()) {
       Slot& slot = slots_[i];
       if (slot.entry == 0) {
         entries_.push_back(Entry{key, value});
@@ -41,9 +41,8 @@ class TextIdIndex {
   }
 
   const Value* Find(std::string_view key) const {
-    const std::uint64_t hash = Hash(key);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+    const std::uint32_t tag = Tag(key);
+    for (std::size_t i = tag & Mask();; i = (i + 1) & Mask()) {
       const Slot& slot = slots_[i];
       if (slot.entry == 0) return nullptr;
       if (slot.tag != tag) continue;
@@ -64,7 +63,9 @@ class TextIdIndex {
     Value value;
   };
 
-  static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  static std::uint32_t Tag(std::string_view key) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key) >> 32);
+  }
   static std::size_t SlotsFor(std::size_t expected) {
     std::size_t slots = 16;
     while (slots < expected * 2) slots *= 2;
@@ -73,12 +74,13 @@ class TextIdIndex {
   std::size_t Mask() const { return slots_.size() - 1; }
 
   void Rehash(std::size_t slotCount) {
-    slots_.assign(slotCount, Slot{});
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-      const std::uint64_t hash = Hash(entries_[e].key);
-      std::size_t i = hash & Mask();
+    std::vector<Slot> old(slotCount);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.entry == 0) continue;
+      std::size_t i = slot.tag & Mask();
       while (slots_[i].entry != 0) i = (i + 1) & Mask();
-      slots_[i] = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(e + 1)};
+      slots_[i] = slot;
     }
   }
 

@@ -78,5 +78,60 @@ TEST(StateLoadValidationTest, AcceptedEdges) {
   }
 }
 
+// Records of different kinds that share an id: each lookup of a parent or a target still finds
+// the record of its own kind, whichever was read first, and the load is refused for the shared
+// id. Ids written with escapes are found again after later lines were split.
+TEST(StateLoadValidationTest, IdsSharedAcrossKinds) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* status;  // null: loads
+  };
+  const std::vector<Case> cases = {
+      {"cue of a sequence whose id a timecode took first",
+       {"timecode|x||30|0|3600|0|0||", "sequence|x|||", "cue|x|c1|1||0|-1|0|-1|0|0|||"},
+       "Project model has duplicate entity id"},
+      {"event of a track whose id a cue took first",
+       {"sequence|s|||", "cue|s|x|1||0|-1|0|-1|0|0|||", "timecode|tc||30|0|3600|0|0||",
+        "track|tc|x|||0|0|Goto||*|0|1|1|", "event|x|e1|1|Go|||||-1|0|"},
+       "Project model has duplicate entity id"},
+      {"binding of an event whose id a track took first",
+       {"timecode|tc||30|0|3600|0|0||", "track|tc|x|||0|0|Goto||*|0|1|1|",
+        "track|tc|t2|||0|0|Goto||*|0|1|1|", "event|t2|x|1|Go|||||-1|0|",
+        "event|t2|e2|2|Go|||||-1|0|", "binding|event|x|ns|key|value"},
+       "Project model has duplicate entity id"},
+      {"track bound to a sequence whose id an event took first",
+       {"timecode|tc||30|0|3600|0|0||", "track|tc|t2||s|0|0|Goto||*|0|1|1|",
+        "track|tc|t1|||0|0|Goto||*|0|1|1|", "event|t1|s|1|Go|||||-1|0|", "sequence|s|||"},
+       "Project model has duplicate entity id"},
+      {"event targeting a cue whose id a later checked event took first",
+       {"timecode|tc||30|0|3600|0|0||", "track|tc|t1||s|0|0|Goto||*|0|1|1|",
+        "event|t1|e1|1|Go|c||||-1|0|", "track|tc|t2|||0|0|Goto||*|0|1|1|",
+        "event|t2|c|1|Go|||||-1|0|", "sequence|s|||", "cue|s|c|1||0|-1|0|-1|0|0|||"},
+       "Project model has duplicate entity id"},
+      {"ids written with escapes, looked up lines later",
+       {"timecode|tc||30|0|3600|0|0||", "track|tc|t\\|1|||0|0|Goto||*|0|1|1|",
+        "track|tc|t\\\\|||0|0|Goto||*|0|1|1|", "event|t\\|1|e\\|1|1|Go|||||-1|0|",
+        "event|t\\\\|e\\\\|2|Go|||||-1|0|", "binding|event|e\\|1|ns|key|value",
+        "binding|track|t\\|1|ns|key|value"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    ShowProject project;
+    std::string status;
+    const bool loaded = ProjectStateCodec::Deserialize(StateText(c.lines), project, status);
+    EXPECT_EQ(loaded, c.status == nullptr) << c.what << ": " << status;
+    if (c.status != nullptr) {
+      EXPECT_EQ(status, c.status) << c.what;
+    } else if (loaded) {
+      ASSERT_EQ(project.timecodes.size(), 1u);
+      ASSERT_EQ(project.timecodes[0].tracks.size(), 2u);
+      EXPECT_EQ(project.timecodes[0].tracks[0].bindings.size(), 1u) << c.what;
+      ASSERT_EQ(project.timecodes[0].tracks[0].events.size(), 1u);
+      EXPECT_EQ(project.timecodes[0].tracks[0].events[0].bindings.size(), 1u) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vlt3
