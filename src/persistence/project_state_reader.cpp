@@ -79,8 +79,13 @@ class StateTextReader {
   std::string FieldText(std::size_t index) const { return std::string(fields_[index]); }
   // Adds the record's id (field `index`) to the entity index.
   void AddEntity(std::size_t index, const LoadedEntityPlace& place) {
+    AddEntity(index, entities_.Prepare(Field(index)), place);
+  }
+  // As above with the id's hash bits from `Prepare` at the start of the record: its slot is
+  // fetched while the other fields are read.
+  void AddEntity(std::size_t index, std::uint32_t tag, const LoadedEntityPlace& place) {
     const std::string_view id = Field(index);
-    entities_.Add(fields_.HeldEscapes() ? entities_.StableId(id) : id, place);
+    entities_.Add(fields_.HeldEscapes() ? entities_.StableId(id) : id, tag, place);
   }
   bool Fail(std::string& error, std::string_view text) const {
     error.assign(text);
@@ -417,8 +422,9 @@ bool StateTextReader::ReadCue(std::string& error) {
   }
   std::vector<Cue>& cues = fresh_.sequences[*lastSequence_].cues;
   if (cues.empty()) cues.reserve(CountRecordRun("cue", Field(1)));
-  AddEntity(2, {LoadedEntityKind::kCue, static_cast<std::uint32_t>(*lastSequence_),
-                static_cast<std::uint32_t>(cues.size())});
+  const LoadedEntityPlace place{LoadedEntityKind::kCue, static_cast<std::uint32_t>(*lastSequence_),
+                                static_cast<std::uint32_t>(cues.size())};
+  const std::uint32_t idTag = entities_.Prepare(Field(2));
   // Built in place: on a refusal the whole fresh model is dropped.
   Cue& cue = cues.emplace_back();
   cue.id = Field(2);
@@ -436,6 +442,7 @@ bool StateTextReader::ReadCue(std::string& error) {
   cue.command = Field(11);
   cue.notes = Field(12);
   LoadAuthoredFields(13, DeriveCueAuthoredFields(cue), cue.authoredFields);
+  AddEntity(2, idTag, place);
   // A default name is not stored as a name. The derived set holds "name" for every other
   // name, so a name left out of the set is the default one.
   if (!cue.name.empty() && cue.authoredFields.count("name") == 0) cue.name.clear();
@@ -587,7 +594,7 @@ bool StateTextReader::ReadEvent(std::string& error) {
   if (events.empty()) events.reserve(CountRecordRun("event", Field(1)));
   const LoadedEntityPlace place{LoadedEntityKind::kEvent, parent->outer, parent->inner,
                                 static_cast<std::uint32_t>(events.size())};
-  AddEntity(2, place);
+  const std::uint32_t idTag = entities_.Prepare(Field(2));
   // Built in place: on a refusal the whole fresh model is dropped.
   Event& event = events.emplace_back();
   event.id = Field(2);
@@ -623,6 +630,7 @@ bool StateTextReader::ReadEvent(std::string& error) {
     return false;
   }
   LoadAuthoredFields(11, DeriveEventAuthoredFields(event), event.authoredFields);
+  AddEntity(2, idTag, place);
   lastEvent_ = place;
   return true;
 }

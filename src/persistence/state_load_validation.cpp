@@ -438,8 +438,9 @@ bool RememberUniqueId(TextIdIndex<bool>& ids, std::string_view id, std::string_v
   return true;
 }
 
-void LoadedEntityIndex::Add(std::string_view id, const LoadedEntityPlace& place) {
-  const auto [first, added] = ids_.Insert(id, place);
+void LoadedEntityIndex::Add(std::string_view id, std::uint32_t tag,
+                            const LoadedEntityPlace& place) {
+  const auto [first, added] = ids_.Insert(id, tag, place);
   if (added) return;
   sharedIds_ = true;
   if (first->kind == place.kind) return;

@@ -50,7 +50,16 @@ class LoadedEntityIndex {
   explicit LoadedEntityIndex(std::size_t expected) : ids_(expected) {}
 
   // The view must outlive the index; `StableId` gives one for a text that would not.
-  void Add(std::string_view id, const LoadedEntityPlace& place);
+  void Add(std::string_view id, const LoadedEntityPlace& place) {
+    Add(id, TextIdIndex<LoadedEntityPlace>::Tag(id), place);
+  }
+  // The id's hash bits, its slot fetched into the cache for an `Add` a record later.
+  std::uint32_t Prepare(std::string_view id) const {
+    const std::uint32_t tag = TextIdIndex<LoadedEntityPlace>::Tag(id);
+    ids_.Prefetch(tag);
+    return tag;
+  }
+  void Add(std::string_view id, std::uint32_t tag, const LoadedEntityPlace& place);
   const LoadedEntityPlace* Find(LoadedEntityKind kind, std::string_view id) const;
   bool Contains(std::string_view id) const { return ids_.Contains(id); }
   // True once two records (of any kinds) have shared an id.

@@ -25,8 +25,11 @@ class TextIdIndex {
 
   // Adds the key when it is absent. Returns the stored value and whether it was added.
   std::pair<Value*, bool> Insert(std::string_view key, const Value& value) {
+    return Insert(key, Tag(key), value);
+  }
+  // As above with the key's `Tag`, computed earlier.
+  std::pair<Value*, bool> Insert(std::string_view key, std::uint32_t tag, const Value& value) {
     if ((entries_.size() + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
-    const std::uint32_t tag = Tag(key);
     for (std::size_t i = tag & Mask();; i = (i + 1) & Mask()) {
       Slot& slot = slots_[i];
       if (slot.entry == 0) {
@@ -53,6 +56,14 @@ class TextIdIndex {
 
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
 
+  // The hash bits a key is placed by.
+  static std::uint32_t Tag(std::string_view key) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key) >> 32);
+  }
+  // Asks the processor to fetch the slot a key with this tag is probed at first, so an insertion
+  // a little later finds it in the cache.
+  void Prefetch(std::uint32_t tag) const { __builtin_prefetch(&slots_[tag & Mask()], 1); }
+
  private:
   struct Slot {
     std::uint32_t tag = 0;
@@ -63,9 +74,6 @@ class TextIdIndex {
     Value value;
   };
 
-  static std::uint32_t Tag(std::string_view key) {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key) >> 32);
-  }
   static std::size_t SlotsFor(std::size_t expected) {
     std::size_t slots = 16;
     while (slots < expected * 2) slots *= 2;
