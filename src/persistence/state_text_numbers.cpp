@@ -48,31 +48,52 @@ bool ReadDigits(std::string_view digits, std::uint64_t limit, std::uint64_t& val
   return true;
 }
 
-// Plain decimals of at most 15 digits, the form the writer uses for model times: both the digits
-// and the power of ten are exact doubles, so one division rounds correctly. `value` is set only
-// on success.
-inline bool TryParseShortDecimal(std::string_view text, double& value) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// Decimals, with or without an exponent, whose digits make a whole number of at most 2^53 and
+// whose power of ten is at most 22 either way: both are exact doubles, so one multiplication or
+// division rounds correctly and gives what a full parser gives. Model times and cue numbers are
+// all of this form. `value` is set only on success; any other text is left to the full parser.
+inline bool TryParseExactDecimal(std::string_view text, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int kLargestPower = 22;
+  constexpr std::uint64_t kLargestExactWhole = std::uint64_t{1} << 53;
+  // Nineteen digits cannot wrap a 64-bit whole number.
+  constexpr std::ptrdiff_t kMostDigits = 19;
   const char* p = text.data();
   const char* const end = p + text.size();
   std::uint64_t digits = 0;
   const char* const wholeStart = p;
   for (; p != end && IsDigit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-  const std::ptrdiff_t wholeCount = p - wholeStart;
-  std::ptrdiff_t decimals = 0;
+  std::ptrdiff_t digitCount = p - wholeStart;
+  int exponent = 0;
   if (p != end && *p == '.') {
     const char* const fractionStart = ++p;
     for (; p != end && IsDigit(*p); ++p) {
       digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
     }
-    decimals = p - fractionStart;
+    digitCount += p - fractionStart;
+    exponent = -static_cast<int>(p - fractionStart);
   }
-  // More than 15 digits could wrap; those are refused before the value is used.
-  if (p != end || wholeCount + decimals == 0 || wholeCount + decimals > 15) return false;
+  // Too many digits could have wrapped; those are refused before the value is used.
+  if (digitCount == 0 || digitCount > kMostDigits) return false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    const char* const exponentStart = p;
+    int written = 0;
+    for (; p != end && IsDigit(*p) && written <= 2 * kLargestPower + kMostDigits; ++p) {
+      written = written * 10 + (*p - '0');
+    }
+    if (p == exponentStart) return false;
+    exponent += negative ? -written : written;
+  }
+  if (p != end || digits > kLargestExactWhole) return false;
+  if (exponent < -kLargestPower || exponent > kLargestPower) return false;
+  const auto whole = static_cast<double>(digits);
   // Whole numbers need no division (a division by one changes nothing).
-  value = decimals == 0 ? static_cast<double>(digits)
-                        : static_cast<double>(digits) / kPowersOfTen[decimals];
+  value = exponent >= 0 ? whole * kPowersOfTen[exponent] : whole / kPowersOfTen[-exponent];
   return true;
 }
 
@@ -167,17 +188,17 @@ bool ParseStateUnsigned(std::string_view text, std::uint64_t maximum, std::uint6
 }
 
 bool ParseStateReal(std::string_view text, double& value) {
-  // Stored model numbers are plain decimals with at most a minus sign: read those first.
+  // Stored model numbers are decimals with at most a minus sign: read those first.
   const std::string_view magnitude = text.starts_with('-') ? text.substr(1) : text;
-  if (!magnitude.empty() && IsDigit(magnitude.front()) && TryParseShortDecimal(magnitude, value)) {
+  if (!magnitude.empty() && IsDigit(magnitude.front()) && TryParseExactDecimal(magnitude, value)) {
     if (magnitude.size() != text.size()) value = -value;
     return true;
   }
   SkipSpace(text);
   const bool negative = TakeSign(text);
-  double shortDecimal = 0.0;
-  if (TryParseShortDecimal(text, shortDecimal)) {
-    value = negative ? -shortDecimal : shortDecimal;
+  double exactDecimal = 0.0;
+  if (TryParseExactDecimal(text, exactDecimal)) {
+    value = negative ? -exactDecimal : exactDecimal;
     return true;
   }
   std::chars_format format = std::chars_format::general;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -151,6 +153,117 @@ TEST(StateTextNumbersTest, CommaLocaleChangesNothing) {
   EXPECT_TRUE(ParseStateReal("2.5", value));
   EXPECT_EQ(value, 2.5);
   EXPECT_FALSE(ParseStateReal("2,5", value));
+}
+
+// What strtod reads in the C locale, held to the same refusals: the whole text, finite, neither
+// overflowing nor underflowing.
+bool StrtodReal(const std::string& text, double& value) {
+  errno = 0;
+  char* end = nullptr;
+  const double parsed = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE ||
+      !std::isfinite(parsed)) {
+    return false;
+  }
+  value = parsed;
+  return true;
+}
+
+void ExpectReadAsStrtod(const std::string& text) {
+  double expected = 0;
+  double read = 0;
+  const bool expectedOk = StrtodReal(text, expected);
+  ASSERT_EQ(ParseStateReal(text, read), expectedOk) << text;
+  if (expectedOk) {
+    // Bit for bit, so a sign of zero or a last bit of rounding shows.
+    ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text << " " << read;
+  }
+}
+
+// Decimals are read by one exact multiplication or division when their digits and power of ten
+// allow it, and by the full parser otherwise; either way the value is strtod's to the last bit,
+// at the edges of the quick form (2^53, 1e22, nineteen digits) and beyond them.
+TEST(StateTextNumbersTest, DecimalsReadAsStrtodDoes) {
+  const std::vector<std::string> edges = {
+      "0",
+      "-0",
+      "0.0",
+      "-0.000",
+      "5.",
+      ".5",
+      "-.5",
+      "00012.50",
+      "9007199254740992",
+      "9007199254740993",
+      "-9007199254740993",
+      "9007199254740992e22",
+      "900719925474099.3e-7",
+      "1e22",
+      "1e23",
+      "1e-22",
+      "1e-23",
+      "123456789012345e22",
+      "123456789012345e-22",
+      "1234567890123456789",
+      "12345678901234567890",
+      "0.0000000000000000001",
+      "0.00000000000000000001234",
+      "1.7976931348623157e308",
+      "1.7976931348623159e308",
+      "2.2250738585072014e-308",
+      "4.9e-324",
+      "0e999",
+      "0e-999",
+      "1e0",
+      "1E+2",
+      "1e-0",
+      "2.5e",
+      "2.5e+",
+      "2.5e-",
+      "e5",
+      ".",
+      "-",
+      "1.2.3",
+      "1e5.5",
+      "0x1p3",
+      "1e99999999999999999999",
+      "1e-99999999999999999999",
+      "9999999.999",
+      "0.001",
+      "-1",
+      "1209600",
+      "0.1",
+      "0.3",
+      "2.675",
+      "1.0000000000000002",
+      "1.00000000000000011102230246251565404236316680908203125",
+  };
+  for (const std::string& text : edges) ExpectReadAsStrtod(text);
+
+  std::mt19937_64 random(22);
+  std::uniform_int_distribution<int> digitCount(1, 21);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::uniform_int_distribution<int> coin(0, 3);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = coin(random) == 0 ? "-" : "";
+    const int whole = digitCount(random) - 1;
+    for (int d = 0; d < whole; ++d) text.push_back(static_cast<char>('0' + digit(random)));
+    if (whole == 0 || coin(random) != 0) {
+      text.push_back('.');
+      for (int d = digitCount(random) - (whole == 0 ? 0 : 1); d > 0; --d) {
+        text.push_back(static_cast<char>('0' + digit(random)));
+      }
+    }
+    if (coin(random) == 0) text += "e" + std::to_string(exponent(random));
+    ExpectReadAsStrtod(text);
+    // What the writer writes reads back through the same path.
+    std::uint64_t bits = random();
+    double raw = 0;
+    std::memcpy(&raw, &bits, sizeof raw);
+    if (std::isfinite(raw)) ExpectReadAsStrtod(Real(raw));
+    ExpectReadAsStrtod(Real(std::round(raw) / 1000.0));
+  }
 }
 
 }  // namespace
