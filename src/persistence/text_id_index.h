@@ -62,7 +62,11 @@ class TextIdIndex {
   }
   // Asks the processor to fetch the slot a key with this tag is probed at first, so an insertion
   // a little later finds it in the cache.
-  void Prefetch(std::uint32_t tag) const { __builtin_prefetch(&slots_[tag & Mask()], 1); }
+  void Prefetch([[maybe_unused]] std::uint32_t tag) const {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&slots_[tag & Mask()], 1);
+#endif
+  }
 
  private:
   struct Slot {
