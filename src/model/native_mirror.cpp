@@ -220,8 +220,12 @@ class PieceTable {
     // The first bound not below `time` lies within the time's bucket or is the next one's
     // first; a binary search over the whole list cost most of a refresh in mispredictions.
     const std::size_t bucket = BucketOf(time);
-    const auto bound = std::lower_bound(bounds_.begin() + bucketFirst_[bucket],
-                                        bounds_.begin() + bucketFirst_[bucket + 1], time);
+    const std::size_t first = bucketFirst_[bucket];
+    const std::size_t last = bucketFirst_[bucket + 1];
+    if (first == last) {
+      return 2 * first;  // no bound shares the time's bucket, so none equals the time
+    }
+    const auto bound = std::lower_bound(bounds_.begin() + first, bounds_.begin() + last, time);
     const auto index = static_cast<std::size_t>(bound - bounds_.begin());
     return 2 * index + (bound != bounds_.end() && *bound == time ? 1 : 0);
   }
@@ -291,11 +295,15 @@ class PieceTable {
     return entry.endSeconds + kModelEpsilon;
   }
 
-  // As many equal buckets over the bounds' span as there are bounds. `BucketOf` never
-  // decreases with the time, so bucket b's first bound index is the first bound whose own
-  // bucket is b or later, and no bound below a time lies in a later bucket than the time's.
+  // Equal buckets over the bounds' span, several per bound so that most times fall in a bucket
+  // without one and need no search: a search's unpredictable branches on a time just read
+  // from memory stall the walk over the events. `BucketOf` never decreases with the time, so
+  // bucket b's first bound index is the first bound whose own bucket is b or later, and no bound
+  // below a time lies in a later bucket than the time's.
+  static constexpr std::size_t kBucketsPerBound = 8;
+
   void BuildBuckets() {
-    bucketCount_ = std::max<std::size_t>(bounds_.size(), 1);
+    bucketCount_ = std::max<std::size_t>(kBucketsPerBound * bounds_.size(), 1);
     const double span = bounds_.empty() ? 0.0 : bounds_.back() - bounds_.front();
     origin_ = bounds_.empty() ? 0.0 : bounds_.front();
     scale_ = span > 0.0 ? static_cast<double>(bucketCount_) / span : 0.0;
@@ -531,15 +539,22 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
   const std::vector<const NativeMarkerRegion*> pieceAnswers =
       checkOnTheWay ? table.Answers(std::vector<bool>(table.PieceCount(), true))
                     : std::vector<const NativeMarkerRegion*>();
+  // The id each piece's answer would store, so that the usual event, whose stored id is that
+  // answer's or empty with none, costs one comparison.
+  std::vector<std::string_view> pieceIds(pieceAnswers.size());
+  for (std::size_t piece = 0; piece < pieceAnswers.size(); ++piece) {
+    if (pieceAnswers[piece] != nullptr) {
+      pieceIds[piece] = pieceAnswers[piece]->id;
+    }
+  }
   bool storedHold = checkOnTheWay;
 
-  bool hasContent = false;
-  double contentLow = 0.0;
-  double contentHigh = 0.0;
+  // Empty while low > high.
+  double contentLow = std::numeric_limits<double>::infinity();
+  double contentHigh = -std::numeric_limits<double>::infinity();
   auto include = [&](double low, double high) {
-    contentLow = hasContent ? std::min(contentLow, low) : low;
-    contentHigh = hasContent ? std::max(contentHigh, high) : high;
-    hasContent = true;
+    contentLow = std::min(contentLow, low);
+    contentHigh = std::max(contentHigh, high);
   };
   for (const TimeRange& range : timecode.ranges) {
     const double start = offset + range.startSeconds;
@@ -556,7 +571,8 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
       }
       const std::size_t piece = table.PieceOf(time);
       pieces.push_back(piece);
-      if (storedHold) {
+      if (storedHold &&
+          (piece == PieceTable::kNoPiece || event.nativeRegionId != pieceIds[piece])) {
         const NativeMarkerRegion* answer =
             resolver.Resolve(event, piece == PieceTable::kNoPiece ? nullptr : pieceAnswers[piece]);
         storedHold = event.nativeRegionId ==
@@ -564,7 +580,7 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
       }
     }
   }
-  if (hasContent) {
+  if (contentLow <= contentHigh) {
     lo = std::min(lo, contentLow);
     hi = std::max(hi, contentHigh);
   }
