@@ -541,6 +541,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
     t.clear();
     if (!line.isBlock && !plainMarkerHead) TokenizeRppLineInto(line.text, &t, &unclosed);
     std::string_view head = plainMarkerHead ? "MARKER" : t.empty() ? std::string_view() : t[0];
+    const bool isMarker = plainMarkerHead || head == "MARKER";
     auto readMarker = [&](HostMarker* into, bool* hasGuid) {
       if (plainMarkerHead) {
         if (TryReadPlainMarkerLine(line.text, into, hasGuid)) return true;
@@ -548,7 +549,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       }
       return ReadMarkerLine(line.sourceLine, t, unclosed, into, hasGuid, &error);
     };
-    if (openRegion && head != "MARKER") {
+    if (openRegion && !isMarker) {
       error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
               " has no end line";
       return result;
@@ -571,7 +572,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       }
       continue;
     }
-    if (head == "MARKER" && openRegion) {
+    if (isMarker && openRegion) {
       // The end line of a region: read as a marker, but only its number and position count.
       HostMarker end;
       bool hasGuid = false;
@@ -590,7 +591,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       openRegion = nullptr;
       continue;
     }
-    if (head == "MARKER") {
+    if (isMarker) {
       HostMarker* marker = project->AppendMarker();
       bool hasGuid = false;
       if (!readMarker(marker, &hasGuid)) return result;
