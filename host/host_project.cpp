@@ -16,15 +16,21 @@ constexpr int HexValue(char c) {
   return -1;
 }
 
-// Hex digit values by byte, -1 for the rest; a table, as GUIDs are random text.
-struct HexTable {
-  signed char value[256];
-  constexpr HexTable() : value() {
-    for (int i = 0; i < 256; ++i)
-      value[i] = static_cast<signed char>(HexValue(static_cast<char>(i)));
+// The byte two hex digits make, by the pair's two bytes (first one high), -1 for pairs that are
+// not two hex digits; a table, as files hold a GUID on every marker line.
+struct HexPairTable {
+  short value[1 << 16];
+  constexpr HexPairTable() : value() {
+    for (int high = 0; high < 256; ++high) {
+      for (int low = 0; low < 256; ++low) {
+        const int h = HexValue(static_cast<char>(high));
+        const int l = HexValue(static_cast<char>(low));
+        value[(high << 8) | low] = static_cast<short>(h < 0 || l < 0 ? -1 : (h << 4) | l);
+      }
+    }
   }
 };
-constexpr HexTable kHex;
+constexpr HexPairTable kHexPairs;
 
 unsigned char UpperAsciiByte(char c) {
   auto byte = static_cast<unsigned char>(c);
@@ -67,29 +73,31 @@ std::string FormatGuid(const GUID& g) {
 }
 
 bool TryParseGuid(std::string_view text, GUID* guid) {
-  // {8-4-4-4-12}: where each of the sixteen bytes' two hex digits stand.
-  static constexpr unsigned char kByteAt[16] = {1,  3,  5,  7,  10, 12, 15, 17,
-                                                20, 22, 25, 27, 29, 31, 33, 35};
+  // {8-4-4-4-12}
   if (text.size() != 38 || text[0] != '{' || text[9] != '-' || text[14] != '-' || text[19] != '-' ||
       text[24] != '-' || text[37] != '}') {
     return false;
   }
-  unsigned char bytes[16];
-  int invalid = 0;
-  for (size_t i = 0; i < 16; ++i) {
-    int high = kHex.value[static_cast<unsigned char>(text[kByteAt[i]])];
-    int low = kHex.value[static_cast<unsigned char>(text[kByteAt[i] + 1])];
-    invalid |= high | low;  // negative when either is no hex digit
-    bytes[i] = static_cast<unsigned char>(((high & 15) << 4) | (low & 15));
-  }
+  int invalid = 0;  // turns negative when a pair holds a byte that is no hex digit
+  auto byteAt = [&](size_t at) {
+    const int value =
+        kHexPairs.value[(static_cast<unsigned>(static_cast<unsigned char>(text[at])) << 8) |
+                        static_cast<unsigned char>(text[at + 1])];
+    invalid |= value;
+    return static_cast<unsigned>(value & 0xFF);
+  };
+  const unsigned data1 = (byteAt(1) << 24) | (byteAt(3) << 16) | (byteAt(5) << 8) | byteAt(7);
+  const unsigned data2 = (byteAt(10) << 8) | byteAt(12);
+  const unsigned data3 = (byteAt(15) << 8) | byteAt(17);
+  static constexpr size_t kData4At[8] = {20, 22, 25, 27, 29, 31, 33, 35};
+  // Gathered in a whole number: bytes stored one by one and read back at once would stall.
+  uint64_t data4 = 0;
+  for (size_t at : kData4At) data4 = (data4 << 8) | byteAt(at);
   if (invalid < 0) return false;
-  GUID parsed{};
-  parsed.Data1 = (static_cast<unsigned>(bytes[0]) << 24) | (static_cast<unsigned>(bytes[1]) << 16) |
-                 (static_cast<unsigned>(bytes[2]) << 8) | bytes[3];
-  parsed.Data2 = static_cast<unsigned short>((bytes[4] << 8) | bytes[5]);
-  parsed.Data3 = static_cast<unsigned short>((bytes[6] << 8) | bytes[7]);
-  for (size_t i = 0; i < 8; ++i) parsed.Data4[i] = bytes[8 + i];
-  *guid = parsed;
+  guid->Data1 = data1;
+  guid->Data2 = static_cast<unsigned short>(data2);
+  guid->Data3 = static_cast<unsigned short>(data3);
+  for (size_t i = 0; i < 8; ++i) guid->Data4[i] = static_cast<unsigned char>(data4 >> (56 - 8 * i));
   return true;
 }
 

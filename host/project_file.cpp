@@ -85,15 +85,6 @@ bool ReadIntField(int line, const Tokens& t, size_t index, const char* what, int
   return true;
 }
 
-constexpr int kMarkerModelledFlags = 1 | 8 | 16;
-
-void SetMarkerFlags(int flags, HostMarker* marker) {
-  marker->isRegion = (flags & 1) != 0;
-  marker->selected = (flags & 8) != 0;
-  marker->hidden = (flags & 16) != 0;
-  marker->otherFlags = flags & ~kMarkerModelledFlags;
-}
-
 bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* marker,
                     bool* hasGuid, std::string* error) {
   if (t.size() < 5) {
@@ -133,83 +124,6 @@ bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* m
   }
   return true;
 }
-
-bool IsFieldBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsFieldQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
-
-// Walks the fields of one line as TokenizeRppLine splits them, for the shapes it handles alone.
-class PlainFieldCursor {
- public:
-  explicit PlainFieldCursor(std::string_view line)
-      : at_(line.data()), end_(line.data() + line.size()) {}
-
-  // Moves to the next field's first byte; false at the end of the line.
-  bool NextField() {
-    while (at_ != end_ && IsFieldBlank(*at_)) ++at_;
-    return at_ != end_;
-  }
-  // An unquoted field up to the next blank; empty when the field starts with a quote.
-  std::string_view TakeBare() {
-    const char* start = at_;
-    if (IsFieldQuote(*at_)) return {};
-    while (at_ != end_ && !IsFieldBlank(*at_)) ++at_;
-    return {start, static_cast<size_t>(at_ - start)};
-  }
-  // Up to nine plain digits, as TryParseRppInt reads them; false for any other field.
-  bool TakeDigits(int* value) {
-    const char* start = at_;
-    unsigned parsed = 0;
-    while (at_ != end_ && static_cast<unsigned char>(*at_ - '0') <= 9) {
-      parsed = parsed * 10 + static_cast<unsigned>(*at_ - '0');
-      ++at_;
-    }
-    if (at_ == start || at_ - start > 9 || !AtFieldEnd()) return false;
-    *value = static_cast<int>(parsed);
-    return true;
-  }
-  // A number as TryParseRppDouble reads it, parsed where it stands: where from_chars stops must
-  // be the field's end. A leading '+' is left to the general path.
-  bool TakeNumber(double* value) {
-    double parsed = 0;
-    auto [stop, ec] = std::from_chars(at_, end_, parsed);
-    if (ec != std::errc() || stop == at_ || !std::isfinite(parsed)) return false;
-    at_ = stop;
-    if (!AtFieldEnd()) return false;
-    *value = parsed;
-    return true;
-  }
-  // A GUID field: TryParseGuid takes no blank, so 38 bytes it reads followed by a field end are
-  // the whole field.
-  bool TakeGuid(GUID* guid) {
-    constexpr size_t kGuidText = 38;
-    if (static_cast<size_t>(end_ - at_) < kGuidText ||
-        !TryParseGuid(std::string_view(at_, kGuidText), guid)) {
-      return false;
-    }
-    at_ += kGuidText;
-    return AtFieldEnd();
-  }
-  // A bare field, or a quoted one closed and followed by a blank or the line's end; false for
-  // the rest, where the tokenizer's rules for unclosed and adjoining quotes come in.
-  bool TakeText(std::string_view* text) {
-    if (!IsFieldQuote(*at_)) {
-      *text = TakeBare();
-      return true;
-    }
-    const void* close = std::memchr(at_ + 1, *at_, static_cast<size_t>(end_ - at_ - 1));
-    if (!close) return false;
-    const char* after = static_cast<const char*>(close) + 1;
-    *text = std::string_view(at_ + 1, static_cast<size_t>(after - at_ - 2));
-    at_ = after;
-    return AtFieldEnd();
-  }
-
- private:
-  bool AtFieldEnd() const { return at_ == end_ || IsFieldBlank(*at_); }
-
-  const char* at_;
-  const char* end_;
-};
 
 constexpr int kLaneModelledFlags = 1 | 2 | 12;
 
@@ -542,6 +456,15 @@ RppNode ExtStateBlock(const ExtStateMap& state) {
 
 }  // namespace
 
+constexpr int kMarkerModelledFlags = 1 | 8 | 16;
+
+void SetMarkerFlags(int flags, HostMarker* marker) {
+  marker->isRegion = (flags & 1) != 0;
+  marker->selected = (flags & 8) != 0;
+  marker->hidden = (flags & 16) != 0;
+  marker->otherFlags = flags & ~kMarkerModelledFlags;
+}
+
 std::vector<RppNode> NodesFromLines(const std::vector<std::string>& lines) {
   RppNode holder;
   std::vector<RppNode*> stack = {&holder};
@@ -563,58 +486,6 @@ std::vector<RppNode> NodesFromLines(const std::vector<std::string>& lines) {
     }
   }
   return std::move(holder.children);
-}
-
-bool TryReadPlainMarkerLine(std::string_view line, HostMarker* marker, bool* hasGuid) {
-  constexpr std::string_view kHead = "MARKER";
-  if (!line.starts_with(kHead) || line.size() == kHead.size() ||
-      !IsFieldBlank(line[kHead.size()])) {
-    return false;
-  }
-  PlainFieldCursor fields(line.substr(kHead.size()));
-  int number = 0;
-  double start = 0;
-  std::string_view name;
-  int flags = 0;
-  if (!fields.NextField() || !fields.TakeDigits(&number)) return false;
-  if (!fields.NextField() || !fields.TakeNumber(&start)) return false;
-  if (!fields.NextField() || !fields.TakeText(&name)) return false;
-  if (!fields.NextField() || !fields.TakeDigits(&flags)) return false;
-  // The optional fields, each read only when the line holds it; the rest stay as they are.
-  int color = marker->color;
-  std::string_view colorOrder;
-  GUID guid = marker->guid;
-  int lane = marker->lane;
-  bool readGuid = false;
-  if (fields.NextField()) {
-    if (!fields.TakeDigits(&color)) return false;
-    if (fields.NextField()) {
-      if (fields.TakeBare().empty()) return false;  // not read, but a quote would need the rules
-      if (fields.NextField()) {
-        colorOrder = fields.TakeBare();
-        if (colorOrder != "B" && colorOrder != "R") return false;
-        if (fields.NextField()) {
-          if (!fields.TakeGuid(&guid)) return false;
-          readGuid = true;
-          if (fields.NextField()) {
-            if (fields.TakeBare().empty()) return false;
-            if (fields.NextField() && !fields.TakeDigits(&lane)) return false;
-          }
-        }
-      }
-    }
-  }
-  marker->number = number;
-  marker->start = start;
-  marker->end = start;
-  marker->name.assign(name.data(), name.size());
-  SetMarkerFlags(flags, marker);
-  marker->color = color;
-  if (!colorOrder.empty()) marker->colorOrder.assign(colorOrder.data(), colorOrder.size());
-  marker->guid = guid;
-  marker->lane = lane;
-  *hasGuid = readGuid;
-  return true;
 }
 
 bool ReadMarkerLineText(int sourceLine, std::string_view line, HostMarker* marker, bool* hasGuid,
@@ -670,6 +541,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
     t.clear();
     if (!line.isBlock && !plainMarkerHead) TokenizeRppLineInto(line.text, &t, &unclosed);
     std::string_view head = plainMarkerHead ? "MARKER" : t.empty() ? std::string_view() : t[0];
+    const bool isMarker = plainMarkerHead || head == "MARKER";
     auto readMarker = [&](HostMarker* into, bool* hasGuid) {
       if (plainMarkerHead) {
         if (TryReadPlainMarkerLine(line.text, into, hasGuid)) return true;
@@ -677,7 +549,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       }
       return ReadMarkerLine(line.sourceLine, t, unclosed, into, hasGuid, &error);
     };
-    if (openRegion && head != "MARKER") {
+    if (openRegion && !isMarker) {
       error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
               " has no end line";
       return result;
@@ -700,7 +572,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       }
       continue;
     }
-    if (head == "MARKER" && openRegion) {
+    if (isMarker && openRegion) {
       // The end line of a region: read as a marker, but only its number and position count.
       HostMarker end;
       bool hasGuid = false;
@@ -719,7 +591,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
       openRegion = nullptr;
       continue;
     }
-    if (head == "MARKER") {
+    if (isMarker) {
       HostMarker* marker = project->AppendMarker();
       bool hasGuid = false;
       if (!readMarker(marker, &hasGuid)) return result;

@@ -35,6 +35,9 @@ std::string WriteProjectText(const HostProject& project,
 // Turns handler lines into nodes; unbalanced output is closed or dropped, never mis-nested.
 std::vector<RppNode> NodesFromLines(const std::vector<std::string>& lines);
 
+// A MARKER line's flags into the record: the bits modelled, the rest kept as read.
+void SetMarkerFlags(int flags, HostMarker* marker);
+
 // The usual shape of a MARKER line, read in one pass straight into the record: plain whole
 // numbers, a position, a name bare or quoted, and after the flags only bare fields. False for any
 // other line, the record left as it was: ReadMarkerLineText then reads it and words the error.
