@@ -334,10 +334,14 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   {
     const SelectionIdPositions selected(eventIds);
     idIndexByOrdinal.reserve(project.CountEvents());
+    std::size_t previous = SelectionIdPositions::kNone;
     for (const Timecode& timecode : project.timecodes) {
       for (const TimecodeTrack& track : timecode.tracks) {
         for (const Event& event : track.events) {
-          const std::size_t idIndex = selected.Find(event.id);
+          const std::size_t idIndex = selected.FindAfter(previous, event.id);
+          if (idIndex != SelectionIdPositions::kNone) {
+            previous = idIndex;
+          }
           idIndexByOrdinal.push_back(idIndex == SelectionIdPositions::kNone
                                          ? kUnselected
                                          : static_cast<std::uint32_t>(idIndex));
