@@ -16,6 +16,7 @@
 #include "model/event_tokens.h"
 #include "model/model_lookups.h"
 #include "model/selection_id_positions.h"
+#include "model/sorted_runs.h"
 #include "model/tolerant_order.h"
 #include "model/validation_policies.h"
 
@@ -333,10 +334,14 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   {
     const SelectionIdPositions selected(eventIds);
     idIndexByOrdinal.reserve(project.CountEvents());
+    std::size_t previous = SelectionIdPositions::kNone;
     for (const Timecode& timecode : project.timecodes) {
       for (const TimecodeTrack& track : timecode.tracks) {
         for (const Event& event : track.events) {
-          const std::size_t idIndex = selected.Find(event.id);
+          const std::size_t idIndex = selected.FindAfter(previous, event.id);
+          if (idIndex != SelectionIdPositions::kNone) {
+            previous = idIndex;
+          }
           idIndexByOrdinal.push_back(idIndex == SelectionIdPositions::kNone
                                          ? kUnselected
                                          : static_cast<std::uint32_t>(idIndex));
@@ -351,6 +356,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
     const Timecode* timecode = nullptr;
     const TimecodeTrack* track = nullptr;
     double positionSeconds = 0.0;
+    std::uint32_t idIndex = 0;
     bool tokenCanTargetCue = false;
     // The first firing, in time order, of the events answering for it.
     const EffectiveEventTarget* firedTarget = nullptr;
@@ -375,8 +381,8 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
         }
         std::uint32_t& first = pickedById[idIndex];
         if (first == 0) {
-          picked.push_back(
-              {&timecode, &track, event.positionSeconds, EventTokenCanTargetCue(event.token)});
+          picked.push_back({&timecode, &track, event.positionSeconds, idIndex,
+                            EventTokenCanTargetCue(event.token)});
           editabilities.push_back(GetEventNormalEditability(project, timecode, track, event));
           first = static_cast<std::uint32_t>(picked.size());
           answerByOrdinal[ordinal] = first;
@@ -407,36 +413,39 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   };
   std::vector<Ordered> order;
   order.reserve(picked.size());
-  for (std::size_t idIndex = 0; idIndex < pickedById.size(); ++idIndex) {
-    if (const std::uint32_t first = pickedById[idIndex]; first != 0) {
-      const Picked& entry = picked[first - 1];
-      order.push_back({entry.timecode->offsetSeconds + entry.positionSeconds,
-                       static_cast<std::uint32_t>(idIndex), first - 1});
-    }
+  for (std::size_t p = 0; p < picked.size(); ++p) {
+    const Picked& entry = picked[p];
+    order.push_back({entry.timecode->offsetSeconds + entry.positionSeconds, entry.idIndex,
+                     static_cast<std::uint32_t>(p)});
   }
+  // Listed in model order, where a track's events mostly come in time order already: merging
+  // those runs leaves the tolerant sort its check and the ties. NaN times, which that sort keeps
+  // as listed, go by id among themselves.
+  StableSortByRuns(order, [](const Ordered& a, const Ordered& b) {
+    if (std::isnan(a.absoluteSeconds) || std::isnan(b.absoluteSeconds)) {
+      return !std::isnan(a.absoluteSeconds) ||
+             (std::isnan(b.absoluteSeconds) && a.idIndex < b.idIndex);
+    }
+    return a.absoluteSeconds < b.absoluteSeconds;
+  });
   StableSortWithTolerance(
       order, [](const Ordered& entry) { return entry.absoluteSeconds; },
       [](const Ordered& a, const Ordered& b) { return a.idIndex < b.idIndex; });
 
+  // Each item is built in place from its parts: filling a default one cost a second write of
+  // every member.
+  EffectiveEventTarget unresolved[2];
+  unresolved[1].tokenCanTargetCue = true;
   items.reserve(order.size());
   for (const Ordered& ordered : order) {
     const Picked& entry = picked[ordered.picked];
-    SelectedEventTimelineItem& item = items.emplace_back();
-    item.eventId = eventIds.begin()[ordered.idIndex];
-    item.trackId = entry.track->id;
-    item.timecodeId = entry.timecode->id;
-    item.sequenceId = entry.track->sequenceId;
-    item.positionSeconds = entry.positionSeconds;
-    item.absoluteSeconds = ordered.absoluteSeconds;
-    if (entry.firedTarget != nullptr) {
-      item.target = *entry.firedTarget;
-      item.target.explicitTarget = entry.explicitTarget;
-    } else {
-      item.target.tokenCanTargetCue = entry.tokenCanTargetCue;
-    }
     NormalEditability& editability = editabilities[ordered.picked];
-    item.editable = editability.editable;
-    item.editRefusal = std::move(editability.reason);
+    SelectedEventTimelineItem& item = items.emplace_back(
+        eventIds.begin()[ordered.idIndex], entry.track->id, entry.timecode->id,
+        entry.track->sequenceId, entry.positionSeconds, ordered.absoluteSeconds,
+        entry.firedTarget != nullptr ? *entry.firedTarget : unresolved[entry.tokenCanTargetCue],
+        editability.editable, std::move(editability.reason));
+    item.target.explicitTarget = entry.explicitTarget;
   }
   return items;
 }

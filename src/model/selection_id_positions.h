@@ -42,6 +42,16 @@ class SelectionIdPositions {
 
   std::size_t size() const { return ids_.size(); }
 
+  // The same answer, trying the index after `previous` (an earlier answer, or kNone) first: a
+  // show's event ids mostly ascend in model order, so a walk over the model that asks for the ids
+  // of a large selection in turn is mostly answered without hashing.
+  std::size_t FindAfter(std::size_t previous, std::string_view id) const {
+    if (previous != kNone && previous + 1 < ids_.size() && ids_.begin()[previous + 1] == id) {
+      return previous + 1;
+    }
+    return Find(id);
+  }
+
   // The id's index in the set, or kNone.
   std::size_t Find(std::string_view id) const {
     if (slots_.empty()) {

@@ -406,6 +406,29 @@ TEST(SelectedEventTimelineTest, OrdersByTimeThenIdAndSkipsMissingIds) {
   EXPECT_TRUE(BuildSelectedEventTimeline(project, {"gone"}).empty());
 }
 
+// Events without a valid time go after the others, by id among themselves, wherever the model
+// lists them.
+TEST(SelectedEventTimelineTest, EventsWithoutATimeGoLastById) {
+  ShowProject project = ProjectWithSequence();
+  Timecode& timecode = AddTimecode(project, "tc", 0, 99);
+  TimecodeTrack& first = AddTrack(timecode, "t1", "seq");
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  AddEvent(first, "n2", none, "Go");
+  AddEvent(first, "b", 2.0, "Go");
+  AddEvent(first, "n1", none, "Go");
+  TimecodeTrack& second = AddTrack(timecode, "t2", "seq");
+  AddEvent(second, "n0", none, "Go");
+  AddEvent(second, "a", 1.0, "Go");
+  AddEvent(second, "c", 2.0 + 5e-10, "Go");
+
+  std::vector<std::string> ids;
+  for (const SelectedEventTimelineItem& item :
+       BuildSelectedEventTimeline(project, {"a", "b", "c", "n0", "n1", "n2"})) {
+    ids.push_back(item.eventId);
+  }
+  EXPECT_THAT(ids, ::testing::ElementsAre("a", "b", "c", "n0", "n1", "n2"));
+}
+
 // Randomised shows with event ids repeated across tracks, shared sequences, equal and nearly equal
 // project times and locked records; selections of a few ids and of many. Each item must describe
 // the first event with its id and carry the whole-model answer for that id.
