@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -53,18 +54,27 @@ class StateTextOut {
     Advance(WriteEscapedStateText(Room(2 * text.size()), text));
   }
 
-  // The names escaped and joined by ",". Records of one kind repeat a few sets, so the texts of
-  // the first few sets seen are kept.
+  // The names escaped and joined by ",". Records repeat a few sets of the model's own names,
+  // which are told apart by their bits: the texts of the first sets seen are kept by their bits.
   std::string_view AuthoredText(const AuthoredFieldSet& fields) {
-    for (const KeptAuthoredText& kept : authoredTexts_) {
-      if (kept.fields == fields) return kept.text;
+    const bool keepable = fields.HoldsOnlyKnownNames();
+    const std::uint32_t bits = fields.KnownBits();
+    // Probed from the slot the bits hash to, up to the first free one.
+    std::size_t slot = (bits * 2654435769u) >> (32 - kKeptSlotBits);
+    if (keepable) {
+      for (; kept_[slot].used; slot = (slot + 1) % kept_.size()) {
+        if (kept_[slot].bits == bits) return kept_[slot].text;
+      }
     }
     made_.clear();
     fields.ForEachName([this](std::string_view name) {
       if (!made_.empty()) made_.push_back(',');
       AppendEscapedStateText(made_, name);
     });
-    if (authoredTexts_.size() < kAuthoredTextsKept) authoredTexts_.push_back({fields, made_});
+    if (keepable && keptCount_ < kept_.size() / 2) {
+      kept_[slot] = {true, bits, made_};
+      ++keptCount_;
+    }
     return made_;
   }
 
@@ -75,9 +85,10 @@ class StateTextOut {
 
  private:
   static constexpr std::size_t kGrowthStep = 64 * 1024;
-  static constexpr std::size_t kAuthoredTextsKept = 16;
+  static constexpr int kKeptSlotBits = 7;
   struct KeptAuthoredText {
-    AuthoredFieldSet fields;
+    bool used = false;
+    std::uint32_t bits = 0;
     std::string text;
   };
 
@@ -85,7 +96,8 @@ class StateTextOut {
 
   std::string text_;
   std::size_t used_ = 0;
-  std::vector<KeptAuthoredText> authoredTexts_;
+  std::array<KeptAuthoredText, std::size_t{1} << kKeptSlotBits> kept_;
+  std::size_t keptCount_ = 0;
   std::string made_;
 };
 
