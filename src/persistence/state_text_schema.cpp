@@ -12,92 +12,34 @@
 namespace vlt3 {
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-bool IsEscapedByte(char c) { return c == '\\' || c == '|' || c == '\n' || c == '\r'; }
-
-// The high bit of every byte of the word (in memory order on a little-endian machine) that may
-// need an escape, and of no byte before the first such byte. "\\" and "|" differ only in 0x20;
-// the line feed and the carriage return are below 0x0E, as only a few control bytes are.
-// A flagged byte that needs no escape is merely copied by the byte loop.
-constexpr std::uint64_t CandidateByteMask(std::uint64_t word) {
-  const std::uint64_t barOrBackslash = (word | kOnes * 0x20) ^ (kOnes * '|');
-  const std::uint64_t belowCarriageReturn = (word - kOnes * 0x0E) & ~word;
-  return (((barOrBackslash - kOnes) & ~barOrBackslash) | belowCarriageReturn) & (kOnes * 0x80);
-}
-
-std::uint64_t LoadWord(const char* bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-std::uint32_t LoadHalfWord(const char* bytes) {
-  std::uint32_t half = 0;
-  std::memcpy(&half, bytes, sizeof half);
-  return half;
-}
+using state_text_escaping::CandidateByteMask;
+using state_text_escaping::Load;
 
 // How many leading bytes of the text (at least eight) need no escape, eight at a time; a few
 // that need none may be counted out.
 std::size_t CountPlainBytes(std::string_view text) {
   std::size_t plain = 0;
   for (; plain + 8 <= text.size(); plain += 8) {
-    if (const std::uint64_t candidates = CandidateByteMask(LoadWord(text.data() + plain));
+    if (const std::uint64_t candidates =
+            CandidateByteMask(Load<std::uint64_t>(text.data() + plain));
         candidates != 0) {
       return plain + static_cast<std::size_t>(std::countr_zero(candidates)) / 8;
     }
   }
   if (plain == text.size()) return plain;
   // The last eight bytes, overlapping the words already looked at.
-  return CandidateByteMask(LoadWord(text.data() + text.size() - 8)) == 0 ? text.size() : plain;
+  return CandidateByteMask(Load<std::uint64_t>(text.data() + text.size() - 8)) == 0 ? text.size()
+                                                                                    : plain;
 }
 
 }  // namespace
 
-char* WriteEscapedStateText(char* out, std::string_view text) {
-  const std::size_t size = text.size();
-  const char* const in = text.data();
+char* state_text_escaping::WriteEscapedText(char* out, std::string_view text) {
   std::size_t plain = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Ids, names and tokens are mostly short: two overlapping loads cover them, and a text
-    // without escapes is stored as those two, without a call or a loop.
-    if (size >= 8 && size <= 16) {
-      const std::uint64_t head = LoadWord(in);
-      const std::uint64_t tail = LoadWord(in + size - 8);
-      if ((CandidateByteMask(head) | CandidateByteMask(tail)) == 0) {
-        std::memcpy(out, &head, sizeof head);
-        std::memcpy(out + size - 8, &tail, sizeof tail);
-        return out + size;
-      }
-    } else if (size >= 4 && size < 8) {
-      const std::uint32_t head = LoadHalfWord(in);
-      const std::uint32_t tail = LoadHalfWord(in + size - 4);
-      if (CandidateByteMask(head | std::uint64_t{tail} << 32) == 0) {
-        std::memcpy(out, &head, sizeof head);
-        std::memcpy(out + size - 4, &tail, sizeof tail);
-        return out + size;
-      }
-    } else if (size < 4) {
-      if (size == 0) return out;
-      // The first, middle and last bytes cover one to three.
-      const char first = in[0];
-      const char middle = in[size / 2];
-      const char last = in[size - 1];
-      if (!IsEscapedByte(first) && !IsEscapedByte(middle) && !IsEscapedByte(last)) {
-        out[0] = first;
-        out[size / 2] = middle;
-        out[size - 1] = last;
-        return out + size;
-      }
-    }
-    // Longer texts, and those with escapes: the bytes before the first that may need an escape
-    // are copied at once.
-    if (size >= 8) {
-      plain = CountPlainBytes(text);
-      std::memcpy(out, in, plain);
-      out += plain;
-    }
+  if (std::endian::native == std::endian::little && text.size() >= 8) {
+    plain = CountPlainBytes(text);
+    std::memcpy(out, text.data(), plain);
+    out += plain;
   }
   for (const char c : text.substr(plain)) {
     switch (c) {
