@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,17 +30,18 @@ constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 // cleared far ahead of the writing.
 class StateTextOut {
  public:
-  explicit StateTextOut(std::size_t expectedBytes) { text_.reserve(expectedBytes); }
+  explicit StateTextOut(std::size_t expectedBytes)
+      : text_(std::make_unique_for_overwrite<char[]>(expectedBytes)), capacity_(expectedBytes) {}
 
   // Where the next `bytes` bytes may be written.
   char* Room(std::size_t bytes) {
-    if (text_.size() - used_ < bytes) [[unlikely]] {
+    if (capacity_ - used_ < bytes) [[unlikely]] {
       Grow(bytes);
     }
-    return text_.data() + used_;
+    return text_.get() + used_;
   }
   // Takes the bytes written from `Room` up to `end`.
-  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - text_.get()); }
 
   void Push(char c) {
     *Room(1) = c;
@@ -78,10 +80,7 @@ class StateTextOut {
     return made_;
   }
 
-  std::string Finish() {
-    text_.resize(used_);
-    return std::move(text_);
-  }
+  std::string Finish() { return std::string(text_.get(), used_); }
 
  private:
   static constexpr std::size_t kGrowthStep = 64 * 1024;
@@ -92,9 +91,15 @@ class StateTextOut {
     std::string text;
   };
 
-  void Grow(std::size_t bytes) { text_.resize(used_ + std::max(bytes, kGrowthStep)); }
+  void Grow(std::size_t bytes) {
+    capacity_ = std::max(used_ + bytes, 2 * capacity_);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity_);
+    std::memcpy(grown.get(), text_.get(), used_);
+    text_ = std::move(grown);
+  }
 
-  std::string text_;
+  std::unique_ptr<char[]> text_;
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   std::array<KeptAuthoredText, std::size_t{1} << kKeptSlotBits> kept_;
   std::size_t keptCount_ = 0;
