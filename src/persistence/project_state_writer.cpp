@@ -25,23 +25,22 @@ namespace {
 constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ULL;
 constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 
-// The text being written. Fields are written straight into it, so `Room` is the one place that
-// checks the size; it grows a step at a time within the reserved capacity, so no byte is
-// cleared far ahead of the writing.
+// The text being written. Fields are written into a small stage, moved to the text whenever it
+// fills: growing the text itself would clear every byte before it is written, and a stage that
+// stays in the cache is cheap to write. `Room` is the one place that checks the size.
 class StateTextOut {
  public:
-  explicit StateTextOut(std::size_t expectedBytes)
-      : text_(std::make_unique_for_overwrite<char[]>(expectedBytes)), capacity_(expectedBytes) {}
+  explicit StateTextOut(std::size_t expectedBytes) { text_.reserve(expectedBytes); }
 
   // Where the next `bytes` bytes may be written.
   char* Room(std::size_t bytes) {
-    if (capacity_ - used_ < bytes) [[unlikely]] {
-      Grow(bytes);
+    if (stageSize_ - used_ < bytes) [[unlikely]] {
+      MakeRoom(bytes);
     }
-    return text_.get() + used_;
+    return stage_.get() + used_;
   }
   // Takes the bytes written from `Room` up to `end`.
-  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - text_.get()); }
+  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - stage_.get()); }
 
   void Push(char c) {
     *Room(1) = c;
@@ -80,10 +79,13 @@ class StateTextOut {
     return made_;
   }
 
-  std::string Finish() { return std::string(text_.get(), used_); }
+  std::string Finish() {
+    text_.append(stage_.get(), used_);
+    return std::move(text_);
+  }
 
  private:
-  static constexpr std::size_t kGrowthStep = 64 * 1024;
+  static constexpr std::size_t kStageSize = 64 * 1024;
   static constexpr int kKeptSlotBits = 7;
   struct KeptAuthoredText {
     bool used = false;
@@ -91,15 +93,19 @@ class StateTextOut {
     std::string text;
   };
 
-  void Grow(std::size_t bytes) {
-    capacity_ = std::max(used_ + bytes, 2 * capacity_);
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity_);
-    std::memcpy(grown.get(), text_.get(), used_);
-    text_ = std::move(grown);
+  // Moves the staged text into the text; a field larger than the stage gets a stage of its own.
+  [[gnu::noinline]] void MakeRoom(std::size_t bytes) {
+    text_.append(stage_.get(), used_);
+    used_ = 0;
+    if (stageSize_ < bytes) {
+      stageSize_ = std::max(bytes, kStageSize);
+      stage_ = std::make_unique_for_overwrite<char[]>(stageSize_);
+    }
   }
 
-  std::unique_ptr<char[]> text_;
-  std::size_t capacity_ = 0;
+  std::string text_;
+  std::unique_ptr<char[]> stage_;
+  std::size_t stageSize_ = 0;
   std::size_t used_ = 0;
   std::array<KeptAuthoredText, std::size_t{1} << kKeptSlotBits> kept_;
   std::size_t keptCount_ = 0;
