@@ -104,6 +104,11 @@ char* WriteStateReal(char* out, double value) {
     const auto magnitude = static_cast<std::uint32_t>(whole < 0 ? -whole : whole);
     if (static_cast<double>(whole) == value) {
       if (std::signbit(value)) *out++ = '-';
+      // Defaults such as 0 and -1 are most of them.
+      if (magnitude < 10) {
+        *out = static_cast<char>('0' + magnitude);
+        return out + 1;
+      }
       return std::to_chars(out, out + kStateRealMaxChars - 1, magnitude).ptr;
     }
     // Rounded by hand rather than by llround, a library call: a value that is not whole
