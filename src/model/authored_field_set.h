@@ -123,6 +123,10 @@ class AuthoredFieldSet {
     }
     for (; other < others_.size(); ++other) visit(std::string_view(others_[other]));
   }
+  // The names the model uses as bits, one for each of `kKnownNames` in its order; with
+  // `HoldsOnlyKnownNames`, enough to tell two sets apart.
+  std::uint32_t KnownBits() const { return known_; }
+  bool HoldsOnlyKnownNames() const { return others_.empty(); }
   // Adds a name the model uses, without looking it up.
   void Add(KnownField field) { known_ |= 1u << field.index_; }
   // Adds every name of `other`.

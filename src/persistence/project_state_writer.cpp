@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,22 +25,22 @@ namespace {
 constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ULL;
 constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 
-// The text being written. Fields are written straight into it, so `Room` is the one place that
-// checks the size; it grows a step at a time within the reserved capacity, so no byte is
-// cleared far ahead of the writing.
+// The text being written. Fields are written into a small stage, moved to the text whenever it
+// fills: growing the text itself would clear every byte before it is written, and a stage that
+// stays in the cache is cheap to write. `Room` is the one place that checks the size.
 class StateTextOut {
  public:
   explicit StateTextOut(std::size_t expectedBytes) { text_.reserve(expectedBytes); }
 
   // Where the next `bytes` bytes may be written.
   char* Room(std::size_t bytes) {
-    if (text_.size() - used_ < bytes) [[unlikely]] {
-      Grow(bytes);
+    if (stageSize_ - used_ < bytes) [[unlikely]] {
+      MakeRoom(bytes);
     }
-    return text_.data() + used_;
+    return stage_.get() + used_;
   }
   // Takes the bytes written from `Room` up to `end`.
-  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
+  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - stage_.get()); }
 
   void Push(char c) {
     *Room(1) = c;
@@ -53,39 +55,60 @@ class StateTextOut {
     Advance(WriteEscapedStateText(Room(2 * text.size()), text));
   }
 
-  // The names escaped and joined by ",". Records of one kind repeat a few sets, so the texts of
-  // the first few sets seen are kept.
+  // The names escaped and joined by ",". Records repeat a few sets of the model's own names,
+  // which are told apart by their bits: the texts of the first sets seen are kept by their bits.
   std::string_view AuthoredText(const AuthoredFieldSet& fields) {
-    for (const KeptAuthoredText& kept : authoredTexts_) {
-      if (kept.fields == fields) return kept.text;
+    const bool keepable = fields.HoldsOnlyKnownNames();
+    const std::uint32_t bits = fields.KnownBits();
+    // Probed from the slot the bits hash to, up to the first free one.
+    std::size_t slot = (bits * 2654435769u) >> (32 - kKeptSlotBits);
+    if (keepable) {
+      for (; kept_[slot].used; slot = (slot + 1) % kept_.size()) {
+        if (kept_[slot].bits == bits) return kept_[slot].text;
+      }
     }
     made_.clear();
     fields.ForEachName([this](std::string_view name) {
       if (!made_.empty()) made_.push_back(',');
       AppendEscapedStateText(made_, name);
     });
-    if (authoredTexts_.size() < kAuthoredTextsKept) authoredTexts_.push_back({fields, made_});
+    if (keepable && keptCount_ < kept_.size() / 2) {
+      kept_[slot] = {true, bits, made_};
+      ++keptCount_;
+    }
     return made_;
   }
 
   std::string Finish() {
-    text_.resize(used_);
+    text_.append(stage_.get(), used_);
     return std::move(text_);
   }
 
  private:
-  static constexpr std::size_t kGrowthStep = 64 * 1024;
-  static constexpr std::size_t kAuthoredTextsKept = 16;
+  static constexpr std::size_t kStageSize = 64 * 1024;
+  static constexpr int kKeptSlotBits = 7;
   struct KeptAuthoredText {
-    AuthoredFieldSet fields;
+    bool used = false;
+    std::uint32_t bits = 0;
     std::string text;
   };
 
-  void Grow(std::size_t bytes) { text_.resize(used_ + std::max(bytes, kGrowthStep)); }
+  // Moves the staged text into the text; a field larger than the stage gets a stage of its own.
+  [[gnu::noinline]] void MakeRoom(std::size_t bytes) {
+    text_.append(stage_.get(), used_);
+    used_ = 0;
+    if (stageSize_ < bytes) {
+      stageSize_ = std::max(bytes, kStageSize);
+      stage_ = std::make_unique_for_overwrite<char[]>(stageSize_);
+    }
+  }
 
   std::string text_;
+  std::unique_ptr<char[]> stage_;
+  std::size_t stageSize_ = 0;
   std::size_t used_ = 0;
-  std::vector<KeptAuthoredText> authoredTexts_;
+  std::array<KeptAuthoredText, std::size_t{1} << kKeptSlotBits> kept_;
+  std::size_t keptCount_ = 0;
   std::string made_;
 };
 

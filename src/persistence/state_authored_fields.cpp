@@ -1,12 +1,17 @@
 #include "persistence/state_authored_fields.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "model/default_names.h"
 #include "model/validation_policies.h"
 
 namespace vlt3 {
 namespace {
+
+// Compared as views, which check the size first: a std::string compared with a literal calls
+// memcmp for every event.
+constexpr std::string_view kDefaultToken = "Goto";
 
 bool Differs(double value, double reference) {
   return std::fabs(value - reference) > kModelEpsilon;
@@ -66,7 +71,7 @@ AuthoredFieldSet DeriveTrackAuthoredFields(const TimecodeTrack& track) {
   AuthoredFieldSet derived;
   AddWhen(derived, "name", !track.name.empty());
   AddWhen(derived, "sequenceId", !track.sequenceId.empty());
-  AddWhen(derived, "defaultToken", track.defaultToken != "Goto");
+  AddWhen(derived, "defaultToken", std::string_view(track.defaultToken) != kDefaultToken);
   AddWhen(derived, "staticCueNumber", Differs(track.staticCueNumber, 1.0));
   AddWhen(derived, "notes", !track.notes.empty());
   return derived;
@@ -75,7 +80,7 @@ AuthoredFieldSet DeriveTrackAuthoredFields(const TimecodeTrack& track) {
 AuthoredFieldSet DeriveEventAuthoredFields(const Event& event) {
   AuthoredFieldSet derived;
   AddWhen(derived, "positionSeconds", Differs(event.positionSeconds, 0.0));
-  AddWhen(derived, "token", event.token != "Goto");
+  AddWhen(derived, "token", std::string_view(event.token) != kDefaultToken);
   AddWhen(derived, "cueId", !event.cueId.empty() || event.cue_target_hint.has_value());
   AddWhen(derived, "fadeOverwrite", event.fadeOverwrite >= 0.0);
   return derived;

@@ -12,77 +12,32 @@
 namespace vlt3 {
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+using state_text_escaping::CandidateByteMask;
+using state_text_escaping::Load;
 
-// The high bit of every byte of the word that equals `byte`, and no other bit (byte order as
-// loaded from memory on a little-endian machine).
-constexpr std::uint64_t ExactByteMask(std::uint64_t word, unsigned char byte) {
-  constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
-  const std::uint64_t x = word ^ (kOnes * byte);
-  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
-}
-
-// The high bit of every byte of the word that must be escaped.
-constexpr std::uint64_t EscapedByteMask(std::uint64_t word) {
-  return ExactByteMask(word, '\\') | ExactByteMask(word, '|') | ExactByteMask(word, '\n') |
-         ExactByteMask(word, '\r');
-}
-
-// How many leading bytes of the text need no escape, eight at a time.
+// How many leading bytes of the text (at least eight) need no escape, eight at a time; a few
+// that need none may be counted out.
 std::size_t CountPlainBytes(std::string_view text) {
-  if constexpr (std::endian::native != std::endian::little) {
-    std::size_t plain = 0;
-    while (plain < text.size() && EscapedByteMask(static_cast<unsigned char>(text[plain])) == 0) {
-      ++plain;
-    }
-    return plain;
-  }
-  if (text.size() < 8) {
-    // Gathered in a register: a short copy through memory would stall the load that follows.
-    // The zero bytes past the text need no escape.
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-    }
-    const std::uint64_t escaped = EscapedByteMask(word);
-    return escaped == 0 ? text.size() : static_cast<std::size_t>(std::countr_zero(escaped)) / 8;
-  }
   std::size_t plain = 0;
   for (; plain + 8 <= text.size(); plain += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + plain, sizeof word);
-    if (const std::uint64_t escaped = EscapedByteMask(word); escaped != 0) {
-      return plain + static_cast<std::size_t>(std::countr_zero(escaped)) / 8;
+    if (const std::uint64_t candidates =
+            CandidateByteMask(Load<std::uint64_t>(text.data() + plain));
+        candidates != 0) {
+      return plain + static_cast<std::size_t>(std::countr_zero(candidates)) / 8;
     }
   }
   if (plain == text.size()) return plain;
   // The last eight bytes, overlapping the words already looked at.
-  std::uint64_t word = 0;
-  std::memcpy(&word, text.data() + text.size() - 8, sizeof word);
-  return EscapedByteMask(word) == 0 ? text.size() : plain;
+  return CandidateByteMask(Load<std::uint64_t>(text.data() + text.size() - 8)) == 0 ? text.size()
+                                                                                    : plain;
 }
 
 }  // namespace
 
-char* WriteEscapedStateText(char* out, std::string_view text) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // Ids and names are mostly 8 to 16 bytes: two overlapping words cover them, and a text
-    // without escapes is stored as those two words.
-    if (text.size() >= 8 && text.size() <= 16) {
-      std::uint64_t head = 0;
-      std::uint64_t tail = 0;
-      std::memcpy(&head, text.data(), sizeof head);
-      std::memcpy(&tail, text.data() + text.size() - 8, sizeof tail);
-      if ((EscapedByteMask(head) | EscapedByteMask(tail)) == 0) {
-        std::memcpy(out, &head, sizeof head);
-        std::memcpy(out + text.size() - 8, &tail, sizeof tail);
-        return out + text.size();
-      }
-    }
-  }
-  // Most texts hold nothing to escape and are copied at once.
-  const std::size_t plain = CountPlainBytes(text);
-  if (plain != 0) {
+char* state_text_escaping::WriteEscapedText(char* out, std::string_view text) {
+  std::size_t plain = 0;
+  if (std::endian::native == std::endian::little && text.size() >= 8) {
+    plain = CountPlainBytes(text);
     std::memcpy(out, text.data(), plain);
     out += plain;
   }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +16,9 @@ inline constexpr int kOldestStateTextSchemaVersion = 17;
 
 // Backslash, "|", line feed and carriage return are escaped; every other byte stays.
 void AppendEscapedStateText(std::string& out, std::string_view text);
-// The same text written at `out`, which has room for twice the text; returns its end.
-char* WriteEscapedStateText(char* out, std::string_view text);
+// The same text written at `out`, which has room for twice the text; returns its end. Inline
+// for the short texts without escapes that most ids, names and tokens are (below).
+inline char* WriteEscapedStateText(char* out, std::string_view text);
 
 // The fields of one record line: split at every unescaped "|", escapes undone. Fields are views
 // into the line, or into storage of this object for fields that held escapes; they stay valid
@@ -41,6 +44,75 @@ class StateLineFields {
   std::vector<std::string> unescaped_;
   bool heldEscapes_ = false;
 };
+
+namespace state_text_escaping {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+constexpr bool IsEscapedByte(char c) { return c == '\\' || c == '|' || c == '\n' || c == '\r'; }
+
+// The high bit of every byte of the word (in memory order on a little-endian machine) that may
+// need an escape, and of no byte before the first such byte. "\\" and "|" differ only in 0x20;
+// the line feed and the carriage return are below 0x0E, as only a few control bytes are.
+// A flagged byte that needs no escape is merely copied by the byte loop.
+constexpr std::uint64_t CandidateByteMask(std::uint64_t word) {
+  const std::uint64_t barOrBackslash = (word | kOnes * 0x20) ^ (kOnes * '|');
+  const std::uint64_t belowCarriageReturn = (word - kOnes * 0x0E) & ~word;
+  return (((barOrBackslash - kOnes) & ~barOrBackslash) | belowCarriageReturn) & (kOnes * 0x80);
+}
+
+template <typename Word>
+Word Load(const char* bytes) {
+  Word word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Any text: the bytes before the first that may need an escape copied at once, the rest one by
+// one.
+char* WriteEscapedText(char* out, std::string_view text);
+
+}  // namespace state_text_escaping
+
+// Always inlined: a call would take the writer's line cursor out of its register.
+[[gnu::always_inline]] inline char* WriteEscapedStateText(char* out, std::string_view text) {
+  using namespace state_text_escaping;
+  const std::size_t size = text.size();
+  const char* const in = text.data();
+  if constexpr (std::endian::native == std::endian::little) {
+    // Two overlapping loads cover a short text, stored as they are when nothing needs an escape.
+    if (size >= 8 && size <= 16) {
+      const auto head = Load<std::uint64_t>(in);
+      const auto tail = Load<std::uint64_t>(in + size - 8);
+      if ((CandidateByteMask(head) | CandidateByteMask(tail)) == 0) {
+        std::memcpy(out, &head, sizeof head);
+        std::memcpy(out + size - 8, &tail, sizeof tail);
+        return out + size;
+      }
+    } else if (size >= 4 && size < 8) {
+      const auto head = Load<std::uint32_t>(in);
+      const auto tail = Load<std::uint32_t>(in + size - 4);
+      if (CandidateByteMask(head | std::uint64_t{tail} << 32) == 0) {
+        std::memcpy(out, &head, sizeof head);
+        std::memcpy(out + size - 4, &tail, sizeof tail);
+        return out + size;
+      }
+    } else if (size < 4) {
+      if (size == 0) return out;
+      // The first, middle and last bytes cover one to three.
+      const char first = in[0];
+      const char middle = in[size / 2];
+      const char last = in[size - 1];
+      if (!IsEscapedByte(first) && !IsEscapedByte(middle) && !IsEscapedByte(last)) {
+        out[0] = first;
+        out[size / 2] = middle;
+        out[size - 1] = last;
+        return out + size;
+      }
+    }
+  }
+  return WriteEscapedText(out, text);
+}
 
 // Schema 18 stores colour words with the lowest and the third byte exchanged; the exchange is
 // its own inverse.

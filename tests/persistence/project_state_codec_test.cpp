@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "persistence/state_authored_fields.h"
 #include "persistence/state_text_builder.h"
 #include "support/comma_locale.h"
 
@@ -405,6 +407,45 @@ TEST(ProjectStateCodecTest, DefaultCueNameIsWrittenAsTheReaderLoadsIt) {
   project.sequences[0].cues[0].authoredFields = {"name"};
   EXPECT_EQ(LineStartingWith(ProjectStateCodec::Serialize(project), "cue|"),
             "cue|seq-1|cue-1|1.5|Cue 1.5|0|-1|0|-1|0|0|||name");
+}
+
+// The writer keeps the texts of the sets it has written; with more sets than it keeps, sets
+// that share their first slot and names of its own beside the model's, each line still holds
+// its own record's names.
+TEST(ProjectStateCodecTest, EachRecordKeepsItsOwnAuthoredNamesHoweverManySetsAShowHolds) {
+  ShowProject project = ShowProject::CreateEmpty();
+  Sequence sequence;
+  sequence.id = "seq-1";
+  constexpr std::size_t kKnown = AuthoredFieldSet::kKnownCount;
+  for (std::uint32_t i = 0; i < 400; ++i) {
+    Cue cue;
+    cue.id = "cue-" + std::to_string(i);
+    cue.number = 1 + i;
+    const std::uint32_t bits = (i * 2654435761u) >> (32 - kKnown);
+    for (std::size_t name = 0; name < kKnown; ++name) {
+      if ((bits >> name & 1u) != 0) cue.authoredFields.insert(AuthoredFieldSet::kKnownNames[name]);
+    }
+    if (i % 7 == 0) cue.authoredFields.insert("zeta");
+    if (i % 11 == 0) cue.authoredFields.insert("a|b");
+    // Repeats of earlier sets, which are written from the kept texts.
+    if (i % 3 == 0 && i > 0) cue.authoredFields = sequence.cues[i / 3].authoredFields;
+    sequence.cues.push_back(cue);
+  }
+  project.sequences.push_back(sequence);
+
+  const std::vector<std::string> lines = Lines(ProjectStateCodec::Serialize(project));
+  std::size_t cueLines = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("cue|", 0) != 0) continue;
+    const Cue& cue = sequence.cues[cueLines++];
+    std::string names;
+    EffectiveCueAuthoredFields(cue).ForEachName([&names](std::string_view name) {
+      if (!names.empty()) names.push_back(',');
+      names += name == "a|b" ? std::string("a\\|b") : std::string(name);
+    });
+    EXPECT_TRUE(line.ends_with("|" + names)) << line << " should end with " << names;
+  }
+  EXPECT_EQ(cueLines, sequence.cues.size());
 }
 
 TEST(ProjectStateCodecTest, TimesBeyondTenDigitsSurviveAReload) {

@@ -83,6 +83,44 @@ TEST(StateTextNumbersTest, RealsAreWrittenAsPrintfG10) {
   }
 }
 
+// The values the model holds (times at 0.01 s, fades, cue numbers such as 1.5), their
+// neighbours one step off, and the ranges where the written form changes.
+TEST(StateTextNumbersTest, ModelValuesAndTheirNeighboursAreWrittenAsPrintfG10) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1e7,
+                                -1e7,
+                                9999999.999,
+                                9999999.9995,
+                                1e15,
+                                1e16,
+                                1e17,
+                                9.999999999e15,
+                                2.2250738585072014e-308,
+                                0.0009995,
+                                1e-4,
+                                4294967296.5};
+  for (std::int64_t k = -200000; k <= 200000; k += 41) {
+    values.push_back(static_cast<double>(k) / 100.0);
+    values.push_back(static_cast<double>(k) / 1000.0);
+    values.push_back(static_cast<double>(k) * 25.0 + 0.5);
+  }
+  std::mt19937_64 random(15);
+  std::uniform_int_distribution<std::int64_t> large(1000000000000000, 100000000000000000);
+  std::uniform_int_distribution<std::int64_t> thousandths(-9999999999, 9999999999);
+  for (int i = 0; i < 5000; ++i) {
+    values.push_back(static_cast<double>(large(random)));
+    values.push_back(static_cast<double>(thousandths(random)) / 1000.0);
+  }
+  for (const double value : values) {
+    for (const double written :
+         {value, -value, std::nextafter(value, 1e300), std::nextafter(value, -1e300)}) {
+      // The reader refuses subnormal values, as strtod does, so the check cannot read them.
+      if (written == 0.0 || std::isnormal(written)) ExpectStateReal(written);
+    }
+  }
+}
+
 TEST(StateTextNumbersTest, ParsesLikeTheCLibraryInTheCLocale) {
   struct IntCase {
     const char* text;

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vlt3 {
@@ -31,6 +32,44 @@ TEST(StateTextSchemaTest, EscapesAndSplits) {
     bool ok = true;
     Split(bad, &ok);
     EXPECT_FALSE(ok) << bad;
+  }
+}
+
+// Every byte value at every place of texts of every length the writer treats apart (short
+// texts are checked a word or two at a time), against escaping one byte after another.
+TEST(StateTextSchemaTest, EscapesEveryByteAtEveryPlace) {
+  const auto escapeByByte = [](std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+      if (c == '\\' || c == '|') {
+        out += {'\\', c};
+      } else if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else {
+        out.push_back(c);
+      }
+    }
+    return out;
+  };
+  for (std::size_t length = 0; length <= 34; ++length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    std::string escaped;
+    AppendEscapedStateText(escaped, text);
+    ASSERT_EQ(escaped, text);
+    for (std::size_t place = 0; place < length; ++place) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string changed = text;
+        changed[place] = static_cast<char>(byte);
+        // A second byte further on, which the first must not hide.
+        if (place + 5 < length) changed[place + 5] = '|';
+        escaped.clear();
+        AppendEscapedStateText(escaped, changed);
+        ASSERT_EQ(escaped, escapeByByte(changed)) << length << " " << place << " " << byte;
+      }
+    }
   }
 }
 
