@@ -225,6 +225,12 @@ bool ReadExtState(const RppNode& block, ExtStateMap* state, std::string* error) 
       return false;
     }
     std::string sectionName = RppBlockTag(section);
+    // A block line cannot quote its tag, and a carriage return at the end of the written line
+    // would be taken as part of its line end.
+    if (sectionName.find('\r') != std::string::npos) {
+      *error = LinePrefix(section) + "ext-state section name holds a carriage return";
+      return false;
+    }
     auto& lines = seen[sectionName];
     ExtStateKeys* keys = nullptr;
     auto keysOf = [&]() -> ExtStateKeys& {

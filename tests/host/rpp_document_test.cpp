@@ -109,6 +109,8 @@ TEST(RppDocumentTest, RefusesMalformedFilesWithExactReasons) {
        "line 1: lines end in a carriage return alone; a project file ends its lines in LF or CR "
        "LF"},
       {"marker_unclosed_quote.rpp", "line 2: MARKER has a quote that is never closed"},
+      {"extstate_section_name_with_carriage_return.rpp",
+       "line 3: ext-state section name holds a carriage return"},
       {"extstate_key_repeated_in_second_block.rpp",
        "line 9: ext-state key s/k repeats a key of an earlier <EXTSTATE block (names ignore "
        "case)"},
