@@ -432,19 +432,19 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
       order, [](const Ordered& entry) { return entry.absoluteSeconds; },
       [](const Ordered& a, const Ordered& b) { return a.idIndex < b.idIndex; });
 
-  // Each item is built in place from its parts: filling a default one cost a second write of
-  // every member.
+  // Each item is built from its parts: filling a default one cost a second write of every
+  // member.
   EffectiveEventTarget unresolved[2];
   unresolved[1].tokenCanTargetCue = true;
   items.reserve(order.size());
   for (const Ordered& ordered : order) {
     const Picked& entry = picked[ordered.picked];
     NormalEditability& editability = editabilities[ordered.picked];
-    SelectedEventTimelineItem& item = items.emplace_back(
+    SelectedEventTimelineItem& item = items.emplace_back(SelectedEventTimelineItem{
         eventIds.begin()[ordered.idIndex], entry.track->id, entry.timecode->id,
         entry.track->sequenceId, entry.positionSeconds, ordered.absoluteSeconds,
         entry.firedTarget != nullptr ? *entry.firedTarget : unresolved[entry.tokenCanTargetCue],
-        editability.editable, std::move(editability.reason));
+        editability.editable, std::move(editability.reason)});
     item.target.explicitTarget = entry.explicitTarget;
   }
   return items;
