@@ -24,6 +24,17 @@ namespace vlt3 {
 
 namespace {
 
+// Builds the record in place where the compiler constructs aggregates from parentheses; older
+// ones (clang before 16) build it from braces and move it in.
+template <typename Record, typename... Parts>
+Record& AppendRecord(std::vector<Record>& records, Parts&&... parts) {
+#if defined(__cpp_aggregate_paren_init)
+  return records.emplace_back(std::forward<Parts>(parts)...);
+#else
+  return records.emplace_back(Record{std::forward<Parts>(parts)...});
+#endif
+}
+
 EffectiveEventTarget MakeEffectiveTarget(const Cue& cue, bool explicitTarget) {
   EffectiveEventTarget target;
   target.tokenCanTargetCue = true;
@@ -440,11 +451,11 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   for (const Ordered& ordered : order) {
     const Picked& entry = picked[ordered.picked];
     NormalEditability& editability = editabilities[ordered.picked];
-    SelectedEventTimelineItem& item = items.emplace_back(SelectedEventTimelineItem{
-        eventIds.begin()[ordered.idIndex], entry.track->id, entry.timecode->id,
+    SelectedEventTimelineItem& item = AppendRecord(
+        items, eventIds.begin()[ordered.idIndex], entry.track->id, entry.timecode->id,
         entry.track->sequenceId, entry.positionSeconds, ordered.absoluteSeconds,
         entry.firedTarget != nullptr ? *entry.firedTarget : unresolved[entry.tokenCanTargetCue],
-        editability.editable, std::move(editability.reason)});
+        editability.editable, std::move(editability.reason));
     item.target.explicitTarget = entry.explicitTarget;
   }
   return items;
