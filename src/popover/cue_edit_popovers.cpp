@@ -31,19 +31,12 @@ const std::vector<CuePresetSpec>& CueRenumberStepPresetSpecs() {
 
 PopoverControlGroup RenumberControl(const std::string& id, const std::string& label,
                                     const std::string& fieldText,
-                                    const std::vector<CuePresetSpec>& specs,
+                                    const std::vector<CuePresetSpec>& presets,
                                     const std::string& selectedPresetId) {
-  PopoverControlGroup group;
-  group.id = id;
-  group.label = label;
-  group.fieldId = id + ".field";
-  group.fieldText = fieldText;
+  PopoverControlGroup group = EmptyGroup(id, label, fieldText);
   group.fieldWidth = kPopoverFieldNarrow;
-  group.presetsKey = id + ".presets";
-  for (const CuePresetSpec& spec : specs) {
-    group.presets.push_back(PopoverChip{.id = id + ".preset." + spec.id,
-                                        .label = spec.label,
-                                        .selectedByDefault = selectedPresetId == spec.id});
+  for (const CuePresetSpec& preset : presets) {
+    group.presets.push_back(PresetChip(id, preset, selectedPresetId));
   }
   return group;
 }

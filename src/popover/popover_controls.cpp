@@ -11,11 +11,13 @@ constexpr double kSameCueNumberTolerance = 1e-9;
 
 bool SameCueNumber(double a, double b) { return std::fabs(a - b) <= kSameCueNumberTolerance; }
 
-PopoverChip PresetChip(const std::string& groupId, const CuePresetSpec& spec,
+}  // namespace
+
+PopoverChip PresetChip(const std::string& groupId, const CuePresetSpec& preset,
                        const std::string& selectedId) {
-  return PopoverChip{.id = groupId + ".preset." + spec.id,
-                     .label = spec.label,
-                     .selectedByDefault = selectedId == spec.id};
+  return PopoverChip{.id = groupId + ".preset." + preset.id,
+                     .label = preset.label,
+                     .selectedByDefault = selectedId == preset.id};
 }
 
 PopoverControlGroup EmptyGroup(const std::string& id, const std::string& label,
@@ -28,8 +30,6 @@ PopoverControlGroup EmptyGroup(const std::string& id, const std::string& label,
   group.presetsKey = id + ".presets";
   return group;
 }
-
-}  // namespace
 
 const std::vector<CuePresetSpec>& CuePresetSpecs() {
   static const std::vector<CuePresetSpec> kSpecs = {
@@ -61,10 +61,10 @@ PopoverControlGroup CuePresetControl(const std::string& id, const std::string& l
   PopoverControlGroup group = EmptyGroup(id, label, fieldText);
   group.fieldWidth = kPopoverFieldNarrow;
   group.secondaryPresetsKey = id + ".secondary-presets";
-  const std::vector<CuePresetSpec>& specs = CuePresetSpecs();
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  const std::vector<CuePresetSpec>& presets = CuePresetSpecs();
+  for (std::size_t i = 0; i < presets.size(); ++i) {
     (i < 4 ? group.presets : group.secondaryPresets)
-        .push_back(PresetChip(id, specs[i], selectedPresetId));
+        .push_back(PresetChip(id, presets[i], selectedPresetId));
   }
   // A typed cue number only makes sense with the static preset.
   group.presetKeepsFieldText = [staticChipId = id + ".preset.static"](const std::string& chipId) {
@@ -92,8 +92,8 @@ PopoverControlGroup CueStepControl(const std::string& id, const std::string& fie
   group.fieldWidth = kPopoverFieldNarrow;
   group.fieldDisabled = stepDisabled;
   const std::string selected = stepDisabled ? "none" : selectedPresetId;
-  for (const CuePresetSpec& spec : CueStepPresetSpecs()) {
-    PopoverChip chip = PresetChip(id, spec, selected);
+  for (const CuePresetSpec& preset : CueStepPresetSpecs()) {
+    PopoverChip chip = PresetChip(id, preset, selected);
     chip.disabled = stepDisabled;
     group.presets.push_back(std::move(chip));
   }

@@ -23,6 +23,12 @@ const std::vector<CuePresetSpec>& CueStepPresetSpecs();
 // The count control's chips; each is both value and label.
 const std::vector<std::string>& CountPresetValues();
 
+// A chip of a preset table: id groupId + ".preset." + the preset's id.
+PopoverChip PresetChip(const std::string& groupId, const CuePresetSpec& preset,
+                       const std::string& selectedId);
+// A control with its ids and field text set, no chips yet.
+PopoverControlGroup EmptyGroup(const std::string& id, const std::string& label,
+                               const std::string& fieldText);
 PopoverControlGroup CuePresetControl(const std::string& id, const std::string& label,
                                      const std::string& fieldText,
                                      const std::string& selectedPresetId);
