@@ -98,54 +98,9 @@ inline bool TryParseExactDecimal(std::string_view text, double& value) {
   return true;
 }
 
-// The point and three decimals of `thousandths` (below 1000), as many kept as the value needs.
-// All four bytes are stored and the end placed after them: the decimals of model values vary
-// from one to the next, which a branch per digit mispredicts. `out` has room for four bytes.
-char* WriteDecimals(char* out, unsigned thousandths) {
-  const unsigned tenths = thousandths / 100;
-  const unsigned hundredths = thousandths / 10 % 10;
-  const unsigned last = thousandths % 10;
-  out[0] = '.';
-  out[1] = static_cast<char>('0' + tenths);
-  out[2] = static_cast<char>('0' + hundredths);
-  out[3] = static_cast<char>('0' + last);
-  return out + (last != 0 ? 4 : hundredths != 0 ? 3 : tenths != 0 ? 2 : 0);
-}
-
 }  // namespace
 
-char* WriteStateReal(char* out, double value) {
-  // Model times, fades and cue numbers are mostly whole numbers or whole thousandths. Below 1e7
-  // their "%.10g" text is those thousandths written out without trailing zeros (the double
-  // nearest to a decimal of at most ten digits prints as that decimal), far cheaper than a
-  // general conversion. The sign is the value's, for "-0".
-  if (std::fabs(value) < 1e7) {
-    // Whole numbers are written as they are, without the division below.
-    const auto whole = static_cast<std::int32_t>(value);
-    const auto magnitude = static_cast<std::uint32_t>(whole < 0 ? -whole : whole);
-    if (static_cast<double>(whole) == value) {
-      if (std::signbit(value)) *out++ = '-';
-      // Defaults such as 0 and -1 are most of them.
-      if (magnitude < 10) {
-        *out = static_cast<char>('0' + magnitude);
-        return out + 1;
-      }
-      return std::to_chars(out, out + kStateRealMaxChars - 1, magnitude).ptr;
-    }
-    // Rounded by hand rather than by llround, a library call: a value that is not whole
-    // thousandths fails the check below whichever way its last half is rounded.
-    const double scaled = value * 1000.0;
-    const auto thousandths = static_cast<std::int64_t>(scaled + (scaled < 0.0 ? -0.5 : 0.5));
-    if (static_cast<double>(thousandths) / 1000.0 == value) {
-      if (std::signbit(value)) *out++ = '-';
-      const auto scaledMagnitude =
-          static_cast<std::uint64_t>(thousandths < 0 ? -thousandths : thousandths);
-      out = std::to_chars(out, out + kStateRealMaxChars - 1,
-                          static_cast<std::uint32_t>(scaledMagnitude / 1000))
-                .ptr;
-      return WriteDecimals(out, static_cast<unsigned>(scaledMagnitude % 1000));
-    }
-  }
+char* state_text_reals::WriteGeneralReal(char* out, double value) {
   char* const end = out + kStateRealMaxChars;
   auto result = std::to_chars(out, end, value, std::chars_format::general, 10);
   double readBack = 0.0;

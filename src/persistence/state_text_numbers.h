@@ -1,7 +1,12 @@
 #pragma once
 
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,7 +19,7 @@ namespace vlt3 {
 void AppendStateReal(std::string& out, double value);
 // The same text written at `out`, which has room for `kStateRealMaxChars`; returns its end.
 inline constexpr std::size_t kStateRealMaxChars = 32;
-char* WriteStateReal(char* out, double value);
+inline char* WriteStateReal(char* out, double value);
 void AppendStateInteger(std::string& out, std::int64_t value);
 void AppendStateUnsigned(std::string& out, std::uint64_t value);
 
@@ -26,5 +31,105 @@ bool ParseStateUnsigned(std::string_view text, std::uint64_t maximum, std::uint6
 // Read as strtod does in the C locale (white space, sign, decimal, exponent and hex forms) over
 // the whole text; overflow, underflow and non-finite values are refused.
 bool ParseStateReal(std::string_view text, double& value);
+
+namespace state_text_reals {
+
+// Any value, as printf and to_chars write it.
+char* WriteGeneralReal(char* out, double value);
+
+// "00" to "99", two bytes each.
+inline constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The whole number of thousandths nearest to `magnitude` (finite, not negative, below 1e7),
+// when the magnitude is the double nearest to that many thousandths; such a value's "%.10g" text
+// is that decimal. Decided in integers, without a division: the magnitude is m * 2^-s with
+// m < 2^53, so 1000 * magnitude - n = (1000 m - n 2^s) 2^-s, and the double nearest to n / 1000
+// is the magnitude when n / 1000 lies within half the gap to its neighbour on that side: the gap
+// is 2^-s, below a power of two only half that, so |1000 m - n 2^s| < 500 (below a power of
+// two, < 250). No whole number of thousandths lies halfway between two doubles (it would be a
+// multiple of 1/8, a double itself), so there is no tie to break.
+[[gnu::always_inline]] inline bool TryWholeThousandths(double magnitude,
+                                                       std::uint64_t& thousandths) {
+  constexpr int kMantissaBits = 52;
+  constexpr std::uint64_t kImplicitBit = std::uint64_t{1} << kMantissaBits;
+  // The exponent's bias and the mantissa's width: the magnitude is m * 2^(biased - 1075).
+  constexpr int kUnitExponent = 1075;
+  // Below 2^-10 the only double nearest to whole thousandths is zero; from there to 1e7 the
+  // shifts below stay within 64 bits (s from 29 to 62, 1000 m below 2^63).
+  constexpr int kSmallestBiasedExponent = 1013;
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  if (bits == 0) {
+    thousandths = 0;
+    return true;
+  }
+  const auto biased = static_cast<int>(bits >> kMantissaBits);
+  if (biased < kSmallestBiasedExponent || !(magnitude < 1e7)) return false;
+  const std::uint64_t mantissa = (bits & (kImplicitBit - 1)) | kImplicitBit;
+  const int shift = kUnitExponent - biased;
+  const std::uint64_t scaled = mantissa * 1000;
+  const std::uint64_t nearest = (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;
+  // Positive when n / 1000 lies below the magnitude.
+  const auto residual = static_cast<std::int64_t>(scaled - (nearest << shift));
+  const std::int64_t limitBelow = mantissa == kImplicitBit ? 250 : 500;
+  if (residual <= -500 || residual >= limitBelow) return false;
+  thousandths = nearest;
+  return true;
+}
+
+// The digits of `whole`, which model values keep short: one branch per length, which stays
+// predicted while a column of values keeps its length. `out` has room for ten bytes.
+[[gnu::always_inline]] inline char* WriteWhole(char* out, std::uint32_t whole) {
+  if (whole < 10) {
+    *out = static_cast<char>('0' + whole);
+    return out + 1;
+  }
+  if (whole < 100) {
+    std::memcpy(out, &kDigitPairs[2 * whole], 2);
+    return out + 2;
+  }
+  if (whole < 1000) {
+    *out = static_cast<char>('0' + whole / 100);
+    std::memcpy(out + 1, &kDigitPairs[2 * (whole % 100)], 2);
+    return out + 3;
+  }
+  return std::to_chars(out, out + 10, whole).ptr;
+}
+
+// The point and the decimals of `thousandths` (below 1000), without trailing zeros; nothing for
+// none. `out` has room for four bytes, all of which are stored.
+[[gnu::always_inline]] inline char* WriteDecimals(char* out, std::uint32_t thousandths) {
+  if (thousandths == 0) return out;
+  out[0] = '.';
+  out[1] = static_cast<char>('0' + thousandths / 100);
+  std::memcpy(out + 2, &kDigitPairs[2 * (thousandths % 100)], 2);
+  return out + (thousandths % 100 == 0 ? 2 : thousandths % 10 == 0 ? 3 : 4);
+}
+
+}  // namespace state_text_reals
+
+// Always inlined, as the text escaping is: a call would take the writer's line cursor out of its
+// register. Model times, fades and cue numbers are whole thousandths below 1e7: their "%.10g"
+// text is those thousandths written out, far cheaper than a general conversion. The sign is the
+// value's, for "-0".
+[[gnu::always_inline]] inline char* WriteStateReal(char* out, double value) {
+  using namespace state_text_reals;
+  std::uint64_t thousandths = 0;
+  if (TryWholeThousandths(std::fabs(value), thousandths)) {
+    *out = '-';
+    out += std::signbit(value) ? 1 : 0;
+    const auto whole = static_cast<std::uint32_t>(thousandths / 1000);
+    out = WriteWhole(out, whole);
+    return WriteDecimals(out,
+                         static_cast<std::uint32_t>(thousandths - std::uint64_t{whole} * 1000));
+  }
+  return WriteGeneralReal(out, value);
+}
 
 }  // namespace vlt3

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -117,6 +118,32 @@ TEST(StateTextNumbersTest, ModelValuesAndTheirNeighboursAreWrittenAsPrintfG10) {
          {value, -value, std::nextafter(value, 1e300), std::nextafter(value, -1e300)}) {
       // The reader refuses subnormal values, as strtod does, so the check cannot read them.
       if (written == 0.0 || std::isnormal(written)) ExpectStateReal(written);
+    }
+  }
+}
+
+// Next to a power of two the gap to the double below is half the gap above, so whether a value
+// is the double nearest to a decimal of thousandths is decided differently on either side.
+TEST(StateTextNumbersTest, ThousandthsNextToPowersOfTwoAreWrittenAsPrintfG10) {
+  for (int exponent = -12; exponent <= 24; ++exponent) {
+    const double power = std::ldexp(1.0, exponent);
+    const auto centre = static_cast<std::int64_t>(std::llround(power * 1000.0));
+    std::vector<double> values = {power};
+    for (std::int64_t k = std::max<std::int64_t>(centre - 300, 0); k <= centre + 300; ++k) {
+      values.push_back(static_cast<double>(k) / 1000.0);
+      values.push_back(static_cast<double>(k) / 100.0);
+    }
+    for (const double value : values) {
+      double below = value;
+      double above = value;
+      for (int step = 0; step < 3; ++step) {
+        // The reader refuses subnormal values, as strtod does, so the check cannot read them.
+        for (const double written : {below, above, -above}) {
+          if (written == 0.0 || std::isnormal(written)) ExpectStateReal(written);
+        }
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, 1e300);
+      }
     }
   }
 }
