@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -260,6 +261,9 @@ void WriteDisplayProfile(StateTextOut& out, const DisplayProfile& profile) {
       .End();
 }
 
+// Zero without a sign, written "0"; -0 is written "-0".
+bool IsPositiveZero(double value) { return value == 0.0 && !std::signbit(value); }
+
 // The type and first field of a line, which every record of one parent repeats.
 std::string LinePrefix(std::string_view type, std::string_view parentId) {
   std::string prefix(type);
@@ -281,23 +285,26 @@ void WriteSequence(StateTextOut& out, const Sequence& sequence) {
     // The derived set holds "name" when the name is authored, which is costly to tell.
     AuthoredFieldSet derived = DeriveCueAuthoredFields(cue);
     const bool nameAuthored = derived.Has("name");
-    LineWriter(out)
-        .Begin(cuePrefix)
+    LineWriter line(out);
+    line.Begin(cuePrefix)
         .Text(cue.id)
         .Real(cue.number)
         // The reader loads an unauthored default name as empty; writing it so keeps the text
         // of a model stable across save and reload.
         .Text(nameAuthored ? std::string_view(cue.name) : std::string_view())
-        .Real(cue.fade)
-        .Real(cue.fadeOut)
-        .Real(cue.delay)
-        .Real(cue.delayOut)
-        .Enumerator(cue.trigger)
-        .Real(cue.followTime)
-        .Text(cue.command)
-        .Text(cue.notes)
-        .Authored(cue.authoredFields, std::move(derived))
-        .End();
+        .Real(cue.fade);
+    if (cue.fadeOut == -1.0 && IsPositiveZero(cue.delay) && cue.delayOut == -1.0 &&
+        cue.trigger == CueTrigger::kGo && IsPositiveZero(cue.followTime)) {
+      // Most cues: no fade out, no delays, triggered by Go.
+      line.Raw("-1|0|-1|0|0");
+    } else {
+      line.Real(cue.fadeOut)
+          .Real(cue.delay)
+          .Real(cue.delayOut)
+          .Enumerator(cue.trigger)
+          .Real(cue.followTime);
+    }
+    line.Text(cue.command).Text(cue.notes).Authored(cue.authoredFields, std::move(derived)).End();
   }
 }
 
@@ -327,17 +334,20 @@ void WriteEvent(StateTextOut& out, std::string_view linePrefix, const Event& eve
   LineWriter line(out);
   line.Begin(linePrefix).Text(event.id).Real(event.positionSeconds).Text(event.token);
   line.Text(event.cueId);
-  if (event.cue_target_hint) {
-    line.Text(event.cue_target_hint->sequenceId)
-        .Raw(FormatCueNumber(event.cue_target_hint->cueNumber));
+  if (!event.cue_target_hint && event.nativeRegionId.empty() && event.fadeOverwrite == -1.0 &&
+      event.state == EntityState::kNormal) {
+    // Most events: no hint (two empty fields), no region, no fade override, normal state.
+    line.Raw("|||-1|0");
   } else {
-    line.Raw("").Raw("");
+    if (event.cue_target_hint) {
+      line.Text(event.cue_target_hint->sequenceId)
+          .Raw(FormatCueNumber(event.cue_target_hint->cueNumber));
+    } else {
+      line.Raw("").Raw("");
+    }
+    line.Text(event.nativeRegionId).Real(event.fadeOverwrite).Enumerator(event.state);
   }
-  line.Text(event.nativeRegionId)
-      .Real(event.fadeOverwrite)
-      .Enumerator(event.state)
-      .Authored(event.authoredFields, DeriveEventAuthoredFields(event))
-      .End();
+  line.Authored(event.authoredFields, DeriveEventAuthoredFields(event)).End();
   if (!event.bindings.empty()) WriteBindings(out, "event", event.id, event.bindings);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -407,6 +408,66 @@ TEST(ProjectStateCodecTest, DefaultCueNameIsWrittenAsTheReaderLoadsIt) {
   project.sequences[0].cues[0].authoredFields = {"name"};
   EXPECT_EQ(LineStartingWith(ProjectStateCodec::Serialize(project), "cue|"),
             "cue|seq-1|cue-1|1.5|Cue 1.5|0|-1|0|-1|0|0|||name");
+}
+
+// Cues and events whose trailing fields hold their defaults are the most common lines; each of
+// those fields set on its own, -0 included, is written as it is.
+TEST(ProjectStateCodecTest, EachTrailingFieldAwayFromItsDefaultIsWritten) {
+  ShowProject project = ShowProject::CreateEmpty();
+  Sequence sequence;
+  sequence.id = "seq-1";
+  const auto addCue = [&sequence](const char* id, const std::function<void(Cue&)>& change) {
+    Cue cue;
+    cue.id = id;
+    cue.number = 2;
+    change(cue);
+    sequence.cues.push_back(cue);
+  };
+  addCue("c-default", [](Cue&) {});
+  addCue("c-fadeOut", [](Cue& cue) { cue.fadeOut = 0; });
+  addCue("c-delay", [](Cue& cue) { cue.delay = -0.0; });
+  addCue("c-delayOut", [](Cue& cue) { cue.delayOut = 1.25; });
+  addCue("c-trigger", [](Cue& cue) { cue.trigger = CueTrigger::kFollow; });
+  addCue("c-followTime", [](Cue& cue) { cue.followTime = -0.0; });
+  project.sequences.push_back(sequence);
+  TimecodeTrack track;
+  track.id = "tr-1";
+  const auto addEvent = [&track](const char* id, const std::function<void(Event&)>& change) {
+    Event event;
+    event.id = id;
+    event.positionSeconds = 1.5;
+    event.token = "Goto";
+    change(event);
+    track.events.push_back(event);
+  };
+  addEvent("e-default", [](Event&) {});
+  addEvent("e-hint", [](Event& event) { event.cue_target_hint = CueTargetHint{"seq-1", 3.5}; });
+  addEvent("e-region", [](Event& event) { event.nativeRegionId = "mr-1"; });
+  addEvent("e-fade", [](Event& event) { event.fadeOverwrite = -0.0; });
+  addEvent("e-fade2", [](Event& event) { event.fadeOverwrite = -2; });
+  addEvent("e-state", [](Event& event) { event.state = EntityState::kLocked; });
+  Timecode timecode;
+  timecode.id = "tc-1";
+  timecode.tracks.push_back(track);
+  project.timecodes.push_back(timecode);
+
+  const std::string text = ProjectStateCodec::Serialize(project);
+  for (const char* line : {
+           "cue|seq-1|c-default|2||0|-1|0|-1|0|0|||",
+           "cue|seq-1|c-fadeOut|2||0|0|0|-1|0|0|||fadeOut",
+           "cue|seq-1|c-delay|2||0|-1|-0|-1|0|0|||",
+           "cue|seq-1|c-delayOut|2||0|-1|0|1.25|0|0|||delayOut",
+           "cue|seq-1|c-trigger|2||0|-1|0|-1|1|0|||trigger",
+           "cue|seq-1|c-followTime|2||0|-1|0|-1|0|-0|||",
+           "event|tr-1|e-default|1.5|Goto|||||-1|0|positionSeconds",
+           "event|tr-1|e-hint|1.5|Goto||seq-1|3.5||-1|0|cueId,positionSeconds",
+           "event|tr-1|e-region|1.5|Goto||||mr-1|-1|0|positionSeconds",
+           "event|tr-1|e-fade|1.5|Goto|||||-0|0|fadeOverwrite,positionSeconds",
+           "event|tr-1|e-fade2|1.5|Goto|||||-2|0|positionSeconds",
+           "event|tr-1|e-state|1.5|Goto|||||-1|2|positionSeconds",
+       }) {
+    EXPECT_NE(text.find("\n" + std::string(line) + "\n"), std::string::npos) << line;
+  }
 }
 
 // The writer keeps the texts of the sets it has written; with more sets than it keeps, sets
