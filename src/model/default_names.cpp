@@ -95,39 +95,13 @@ std::string FormatCueNumber(double number) { return FormatCueNumberValue(number)
 
 std::string GetCueDefaultDisplayName(double number) { return DefaultCueName(number); }
 
-bool IsCueNameAuthored(const Cue& cue) {
-  if (cue.authoredFields.Has("name")) {
-    return true;
-  }
-  if (cue.name.empty()) {
-    return false;
-  }
-  // Only a name that starts as the default names do can be one; the default name is costly to
-  // make.
-  return !cue.name.starts_with("Cue ") || cue.name != DefaultCueName(cue.number);
-}
+bool IsCueNameOtherThanDefault(const Cue& cue) { return cue.name != DefaultCueName(cue.number); }
 
 std::string GetCueDisplayName(const Cue& cue) {
   if (IsCueNameAuthored(cue) && !cue.name.empty()) {
     return cue.name;
   }
   return DefaultCueName(cue.number);
-}
-
-bool IsCueFadeAuthored(const Cue& cue) {
-  return cue.authoredFields.Has("fade") || std::fabs(cue.fade) > kModelEpsilon;
-}
-
-bool IsCueDelayAuthored(const Cue& cue) {
-  return cue.authoredFields.Has("delay") || std::fabs(cue.delay) > kModelEpsilon;
-}
-
-bool IsCueFadeOutAuthored(const Cue& cue) {
-  return cue.authoredFields.Has("fadeOut") || cue.fadeOut >= 0.0;
-}
-
-bool IsCueDelayOutAuthored(const Cue& cue) {
-  return cue.authoredFields.Has("delayOut") || cue.delayOut >= 0.0;
 }
 
 double NextCueNumber(const Sequence& sequence) {

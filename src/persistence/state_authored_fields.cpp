@@ -35,20 +35,6 @@ AuthoredFieldSet DeriveSequenceAuthoredFields(const Sequence& sequence) {
   return derived;
 }
 
-AuthoredFieldSet DeriveCueAuthoredFields(const Cue& cue) {
-  AuthoredFieldSet derived;
-  AddWhen(derived, "name", IsCueNameAuthored(cue));
-  AddWhen(derived, "fade", IsCueFadeAuthored(cue));
-  AddWhen(derived, "fadeOut", IsCueFadeOutAuthored(cue));
-  AddWhen(derived, "delay", IsCueDelayAuthored(cue));
-  AddWhen(derived, "delayOut", IsCueDelayOutAuthored(cue));
-  AddWhen(derived, "trigger", cue.trigger != CueTrigger::kGo);
-  AddWhen(derived, "followTime", Differs(cue.followTime, 0.0));
-  AddWhen(derived, "command", !cue.command.empty());
-  AddWhen(derived, "notes", !cue.notes.empty());
-  return derived;
-}
-
 AuthoredFieldSet DeriveTimecodeAuthoredFields(const Timecode& timecode) {
   AuthoredFieldSet derived;
   AddWhen(derived, "name", IsTimecodeNameAuthored(timecode));
@@ -74,15 +60,6 @@ AuthoredFieldSet DeriveTrackAuthoredFields(const TimecodeTrack& track) {
   AddWhen(derived, "defaultToken", std::string_view(track.defaultToken) != kDefaultToken);
   AddWhen(derived, "staticCueNumber", Differs(track.staticCueNumber, 1.0));
   AddWhen(derived, "notes", !track.notes.empty());
-  return derived;
-}
-
-AuthoredFieldSet DeriveEventAuthoredFields(const Event& event) {
-  AuthoredFieldSet derived;
-  AddWhen(derived, "positionSeconds", Differs(event.positionSeconds, 0.0));
-  AddWhen(derived, "token", std::string_view(event.token) != kDefaultToken);
-  AddWhen(derived, "cueId", !event.cueId.empty() || event.cue_target_hint.has_value());
-  AddWhen(derived, "fadeOverwrite", event.fadeOverwrite >= 0.0);
   return derived;
 }
 
