@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "model/cached_event_index.h"
 #include "model/cue_timeline.h"
 #include "model/event_targets.h"
 #include "model/model_lookups.h"
@@ -659,7 +662,15 @@ void ApplyEventSelectionCascade(ShowProject& project, SelectionModel& selection,
   if (selected.empty()) {
     return;
   }
-  const EventIdIndex index(project, selected);
+  // A few ids are found in a walk of their own; more in the model's index of every event.
+  std::shared_ptr<CachedEventIndex> cached;
+  std::optional<EventIdIndex> few;
+  if (selected.size() >= EventIdIndex::kFewIds) {
+    cached = IndexEveryEvent(project);
+  } else {
+    few.emplace(project, selected);
+  }
+  const EventIdIndex& index = cached != nullptr ? cached->Index() : *few;
   std::vector<SelectedPlace> places;
   places.reserve(selected.size());
   for (const std::string& eventId : selected) {
@@ -727,17 +738,13 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   const EventSelectionEntryValidator validator(project, entries);
   const EventSelectionEntry* first = nullptr;
   const EventSelectionEntry* preferred = nullptr;
-  std::vector<std::string_view> ids;
   std::vector<SelectedPlace> places;
-  ids.reserve(entries.size());
   places.reserve(entries.size());
   for (const EventSelectionEntry& entry : entries) {
-    const EventPlace* place =
-        validator.FindValidPlace(entry, places.empty() ? nullptr : places.back().place);
+    const EventPlace* place = validator.FindValidPlace(entry);
     if (place == nullptr) {
       continue;
     }
-    ids.push_back(entry.eventId);
     places.push_back({place, place->event->positionSeconds});
     if (first == nullptr) {
       first = &entry;
@@ -752,7 +759,9 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   }
   // One write of the whole set instead of one per entry.
   const std::string primaryId = primary->eventId;
-  project.selection.SetSelection(kEventKind, MakeSelectionIdSet(ids), primaryId, primaryId);
+  SelectionIdSet ids =
+      validator.Cached().IdSetOf(places, [](const SelectedPlace& item) { return item.place; });
+  project.selection.SetSelection(kEventKind, std::move(ids), primaryId, primaryId);
   ApplyEventSelectionCascadeWith(project, project.selection, primaryId, validator.Index(), places);
 }
 
