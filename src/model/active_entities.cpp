@@ -47,6 +47,27 @@ class ActiveCueResolver {
   // Cue ordinals run from 0 to below this, one per cue of the model.
   std::uint32_t CueCount() const { return cueCount_; }
 
+  // The ids of the `activeCount` cues marked active by ordinal, each sequence's in ascending
+  // order from the id index its timeline built: a set is made from these by merging a few sorted
+  // runs. Empty when a marked cue is missing from those indexes (a later cue repeating an id).
+  std::vector<std::string_view> ListCueIdsInRuns(const std::vector<bool>& isCueActive,
+                                                 std::size_t activeCount) const {
+    std::vector<std::string_view> ids;
+    ids.reserve(activeCount);
+    for (std::size_t s = 0; s < cuesById_.size(); ++s) {
+      const Cue* first = project_.sequences[s].cues.data();
+      for (const auto& [id, cue] : cuesById_[s]) {
+        if (isCueActive[cueOrdinalBase_[s] + static_cast<std::uint32_t>(cue - first)]) {
+          ids.push_back(id);
+        }
+      }
+    }
+    if (ids.size() != activeCount) {
+      ids.clear();
+    }
+    return ids;
+  }
+
   std::string Resolve(const TimecodeTrack& track, double relativeSeconds) {
     const Cue* cue = ResolveCue(track, relativeSeconds);
     return cue != nullptr ? cue->id : std::string();
@@ -122,37 +143,49 @@ class ActiveCueResolver {
   void ResolveSequence(const Sequence& sequence) {
     struct BoundTrack {
       std::uint32_t firstOrdinal;
+      std::uint32_t endOrdinal;
       std::vector<TrackCue>* cues;
     };
     std::vector<BoundTrack> bound;
     std::uint32_t ordinal = 0;
     for (const Timecode& timecode : project_.timecodes) {
       for (const TimecodeTrack& track : timecode.tracks) {
+        const auto count = static_cast<std::uint32_t>(track.events.size());
         if (track.sequenceId == sequence.id) {
           std::vector<TrackCue>& cues = tracks_[&track];
           cues.clear();
-          bound.push_back({ordinal, &cues});
+          cues.reserve(count);
+          bound.push_back({ordinal, ordinal + count, &cues});
         }
-        ordinal += static_cast<std::uint32_t>(track.events.size());
+        ordinal += count;
       }
     }
     if (sequence.id.empty() || sequence.cues.empty()) {
       return;
     }
-    const std::uint32_t ordinalBase =
-        cueOrdinalBase_[static_cast<std::size_t>(&sequence - project_.sequences.data())];
-    const SequenceEventTimeline timeline = BuildSequenceEventTimeline(project_, sequence);
+    const auto sequenceIndex = static_cast<std::size_t>(&sequence - project_.sequences.data());
+    const std::uint32_t ordinalBase = cueOrdinalBase_[sequenceIndex];
+    SequenceEventTimeline timeline = BuildSequenceEventTimeline(project_, sequence);
+    // Items mostly follow the previous one's track.
+    const BoundTrack* last = bound.data();
     WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
       if (cue == nullptr || cue->id.empty() || std::isnan(item.positionSeconds)) {
         return true;
       }
-      const auto after = std::upper_bound(
-          bound.begin(), bound.end(), item.ordinal,
-          [](std::uint32_t value, const BoundTrack& entry) { return value < entry.firstOrdinal; });
+      if (item.ordinal < last->firstOrdinal || item.ordinal >= last->endOrdinal) {
+        last = &*std::prev(std::upper_bound(bound.begin(), bound.end(), item.ordinal,
+                                            [](std::uint32_t value, const BoundTrack& entry) {
+                                              return value < entry.firstOrdinal;
+                                            }));
+      }
       const auto cueOrdinal = ordinalBase + static_cast<std::uint32_t>(cue - sequence.cues.data());
-      std::prev(after)->cues->push_back({item.positionSeconds, cue, cueOrdinal});
+      last->cues->push_back({item.positionSeconds, cue, cueOrdinal});
       return true;
     });
+    if (cuesById_.size() <= sequenceIndex) {
+      cuesById_.resize(sequenceIndex + 1);
+    }
+    cuesById_[sequenceIndex] = std::move(timeline.cuesById);
     // The walk lists a track's events in project time with ties in model order, so a track's
     // list is mostly in order already; where the tolerance of the project time reordered close
     // positions, a stable sort restores track order among equal ones.
@@ -173,6 +206,8 @@ class ActiveCueResolver {
   const std::vector<TrackCue>* lastCues_ = nullptr;
   std::size_t lastAfter_ = 0;  // the previous answer's place in `lastCues_`
   std::unordered_set<const Sequence*> resolvedSequences_;
+  // Per sequence of the model, by index: the id index of each resolved sequence's timeline.
+  std::vector<std::vector<std::pair<std::string_view, const Cue*>>> cuesById_;
   std::unordered_map<const TimecodeTrack*, std::vector<TrackCue>> tracks_;
 };
 
@@ -317,10 +352,11 @@ void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& select
       sequenceIdList.push_back(track->sequenceId);
     }
   }
-  std::vector<std::string_view> cueIdList;
-  cueIdList.reserve(cues.size());
-  for (const Cue* cue : cues) {
-    cueIdList.push_back(cue->id);
+  std::vector<std::string_view> cueIdList = resolver.ListCueIdsInRuns(isCueActive, cues.size());
+  if (cueIdList.empty()) {
+    for (const Cue* cue : cues) {
+      cueIdList.push_back(cue->id);
+    }
   }
   SelectionIdSet trackIds = MakeSelectionIdSet(trackIdList);
   SelectionIdSet sequenceIds = MakeSelectionIdSet(sequenceIdList);
@@ -736,6 +772,10 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   const std::string preferredId = preferredPrimaryEventId;
   ClearSelectedEvents(project);
   const EventSelectionEntryValidator validator(project, entries);
+  // A valid entry's place is the first event with its id, so the entry naming the preferred id
+  // is the one at that event's place: one pointer comparison per entry instead of an id's.
+  const EventPlace* preferredPlace =
+      preferredId.empty() ? nullptr : validator.Index().Find(preferredId);
   const EventSelectionEntry* first = nullptr;
   const EventSelectionEntry* preferred = nullptr;
   std::vector<SelectedPlace> places;
@@ -749,7 +789,7 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
     if (first == nullptr) {
       first = &entry;
     }
-    if (preferred == nullptr && entry.eventId == preferredId) {
+    if (preferred == nullptr && place == preferredPlace) {
       preferred = &entry;
     }
   }
