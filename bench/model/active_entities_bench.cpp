@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,31 @@ void BM_SelectAllEventsOfTrack(benchmark::State& state) {
 BENCHMARK(BM_SelectAllEventsOfTrack)
     ->Arg(5000)
     ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// The same command on a model that has not indexed its events yet, as after each edit: a fresh
+// copy of the show every time, made (and the previous one freed) while the clock is stopped.
+void BM_SelectAllEventsOfTrackCold(benchmark::State& state) {
+  const ShowProject project = BuildLongTrack(static_cast<int>(state.range(0)));
+  const TimecodeTrack& track = project.timecodes[0].tracks[0];
+  std::vector<EventSelectionEntry> entries;
+  for (const Event& event : track.events) {
+    entries.push_back({track.id, event.id});
+  }
+  std::optional<ShowProject> fresh;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh.reset();
+    fresh.emplace(project);
+    state.ResumeTiming();
+    SelectEventsFromEntries(*fresh, entries, entries.back().eventId);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SelectAllEventsOfTrackCold)
+    ->Arg(5000)
     ->Arg(20000)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);

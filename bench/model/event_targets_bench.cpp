@@ -4,6 +4,7 @@
 // of five timecodes.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,6 +146,27 @@ void BM_SelectEventsFromEntries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SelectEventsFromEntries)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// The same on a model that has not indexed its events yet, as after each edit: a fresh copy of the
+// show every time, made (and the previous one freed) while the clock is stopped.
+void BM_SelectEventsFromEntriesCold(benchmark::State& state) {
+  const ShowProject project = MakeTargetShow(EventsPerTrack(state));
+  const std::vector<EventSelectionEntry> entries = MakeEntries(project);
+  std::optional<ShowProject> fresh;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh.reset();
+    fresh.emplace(project);
+    state.ResumeTiming();
+    SelectEventsFromEntries(*fresh, entries, entries.back().eventId);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SelectEventsFromEntriesCold)
     ->Arg(5000)
     ->Arg(20000)
     ->Arg(50000)

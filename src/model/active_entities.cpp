@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "model/cached_event_index.h"
 #include "model/cue_timeline.h"
 #include "model/event_targets.h"
 #include "model/model_lookups.h"
@@ -43,6 +46,27 @@ class ActiveCueResolver {
 
   // Cue ordinals run from 0 to below this, one per cue of the model.
   std::uint32_t CueCount() const { return cueCount_; }
+
+  // The ids of the `activeCount` cues marked active by ordinal, each sequence's in ascending
+  // order from the id index its timeline built: a set is made from these by merging a few sorted
+  // runs. Empty when a marked cue is missing from those indexes (a later cue repeating an id).
+  std::vector<std::string_view> ListCueIdsInRuns(const std::vector<bool>& isCueActive,
+                                                 std::size_t activeCount) const {
+    std::vector<std::string_view> ids;
+    ids.reserve(activeCount);
+    for (std::size_t s = 0; s < cuesById_.size(); ++s) {
+      const Cue* first = project_.sequences[s].cues.data();
+      for (const auto& [id, cue] : cuesById_[s]) {
+        if (isCueActive[cueOrdinalBase_[s] + static_cast<std::uint32_t>(cue - first)]) {
+          ids.push_back(id);
+        }
+      }
+    }
+    if (ids.size() != activeCount) {
+      ids.clear();
+    }
+    return ids;
+  }
 
   std::string Resolve(const TimecodeTrack& track, double relativeSeconds) {
     const Cue* cue = ResolveCue(track, relativeSeconds);
@@ -119,37 +143,49 @@ class ActiveCueResolver {
   void ResolveSequence(const Sequence& sequence) {
     struct BoundTrack {
       std::uint32_t firstOrdinal;
+      std::uint32_t endOrdinal;
       std::vector<TrackCue>* cues;
     };
     std::vector<BoundTrack> bound;
     std::uint32_t ordinal = 0;
     for (const Timecode& timecode : project_.timecodes) {
       for (const TimecodeTrack& track : timecode.tracks) {
+        const auto count = static_cast<std::uint32_t>(track.events.size());
         if (track.sequenceId == sequence.id) {
           std::vector<TrackCue>& cues = tracks_[&track];
           cues.clear();
-          bound.push_back({ordinal, &cues});
+          cues.reserve(count);
+          bound.push_back({ordinal, ordinal + count, &cues});
         }
-        ordinal += static_cast<std::uint32_t>(track.events.size());
+        ordinal += count;
       }
     }
     if (sequence.id.empty() || sequence.cues.empty()) {
       return;
     }
-    const std::uint32_t ordinalBase =
-        cueOrdinalBase_[static_cast<std::size_t>(&sequence - project_.sequences.data())];
-    const SequenceEventTimeline timeline = BuildSequenceEventTimeline(project_, sequence);
+    const auto sequenceIndex = static_cast<std::size_t>(&sequence - project_.sequences.data());
+    const std::uint32_t ordinalBase = cueOrdinalBase_[sequenceIndex];
+    SequenceEventTimeline timeline = BuildSequenceEventTimeline(project_, sequence);
+    // Items mostly follow the previous one's track.
+    const BoundTrack* last = bound.data();
     WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
       if (cue == nullptr || cue->id.empty() || std::isnan(item.positionSeconds)) {
         return true;
       }
-      const auto after = std::upper_bound(
-          bound.begin(), bound.end(), item.ordinal,
-          [](std::uint32_t value, const BoundTrack& entry) { return value < entry.firstOrdinal; });
+      if (item.ordinal < last->firstOrdinal || item.ordinal >= last->endOrdinal) {
+        last = &*std::prev(std::upper_bound(bound.begin(), bound.end(), item.ordinal,
+                                            [](std::uint32_t value, const BoundTrack& entry) {
+                                              return value < entry.firstOrdinal;
+                                            }));
+      }
       const auto cueOrdinal = ordinalBase + static_cast<std::uint32_t>(cue - sequence.cues.data());
-      std::prev(after)->cues->push_back({item.positionSeconds, cue, cueOrdinal});
+      last->cues->push_back({item.positionSeconds, cue, cueOrdinal});
       return true;
     });
+    if (cuesById_.size() <= sequenceIndex) {
+      cuesById_.resize(sequenceIndex + 1);
+    }
+    cuesById_[sequenceIndex] = std::move(timeline.cuesById);
     // The walk lists a track's events in project time with ties in model order, so a track's
     // list is mostly in order already; where the tolerance of the project time reordered close
     // positions, a stable sort restores track order among equal ones.
@@ -170,6 +206,8 @@ class ActiveCueResolver {
   const std::vector<TrackCue>* lastCues_ = nullptr;
   std::size_t lastAfter_ = 0;  // the previous answer's place in `lastCues_`
   std::unordered_set<const Sequence*> resolvedSequences_;
+  // Per sequence of the model, by index: the id index of each resolved sequence's timeline.
+  std::vector<std::vector<std::pair<std::string_view, const Cue*>>> cuesById_;
   std::unordered_map<const TimecodeTrack*, std::vector<TrackCue>> tracks_;
 };
 
@@ -314,10 +352,11 @@ void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& select
       sequenceIdList.push_back(track->sequenceId);
     }
   }
-  std::vector<std::string_view> cueIdList;
-  cueIdList.reserve(cues.size());
-  for (const Cue* cue : cues) {
-    cueIdList.push_back(cue->id);
+  std::vector<std::string_view> cueIdList = resolver.ListCueIdsInRuns(isCueActive, cues.size());
+  if (cueIdList.empty()) {
+    for (const Cue* cue : cues) {
+      cueIdList.push_back(cue->id);
+    }
   }
   SelectionIdSet trackIds = MakeSelectionIdSet(trackIdList);
   SelectionIdSet sequenceIds = MakeSelectionIdSet(sequenceIdList);
@@ -659,7 +698,15 @@ void ApplyEventSelectionCascade(ShowProject& project, SelectionModel& selection,
   if (selected.empty()) {
     return;
   }
-  const EventIdIndex index(project, selected);
+  // A few ids are found in a walk of their own; more in the model's index of every event.
+  std::shared_ptr<CachedEventIndex> cached;
+  std::optional<EventIdIndex> few;
+  if (selected.size() >= EventIdIndex::kFewIds) {
+    cached = IndexEveryEvent(project);
+  } else {
+    few.emplace(project, selected);
+  }
+  const EventIdIndex& index = cached != nullptr ? cached->Index() : *few;
   std::vector<SelectedPlace> places;
   places.reserve(selected.size());
   for (const std::string& eventId : selected) {
@@ -725,24 +772,24 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   const std::string preferredId = preferredPrimaryEventId;
   ClearSelectedEvents(project);
   const EventSelectionEntryValidator validator(project, entries);
+  // A valid entry's place is the first event with its id, so the entry naming the preferred id
+  // is the one at that event's place: one pointer comparison per entry instead of an id's.
+  const EventPlace* preferredPlace =
+      preferredId.empty() ? nullptr : validator.Index().Find(preferredId);
   const EventSelectionEntry* first = nullptr;
   const EventSelectionEntry* preferred = nullptr;
-  std::vector<std::string_view> ids;
   std::vector<SelectedPlace> places;
-  ids.reserve(entries.size());
   places.reserve(entries.size());
   for (const EventSelectionEntry& entry : entries) {
-    const EventPlace* place =
-        validator.FindValidPlace(entry, places.empty() ? nullptr : places.back().place);
+    const EventPlace* place = validator.FindValidPlace(entry);
     if (place == nullptr) {
       continue;
     }
-    ids.push_back(entry.eventId);
     places.push_back({place, place->event->positionSeconds});
     if (first == nullptr) {
       first = &entry;
     }
-    if (preferred == nullptr && entry.eventId == preferredId) {
+    if (preferred == nullptr && place == preferredPlace) {
       preferred = &entry;
     }
   }
@@ -752,7 +799,9 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   }
   // One write of the whole set instead of one per entry.
   const std::string primaryId = primary->eventId;
-  project.selection.SetSelection(kEventKind, MakeSelectionIdSet(ids), primaryId, primaryId);
+  SelectionIdSet ids =
+      validator.Cached().IdSetOf(places, [](const SelectedPlace& item) { return item.place; });
+  project.selection.SetSelection(kEventKind, std::move(ids), primaryId, primaryId);
   ApplyEventSelectionCascadeWith(project, project.selection, primaryId, validator.Index(), places);
 }
 

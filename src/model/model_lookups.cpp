@@ -263,8 +263,6 @@ EventIdIndex::EventIdIndex(const ShowProject& project) {
 }
 
 EventIdIndex::EventIdIndex(const ShowProject& project, const SelectionIdSet& wantedIds) {
-  // Below this many ids a tree lookup per event is cheaper than hashing every event.
-  constexpr std::size_t kFewIds = 16;
   if (wantedIds.size() >= kFewIds) {
     *this = EventIdIndex(project);
     return;

@@ -63,6 +63,9 @@ std::unordered_map<std::string_view, MutableEventPlace> LocateFirstEvents(
 // places hold until the model changes.
 class EventIdIndex {
  public:
+  // Below this many wanted ids a tree lookup per event is cheaper than hashing every event.
+  static constexpr std::size_t kFewIds = 16;
+
   // Every event of the model.
   explicit EventIdIndex(const ShowProject& project);
   // At least the events with the wanted ids; a few wanted ids spare hashing every event.
@@ -75,10 +78,20 @@ class EventIdIndex {
   const EventPlace* FindAfter(const EventPlace* previous, std::string_view id) const;
   MutableEventPlace FindMutable(ShowProject& project, std::string_view id) const;
   bool IsEmpty() const { return places_.empty(); }
+  // One place per distinct id, the first event with it, in model order.
+  const std::vector<EventPlace>& Places() const { return places_; }
+  // The place's index in Places(); the place must be one of them.
+  std::size_t IndexOf(const EventPlace& place) const {
+    return static_cast<std::size_t>(&place - places_.data());
+  }
   // The later events whose id an indexed event already has, in model order.
   const std::vector<EventPlace>& Repeats() const { return repeats_; }
 
  private:
+  // Builds its index in the same walk that copies the ids.
+  friend class CachedEventIndex;
+  EventIdIndex() = default;
+
   void Reserve(std::size_t count);
   void Add(const Timecode& timecode, const TimecodeTrack& track, const Event& event);
   std::size_t SlotOf(std::string_view id, std::size_t hash) const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/authored_field_set.h"
+#include "model/event_index_cache.h"
 #include "model/selection_model.h"
 
 namespace vlt3 {
@@ -258,6 +259,8 @@ struct ShowProject {
   std::vector<NativeMarkerRegion> native_marker_regions;
   std::map<std::string, Release4PeerMailbox> release4_mailboxes;
   SelectionModel selection;
+  // Runtime only: never stored, compared or copied.
+  EventIndexCache event_index_cache;
 
   static ShowProject CreateEmpty();
   void EnsureDefaults();

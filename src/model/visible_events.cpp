@@ -107,7 +107,7 @@ bool IsValidSelectionEntry(const ShowProject& project, const EventSelectionEntry
 
 EventSelectionEntryValidator::EventSelectionEntryValidator(
     const ShowProject& project, const std::vector<EventSelectionEntry>& /*entries*/)
-    : index_(project) {}
+    : index_(IndexEveryEvent(project)) {}
 
 bool EventSelectionEntryValidator::IsValid(const EventSelectionEntry& entry) const {
   return FindValidPlace(entry) != nullptr;
@@ -115,7 +115,11 @@ bool EventSelectionEntryValidator::IsValid(const EventSelectionEntry& entry) con
 
 const EventPlace* EventSelectionEntryValidator::FindValidPlace(const EventSelectionEntry& entry,
                                                                const EventPlace* previous) const {
-  const EventPlace* place = index_.FindAfter(previous, entry.eventId);
+  const EventPlace* place =
+      index_->FindAfter(previous != nullptr ? previous : lastFound_, entry.eventId);
+  if (place != nullptr) {
+    lastFound_ = place;
+  }
   return MatchesEntry(entry, place == nullptr ? std::string_view() : place->track->id) ? place
                                                                                        : nullptr;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "model/cached_event_index.h"
 #include "model/model_lookups.h"
 #include "model/selection_model.h"
 #include "model/show_project.h"
@@ -45,14 +47,17 @@ class EventSelectionEntryValidator {
                                const std::vector<EventSelectionEntry>& entries);
   bool IsValid(const EventSelectionEntry& entry) const;
   // The place of a valid entry's event; null for an invalid entry. `previous`, the place of an
-  // earlier valid entry, spares a hash when the entries come in model order.
+  // earlier valid entry, spares a hash when the entries come in model order; without it the
+  // place found for the entry asked before (valid or not) serves.
   const EventPlace* FindValidPlace(const EventSelectionEntry& entry,
                                    const EventPlace* previous = nullptr) const;
-  // Holds every event of the model.
-  const EventIdIndex& Index() const { return index_; }
+  // Holds every event of the model; the model's cached index, while the model stays unchanged.
+  const EventIdIndex& Index() const { return index_->Index(); }
+  CachedEventIndex& Cached() const { return *index_; }
 
  private:
-  EventIdIndex index_;
+  std::shared_ptr<CachedEventIndex> index_;
+  mutable const EventPlace* lastFound_ = nullptr;
 };
 
 // Selects the entry's event alone in the project's own selection and cascades from it; an invalid

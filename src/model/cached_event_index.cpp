@@ -1,0 +1,127 @@
+#include "model/cached_event_index.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "model/prefixed_id.h"
+
+namespace vlt3 {
+
+CachedEventIndex::CachedEventIndex(const ShowProject& project) {
+  const std::size_t eventCount = project.CountEvents();
+  index_.Reserve(eventCount);
+  // Room for generated ids ("evt-" and a number) without regrowing; longer ids grow it.
+  constexpr std::size_t kTypicalIdBytes = 16;
+  idBytes_.reserve(eventCount * kTypicalIdBytes);
+  idEnds_.reserve(eventCount);
+  ordinalOfPlace_.reserve(eventCount);
+  shapes_.push_back({project.timecodes.data(), project.timecodes.size()});
+  for (const Timecode& timecode : project.timecodes) {
+    shapes_.push_back({timecode.tracks.data(), timecode.tracks.size()});
+    for (const TimecodeTrack& track : timecode.tracks) {
+      shapes_.push_back({track.events.data(), track.events.size()});
+      for (const Event& event : track.events) {
+        const std::size_t placeCount = index_.Places().size();
+        index_.Add(timecode, track, event);
+        if (index_.Places().size() > placeCount) {
+          ordinalOfPlace_.push_back(idEnds_.size());
+        }
+        idBytes_ += event.id;
+        idEnds_.push_back(idBytes_.size());
+      }
+    }
+  }
+}
+
+bool CachedEventIndex::Matches(const ShowProject& project) const {
+  auto shape = shapes_.begin();
+  const auto sameShape = [&](const auto& list) {
+    if (shape == shapes_.end() || shape->data != list.data() || shape->size != list.size()) {
+      return false;
+    }
+    ++shape;
+    return true;
+  };
+  std::size_t ordinal = 0;
+  if (!sameShape(project.timecodes)) {
+    return false;
+  }
+  for (const Timecode& timecode : project.timecodes) {
+    if (!sameShape(timecode.tracks)) {
+      return false;
+    }
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (!sameShape(track.events)) {
+        return false;
+      }
+      for (const Event& event : track.events) {
+        if (std::string_view(event.id) != IdAt(ordinal++)) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+const EventPlace* CachedEventIndex::FindAfter(const EventPlace* previous,
+                                              std::string_view id) const {
+  if (previous != nullptr) {
+    const std::size_t next = index_.IndexOf(*previous) + 1;
+    if (next < ordinalOfPlace_.size() && IdAt(ordinalOfPlace_[next]) == id) {
+      return &index_.Places()[next];
+    }
+  }
+  return index_.Find(id);
+}
+
+std::string_view CachedEventIndex::IdAt(std::size_t ordinal) const {
+  const std::size_t start = ordinal == 0 ? 0 : idEnds_[ordinal - 1];
+  return std::string_view(idBytes_).substr(start, idEnds_[ordinal] - start);
+}
+
+void CachedEventIndex::RankIds() {
+  if (!rankOfPlace_.empty() || ordinalOfPlace_.empty()) {
+    return;
+  }
+  struct Ranked {
+    PrefixedId id;
+    std::uint32_t place;
+    bool operator<(const Ranked& other) const { return id < other.id; }
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(ordinalOfPlace_.size());
+  for (std::size_t place = 0; place < ordinalOfPlace_.size(); ++place) {
+    ranked.push_back({PrefixedId(IdAt(ordinalOfPlace_[place])), static_cast<std::uint32_t>(place)});
+  }
+  // The places' ids are distinct, so any sort gives the one order.
+  std::sort(ranked.begin(), ranked.end());
+  rankOfPlace_.resize(ranked.size());
+  idOfRank_.reserve(ranked.size());
+  for (std::size_t rank = 0; rank < ranked.size(); ++rank) {
+    rankOfPlace_[ranked[rank].place] = static_cast<std::uint32_t>(rank);
+    idOfRank_.push_back(ranked[rank].id.id);
+  }
+}
+
+SelectionIdSet CachedEventIndex::IdSetOfMarked(const std::vector<bool>& markedRanks,
+                                               std::size_t atMost) const {
+  std::vector<std::string> ids;
+  ids.reserve(std::min(atMost, markedRanks.size()));
+  for (std::size_t rank = 0; rank < markedRanks.size(); ++rank) {
+    if (markedRanks[rank]) {
+      ids.emplace_back(idOfRank_[rank]);
+    }
+  }
+  return SelectionIdSet::FromSortedUnique(std::move(ids));
+}
+
+std::shared_ptr<CachedEventIndex> IndexEveryEvent(const ShowProject& project) {
+  const EventIndexCache& cache = project.event_index_cache;
+  if (cache.Held() == nullptr || !cache.Held()->Matches(project)) {
+    cache.Hold(std::make_shared<CachedEventIndex>(project));
+  }
+  return cache.Held();
+}
+
+}  // namespace vlt3
