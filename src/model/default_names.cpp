@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "model/validation_policies.h"
 
@@ -28,7 +29,19 @@ bool IsDefaultDisplayName(std::string_view name, std::string_view bare,
   return false;
 }
 
+// Below this a whole double converts to a 64-bit integer exactly.
+constexpr double kWholeCueNumberLimit = 1e15;
+
 std::string FormatCueNumberValue(double number) {
+  // Nearly every cue number is whole: its three decimals are zeros that go again, so the integer's
+  // digits are the text. Negative zero keeps its sign through the general path.
+  if (number == std::trunc(number) && std::fabs(number) < kWholeCueNumberLimit &&
+      !(number == 0.0 && std::signbit(number))) {
+    std::array<char, 24> digits;
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                      static_cast<std::int64_t>(number));
+    return std::string(digits.data(), result.ptr);
+  }
   // Large enough for any double in fixed notation with three decimals.
   std::array<char, 400> buffer;
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number,
