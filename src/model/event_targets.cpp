@@ -372,16 +372,19 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
     // The first firing, in time order, of the events answering for it.
     const EffectiveEventTarget* firedTarget = nullptr;
     bool explicitTarget = false;
+    const char* editRefusal = nullptr;  // null when editable
   };
   std::vector<Picked> picked;
-  std::vector<NormalEditability> editabilities;
   // Per selected id: its picked entry plus one, 0 while no event has the id.
   std::vector<std::uint32_t> pickedById(eventIds.size(), 0);
   // Per event in model order: the picked entry it answers for plus one, 0 for none.
   std::vector<std::uint32_t> answerByOrdinal(project.CountEvents(), 0);
   picked.reserve(eventIds.size());
-  editabilities.reserve(eventIds.size());
   CueTargets cueTargets(project);
+  // What the timecode and track of the events being visited answer, found at the track's first
+  // picked event.
+  const TimecodeTrack* editabilityTrack = nullptr;
+  std::optional<TrackEventEditability> trackEditability;
   WalkSequenceTimelines(
       project,
       [&](const Timecode& timecode, const TimecodeTrack& track, const Event& event,
@@ -392,9 +395,17 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
         }
         std::uint32_t& first = pickedById[idIndex];
         if (first == 0) {
-          picked.push_back({&timecode, &track, event.positionSeconds, idIndex,
-                            EventTokenCanTargetCue(event.token)});
-          editabilities.push_back(GetEventNormalEditability(project, timecode, track, event));
+          if (editabilityTrack != &track) {
+            trackEditability.emplace(project, timecode, track);
+            editabilityTrack = &track;
+          }
+          Picked& entry = picked.emplace_back();
+          entry.timecode = &timecode;
+          entry.track = &track;
+          entry.positionSeconds = event.positionSeconds;
+          entry.idIndex = idIndex;
+          entry.tokenCanTargetCue = EventTokenCanTargetCue(event.token);
+          entry.editRefusal = trackEditability->RefusalOf(event);
           first = static_cast<std::uint32_t>(picked.size());
           answerByOrdinal[ordinal] = first;
         } else if (track.sequenceId == picked[first - 1].track->sequenceId) {
@@ -450,12 +461,12 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   items.reserve(order.size());
   for (const Ordered& ordered : order) {
     const Picked& entry = picked[ordered.picked];
-    NormalEditability& editability = editabilities[ordered.picked];
     SelectedEventTimelineItem& item = AppendRecord(
         items, eventIds.begin()[ordered.idIndex], entry.track->id, entry.timecode->id,
         entry.track->sequenceId, entry.positionSeconds, ordered.absoluteSeconds,
         entry.firedTarget != nullptr ? *entry.firedTarget : unresolved[entry.tokenCanTargetCue],
-        editability.editable, std::move(editability.reason));
+        entry.editRefusal == nullptr,
+        entry.editRefusal == nullptr ? std::string() : std::string(entry.editRefusal));
     item.target.explicitTarget = entry.explicitTarget;
   }
   return items;
