@@ -338,28 +338,11 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   if (eventIds.empty()) {
     return items;
   }
-  // Which selected id each event has, in model order, looked up in one pass of its own: its
-  // lookups miss the cache independently of each other and so overlap.
-  constexpr std::uint32_t kUnselected = UINT32_MAX;
-  std::vector<std::uint32_t> idIndexByOrdinal;
-  {
-    const SelectionIdPositions selected(eventIds);
-    idIndexByOrdinal.reserve(project.CountEvents());
-    std::size_t previous = SelectionIdPositions::kNone;
-    for (const Timecode& timecode : project.timecodes) {
-      for (const TimecodeTrack& track : timecode.tracks) {
-        for (const Event& event : track.events) {
-          const std::size_t idIndex = selected.FindAfter(previous, event.id);
-          if (idIndex != SelectionIdPositions::kNone) {
-            previous = idIndex;
-          }
-          idIndexByOrdinal.push_back(idIndex == SelectionIdPositions::kNone
-                                         ? kUnselected
-                                         : static_cast<std::uint32_t>(idIndex));
-        }
-      }
-    }
-  }
+  // Which selected id each event has, asked while the walk over the model reads the event: the
+  // answer is mostly the id after the previous answer, so a pass of its own only read every
+  // event twice.
+  const SelectionIdPositions selected(eventIds);
+  std::size_t previous = SelectionIdPositions::kNone;
   // The first event of each selected id, in model order, with what its item needs of it: read
   // while the walk over the model has the event at hand, so the items are built without going
   // back to the events.
@@ -389,10 +372,12 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
       project,
       [&](const Timecode& timecode, const TimecodeTrack& track, const Event& event,
           std::uint32_t ordinal) {
-        const std::uint32_t idIndex = idIndexByOrdinal[ordinal];
-        if (idIndex == kUnselected) {
+        const std::size_t found = selected.FindAfter(previous, event.id);
+        if (found == SelectionIdPositions::kNone) {
           return static_cast<EffectiveEventTarget*>(nullptr);
         }
+        previous = found;
+        const auto idIndex = static_cast<std::uint32_t>(found);
         std::uint32_t& first = pickedById[idIndex];
         if (first == 0) {
           if (editabilityTrack != &track) {
