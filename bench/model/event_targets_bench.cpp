@@ -96,6 +96,25 @@ BENCHMARK(BM_BuildSelectedEventTimelineOfEveryEvent)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
 
+// A track clicked in a large show: the events of one track are selected, the other sequences'
+// chains tell it nothing.
+void BM_BuildSelectedEventTimelineOfOneTrack(benchmark::State& state) {
+  const ShowProject project = MakeTargetShow(EventsPerTrack(state));
+  std::vector<std::string_view> eventIds;
+  for (const Event& event : project.timecodes.back().tracks.back().events) {
+    eventIds.push_back(event.id);
+  }
+  const SelectionIdSet ids = MakeSelectionIdSet(eventIds);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(BuildSelectedEventTimeline(project, ids).size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildSelectedEventTimelineOfOneTrack)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
 // One entry per event, every tenth naming the wrong track.
 std::vector<EventSelectionEntry> MakeEntries(const ShowProject& project) {
   std::vector<EventSelectionEntry> entries;
