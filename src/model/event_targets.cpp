@@ -89,8 +89,9 @@ ModelMutationResult SetCueTransitionDuration(ShowProject& project, std::string_v
 
 // Builds every sequence's event timeline in one walk over the model and walks each in time
 // order. `visit(timecode, track, event, ordinal)` sees every event in model order and returns the
-// answer slot its timeline item carries (null for none); `fire(sequence, item, cue)` is then called
-// for each timeline item that fires a cue.
+// answer its timeline item carries (the caller's slot plus one, 0 for none); `fire(sequence, item,
+// cue)` is then called for each answering timeline item that fires a cue. A timeline without an
+// answering item is neither sorted nor walked.
 template <typename Visit, typename Fire>
 EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& project, Visit visit,
                                                           Fire fire) {
@@ -121,6 +122,7 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
   }
 
   EffectiveEventTargetResolutionStats counted;
+  std::vector<std::size_t> answering(timelines.size(), 0);  // items with an answer, per timeline
   std::uint32_t ordinal = 0;
   for (const Timecode& timecode : project.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
@@ -130,28 +132,38 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
       for (const Event& event : track.events) {
         const std::uint32_t eventOrdinal = ordinal++;
         ++counted.eventsVisited;
-        EffectiveEventTarget* answer = visit(timecode, track, event, eventOrdinal);
+        const std::uint32_t answer = visit(timecode, track, event, eventOrdinal);
         if (timeline == nullptr || timeline->sequence->cues.empty() ||
             !CanEventJoinCueChain(event)) {
           continue;
         }
         AppendTimelineEvent(*timeline, timecode, event, eventOrdinal, answer);
+        answering[static_cast<std::size_t>(timeline - timelines.data())] += answer != 0 ? 1 : 0;
       }
     }
   }
 
-  for (SequenceEventTimeline& timeline : timelines) {
+  for (std::size_t t = 0; t < timelines.size(); ++t) {
+    SequenceEventTimeline& timeline = timelines[t];
     if (timeline.items.empty()) {
       continue;
     }
-    SortTimelineEvents(timeline.items);
     ++counted.sequenceTimelinesBuilt;
+    if (answering[t] == 0) {
+      continue;
+    }
+    SortTimelineEvents(timeline.items);
     ++counted.sequenceTimelinesSorted;
+    std::size_t unanswered = answering[t];
     WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+      if (item.answer == 0) {
+        return true;
+      }
       if (cue != nullptr) {
         fire(*timeline.sequence, item, cue);
       }
-      return true;
+      // Past the last answering item the chain tells no one anything.
+      return --unanswered > 0;
     });
   }
   return counted;
@@ -223,6 +235,8 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
   targets.reserve(eventCount);
   firstSequenceIds.reserve(eventCount);
   CueTargets cueTargets(project);
+  std::vector<EffectiveEventTarget*> answerSlots;
+  answerSlots.reserve(eventCount);
   const EffectiveEventTargetResolutionStats counted = WalkSequenceTimelines(
       project,
       [&](const Timecode& /*timecode*/, const TimecodeTrack& track, const Event& event,
@@ -234,12 +248,15 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
           firstSequenceIds.emplace(slot->first, track.sequenceId);
         }
         // A repeated event id answers from its first occurrence's sequence, first in time order.
-        const bool answers = inserted || firstSequenceIds.at(event.id) == track.sequenceId;
-        return answers ? &slot->second : nullptr;
+        if (!inserted && firstSequenceIds.at(event.id) != track.sequenceId) {
+          return std::uint32_t{0};
+        }
+        answerSlots.push_back(&slot->second);
+        return static_cast<std::uint32_t>(answerSlots.size());
       },
       [&](const Sequence& sequence, const SequenceEventTimelineItem& item, const Cue* cue) {
-        EffectiveEventTarget* answer = item.answer;
-        if (answer != nullptr && !answer->resolved && answer->tokenCanTargetCue) {
+        EffectiveEventTarget* answer = answerSlots[item.answer - 1];
+        if (!answer->resolved && answer->tokenCanTargetCue) {
           *answer = cueTargets.Of(sequence, *cue);
           answer->explicitTarget = cue == item.explicitCue;
         }
@@ -360,8 +377,6 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   std::vector<Picked> picked;
   // Per selected id: its picked entry plus one, 0 while no event has the id.
   std::vector<std::uint32_t> pickedById(eventIds.size(), 0);
-  // Per event in model order: the picked entry it answers for plus one, 0 for none.
-  std::vector<std::uint32_t> answerByOrdinal(project.CountEvents(), 0);
   picked.reserve(eventIds.size());
   CueTargets cueTargets(project);
   // What the timecode and track of the events being visited answer, found at the track's first
@@ -371,10 +386,10 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   WalkSequenceTimelines(
       project,
       [&](const Timecode& timecode, const TimecodeTrack& track, const Event& event,
-          std::uint32_t ordinal) {
+          std::uint32_t /*ordinal*/) {
         const std::size_t found = selected.FindAfter(previous, event.id);
         if (found == SelectionIdPositions::kNone) {
-          return static_cast<EffectiveEventTarget*>(nullptr);
+          return std::uint32_t{0};
         }
         previous = found;
         const auto idIndex = static_cast<std::uint32_t>(found);
@@ -392,20 +407,14 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
           entry.tokenCanTargetCue = EventTokenCanTargetCue(event.token);
           entry.editRefusal = trackEditability->RefusalOf(event);
           first = static_cast<std::uint32_t>(picked.size());
-          answerByOrdinal[ordinal] = first;
-        } else if (track.sequenceId == picked[first - 1].track->sequenceId) {
-          // A later event with the id answers for the first one when its track has the first
-          // one's sequence id, as in the whole-model resolution.
-          answerByOrdinal[ordinal] = first;
+          return first;
         }
-        return static_cast<EffectiveEventTarget*>(nullptr);
+        // A later event with the id answers for the first one when its track has the first one's
+        // sequence id, as in the whole-model resolution.
+        return track.sequenceId == picked[first - 1].track->sequenceId ? first : std::uint32_t{0};
       },
       [&](const Sequence& sequence, const SequenceEventTimelineItem& item, const Cue* cue) {
-        const std::uint32_t answer = answerByOrdinal[item.ordinal];
-        if (answer == 0) {
-          return;
-        }
-        Picked& entry = picked[answer - 1];
+        Picked& entry = picked[item.answer - 1];
         if (entry.firedTarget == nullptr && entry.tokenCanTargetCue) {
           entry.firedTarget = &cueTargets.Of(sequence, *cue);
           entry.explicitTarget = cue == item.explicitCue;
