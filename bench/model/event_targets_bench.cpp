@@ -97,6 +97,25 @@ BENCHMARK(BM_BuildSelectedEventTimelineOfEveryEvent)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
 
+// A track clicked in a large show: the events of one track are selected, the other sequences'
+// chains tell it nothing.
+void BM_BuildSelectedEventTimelineOfOneTrack(benchmark::State& state) {
+  const ShowProject project = MakeTargetShow(EventsPerTrack(state));
+  std::vector<std::string_view> eventIds;
+  for (const Event& event : project.timecodes.back().tracks.back().events) {
+    eventIds.push_back(event.id);
+  }
+  const SelectionIdSet ids = MakeSelectionIdSet(eventIds);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(BuildSelectedEventTimeline(project, ids).size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BuildSelectedEventTimelineOfOneTrack)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
 // One entry per event, every tenth naming the wrong track.
 std::vector<EventSelectionEntry> MakeEntries(const ShowProject& project) {
   std::vector<EventSelectionEntry> entries;
@@ -167,6 +186,45 @@ void BM_SelectEventsFromEntriesCold(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SelectEventsFromEntriesCold)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// What the timeline of every event costs at least with its items as they are: one item per event
+// in model order, its texts copied from the model and the target's from one cue, then destroyed.
+// No lookup, no sort, no chain.
+void BM_SelectedEventTimelineItemsFloor(benchmark::State& state) {
+  const ShowProject project = MakeTargetShow(EventsPerTrack(state));
+  const Cue& cue = project.sequences.front().cues.front();
+  const std::string displayName = "Cue 1";
+  for (auto _ : state) {
+    std::vector<SelectedEventTimelineItem> items;
+    items.reserve(project.CountEvents());
+    for (const Timecode& timecode : project.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          SelectedEventTimelineItem& item = items.emplace_back();
+          item.eventId = event.id;
+          item.trackId = track.id;
+          item.timecodeId = timecode.id;
+          item.sequenceId = track.sequenceId;
+          item.positionSeconds = event.positionSeconds;
+          item.absoluteSeconds = timecode.offsetSeconds + event.positionSeconds;
+          item.target.tokenCanTargetCue = true;
+          item.target.resolved = true;
+          item.target.cueId = cue.id;
+          item.target.cueNumber = cue.number;
+          item.target.cueDisplayName = displayName;
+          item.editable = true;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(items.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SelectedEventTimelineItemsFloor)
     ->Arg(5000)
     ->Arg(20000)
     ->Arg(50000)

@@ -111,7 +111,7 @@ bool CanEventJoinCueChain(const Event& event) {
 }
 
 void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timecode,
-                         const Event& event, std::uint32_t ordinal, EffectiveEventTarget* answer) {
+                         const Event& event, std::uint32_t ordinal, std::uint32_t answer) {
   const Cue* explicitCue = nullptr;
   if (!event.cueId.empty()) {
     const auto& byId = timeline.cuesById;

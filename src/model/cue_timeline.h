@@ -19,8 +19,6 @@
 // event).
 namespace vlt3 {
 
-struct EffectiveEventTarget;
-
 struct SequenceEventTimelineItem {
   const Event* event = nullptr;
   const Cue* explicitCue = nullptr;  // the event's own cue, when it is one of this sequence
@@ -29,8 +27,9 @@ struct SequenceEventTimelineItem {
   // events again.
   double positionSeconds = 0.0;
   std::uint32_t ordinal = 0;  // the event's place in model order
-  // The whole-model resolver's answer slot that this item may fill; null when it answers nothing.
-  EffectiveEventTarget* answer = nullptr;
+  // The answer this item may give in a walk over the whole model: the walker's slot plus one, 0
+  // when it answers nothing.
+  std::uint32_t answer = 0;
 };
 
 // One sequence's cues indexed for the chain walk, and the events that fire them.
@@ -49,8 +48,7 @@ SequenceEventTimeline IndexSequenceCues(const Sequence& sequence);
 // stays out of the chain.
 bool CanEventJoinCueChain(const Event& event);
 void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timecode,
-                         const Event& event, std::uint32_t ordinal,
-                         EffectiveEventTarget* answer = nullptr);
+                         const Event& event, std::uint32_t ordinal, std::uint32_t answer = 0);
 // Project time first; events within 1e-9 of each other keep model order.
 void SortTimelineEvents(std::vector<SequenceEventTimelineItem>& items);
 // The events of tracks bound to the sequence that join its chain, but for the excluded ones,

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "model/validation_policies.h"
 
@@ -28,24 +29,47 @@ bool IsDefaultDisplayName(std::string_view name, std::string_view bare,
   return false;
 }
 
-std::string FormatCueNumberValue(double number) {
+// Below this a whole double converts to a 64-bit integer exactly.
+constexpr double kWholeCueNumberLimit = 1e15;
+
+void AppendCueNumber(std::string& text, double number) {
+  // Nearly every cue number is whole: its three decimals are zeros that go again, so the integer's
+  // digits are the text. Negative zero keeps its sign through the general path.
+  if (number == std::trunc(number) && std::fabs(number) < kWholeCueNumberLimit &&
+      !(number == 0.0 && std::signbit(number))) {
+    std::array<char, 24> digits;
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                      static_cast<std::int64_t>(number));
+    text.append(digits.data(), result.ptr);
+    return;
+  }
   // Large enough for any double in fixed notation with three decimals.
   std::array<char, 400> buffer;
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number,
                                     std::chars_format::fixed, 3);
-  std::string text(buffer.data(), result.ptr);
-  if (text.find('.') != std::string::npos) {
-    while (text.back() == '0') {
-      text.pop_back();
+  std::string_view digits(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+  if (digits.find('.') != std::string_view::npos) {
+    while (digits.back() == '0') {
+      digits.remove_suffix(1);
     }
-    if (text.back() == '.') {
-      text.pop_back();
+    if (digits.back() == '.') {
+      digits.remove_suffix(1);
     }
   }
+  text += digits;
+}
+
+std::string FormatCueNumberValue(double number) {
+  std::string text;
+  AppendCueNumber(text, number);
   return text;
 }
 
-std::string DefaultCueName(double number) { return "Cue " + FormatCueNumberValue(number); }
+std::string DefaultCueName(double number) {
+  std::string name = "Cue ";
+  AppendCueNumber(name, number);
+  return name;
+}
 
 }  // namespace
 

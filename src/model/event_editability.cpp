@@ -1,15 +1,13 @@
 #include "model/event_editability.h"
 
-#include "model/regions.h"
-
 namespace vlt3 {
 
 namespace {
 
-// Empty when the state allows a normal edit.
-std::string StateRefusal(EntityState state, const char* lockedOrDisabled, const char* other) {
+// Null when the state allows a normal edit.
+const char* StateRefusal(EntityState state, const char* lockedOrDisabled, const char* other) {
   if (state == EntityState::kNormal) {
-    return {};
+    return nullptr;
   }
   const bool known = state == EntityState::kDisabled || state == EntityState::kLocked;
   return known ? lockedOrDisabled : other;
@@ -17,25 +15,39 @@ std::string StateRefusal(EntityState state, const char* lockedOrDisabled, const 
 
 }  // namespace
 
-NormalEditability GetEventNormalEditability(const ShowProject& project, const Timecode& timecode,
-                                            const TimecodeTrack& track, const Event& event) {
-  std::string reason = StateRefusal(timecode.state, "Owning timecode is locked or disabled",
-                                    "Owning timecode is not editable");
-  if (reason.empty()) {
-    reason = StateRefusal(track.state, "Owning track is locked or disabled",
-                          "Owning track is not editable");
+TrackEventEditability::TrackEventEditability(const ShowProject& project, const Timecode& timecode,
+                                             const TimecodeTrack& track)
+    : ownerRefusal_(StateRefusal(timecode.state, "Owning timecode is locked or disabled",
+                                 "Owning timecode is not editable")),
+      position_(project, timecode) {
+  if (ownerRefusal_ == nullptr) {
+    ownerRefusal_ = StateRefusal(track.state, "Owning track is locked or disabled",
+                                 "Owning track is not editable");
   }
-  if (reason.empty()) {
-    reason = StateRefusal(event.state, "Event is locked or disabled", "Event is not editable");
+}
+
+const char* TrackEventEditability::RefusalOf(const Event& event) const {
+  if (ownerRefusal_ != nullptr) {
+    return ownerRefusal_;
   }
-  if (!reason.empty()) {
-    return {false, std::move(reason)};
+  if (const char* refusal =
+          StateRefusal(event.state, "Event is locked or disabled", "Event is not editable")) {
+    return refusal;
   }
-  if (!IsTimecodePositionEditableForNormalEvent(project, timecode, event.positionSeconds,
-                                                &reason)) {
-    return {false, reason.empty() ? "Containing region is not editable" : std::move(reason)};
+  return position_.RefusalAt(event.positionSeconds);
+}
+
+NormalEditability TrackEventEditability::Of(const Event& event) const {
+  const char* refusal = RefusalOf(event);
+  if (refusal != nullptr) {
+    return {false, refusal};
   }
   return {true, {}};
+}
+
+NormalEditability GetEventNormalEditability(const ShowProject& project, const Timecode& timecode,
+                                            const TimecodeTrack& track, const Event& event) {
+  return TrackEventEditability(project, timecode, track).Of(event);
 }
 
 NormalEditability GetEventNormalEditability(const ShowProject& project, std::string_view eventId) {

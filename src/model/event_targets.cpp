@@ -89,8 +89,9 @@ ModelMutationResult SetCueTransitionDuration(ShowProject& project, std::string_v
 
 // Builds every sequence's event timeline in one walk over the model and walks each in time
 // order. `visit(timecode, track, event, ordinal)` sees every event in model order and returns the
-// answer slot its timeline item carries (null for none); `fire(sequence, item, cue)` is then called
-// for each timeline item that fires a cue.
+// answer its timeline item carries (the caller's slot plus one, 0 for none); `fire(sequence, item,
+// cue)` is then called for each answering timeline item that fires a cue. A timeline without an
+// answering item is neither sorted nor walked.
 template <typename Visit, typename Fire>
 EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& project, Visit visit,
                                                           Fire fire) {
@@ -121,6 +122,7 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
   }
 
   EffectiveEventTargetResolutionStats counted;
+  std::vector<std::size_t> answering(timelines.size(), 0);  // items with an answer, per timeline
   std::uint32_t ordinal = 0;
   for (const Timecode& timecode : project.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
@@ -130,28 +132,38 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
       for (const Event& event : track.events) {
         const std::uint32_t eventOrdinal = ordinal++;
         ++counted.eventsVisited;
-        EffectiveEventTarget* answer = visit(timecode, track, event, eventOrdinal);
+        const std::uint32_t answer = visit(timecode, track, event, eventOrdinal);
         if (timeline == nullptr || timeline->sequence->cues.empty() ||
             !CanEventJoinCueChain(event)) {
           continue;
         }
         AppendTimelineEvent(*timeline, timecode, event, eventOrdinal, answer);
+        answering[static_cast<std::size_t>(timeline - timelines.data())] += answer != 0 ? 1 : 0;
       }
     }
   }
 
-  for (SequenceEventTimeline& timeline : timelines) {
+  for (std::size_t t = 0; t < timelines.size(); ++t) {
+    SequenceEventTimeline& timeline = timelines[t];
     if (timeline.items.empty()) {
       continue;
     }
-    SortTimelineEvents(timeline.items);
     ++counted.sequenceTimelinesBuilt;
+    if (answering[t] == 0) {
+      continue;
+    }
+    SortTimelineEvents(timeline.items);
     ++counted.sequenceTimelinesSorted;
+    std::size_t unanswered = answering[t];
     WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
+      if (item.answer == 0) {
+        return true;
+      }
       if (cue != nullptr) {
         fire(*timeline.sequence, item, cue);
       }
-      return true;
+      // Past the last answering item the chain tells no one anything.
+      return --unanswered > 0;
     });
   }
   return counted;
@@ -223,6 +235,8 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
   targets.reserve(eventCount);
   firstSequenceIds.reserve(eventCount);
   CueTargets cueTargets(project);
+  std::vector<EffectiveEventTarget*> answerSlots;
+  answerSlots.reserve(eventCount);
   const EffectiveEventTargetResolutionStats counted = WalkSequenceTimelines(
       project,
       [&](const Timecode& /*timecode*/, const TimecodeTrack& track, const Event& event,
@@ -234,12 +248,15 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
           firstSequenceIds.emplace(slot->first, track.sequenceId);
         }
         // A repeated event id answers from its first occurrence's sequence, first in time order.
-        const bool answers = inserted || firstSequenceIds.at(event.id) == track.sequenceId;
-        return answers ? &slot->second : nullptr;
+        if (!inserted && firstSequenceIds.at(event.id) != track.sequenceId) {
+          return std::uint32_t{0};
+        }
+        answerSlots.push_back(&slot->second);
+        return static_cast<std::uint32_t>(answerSlots.size());
       },
       [&](const Sequence& sequence, const SequenceEventTimelineItem& item, const Cue* cue) {
-        EffectiveEventTarget* answer = item.answer;
-        if (answer != nullptr && !answer->resolved && answer->tokenCanTargetCue) {
+        EffectiveEventTarget* answer = answerSlots[item.answer - 1];
+        if (!answer->resolved && answer->tokenCanTargetCue) {
           *answer = cueTargets.Of(sequence, *cue);
           answer->explicitTarget = cue == item.explicitCue;
         }
@@ -338,28 +355,11 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   if (eventIds.empty()) {
     return items;
   }
-  // Which selected id each event has, in model order, looked up in one pass of its own: its
-  // lookups miss the cache independently of each other and so overlap.
-  constexpr std::uint32_t kUnselected = UINT32_MAX;
-  std::vector<std::uint32_t> idIndexByOrdinal;
-  {
-    const SelectionIdPositions selected(eventIds);
-    idIndexByOrdinal.reserve(project.CountEvents());
-    std::size_t previous = SelectionIdPositions::kNone;
-    for (const Timecode& timecode : project.timecodes) {
-      for (const TimecodeTrack& track : timecode.tracks) {
-        for (const Event& event : track.events) {
-          const std::size_t idIndex = selected.FindAfter(previous, event.id);
-          if (idIndex != SelectionIdPositions::kNone) {
-            previous = idIndex;
-          }
-          idIndexByOrdinal.push_back(idIndex == SelectionIdPositions::kNone
-                                         ? kUnselected
-                                         : static_cast<std::uint32_t>(idIndex));
-        }
-      }
-    }
-  }
+  // Which selected id each event has, asked while the walk over the model reads the event: the
+  // answer is mostly the id after the previous answer, so a pass of its own only read every
+  // event twice.
+  const SelectionIdPositions selected(eventIds);
+  std::size_t previous = SelectionIdPositions::kNone;
   // The first event of each selected id, in model order, with what its item needs of it: read
   // while the walk over the model has the event at hand, so the items are built without going
   // back to the events.
@@ -372,44 +372,49 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
     // The first firing, in time order, of the events answering for it.
     const EffectiveEventTarget* firedTarget = nullptr;
     bool explicitTarget = false;
+    const char* editRefusal = nullptr;  // null when editable
   };
   std::vector<Picked> picked;
-  std::vector<NormalEditability> editabilities;
   // Per selected id: its picked entry plus one, 0 while no event has the id.
   std::vector<std::uint32_t> pickedById(eventIds.size(), 0);
-  // Per event in model order: the picked entry it answers for plus one, 0 for none.
-  std::vector<std::uint32_t> answerByOrdinal(project.CountEvents(), 0);
   picked.reserve(eventIds.size());
-  editabilities.reserve(eventIds.size());
   CueTargets cueTargets(project);
+  // What the timecode and track of the events being visited answer, found at the track's first
+  // picked event.
+  const TimecodeTrack* editabilityTrack = nullptr;
+  std::optional<TrackEventEditability> trackEditability;
   WalkSequenceTimelines(
       project,
       [&](const Timecode& timecode, const TimecodeTrack& track, const Event& event,
-          std::uint32_t ordinal) {
-        const std::uint32_t idIndex = idIndexByOrdinal[ordinal];
-        if (idIndex == kUnselected) {
-          return static_cast<EffectiveEventTarget*>(nullptr);
+          std::uint32_t /*ordinal*/) {
+        const std::size_t found = selected.FindAfter(previous, event.id);
+        if (found == SelectionIdPositions::kNone) {
+          return std::uint32_t{0};
         }
+        previous = found;
+        const auto idIndex = static_cast<std::uint32_t>(found);
         std::uint32_t& first = pickedById[idIndex];
         if (first == 0) {
-          picked.push_back({&timecode, &track, event.positionSeconds, idIndex,
-                            EventTokenCanTargetCue(event.token)});
-          editabilities.push_back(GetEventNormalEditability(project, timecode, track, event));
+          if (editabilityTrack != &track) {
+            trackEditability.emplace(project, timecode, track);
+            editabilityTrack = &track;
+          }
+          Picked& entry = picked.emplace_back();
+          entry.timecode = &timecode;
+          entry.track = &track;
+          entry.positionSeconds = event.positionSeconds;
+          entry.idIndex = idIndex;
+          entry.tokenCanTargetCue = EventTokenCanTargetCue(event.token);
+          entry.editRefusal = trackEditability->RefusalOf(event);
           first = static_cast<std::uint32_t>(picked.size());
-          answerByOrdinal[ordinal] = first;
-        } else if (track.sequenceId == picked[first - 1].track->sequenceId) {
-          // A later event with the id answers for the first one when its track has the first
-          // one's sequence id, as in the whole-model resolution.
-          answerByOrdinal[ordinal] = first;
+          return first;
         }
-        return static_cast<EffectiveEventTarget*>(nullptr);
+        // A later event with the id answers for the first one when its track has the first one's
+        // sequence id, as in the whole-model resolution.
+        return track.sequenceId == picked[first - 1].track->sequenceId ? first : std::uint32_t{0};
       },
       [&](const Sequence& sequence, const SequenceEventTimelineItem& item, const Cue* cue) {
-        const std::uint32_t answer = answerByOrdinal[item.ordinal];
-        if (answer == 0) {
-          return;
-        }
-        Picked& entry = picked[answer - 1];
+        Picked& entry = picked[item.answer - 1];
         if (entry.firedTarget == nullptr && entry.tokenCanTargetCue) {
           entry.firedTarget = &cueTargets.Of(sequence, *cue);
           entry.explicitTarget = cue == item.explicitCue;
@@ -450,12 +455,12 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   items.reserve(order.size());
   for (const Ordered& ordered : order) {
     const Picked& entry = picked[ordered.picked];
-    NormalEditability& editability = editabilities[ordered.picked];
     SelectedEventTimelineItem& item = AppendRecord(
         items, eventIds.begin()[ordered.idIndex], entry.track->id, entry.timecode->id,
         entry.track->sequenceId, entry.positionSeconds, ordered.absoluteSeconds,
         entry.firedTarget != nullptr ? *entry.firedTarget : unresolved[entry.tokenCanTargetCue],
-        editability.editable, std::move(editability.reason));
+        entry.editRefusal == nullptr,
+        entry.editRefusal == nullptr ? std::string() : std::string(entry.editRefusal));
     item.target.explicitTarget = entry.explicitTarget;
   }
   return items;

@@ -26,8 +26,9 @@ struct EffectiveEventTarget {
 // Counters of one whole-model resolution; filled only when a caller asks for them.
 struct EffectiveEventTargetResolutionStats {
   std::uint64_t eventsVisited = 0;
-  std::uint64_t sequenceTimelinesBuilt = 0;   // timelines that received at least one event
-  std::uint64_t sequenceTimelinesSorted = 0;  // one sort per such timeline
+  std::uint64_t sequenceTimelinesBuilt = 0;  // timelines that received at least one event
+  // One sort per such timeline that answers for an event.
+  std::uint64_t sequenceTimelinesSorted = 0;
 };
 
 using EffectiveEventTargetMap = std::unordered_map<std::string, EffectiveEventTarget>;

@@ -50,36 +50,62 @@ bool IsEventContainedInTimeRange(const TimeRange& range, const Event& event) {
   return IsTimeRangeContainingPosition(range, event.positionSeconds);
 }
 
-bool IsTimecodePositionEditableForNormalEvent(const ShowProject& project, const Timecode& timecode,
-                                              double relativeSeconds, std::string* reason) {
-  if (reason != nullptr) {
-    reason->clear();
-  }
-  if (!std::isfinite(relativeSeconds)) {
-    return Refuse(reason, "Event position must be a valid time");
-  }
-  const double position = ClampTimeValue(relativeSeconds);
+TimecodePositionEditability::TimecodePositionEditability(const ShowProject& project,
+                                                         const Timecode& timecode)
+    : offsetSeconds_(timecode.offsetSeconds) {
   for (const TimeRange& range : timecode.ranges) {
-    if (range.state == EntityState::kNormal || !IsTimeRangeContainingPosition(range, position)) {
-      continue;
+    if (range.state != EntityState::kNormal) {
+      refusingRanges_.push_back(&range);
     }
-    const bool known = range.state == EntityState::kDisabled || range.state == EntityState::kLocked;
-    return Refuse(reason, known ? "Containing region is locked or disabled"
-                                : "Containing region is not editable");
-  }
-  const double absolute = timecode.offsetSeconds + position;
-  if (!std::isfinite(absolute)) {
-    return true;
   }
   for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
     const NativeMarkerRegion* entry =
         FindNativeMarkerRegion(project, membership.nativeMarkerRegionId);
-    if (entry != nullptr && NativeMarkerRegionContainsAbsoluteTime(*entry, absolute) &&
-        NativeMarkerRegionEffectiveState(*entry) != EntityState::kNormal) {
-      return Refuse(reason, "Containing region is locked or disabled");
+    if (entry != nullptr && NativeMarkerRegionEffectiveState(*entry) != EntityState::kNormal) {
+      refusingEntries_.push_back(entry);
     }
   }
-  return true;
+}
+
+bool TimecodePositionEditability::IsEditable(double relativeSeconds, std::string* reason) const {
+  const char* refusal = RefusalAt(relativeSeconds);
+  if (reason != nullptr) {
+    *reason = refusal == nullptr ? "" : refusal;
+  }
+  return refusal == nullptr;
+}
+
+const char* TimecodePositionEditability::RefusalAt(double relativeSeconds) const {
+  if (!std::isfinite(relativeSeconds)) {
+    return "Event position must be a valid time";
+  }
+  if (refusingRanges_.empty() && refusingEntries_.empty()) {
+    return nullptr;
+  }
+  const double position = ClampTimeValue(relativeSeconds);
+  for (const TimeRange* range : refusingRanges_) {
+    if (IsTimeRangeContainingPosition(*range, position)) {
+      const bool known =
+          range->state == EntityState::kDisabled || range->state == EntityState::kLocked;
+      return known ? "Containing region is locked or disabled"
+                   : "Containing region is not editable";
+    }
+  }
+  const double absolute = offsetSeconds_ + position;
+  if (!std::isfinite(absolute)) {
+    return nullptr;
+  }
+  for (const NativeMarkerRegion* entry : refusingEntries_) {
+    if (NativeMarkerRegionContainsAbsoluteTime(*entry, absolute)) {
+      return "Containing region is locked or disabled";
+    }
+  }
+  return nullptr;
+}
+
+bool IsTimecodePositionEditableForNormalEvent(const ShowProject& project, const Timecode& timecode,
+                                              double relativeSeconds, std::string* reason) {
+  return TimecodePositionEditability(project, timecode).IsEditable(relativeSeconds, reason);
 }
 
 bool IsTimecodePositionEditableForNormalEvent(const ShowProject& project,

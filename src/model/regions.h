@@ -33,6 +33,24 @@ bool IsTimecodePositionEditableForNormalEvent(const ShowProject& project, const 
 bool IsTrackPositionEditableForNormalEvent(const ShowProject& project, std::string_view trackId,
                                            double relativeSeconds, std::string* reason = nullptr);
 
+// The same test for many positions of one timecode: the regions that can refuse one are found
+// once. The project must outlive this unchanged.
+class TimecodePositionEditability {
+ public:
+  TimecodePositionEditability(const ShowProject& project, const Timecode& timecode);
+
+  bool IsEditable(double relativeSeconds, std::string* reason = nullptr) const;
+  // The refusal text, or null when the position allows a normal event.
+  const char* RefusalAt(double relativeSeconds) const;
+
+ private:
+  double offsetSeconds_ = 0.0;
+  // Own regions that are not normal, in the timecode's order.
+  std::vector<const TimeRange*> refusingRanges_;
+  // Attached native regions that are locked or hidden, in the order they are attached.
+  std::vector<const NativeMarkerRegion*> refusingEntries_;
+};
+
 // In track order and, within a track, in event order; empty for an unknown region.
 std::vector<TimeRangeContainedEvent> GetTimeRangeContainedEvents(const ShowProject& project,
                                                                  std::string_view rangeId);

@@ -11,34 +11,15 @@
 
 namespace vlt3 {
 
-// The index of each id within a SelectionIdSet, answered by hash: for one walk over the model that
-// asks of every record whether its id is selected, reading the records in model order instead of
-// looking each selected id up in an index of the whole model. The set must outlive this unchanged.
+// The index of each id within a SelectionIdSet, for one walk over the model that asks of every
+// record whether its id is selected, reading the records in model order instead of looking each
+// selected id up in an index of the whole model. The set must outlive this unchanged; one walk at
+// a time (the hash table is built on demand).
 class SelectionIdPositions {
  public:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-  explicit SelectionIdPositions(const SelectionIdSet& ids) : ids_(ids) {
-    if (ids.size() < kFewIds) {
-      return;
-    }
-    std::size_t capacity = 16;
-    while (capacity < ids.size() + ids.size() / 2) {
-      capacity *= 2;
-    }
-    slots_.assign(capacity, Slot{});
-    const std::size_t mask = capacity - 1;
-    std::uint32_t index = 0;
-    for (const std::string& id : ids) {
-      const std::size_t hash = std::hash<std::string_view>{}(id);
-      std::size_t slot = hash & mask;
-      // The ids are distinct: a free slot is all an insertion needs.
-      while (slots_[slot].entry != 0) {
-        slot = (slot + 1) & mask;
-      }
-      slots_[slot] = {static_cast<std::uint32_t>(hash), ++index};
-    }
-  }
+  explicit SelectionIdPositions(const SelectionIdSet& ids) : ids_(ids) {}
 
   std::size_t size() const { return ids_.size(); }
 
@@ -55,8 +36,14 @@ class SelectionIdPositions {
   // The id's index in the set, or kNone.
   std::size_t Find(std::string_view id) const {
     if (slots_.empty()) {
-      const auto found = ids_.find(id);
-      return found == ids_.end() ? kNone : static_cast<std::size_t>(found - ids_.begin());
+      // A walk whose ids mostly follow each other asks here a few times: searching the sorted set
+      // then costs less than hashing all of it. Past a share of the set, hashing pays.
+      if (ids_.size() < kFewIds || searches_ < ids_.size() / kSearchesPerHashing) {
+        ++searches_;
+        const auto found = ids_.find(id);
+        return found == ids_.end() ? kNone : static_cast<std::size_t>(found - ids_.begin());
+      }
+      BuildSlots();
     }
     const std::size_t hash = std::hash<std::string_view>{}(id);
     const std::size_t mask = slots_.size() - 1;
@@ -75,6 +62,27 @@ class SelectionIdPositions {
  private:
   // Below this many ids a binary search of the set is cheaper than hashing every asked id.
   static constexpr std::size_t kFewIds = 16;
+  // A search of the set costs about as much as hashing this many of its ids.
+  static constexpr std::size_t kSearchesPerHashing = 16;
+
+  void BuildSlots() const {
+    std::size_t capacity = 16;
+    while (capacity < ids_.size() + ids_.size() / 2) {
+      capacity *= 2;
+    }
+    slots_.assign(capacity, Slot{});
+    const std::size_t mask = capacity - 1;
+    std::uint32_t index = 0;
+    for (const std::string& id : ids_) {
+      const std::size_t hash = std::hash<std::string_view>{}(id);
+      std::size_t slot = hash & mask;
+      // The ids are distinct: a free slot is all an insertion needs.
+      while (slots_[slot].entry != 0) {
+        slot = (slot + 1) & mask;
+      }
+      slots_[slot] = {static_cast<std::uint32_t>(hash), ++index};
+    }
+  }
 
   // Open addressing over the set: `entry` 0 marks an empty slot, otherwise the id's index plus
   // one; the hash beside it spares most comparisons of ids.
@@ -84,7 +92,8 @@ class SelectionIdPositions {
   };
 
   const SelectionIdSet& ids_;
-  std::vector<Slot> slots_;
+  mutable std::vector<Slot> slots_;  // empty until searches have cost more than building it
+  mutable std::size_t searches_ = 0;
 };
 
 }  // namespace vlt3

@@ -31,9 +31,11 @@ void StableSortWithTolerance(std::vector<T>& items, Key key, TieLess tieLess) {
     if (i < items.size() && key(items[i]) - key(items[i - 1]) <= kModelEpsilon) {
       continue;
     }
-    if (i - start > 1) {
-      std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(start),
-                       items.begin() + static_cast<std::ptrdiff_t>(i), tieLess);
+    // Ties mostly come in their order already, and the library sort takes a buffer even for two.
+    const auto groupBegin = items.begin() + static_cast<std::ptrdiff_t>(start);
+    const auto groupEnd = items.begin() + static_cast<std::ptrdiff_t>(i);
+    if (i - start > 1 && !std::is_sorted(groupBegin, groupEnd, tieLess)) {
+      std::stable_sort(groupBegin, groupEnd, tieLess);
     }
     start = i;
   }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,55 @@ TEST(DefaultNamesTest, FormatCueNumber) {
     EXPECT_EQ(FormatCueNumber(c.number), c.text) << c.number;
   }
   EXPECT_EQ(GetCueDefaultDisplayName(2.5), "Cue 2.5");
+}
+
+// Whole numbers take a shorter path than the rest: both must print as "%.3f" without trailing
+// zeros does, across the border between them.
+TEST(DefaultNamesTest, FormatCueNumberAgreesWithFixedThreeDecimals) {
+  const auto reference = [](double number) {
+    std::array<char, 400> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number,
+                                      std::chars_format::fixed, 3);
+    std::string text(buffer.data(), result.ptr);
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') {
+        text.pop_back();
+      }
+      if (text.back() == '.') {
+        text.pop_back();
+      }
+    }
+    return text;
+  };
+  std::vector<double> numbers = {0.0,
+                                 -0.0,
+                                 1.0,
+                                 -1.0,
+                                 0.5,
+                                 -0.5,
+                                 0.0004,
+                                 -0.0004,
+                                 1e15,
+                                 -1e15,
+                                 1e15 - 1,
+                                 -(1e15 - 1),
+                                 9007199254740992.0,
+                                 1e20,
+                                 -1e300,
+                                 1e-300,
+                                 std::numeric_limits<double>::max(),
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN()};
+  for (double whole = 1.0; whole < 1e16; whole *= 7.0) {
+    for (const double near : {whole, std::nextafter(whole, 0.0), std::nextafter(whole, 1e300)}) {
+      numbers.push_back(near);
+      numbers.push_back(-near);
+    }
+  }
+  for (const double number : numbers) {
+    EXPECT_EQ(FormatCueNumber(number), reference(number)) << number;
+  }
 }
 
 TEST(DefaultNamesTest, NumberTextIgnoresACommaLocale) {
