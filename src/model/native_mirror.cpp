@@ -507,18 +507,33 @@ bool IsSameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Asks the processor for the two lines of an event the walk below reads, its position and its
+// stored region id, well before the walk reaches it. A walk reads them once, so they are asked
+// for as passing data, which leaves the caches to the tables the rest of a reconcile reuses.
+void PrefetchEvent([[maybe_unused]] const Event& event) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(&event.positionSeconds, 0, 0);
+  __builtin_prefetch(&event.nativeRegionId, 0, 0);
+#endif
+}
+
 // Passes the events from `first` on while each one's time is finite and its stored region id is
 // the one its piece of `table` would store, taking their times into [low, high]; returns the
-// first event it did not pass. The events lie far apart in memory: the loop makes no call and
-// writes no memory, so that the table and the extent stay in registers and the processor reaches
-// further ahead into the events' loads.
+// first event it did not pass. The events lie far apart in memory, and the work on one event is
+// long enough that the processor cannot reach the next events' loads by itself, so they are asked
+// for some events ahead; the loop makes no call and writes no memory, so that the table and the
+// extent stay in registers.
 std::size_t PassHeldEvents(const std::vector<Event>& events, std::size_t first, double offset,
                            const PieceTable& table, const std::vector<std::string_view>& pieceIds,
                            double& low, double& high) {
+  constexpr std::size_t kPrefetchAhead = 16;
   double passedLow = low;
   double passedHigh = high;
   std::size_t e = first;
   for (; e < events.size(); ++e) {
+    if (e + kPrefetchAhead < events.size()) {
+      PrefetchEvent(events[e + kPrefetchAhead]);
+    }
     const double time = offset + events[e].positionSeconds;
     if (!std::isfinite(time) ||
         !IsSameText(events[e].nativeRegionId, pieceIds[table.PieceOf(time)])) {
