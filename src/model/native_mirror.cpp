@@ -437,20 +437,37 @@ class TimecodeRegionResolver {
   std::vector<const NativeMarkerRegion*> candidates_;
 };
 
-// Stores the resolved region of each event from slot `first` on (in track and event order)
-// given its answer by time, `byTime[0]` being slot `first`'s; returns whether any changed.
+// Stores each event's resolved region given its answer by time; returns whether any changed.
 bool StoreResolvedRegions(Timecode& timecode, const TimecodeRegionResolver& resolver,
-                          const std::vector<const NativeMarkerRegion*>& byTime,
-                          std::size_t first = 0) {
+                          const std::vector<const NativeMarkerRegion*>& byTime) {
   bool changed = false;
-  std::size_t nextSlot = 0;
+  std::size_t slot = 0;
   for (TimecodeTrack& track : timecode.tracks) {
     for (Event& event : track.events) {
-      const std::size_t slot = nextSlot++;
-      if (slot < first) {
+      const NativeMarkerRegion* answer = resolver.Resolve(event, byTime[slot++]);
+      const std::string_view id = answer != nullptr ? std::string_view(answer->id) : "";
+      if (event.nativeRegionId != id) {
+        event.nativeRegionId = id;
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+// The same for the events from slot `first` on (in track and event order), `byTime[0]` being
+// slot `first`'s answer; the events before it keep what they store.
+bool StoreResolvedRegionsFrom(Timecode& timecode, const TimecodeRegionResolver& resolver,
+                              const std::vector<const NativeMarkerRegion*>& byTime,
+                              std::size_t first) {
+  bool changed = false;
+  std::size_t slot = 0;
+  for (TimecodeTrack& track : timecode.tracks) {
+    for (Event& event : track.events) {
+      if (slot++ < first) {
         continue;
       }
-      const NativeMarkerRegion* answer = resolver.Resolve(event, byTime[slot - first]);
+      const NativeMarkerRegion* answer = resolver.Resolve(event, byTime[slot - 1 - first]);
       const std::string_view id = answer != nullptr ? std::string_view(answer->id) : "";
       if (event.nativeRegionId != id) {
         event.nativeRegionId = id;
@@ -609,6 +626,9 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
   // kept only from there on, for storing.
   std::size_t firstUnheld = checkOnTheWay ? eventCount : 0;
   std::vector<std::size_t> pieces;
+  if (firstUnheld == 0) {
+    pieces.reserve(eventCount);
+  }
 
   // Empty while low > high.
   double contentLow = std::numeric_limits<double>::infinity();
@@ -680,7 +700,8 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
   if (firstUnheld == eventCount) {
     return changed;
   }
-  return StoreResolvedRegions(timecode, resolver, table.AnswersForEvents(pieces), firstUnheld) ||
+  return StoreResolvedRegionsFrom(timecode, resolver, table.AnswersForEvents(pieces),
+                                  firstUnheld) ||
          changed;
 }
 
