@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,29 @@ BENCHMARK(BM_ReconcileUnchanged)
     ->Args({1000, 0, 1000})
     ->Args({1000, 0, 10000})
     ->Unit(benchmark::kMillisecond);
+
+// The floor under any reconcile that checks every event: a bare walk over the same shows reading
+// each event's position and the size of its stored region id, the two lines a reconcile with
+// nothing changed must read. The argument is the events per timecode, as above.
+void BM_EventWalkFloor(benchmark::State& state) {
+  ShowProject project = BuildShow(static_cast<int>(state.range(0)));
+  ReconcileNativeMarkerRegions(project, ObservedEntries(1000));
+  for (auto _ : state) {
+    double positions = 0.0;
+    std::size_t idSizes = 0;
+    for (const Timecode& timecode : project.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          positions += event.positionSeconds;
+          idSizes += event.nativeRegionId.size();
+        }
+      }
+    }
+    benchmark::DoNotOptimize(positions);
+    benchmark::DoNotOptimize(idSizes);
+  }
+}
+BENCHMARK(BM_EventWalkFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // One new entry beside 1,000 known ones needs a fresh id; the argument is the events per
 // timecode, so 10x the events against 1x shows what the id search costs.

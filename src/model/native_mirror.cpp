@@ -455,6 +455,29 @@ bool StoreResolvedRegions(Timecode& timecode, const TimecodeRegionResolver& reso
   return changed;
 }
 
+// The same for the events from slot `first` on (in track and event order), `byTime[0]` being
+// slot `first`'s answer; the events before it keep what they store.
+bool StoreResolvedRegionsFrom(Timecode& timecode, const TimecodeRegionResolver& resolver,
+                              const std::vector<const NativeMarkerRegion*>& byTime,
+                              std::size_t first) {
+  bool changed = false;
+  std::size_t slot = 0;
+  for (TimecodeTrack& track : timecode.tracks) {
+    for (Event& event : track.events) {
+      if (slot++ < first) {
+        continue;
+      }
+      const NativeMarkerRegion* answer = resolver.Resolve(event, byTime[slot - 1 - first]);
+      const std::string_view id = answer != nullptr ? std::string_view(answer->id) : "";
+      if (event.nativeRegionId != id) {
+        event.nativeRegionId = id;
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
 struct NativeIntervalComponent {
   double start = 0.0;
   double end = 0.0;
@@ -485,6 +508,60 @@ std::vector<NativeIntervalComponent> BuildIntervalComponents(
     component.members.push_back(entry);
   }
   return components;
+}
+
+// Compared in place rather than by memcmp: ids are short, and a call would make the walk below
+// keep its tables in memory and reload them around every event.
+bool IsSameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Asks the processor for the two lines of an event the walk below reads, its position and its
+// stored region id, well before the walk reaches it. A walk reads them once, so they are asked
+// for as passing data, which leaves the caches to the tables the rest of a reconcile reuses.
+void PrefetchEvent([[maybe_unused]] const Event& event) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(&event.positionSeconds, 0, 0);
+  __builtin_prefetch(&event.nativeRegionId, 0, 0);
+#endif
+}
+
+// Passes the events from `first` on while each one's time is finite and its stored region id is
+// the one its piece of `table` would store, taking their times into [low, high]; returns the
+// first event it did not pass. The events lie far apart in memory, and the work on one event is
+// long enough that the processor cannot reach the next events' loads by itself, so they are asked
+// for some events ahead; the loop makes no call and writes no memory, so that the table and the
+// extent stay in registers.
+std::size_t PassHeldEvents(const std::vector<Event>& events, std::size_t first, double offset,
+                           const PieceTable& table, const std::vector<std::string_view>& pieceIds,
+                           double& low, double& high) {
+  constexpr std::size_t kPrefetchAhead = 16;
+  double passedLow = low;
+  double passedHigh = high;
+  std::size_t e = first;
+  for (; e < events.size(); ++e) {
+    if (e + kPrefetchAhead < events.size()) {
+      PrefetchEvent(events[e + kPrefetchAhead]);
+    }
+    const double time = offset + events[e].positionSeconds;
+    if (!std::isfinite(time) ||
+        !IsSameText(events[e].nativeRegionId, pieceIds[table.PieceOf(time)])) {
+      break;
+    }
+    passedLow = std::min(passedLow, time);
+    passedHigh = std::max(passedHigh, time);
+  }
+  low = passedLow;
+  high = passedHigh;
+  return e;
 }
 
 // Attaches the components the timecode's span reaches, then grows the timecode around its
@@ -530,8 +607,6 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
   const TimecodeRegionResolver resolver(entries, timecode);
   const PieceTable table(resolver.Candidates());
   const std::size_t eventCount = CountTimecodeEvents(timecode);
-  std::vector<std::size_t> pieces;
-  pieces.reserve(eventCount);
   // With no more pieces than events, folding every piece up front costs no more than folding
   // those the events fall in, and lets the walk check the stored regions on the way: when they
   // all still hold, as after most edits, the events need no second walk.
@@ -547,7 +622,13 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
       pieceIds[piece] = pieceAnswers[piece]->id;
     }
   }
-  bool storedHold = checkOnTheWay;
+  // Events before the first whose stored region no longer holds keep theirs, so pieces are
+  // kept only from there on, for storing.
+  std::size_t firstUnheld = checkOnTheWay ? eventCount : 0;
+  std::vector<std::size_t> pieces;
+  if (firstUnheld == 0) {
+    pieces.reserve(eventCount);
+  }
 
   // Empty while low > high.
   double contentLow = std::numeric_limits<double>::infinity();
@@ -563,22 +644,38 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
       include(start, rangeEnd);
     }
   }
+  std::size_t slot = 0;  // of the track's first event, in track and event order
   for (const TimecodeTrack& track : timecode.tracks) {
-    for (const Event& event : track.events) {
-      const double time = resolver.TimeOf(event);
+    const std::vector<Event>& events = track.events;
+    for (std::size_t e = 0; e < events.size(); ++e) {
+      if (slot + e < firstUnheld) {
+        e = PassHeldEvents(events, e, offset, table, pieceIds, contentLow, contentHigh);
+        if (e == events.size()) {
+          break;
+        }
+      }
+      const Event& event = events[e];
+      const double time = offset + event.positionSeconds;
       if (std::isfinite(time)) {
         include(time, time);
       }
       const std::size_t piece = table.PieceOf(time);
-      pieces.push_back(piece);
-      if (storedHold &&
-          (piece == PieceTable::kNoPiece || event.nativeRegionId != pieceIds[piece])) {
+      if (slot + e < firstUnheld) {
+        // No piece holds its time, or its stored id is not its piece's: it keeps the id only
+        // while its stored region still holds it.
         const NativeMarkerRegion* answer =
             resolver.Resolve(event, piece == PieceTable::kNoPiece ? nullptr : pieceAnswers[piece]);
-        storedHold = event.nativeRegionId ==
-                     (answer != nullptr ? std::string_view(answer->id) : std::string_view());
+        if (event.nativeRegionId !=
+            (answer != nullptr ? std::string_view(answer->id) : std::string_view())) {
+          firstUnheld = slot + e;
+          pieces.reserve(eventCount - firstUnheld);
+        }
+      }
+      if (slot + e >= firstUnheld) {
+        pieces.push_back(piece);
       }
     }
+    slot += events.size();
   }
   if (contentLow <= contentHigh) {
     lo = std::min(lo, contentLow);
@@ -594,16 +691,18 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
     timecode.offsetSeconds = lo;
     changed = true;
     pieces = resolver.FindEventPieces(table);  // the times moved by rounding
-    storedHold = false;
+    firstUnheld = 0;
   }
   if (std::fabs(end - hi) > kModelEpsilon) {
     timecode.endSeconds = hi;
     changed = true;
   }
-  if (storedHold) {
+  if (firstUnheld == eventCount) {
     return changed;
   }
-  return StoreResolvedRegions(timecode, resolver, table.AnswersForEvents(pieces)) || changed;
+  return StoreResolvedRegionsFrom(timecode, resolver, table.AnswersForEvents(pieces),
+                                  firstUnheld) ||
+         changed;
 }
 
 // Stores every event's resolved region with an index the caller already holds.

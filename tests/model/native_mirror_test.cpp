@@ -332,6 +332,56 @@ TEST(NativeMirrorTest, ReconcileStoresWhatARefreshWouldStore) {
   }
 }
 
+// A repeated reconcile checks the stored regions on its way over the events: it stores what a
+// refresh would, whichever track holds the first event whose stored region no longer holds, with
+// events that their stored region holds against the time's preferred one, or whose time is not
+// finite, before and after it.
+TEST(NativeMirrorTest, RepeatedReconcileMendsStaleEventsOfAnyTrackAsARefreshWould) {
+  std::mt19937 random(31);
+  auto draw = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
+  for (int round = 0; round < 40; ++round) {
+    ShowProject project = ShowProject::CreateEmpty();
+    Timecode& timecode = AddTimecode(project, "tc", 0.0, 100.0);
+    for (int k = 0; k < 4; ++k) {
+      TimecodeTrack& track = AddTrack(timecode, NumberedId("trk", k));
+      for (int e = 0; e < 30; ++e) {
+        AddEvent(track, NumberedId("e", k * 100 + e), draw(180) * 0.5);
+      }
+    }
+    std::vector<NativeMarkerRegion> observed;
+    for (int r = 0; r < 6; ++r) {
+      const double start = draw(160) * 0.5;
+      observed.push_back(ObservedRegion(NumberedId("g", r), start, start + 2.0 + draw(40)));
+    }
+    ASSERT_TRUE(ReconcileNativeMarkerRegions(project, observed).error.empty());
+    std::vector<TimecodeTrack>& tracks = project.timecodes[0].tracks;
+    for (Event& event : tracks[draw(3)].events) {
+      if (draw(4) == 0) {
+        event.nativeRegionId = project.native_marker_regions[draw(5)].id;  // stale or not
+      }
+    }
+    if (draw(1) == 0) {
+      tracks[draw(3)].events[draw(29)].positionSeconds = kNaN;
+    }
+    ShowProject expected = project;
+    RefreshEventNativeRegionMemberships(expected);
+    const ShowProject before = project;
+    const NativeMarkerRegionReconcileResult result =
+        ReconcileNativeMarkerRegions(project, observed);
+    ASSERT_TRUE(result.error.empty()) << result.error;
+    bool changed = false;
+    for (std::size_t k = 0; k < tracks.size(); ++k) {
+      for (std::size_t e = 0; e < tracks[k].events.size(); ++e) {
+        const std::string& id = tracks[k].events[e].nativeRegionId;
+        ASSERT_EQ(id, expected.timecodes[0].tracks[k].events[e].nativeRegionId)
+            << "round " << round << " event " << tracks[k].events[e].id;
+        changed = changed || id != before.timecodes[0].tracks[k].events[e].nativeRegionId;
+      }
+    }
+    EXPECT_EQ(result.changed, changed) << "round " << round;
+  }
+}
+
 struct UpsertCase {
   const char* name;
   void (*change)(NativeMarkerRegion&);
