@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,14 +58,9 @@ void BM_SelectAllEventsOfTrackCold(benchmark::State& state) {
   for (const Event& event : track.events) {
     entries.push_back({track.id, event.id});
   }
-  std::optional<ShowProject> fresh;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fresh.reset();
-    fresh.emplace(project);
-    state.ResumeTiming();
-    SelectEventsFromEntries(*fresh, entries, entries.back().eventId);
-  }
+  RunOnFreshCopies(state, project, [&](ShowProject& fresh) {
+    SelectEventsFromEntries(fresh, entries, entries.back().eventId);
+  });
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SelectAllEventsOfTrackCold)

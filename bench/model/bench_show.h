@@ -1,6 +1,9 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,5 +83,20 @@ class BenchShowBuilder {
   ShowProject project_ = ShowProject::CreateEmpty();
   int next_ = 1;
 };
+
+// Times `run` on a fresh copy of `show` each time, as on a model that has not indexed its events
+// since its last edit; making the copy and freeing the previous one happen while the clock is
+// stopped.
+template <typename Run>
+void RunOnFreshCopies(benchmark::State& state, const ShowProject& show, Run run) {
+  std::optional<ShowProject> fresh;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh.reset();
+    fresh.emplace(show);
+    state.ResumeTiming();
+    run(*fresh);
+  }
+}
 
 }  // namespace vlt3

@@ -4,7 +4,6 @@
 // of five timecodes.
 #include <benchmark/benchmark.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,14 +174,9 @@ BENCHMARK(BM_SelectEventsFromEntries)
 void BM_SelectEventsFromEntriesCold(benchmark::State& state) {
   const ShowProject project = MakeTargetShow(EventsPerTrack(state));
   const std::vector<EventSelectionEntry> entries = MakeEntries(project);
-  std::optional<ShowProject> fresh;
-  for (auto _ : state) {
-    state.PauseTiming();
-    fresh.reset();
-    fresh.emplace(project);
-    state.ResumeTiming();
-    SelectEventsFromEntries(*fresh, entries, entries.back().eventId);
-  }
+  RunOnFreshCopies(state, project, [&](ShowProject& fresh) {
+    SelectEventsFromEntries(fresh, entries, entries.back().eventId);
+  });
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SelectEventsFromEntriesCold)

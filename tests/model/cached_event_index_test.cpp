@@ -47,18 +47,6 @@ ShowProject MakeShow() {
   return project;
 }
 
-std::vector<EventSelectionEntry> EveryEntry(const ShowProject& project) {
-  std::vector<EventSelectionEntry> entries;
-  for (const Timecode& timecode : project.timecodes) {
-    for (const TimecodeTrack& track : timecode.tracks) {
-      for (const Event& event : track.events) {
-        entries.push_back({track.id, event.id});
-      }
-    }
-  }
-  return entries;
-}
-
 std::string Describe(const SelectionModel& selection) {
   std::ostringstream out;
   for (std::size_t k = 0; k < kSelectionEntityKindCount; ++k) {
@@ -178,7 +166,7 @@ TEST(CachedEventIndexTest, CommandsOnAChangedModelAnswerAsOnAFreshCopy) {
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
     ShowProject project = MakeShow();
-    const std::vector<EventSelectionEntry> entries = EveryEntry(project);
+    const std::vector<EventSelectionEntry> entries = test::EveryEntry(project);
     // The commands fill the model's index; the change comes after.
     Answers(project, entries);
     ASSERT_NE(project.event_index_cache.Held(), nullptr);

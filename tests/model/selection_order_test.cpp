@@ -125,18 +125,6 @@ void WriteTimeline(std::ostream& out, const ShowProject& project) {
   }
 }
 
-std::vector<EventSelectionEntry> EveryEntry(const ShowProject& project) {
-  std::vector<EventSelectionEntry> entries;
-  for (const Timecode& timecode : project.timecodes) {
-    for (const TimecodeTrack& track : timecode.tracks) {
-      for (const Event& event : track.events) {
-        entries.push_back({track.id, event.id});
-      }
-    }
-  }
-  return entries;
-}
-
 std::string RunScenarios() {
   std::ostringstream out;
   ShowProject project = MakeShow();
@@ -160,7 +148,7 @@ std::string RunScenarios() {
 
   // Every event, every fifth entry naming a neighbouring track, some entries twice or empty.
   std::vector<EventSelectionEntry> mixed;
-  const std::vector<EventSelectionEntry> every = EveryEntry(project);
+  const std::vector<EventSelectionEntry> every = test::EveryEntry(project);
   for (std::size_t i = 0; i < every.size(); ++i) {
     EventSelectionEntry entry = every[i];
     if (i % 5 == 4) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/model_lookups.h"
+#include "model/selection_model.h"
 #include "model/show_project.h"
 
 // Small builders for hand-made show models in the model tests. Each returns a reference into the
@@ -111,6 +112,19 @@ inline const Event& EventAt(const ShowProject& project, std::string_view id) {
     throw std::runtime_error("no event " + std::string(id));
   }
   return *event;
+}
+
+// One selection entry per event of the model, in model order.
+inline std::vector<EventSelectionEntry> EveryEntry(const ShowProject& project) {
+  std::vector<EventSelectionEntry> entries;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        entries.push_back({track.id, event.id});
+      }
+    }
+  }
+  return entries;
 }
 
 }  // namespace vlt3::test
