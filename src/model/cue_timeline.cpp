@@ -86,17 +86,18 @@ SequenceEventTimeline IndexSequenceCues(const Sequence& sequence) {
   timeline.cuesById.reserve(sequence.cues.size());
   timeline.cuesByNumber.reserve(sequence.cues.size());
   for (const Cue& cue : sequence.cues) {
-    timeline.cuesById.emplace_back(cue.id, &cue);
+    timeline.cuesById.emplace_back(PrefixedId(cue.id), &cue);
     if (!std::isnan(cue.number)) {
       timeline.cuesByNumber.push_back(&cue);
     }
   }
-  using CueById = std::pair<std::string_view, const Cue*>;
+  using CueById = std::pair<PrefixedId, const Cue*>;
   std::vector<CueById>& byId = timeline.cuesById;
   StableSortByRuns(byId, [](const CueById& a, const CueById& b) { return a.first < b.first; });
-  byId.erase(std::unique(byId.begin(), byId.end(),
-                         [](const CueById& a, const CueById& b) { return a.first == b.first; }),
-             byId.end());
+  byId.erase(
+      std::unique(byId.begin(), byId.end(),
+                  [](const CueById& a, const CueById& b) { return a.first.id == b.first.id; }),
+      byId.end());
   std::vector<const Cue*>& cues = timeline.cuesByNumber;
   std::stable_sort(cues.begin(), cues.end(),
                    [](const Cue* a, const Cue* b) { return a->number < b->number; });
@@ -115,10 +116,12 @@ void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timeco
   const Cue* explicitCue = nullptr;
   if (!event.cueId.empty()) {
     const auto& byId = timeline.cuesById;
-    const auto found = std::lower_bound(byId.begin(), byId.end(), std::string_view(event.cueId),
-                                        [](const std::pair<std::string_view, const Cue*>& entry,
-                                           std::string_view id) { return entry.first < id; });
-    if (found != byId.end() && found->first == event.cueId) {
+    const PrefixedId id(event.cueId);
+    const auto found =
+        std::lower_bound(byId.begin(), byId.end(), id,
+                         [](const std::pair<PrefixedId, const Cue*>& entry,
+                            const PrefixedId& value) { return entry.first < value; });
+    if (found != byId.end() && found->first.id == id.id) {
       explicitCue = found->second;
     }
   }
