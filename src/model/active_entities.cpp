@@ -58,7 +58,7 @@ class ActiveCueResolver {
       const Cue* first = project_.sequences[s].cues.data();
       for (const auto& [id, cue] : cuesById_[s]) {
         if (isCueActive[cueOrdinalBase_[s] + static_cast<std::uint32_t>(cue - first)]) {
-          ids.push_back(id);
+          ids.push_back(id.id);
         }
       }
     }
@@ -207,7 +207,7 @@ class ActiveCueResolver {
   std::size_t lastAfter_ = 0;  // the previous answer's place in `lastCues_`
   std::unordered_set<const Sequence*> resolvedSequences_;
   // Per sequence of the model, by index: the id index of each resolved sequence's timeline.
-  std::vector<std::vector<std::pair<std::string_view, const Cue*>>> cuesById_;
+  std::vector<std::vector<std::pair<PrefixedId, const Cue*>>> cuesById_;
   std::unordered_map<const TimecodeTrack*, std::vector<TrackCue>> tracks_;
 };
 

@@ -86,17 +86,18 @@ SequenceEventTimeline IndexSequenceCues(const Sequence& sequence) {
   timeline.cuesById.reserve(sequence.cues.size());
   timeline.cuesByNumber.reserve(sequence.cues.size());
   for (const Cue& cue : sequence.cues) {
-    timeline.cuesById.emplace_back(cue.id, &cue);
+    timeline.cuesById.emplace_back(PrefixedId(cue.id), &cue);
     if (!std::isnan(cue.number)) {
       timeline.cuesByNumber.push_back(&cue);
     }
   }
-  using CueById = std::pair<std::string_view, const Cue*>;
+  using CueById = std::pair<PrefixedId, const Cue*>;
   std::vector<CueById>& byId = timeline.cuesById;
   StableSortByRuns(byId, [](const CueById& a, const CueById& b) { return a.first < b.first; });
-  byId.erase(std::unique(byId.begin(), byId.end(),
-                         [](const CueById& a, const CueById& b) { return a.first == b.first; }),
-             byId.end());
+  byId.erase(
+      std::unique(byId.begin(), byId.end(),
+                  [](const CueById& a, const CueById& b) { return a.first.id == b.first.id; }),
+      byId.end());
   std::vector<const Cue*>& cues = timeline.cuesByNumber;
   std::stable_sort(cues.begin(), cues.end(),
                    [](const Cue* a, const Cue* b) { return a->number < b->number; });
@@ -115,10 +116,12 @@ void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timeco
   const Cue* explicitCue = nullptr;
   if (!event.cueId.empty()) {
     const auto& byId = timeline.cuesById;
-    const auto found = std::lower_bound(byId.begin(), byId.end(), std::string_view(event.cueId),
-                                        [](const std::pair<std::string_view, const Cue*>& entry,
-                                           std::string_view id) { return entry.first < id; });
-    if (found != byId.end() && found->first == event.cueId) {
+    const PrefixedId id(event.cueId);
+    const auto found =
+        std::lower_bound(byId.begin(), byId.end(), id,
+                         [](const std::pair<PrefixedId, const Cue*>& entry,
+                            const PrefixedId& value) { return entry.first < value; });
+    if (found != byId.end() && found->first.id == id.id) {
       explicitCue = found->second;
     }
   }
@@ -129,11 +132,48 @@ void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timeco
 void SortTimelineEvents(std::vector<SequenceEventTimelineItem>& items) {
   // Items come track by track, each track mostly in time order: merging those runs first leaves
   // the tolerant sort only its check and the ties. NaN times go last, as there.
-  StableSortByRuns(
-      items, [](const SequenceEventTimelineItem& a, const SequenceEventTimelineItem& b) {
-        return !std::isnan(a.absoluteSeconds) &&
-               (std::isnan(b.absoluteSeconds) || a.absoluteSeconds < b.absoluteSeconds);
-      });
+  const auto earlier = [](const SequenceEventTimelineItem& a, const SequenceEventTimelineItem& b) {
+    return !std::isnan(a.absoluteSeconds) &&
+           (std::isnan(b.absoluteSeconds) || a.absoluteSeconds < b.absoluteSeconds);
+  };
+  std::vector<std::size_t> runStarts = {0};
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    if (earlier(items[i], items[i - 1])) {
+      runStarts.push_back(i);
+    }
+  }
+  // A sequence is bound to a few tracks: their runs are merged in one pass, taking the earliest
+  // head each time (the first run's on ties, which keeps the merge stable), where pairwise merges
+  // would move every item once per level.
+  constexpr std::size_t kRunsMergedInOnePass = 16;
+  if (runStarts.size() > kRunsMergedInOnePass) {
+    StableSortByRuns(items, earlier);
+  } else if (runStarts.size() > 1) {
+    struct Run {
+      std::size_t next;
+      std::size_t end;
+    };
+    std::vector<Run> runs;
+    runs.reserve(runStarts.size());
+    for (std::size_t r = 0; r < runStarts.size(); ++r) {
+      runs.push_back({runStarts[r], r + 1 < runStarts.size() ? runStarts[r + 1] : items.size()});
+    }
+    std::vector<SequenceEventTimelineItem> merged;
+    merged.reserve(items.size());
+    while (!runs.empty()) {
+      std::size_t best = 0;
+      for (std::size_t r = 1; r < runs.size(); ++r) {
+        if (earlier(items[runs[r].next], items[runs[best].next])) {
+          best = r;
+        }
+      }
+      merged.push_back(items[runs[best].next]);
+      if (++runs[best].next == runs[best].end) {
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(best));
+      }
+    }
+    items.swap(merged);
+  }
   StableSortWithTolerance(
       items, [](const SequenceEventTimelineItem& item) { return item.absoluteSeconds; },
       [](const SequenceEventTimelineItem& a, const SequenceEventTimelineItem& b) {

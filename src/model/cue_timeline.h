@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/prefixed_id.h"
 #include "model/show_project.h"
 #include "model/validation_policies.h"
 
@@ -36,8 +37,10 @@ struct SequenceEventTimelineItem {
 struct SequenceEventTimeline {
   const Sequence* sequence = nullptr;
   // The first cue of each id, sorted by id: a sequence's cues are indexed per command, and a
-  // sorted array costs one allocation where a hash table cost one per cue.
-  std::vector<std::pair<std::string_view, const Cue*>> cuesById;
+  // sorted array costs one allocation where a hash table cost one per cue. The ids' leading
+  // bytes are held as numbers, so the sort and the searches mostly compare those instead of
+  // reading the cues' own ids.
+  std::vector<std::pair<PrefixedId, const Cue*>> cuesById;
   std::vector<const Cue*> cuesByNumber;  // ascending; the first of equal numbers; no NaN
   std::vector<SequenceEventTimelineItem> items;
 };
