@@ -27,34 +27,34 @@ int MeasureCaption(ui::IDrawingBackend& backend, const std::string& text, int dp
 int ButtonStyleOf(int style) { return style == 1 || style == 2 ? style : 0; }
 
 int FooterButtonWidth(ui::IDrawingBackend& backend, const PopoverFooterButton& button, int dpi) {
-  PrimitiveButtonSpec spec{};
-  spec.label = button.label.c_str();
-  spec.style = ButtonStyleOf(button.style);
-  spec.disabled = button.disabled;
-  spec.compact = button.compact;
-  spec.accentBar = button.accentBar;
-  spec.accentColor = button.accentColor;
-  return MeasurePrimitiveButtonWidth(backend, spec, dpi);
+  PrimitiveButtonSpec look{};
+  look.label = button.label.c_str();
+  look.style = ButtonStyleOf(button.style);
+  look.disabled = button.disabled;
+  look.compact = button.compact;
+  look.accentBar = button.accentBar;
+  look.accentColor = button.accentColor;
+  return MeasurePrimitiveButtonWidth(backend, look, dpi);
 }
 
 int SplitButtonWidth(ui::IDrawingBackend& backend, const PopoverActionFooter& footer, int dpi) {
-  PrimitiveSplitButtonSpec spec{};
-  spec.label = footer.splitButtonLabel.c_str();
-  spec.secondaryText = "";
-  spec.disabled = footer.splitButtonDisabled;
-  spec.accentBar = true;
-  spec.framed = true;
-  return MeasurePrimitiveSplitButtonWidth(backend, spec, dpi);
+  PrimitiveSplitButtonSpec look{};
+  look.label = footer.splitButtonLabel.c_str();
+  look.secondaryText = "";
+  look.disabled = footer.splitButtonDisabled;
+  look.accentBar = true;
+  look.framed = true;
+  return MeasurePrimitiveSplitButtonWidth(backend, look, dpi);
 }
 
 int InlineButtonWidth(ui::IDrawingBackend& backend, const PopoverInlineButton& button,
                       const std::string& text, int dpi) {
-  PrimitiveButtonSpec spec{};
-  spec.label = text.c_str();
-  spec.style = ButtonStyleOf(button.style);
-  spec.disabled = button.disabled;
-  spec.compact = button.compact;
-  return MeasurePrimitiveButtonWidth(backend, spec, dpi);
+  PrimitiveButtonSpec look{};
+  look.label = text.c_str();
+  look.style = ButtonStyleOf(button.style);
+  look.disabled = button.disabled;
+  look.compact = button.compact;
+  return MeasurePrimitiveButtonWidth(backend, look, dpi);
 }
 
 std::string ToggleDisplayText(const PopoverToggleButton& toggle) {

@@ -198,16 +198,16 @@ bool ChoiceSelected(const PopoverPrimitiveState& state, const std::string& key,
 void PaintButton(const Painter& p, const RECT& r, const std::string& label, int style, bool hovered,
                  bool disabled, bool compact, bool accentBar, std::uint32_t accentColor,
                  bool framed) {
-  PrimitiveButtonSpec spec{};
-  spec.label = label.c_str();
-  spec.style = popover_internal::ButtonStyleOf(style);
-  spec.hovered = hovered;
-  spec.disabled = disabled;
-  spec.compact = compact;
-  spec.accentBar = accentBar;
-  spec.accentColor = accentColor;
-  spec.framed = framed;
-  PaintPrimitiveButton(p.b, r, spec, p.dpi);
+  PrimitiveButtonSpec look{};
+  look.label = label.c_str();
+  look.style = popover_internal::ButtonStyleOf(style);
+  look.hovered = hovered;
+  look.disabled = disabled;
+  look.compact = compact;
+  look.accentBar = accentBar;
+  look.accentColor = accentColor;
+  look.framed = framed;
+  PaintPrimitiveButton(p.b, r, look, p.dpi);
 }
 
 // Text field box of option rows, field rows and control groups.
@@ -660,15 +660,15 @@ void PaintActionFooter(const Painter& p, const PopoverActionFooter& footer,
       menu->left >= menu->right) {
     return;
   }
-  PrimitiveSplitButtonSpec spec{};
-  spec.label = footer.splitButtonLabel.c_str();
-  spec.secondaryText = "";
-  spec.disabled = footer.splitButtonDisabled;
-  spec.mainHovered = HoveredOn(item, p.state, Part::kSplitMain);
-  spec.dropHovered = HoveredOn(item, p.state, Part::kSplitMenu);
-  spec.accentBar = true;
-  spec.framed = true;
-  PaintPrimitiveSplitButton(p.b, RECT{main->left, main->top, menu->right, menu->bottom}, spec,
+  PrimitiveSplitButtonSpec look{};
+  look.label = footer.splitButtonLabel.c_str();
+  look.secondaryText = "";
+  look.disabled = footer.splitButtonDisabled;
+  look.mainHovered = HoveredOn(item, p.state, Part::kSplitMain);
+  look.dropHovered = HoveredOn(item, p.state, Part::kSplitMenu);
+  look.accentBar = true;
+  look.framed = true;
+  PaintPrimitiveSplitButton(p.b, RECT{main->left, main->top, menu->right, menu->bottom}, look,
                             p.dpi, nullptr, nullptr);
 }
 

@@ -97,17 +97,17 @@ double OwnerDrawScrollbarFractionFromPointer(const RECT& track, const RECT& thum
 }
 
 void PaintOwnerDrawScrollbar(IDrawingBackend& backend, const OwnerDrawScrollbarLayout& layout,
-                             const OwnerDrawScrollbarPaintSpec& spec) {
+                             const OwnerDrawScrollbarPaintSpec& look) {
   if (!backend.IsValid() || IsRectEmpty(layout.track)) return;
   const ThemeColors& colors = ThemeManager::Get().colors;
   constexpr ColorWord kWhite = MakeColor(255, 255, 255);
   backend.FillRectSolid(layout.track, colors[kSurface]);
-  if (spec.hovered && !spec.thumbHovered && !spec.thumbActive) {
+  if (look.hovered && !look.thumbHovered && !look.thumbActive) {
     backend.ApplyHoverWash(layout.track, kWhite, colors.HoverAlpha() * 0.5f);
   }
   if (IsRectEmpty(layout.thumb)) return;
   backend.FillRectSolid(layout.thumb, colors[kStrongSeam]);
-  if (spec.thumbHovered || spec.thumbActive) {
+  if (look.thumbHovered || look.thumbActive) {
     backend.ApplyHoverWash(layout.thumb, kWhite, colors.HoverAlpha());
   }
 }

@@ -41,6 +41,6 @@ double OwnerDrawScrollbarFractionFromPointer(const RECT& track, const RECT& thum
                                              OwnerDrawScrollbarOrientation orientation,
                                              POINT pointer, int grabOffset);
 void PaintOwnerDrawScrollbar(IDrawingBackend& backend, const OwnerDrawScrollbarLayout& layout,
-                             const OwnerDrawScrollbarPaintSpec& spec);
+                             const OwnerDrawScrollbarPaintSpec& look);
 
 }  // namespace vlt3::ui

@@ -89,20 +89,20 @@ int PrimitiveIndicatorPillWidth(PrimitiveIndicatorKind kind) {
 }
 
 void PaintPrimitiveIndicator(IDrawingBackend& backend, RECT rect,
-                             const PrimitiveIndicatorSpec& spec, int dpi) {
+                             const PrimitiveIndicatorSpec& look, int dpi) {
   const Scale S(dpi);
   const int cx = rect.left + (rect.right - rect.left) / 2;
   const int cy = rect.top + (rect.bottom - rect.top) / 2;
-  switch (spec.kind) {
+  switch (look.kind) {
     case PrimitiveIndicatorKind::kDot:
-      backend.FillCircle(cx, cy, S(8), spec.color);
+      backend.FillCircle(cx, cy, S(8), look.color);
       break;
     case PrimitiveIndicatorKind::kBar: {
       const int w = S(5);
       const int h = S(12);
       const int left = rect.left + (rect.right - rect.left - w) / 2;
       const int top = rect.top + (rect.bottom - rect.top - h) / 2;
-      backend.FillRectSolid(RECT{left, top, left + w, top + h}, spec.color);
+      backend.FillRectSolid(RECT{left, top, left + w, top + h}, look.color);
       break;
     }
     case PrimitiveIndicatorKind::kTriangle: {
@@ -112,18 +112,18 @@ void PaintPrimitiveIndicator(IDrawingBackend& backend, RECT rect,
       for (int i = 0; i < rows; ++i) {
         const int width = std::max(1, rows - i);
         const int left = cx - width / 2;
-        backend.FillRectSolid(RECT{left, top + i, left + width, top + i + 1}, spec.color);
+        backend.FillRectSolid(RECT{left, top + i, left + width, top + i + 1}, look.color);
       }
       break;
     }
     case PrimitiveIndicatorKind::kArrow:
-      DrawCenteredText(backend, "\xE2\x96\xB8", rect, spec.color, BackendFontRole::kBody);
+      DrawCenteredText(backend, "\xE2\x96\xB8", rect, look.color, BackendFontRole::kBody);
       break;
     case PrimitiveIndicatorKind::kLock:
-      DrawCenteredText(backend, "L", rect, spec.color, BackendFontRole::kBody);
+      DrawCenteredText(backend, "L", rect, look.color, BackendFontRole::kBody);
       break;
     case PrimitiveIndicatorKind::kBlocked:
-      DrawCenteredText(backend, "\xE2\x8A\x98", rect, spec.color, BackendFontRole::kBody);
+      DrawCenteredText(backend, "\xE2\x8A\x98", rect, look.color, BackendFontRole::kBody);
       break;
     default:
       break;
@@ -138,140 +138,140 @@ RECT PrimitivePillValueBounds(RECT pill, int dpi, PrimitiveIndicatorKind kind) {
               pill.bottom};
 }
 
-void PaintPrimitivePill(IDrawingBackend& backend, RECT rect, const PrimitivePillSpec& spec,
+void PaintPrimitivePill(IDrawingBackend& backend, RECT rect, const PrimitivePillSpec& look,
                         int dpi) {
   if (!backend.IsValid()) return;
   const Scale S(dpi);
   const ThemeColors& c = Colors();
   const int L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
-  if (spec.leadingDivider) backend.DrawLine(L, T, L, B, c[ui::kSeam], 1);
-  if (spec.interactive && (spec.hovered || spec.pressed)) Wash(backend, rect);
+  if (look.leadingDivider) backend.DrawLine(L, T, L, B, c[ui::kSeam], 1);
+  if (look.interactive && (look.hovered || look.pressed)) Wash(backend, rect);
 
   const int lineTop = std::max(T, T + S(4) - S(1));
   RECT label = Offset(RECT{L + S(8), lineTop, R - S(8), lineTop + S(11)}, S.Nudge());
-  if (spec.editable) {
+  if (look.editable) {
     label.right = R - S(8) - S(12) - S(4);
-    if (spec.interactive && spec.hovered) {
-      const int iconId = spec.editIconId != 0 ? spec.editIconId : kEditIconId;
+    if (look.interactive && look.hovered) {
+      const int iconId = look.editIconId != 0 ? look.editIconId : kEditIconId;
       const int x = (2 * (R - S(8)) - S(12)) / 2;
       const int y = (label.top + label.bottom) / 2;
       backend.DrawIcon(x, y, S(12), iconId, c[ui::kSecondaryText]);
     }
   }
-  ui::DrawCaptionTextUtf8(backend, TextOrEmpty(spec.label), label,
+  ui::DrawCaptionTextUtf8(backend, TextOrEmpty(look.label), label,
                           DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS, c[ui::kSecondaryText],
                           S.dpi, false);
 
   RECT value{L + S(8), lineTop + S(11), R - S(8), B};
-  if (!spec.alignValueRight) {
-    if (spec.indicator.kind != PrimitiveIndicatorKind::kNone) {
-      const int width = S(PrimitiveIndicatorPillWidth(spec.indicator.kind));
+  if (!look.alignValueRight) {
+    if (look.indicator.kind != PrimitiveIndicatorKind::kNone) {
+      const int width = S(PrimitiveIndicatorPillWidth(look.indicator.kind));
       const RECT slot = Offset(RECT{value.left, value.top, value.left + width, B}, S(1));
-      PaintPrimitiveIndicator(backend, slot, spec.indicator, S.dpi);
+      PaintPrimitiveIndicator(backend, slot, look.indicator, S.dpi);
       value.left = slot.right + S(4);
     }
-    const int dots = std::clamp(spec.dotCount, 0, kMaxDots);
+    const int dots = std::clamp(look.dotCount, 0, kMaxDots);
     if (dots > 0) {
       const int diameter = S(6);
       const int cy = value.top + S(1) + diameter / 2 + (B - value.top - diameter) / 2;
       int left = value.left;
       for (int i = 0; i < dots; ++i) {
         if (left < R) {
-          const ColorWord color = spec.perDotColors && i < 3 ? spec.dotColors[i] : spec.dotColor;
+          const ColorWord color = look.perDotColors && i < 3 ? look.dotColors[i] : look.dotColor;
           backend.FillCircle(left + diameter / 2, cy, diameter, color);
         }
         left += diameter + (i + 1 < dots ? S(4) : 0);
       }
-      value.left = left + (IsEmptyText(spec.value) ? 0 : 2 * S(4));
+      value.left = left + (IsEmptyText(look.value) ? 0 : 2 * S(4));
     }
   }
-  if (spec.showSwatch) {
+  if (look.showSwatch) {
     const int width = std::min(R - S(8) - (L + S(8)), S(28));
     const int height = std::min(B - value.top, S(14));
     const int top = value.top + (B - value.top - height) / 2;
     const RECT swatch{L + S(8), top, L + S(8) + width, top + height};
-    backend.FillRoundedRect(swatch, spec.swatchColor, S(3));
-    backend.DrawRoundedRectOutline(swatch, c[ui::kStrongSeam], spec.swatchColor, S(3), 1);
+    backend.FillRoundedRect(swatch, look.swatchColor, S(3));
+    backend.DrawRoundedRectOutline(swatch, c[ui::kStrongSeam], look.swatchColor, S(3), 1);
     return;
   }
   unsigned int flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
-  if (spec.alignValueRight) flags |= DT_RIGHT;
-  backend.DrawTextUtf8(TextOrEmpty(spec.value), Offset(value, S(1)), flags,
-                       spec.mutedValue ? c[ui::kSecondaryText] : c[ui::kText],
-                       spec.boldValue ? BackendFontRole::kEmphasis : BackendFontRole::kBody, true);
+  if (look.alignValueRight) flags |= DT_RIGHT;
+  backend.DrawTextUtf8(TextOrEmpty(look.value), Offset(value, S(1)), flags,
+                       look.mutedValue ? c[ui::kSecondaryText] : c[ui::kText],
+                       look.boldValue ? BackendFontRole::kEmphasis : BackendFontRole::kBody, true);
 }
 
-int MeasurePrimitivePillMinWidth(IDrawingBackend& backend, const PrimitivePillSpec& spec, int dpi) {
+int MeasurePrimitivePillMinWidth(IDrawingBackend& backend, const PrimitivePillSpec& look, int dpi) {
   const Scale S(dpi);
-  int labelWidth = ui::MeasureCaptionTextWidthUtf8(backend, TextOrEmpty(spec.label), S.dpi);
-  if (spec.editable) labelWidth += S(12) + S(4);
-  const int reserved = S(PrimitiveIndicatorPillWidth(spec.indicator.kind));
+  int labelWidth = ui::MeasureCaptionTextWidthUtf8(backend, TextOrEmpty(look.label), S.dpi);
+  if (look.editable) labelWidth += S(12) + S(4);
+  const int reserved = S(PrimitiveIndicatorPillWidth(look.indicator.kind));
   int valueWidth = 0;
-  if (spec.showSwatch) {
+  if (look.showSwatch) {
     valueWidth = S(28);
   } else {
     valueWidth = backend.MeasureTextWidthUtf8(
-        TextOrEmpty(spec.value),
-        spec.boldValue ? BackendFontRole::kEmphasis : BackendFontRole::kBody);
+        TextOrEmpty(look.value),
+        look.boldValue ? BackendFontRole::kEmphasis : BackendFontRole::kBody);
   }
-  const int dots = std::clamp(spec.dotCount, 0, kMaxDots);
+  const int dots = std::clamp(look.dotCount, 0, kMaxDots);
   if (dots > 0) {
     valueWidth += dots * S(6) + (dots - 1) * S(4);
-    if (!IsEmptyText(spec.value)) valueWidth += 2 * S(4);
+    if (!IsEmptyText(look.value)) valueWidth += 2 * S(4);
   }
   const int valueLine = (reserved != 0 ? reserved + S(4) : 0) + valueWidth;
   return std::max(labelWidth, valueLine) + 2 * S(8);
 }
 
-void PaintPrimitiveButton(IDrawingBackend& backend, RECT rect, const PrimitiveButtonSpec& spec,
+void PaintPrimitiveButton(IDrawingBackend& backend, RECT rect, const PrimitiveButtonSpec& look,
                           int dpi) {
   if (!backend.IsValid()) return;
   const Scale S(dpi);
   const ThemeColors& c = Colors();
   const int L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
-  const bool baseStyle = spec.style == 1 || spec.style == 2;
-  const bool hasIcon = spec.iconId != 0;
+  const bool baseStyle = look.style == 1 || look.style == 2;
+  const bool hasIcon = look.iconId != 0;
   backend.FillRectSolid(rect, baseStyle ? c[ui::kSurface] : c[ui::kRaisedSurface]);
-  const bool barShown = spec.accentBar && !spec.iconOnly;
+  const bool barShown = look.accentBar && !look.iconOnly;
   const RECT bar{L, T, L + S(3), B};
-  const ColorWord barColor = spec.accentColor != 0 ? spec.accentColor : c[ui::kStrongSeam];
+  const ColorWord barColor = look.accentColor != 0 ? look.accentColor : c[ui::kStrongSeam];
   if (barShown) backend.FillRectSolid(bar, barColor);
-  if (!spec.disabled && (spec.hovered || spec.pressed)) Wash(backend, rect);
-  if (baseStyle || spec.hovered || spec.pressed || spec.framed) {
-    backend.DrawRectOutline(rect, spec.framed || spec.pressed ? c[ui::kStrongSeam] : c[ui::kSeam],
+  if (!look.disabled && (look.hovered || look.pressed)) Wash(backend, rect);
+  if (baseStyle || look.hovered || look.pressed || look.framed) {
+    backend.DrawRectOutline(rect, look.framed || look.pressed ? c[ui::kStrongSeam] : c[ui::kSeam],
                             1);
-    if (spec.framed && barShown) backend.FillRectSolid(bar, barColor);
+    if (look.framed && barShown) backend.FillRectSolid(bar, barColor);
   }
 
-  const int padX = spec.iconOnly ? S(2) : (spec.compact || hasIcon) ? S(8) : S(11);
-  const int padY = spec.iconOnly ? S(2) : spec.compact ? S(3) : S(4);
+  const int padX = look.iconOnly ? S(2) : (look.compact || hasIcon) ? S(8) : S(11);
+  const int padY = look.iconOnly ? S(2) : look.compact ? S(3) : S(4);
   RECT content{L + padX, T + padY, R - padX, B - padY};
   if (barShown) content.left = std::max(content.left, L + S(11));
-  if (spec.dropArrow) content.right = R - S(12) - 2 * S(4);
+  if (look.dropArrow) content.right = R - S(12) - 2 * S(4);
 
   ColorWord textColor = c[ui::kSecondaryText];
-  if (!spec.disabled && (spec.style == 0 || spec.hovered || spec.pressed)) {
+  if (!look.disabled && (look.style == 0 || look.hovered || look.pressed)) {
     textColor = c[ui::kText];
   }
-  const BackendFontRole role = (spec.dropArrow || spec.iconOnly) ? BackendFontRole::kBody
-                               : spec.compact                    ? BackendFontRole::kSmall
+  const BackendFontRole role = (look.dropArrow || look.iconOnly) ? BackendFontRole::kBody
+                               : look.compact                    ? BackendFontRole::kSmall
                                                                  : BackendFontRole::kBody;
-  const char* label = TextOrEmpty(spec.label);
+  const char* label = TextOrEmpty(look.label);
   const int cy = (T + B) / 2 + S.Nudge();
   if (!hasIcon) {
-    backend.DrawTextUtf8(label, content, kLineFlags | (spec.iconOnly ? DT_CENTER : 0u), textColor,
+    backend.DrawTextUtf8(label, content, kLineFlags | (look.iconOnly ? DT_CENTER : 0u), textColor,
                          role, false);
-  } else if (spec.iconOnly || *label == '\0') {
-    if (!backend.DrawIcon((L + R) / 2, cy, S(18), spec.iconId, textColor)) {
+  } else if (look.iconOnly || *label == '\0') {
+    if (!backend.DrawIcon((L + R) / 2, cy, S(18), look.iconId, textColor)) {
       backend.DrawTextUtf8(label, content, kCenteredFlags, textColor, role, false);
     }
   } else {
-    backend.DrawIcon(content.left + S(18) / 2, cy, S(18), spec.iconId, textColor);
+    backend.DrawIcon(content.left + S(18) / 2, cy, S(18), look.iconId, textColor);
     RECT text = content;
     text.left = content.left + S(18) + S(5);
     backend.DrawTextUtf8(label, text, kLineFlags, textColor, role, false);
   }
-  if (spec.dropArrow) {
+  if (look.dropArrow) {
     const RECT box{R - S(4) - S(12), T, R - S(4), B};
     if (!backend.DrawIcon((box.left + box.right) / 2, cy + 1, S(12), kChevronDownIconId,
                           textColor)) {
@@ -280,22 +280,22 @@ void PaintPrimitiveButton(IDrawingBackend& backend, RECT rect, const PrimitiveBu
   }
 }
 
-int MeasurePrimitiveButtonWidth(IDrawingBackend& backend, const PrimitiveButtonSpec& spec,
+int MeasurePrimitiveButtonWidth(IDrawingBackend& backend, const PrimitiveButtonSpec& look,
                                 int dpi) {
   const Scale S(dpi);
-  if (spec.iconOnly) return spec.compact ? S(22) : S(26);
-  const bool hasIcon = spec.iconId != 0;
-  const int pad = (spec.compact || hasIcon) ? S(8) : S(11);
-  const int leftPad = spec.accentBar ? std::max(pad, S(11)) : pad;
-  const char* label = TextOrEmpty(spec.label);
+  if (look.iconOnly) return look.compact ? S(22) : S(26);
+  const bool hasIcon = look.iconId != 0;
+  const int pad = (look.compact || hasIcon) ? S(8) : S(11);
+  const int leftPad = look.accentBar ? std::max(pad, S(11)) : pad;
+  const char* label = TextOrEmpty(look.label);
   int width = leftPad + pad + backend.MeasureTextWidthUtf8(label, BackendFontRole::kBody);
   if (hasIcon) width += *label != '\0' ? S(18) + S(5) : S(18);
-  if (spec.dropArrow) width += S(12) + S(4);
+  if (look.dropArrow) width += S(12) + S(4);
   return width;
 }
 
 void PaintPrimitiveSplitButton(IDrawingBackend& backend, RECT rect,
-                               const PrimitiveSplitButtonSpec& spec, int dpi, RECT* mainOut,
+                               const PrimitiveSplitButtonSpec& look, int dpi, RECT* mainOut,
                                RECT* dropOut) {
   const Scale S(dpi);
   const int L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
@@ -306,46 +306,46 @@ void PaintPrimitiveSplitButton(IDrawingBackend& backend, RECT rect,
   if (!backend.IsValid()) return;
   const ThemeColors& c = Colors();
   backend.FillRectSolid(rect, c[ui::kRaisedSurface]);
-  if (spec.accentBar) {
+  if (look.accentBar) {
     backend.FillRectSolid(RECT{L, T, L + S(3), B},
-                          spec.accentColor != 0 ? spec.accentColor : c[ui::kStrongSeam]);
+                          look.accentColor != 0 ? look.accentColor : c[ui::kStrongSeam]);
   }
-  if (!spec.disabled) {
-    if (spec.mainHovered) Wash(backend, main);
-    if (spec.dropHovered || spec.pressed) Wash(backend, drop);
+  if (!look.disabled) {
+    if (look.mainHovered) Wash(backend, main);
+    if (look.dropHovered || look.pressed) Wash(backend, drop);
   }
-  if (spec.mainHovered || spec.dropHovered || spec.pressed || spec.framed) {
+  if (look.mainHovered || look.dropHovered || look.pressed || look.framed) {
     backend.DrawRectOutline(rect, c[ui::kStrongSeam], 1);
   }
   FillColumn(backend, drop.left, T + S(4), B - S(4), c[ui::kStrongSeam]);
 
-  const ColorWord textColor = spec.disabled ? c[ui::kSecondaryText] : c[ui::kText];
-  const int contentLeft = L + (spec.accentBar ? S(11) : S(8));
+  const ColorWord textColor = look.disabled ? c[ui::kSecondaryText] : c[ui::kText];
+  const int contentLeft = L + (look.accentBar ? S(11) : S(8));
   const int cy = (T + B) / 2 + S.Nudge();
   int textLeft = contentLeft;
-  if (spec.iconId != 0) {
-    if (!backend.DrawIcon(contentLeft + S(18) / 2, cy, S(18), spec.iconId, textColor)) {
+  if (look.iconId != 0) {
+    if (!backend.DrawIcon(contentLeft + S(18) / 2, cy, S(18), look.iconId, textColor)) {
       DrawCenteredText(backend, "+", RECT{contentLeft, T + S(4), contentLeft + S(18), B - S(4)},
                        textColor, BackendFontRole::kBody);
     }
     textLeft = contentLeft + S(18) + S(5);
   }
   int textRight = main.right - S(9);
-  if (!IsEmptyText(spec.secondaryText)) {
-    const int w = backend.MeasureTextWidthUtf8(spec.secondaryText, BackendFontRole::kBody);
-    backend.DrawTextUtf8(spec.secondaryText, RECT{textRight - w, T + S(4), textRight, B - S(4)},
+  if (!IsEmptyText(look.secondaryText)) {
+    const int w = backend.MeasureTextWidthUtf8(look.secondaryText, BackendFontRole::kBody);
+    backend.DrawTextUtf8(look.secondaryText, RECT{textRight - w, T + S(4), textRight, B - S(4)},
                          kLineFlags | DT_RIGHT, c[ui::kSecondaryText], BackendFontRole::kBody,
                          false);
     textRight -= S(10) + w;
   }
-  backend.DrawTextUtf8(TextOrEmpty(spec.label), RECT{textLeft, T + S(4), textRight, B - S(4)},
+  backend.DrawTextUtf8(TextOrEmpty(look.label), RECT{textLeft, T + S(4), textRight, B - S(4)},
                        kLineFlags, textColor, BackendFontRole::kBody, false);
 
   ColorWord arrowColor = c[ui::kSecondaryText];
-  if (!spec.disabled) {
-    if (spec.pressed) {
+  if (!look.disabled) {
+    if (look.pressed) {
       arrowColor = c[ui::kFocusOutline];
-    } else if (spec.dropHovered) {
+    } else if (look.dropHovered) {
       arrowColor = c[ui::kText];
     }
   }
@@ -356,21 +356,21 @@ void PaintPrimitiveSplitButton(IDrawingBackend& backend, RECT rect,
   }
 }
 
-int MeasurePrimitiveSplitButtonWidth(IDrawingBackend& backend, const PrimitiveSplitButtonSpec& spec,
+int MeasurePrimitiveSplitButtonWidth(IDrawingBackend& backend, const PrimitiveSplitButtonSpec& look,
                                      int dpi) {
   const Scale S(dpi);
-  const char* label = TextOrEmpty(spec.label);
+  const char* label = TextOrEmpty(look.label);
   int width = S(9) + S(22) + backend.MeasureTextWidthUtf8(label, BackendFontRole::kBody) +
-              (spec.accentBar ? S(11) : S(8));
-  if (spec.iconId != 0) width += S(18) + (*label != '\0' ? S(5) : 0);
-  if (!IsEmptyText(spec.secondaryText)) {
-    width += backend.MeasureTextWidthUtf8(spec.secondaryText, BackendFontRole::kBody) + S(10);
+              (look.accentBar ? S(11) : S(8));
+  if (look.iconId != 0) width += S(18) + (*label != '\0' ? S(5) : 0);
+  if (!IsEmptyText(look.secondaryText)) {
+    width += backend.MeasureTextWidthUtf8(look.secondaryText, BackendFontRole::kBody) + S(10);
   }
   return width;
 }
 
 void PaintPrimitiveSectionHeader(IDrawingBackend& backend, RECT rect,
-                                 const PrimitiveSectionHeaderSpec& spec, int dpi, RECT* collapseOut,
+                                 const PrimitiveSectionHeaderSpec& look, int dpi, RECT* collapseOut,
                                  RECT* addOut) {
   if (collapseOut != nullptr) *collapseOut = RECT{0, 0, 0, 0};
   if (addOut != nullptr) *addOut = RECT{0, 0, 0, 0};
@@ -379,8 +379,8 @@ void PaintPrimitiveSectionHeader(IDrawingBackend& backend, RECT rect,
   const ThemeColors& c = Colors();
   const int L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
   backend.FillRectSolid(rect, c[ui::kSurface]);
-  if (spec.seamTop) ui::DrawSeam(backend, rect, ui::SurfaceEdge::kTop, c, ui::SeamKind::kStrong, 1);
-  if (spec.seamBottom) {
+  if (look.seamTop) ui::DrawSeam(backend, rect, ui::SurfaceEdge::kTop, c, ui::SeamKind::kStrong, 1);
+  if (look.seamBottom) {
     ui::DrawSeam(backend, rect, ui::SurfaceEdge::kBottom, c, ui::SeamKind::kStrong, 1);
   }
   const RECT collapse{L, T, L + S(20), B};
@@ -389,21 +389,21 @@ void PaintPrimitiveSectionHeader(IDrawingBackend& backend, RECT rect,
   int hoverRight = R;
   int titleRight = R - S(3);
   const int cy = (T + B) / 2 + S.Nudge();
-  if (spec.showAdd) {
+  if (look.showAdd) {
     const int X = R - S(3);
-    const char* label = TextOrEmpty(spec.addLabel);
+    const char* label = TextOrEmpty(look.addLabel);
     const int w = backend.MeasureTextWidthUtf8(label, BackendFontRole::kSmall);
     const int gap = w >= 1 ? S(3) : 0;
     const int width = std::max(S(5) + S(11) + gap + w + S(5), S(20));
     const RECT add{X - width, T, X, B};
     if (addOut != nullptr) *addOut = add;
-    if (spec.addHovered) {
+    if (look.addHovered) {
       Wash(backend, add);
       backend.DrawRectOutline(add, c[ui::kStrongSeam], 1);
     }
     FillColumn(backend, add.left, T + S(4), B - S(4),
-               spec.addHovered ? c[ui::kStrongSeam] : c[ui::kSeam]);
-    const ColorWord color = spec.addHovered ? c[ui::kText] : c[ui::kSecondaryText];
+               look.addHovered ? c[ui::kStrongSeam] : c[ui::kSeam]);
+    const ColorWord color = look.addHovered ? c[ui::kText] : c[ui::kSecondaryText];
     const int iconLeft = add.left + S(5);
     if (!backend.DrawIcon(iconLeft + S(11) / 2, cy, S(11), kPlusIconId, color)) {
       DrawCenteredText(backend, "+", RECT{iconLeft, T + S(1), iconLeft + S(11), B - S(1)}, color,
@@ -416,36 +416,36 @@ void PaintPrimitiveSectionHeader(IDrawingBackend& backend, RECT rect,
     hoverRight = add.left;
     titleRight = add.left - S(4);
   }
-  if (spec.hovered && L + S(20) < hoverRight) {
+  if (look.hovered && L + S(20) < hoverRight) {
     Wash(backend, RECT{L + S(20), T + 1, hoverRight, B - 1});
   }
-  if (spec.collapseHovered) {
+  if (look.collapseHovered) {
     Wash(backend, collapse);
     backend.DrawRectOutline(collapse, c[ui::kStrongSeam], 1);
   }
-  const ColorWord glyphColor = spec.collapseHovered ? c[ui::kText] : c[ui::kSecondaryText];
+  const ColorWord glyphColor = look.collapseHovered ? c[ui::kText] : c[ui::kSecondaryText];
   if (!backend.DrawIcon((collapse.left + collapse.right) / 2, (T + B) / 2, S(14),
-                        spec.expanded ? kChevronDownIconId : kChevronRightIconId, glyphColor)) {
-    DrawCenteredText(backend, spec.expanded ? "v" : ">", collapse, glyphColor,
+                        look.expanded ? kChevronDownIconId : kChevronRightIconId, glyphColor)) {
+    DrawCenteredText(backend, look.expanded ? "v" : ">", collapse, glyphColor,
                      BackendFontRole::kBody);
   }
   backend.DrawLine(collapse.right - 1, T + S(4), collapse.right - 1, B - S(4),
-                   spec.collapseHovered ? c[ui::kStrongSeam] : c[ui::kSeam], 1);
-  ui::DrawCaptionTextUtf8(backend, TextOrEmpty(spec.title),
+                   look.collapseHovered ? c[ui::kStrongSeam] : c[ui::kSeam], 1);
+  ui::DrawCaptionTextUtf8(backend, TextOrEmpty(look.title),
                           Offset(RECT{L + S(20) + S(4), T, titleRight, B}, S(1)),
                           DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS,
                           c[ui::kSecondaryText], S.dpi, false);
 }
 
 void PaintPrimitiveNavigatorRow(IDrawingBackend& backend, RECT rect,
-                                const PrimitiveNavigatorRowSpec& spec, int dpi, RECT* lockOut,
+                                const PrimitiveNavigatorRowSpec& look, int dpi, RECT* lockOut,
                                 RECT* disableOut, RECT* nameOut) {
   if (lockOut != nullptr) *lockOut = RECT{0, 0, 0, 0};
   if (disableOut != nullptr) *disableOut = RECT{0, 0, 0, 0};
   const Scale S(dpi);
   const int L = rect.left, T = rect.top, R = rect.right, B = rect.bottom;
   int textLeft = L + S(8);
-  const PrimitiveIndicatorKind kind = spec.indicator.kind;
+  const PrimitiveIndicatorKind kind = look.indicator.kind;
   RECT slot{0, 0, 0, 0};
   if (kind != PrimitiveIndicatorKind::kNone) {
     slot = RECT{L + S(8), T, L + S(8) + S(IndicatorRowWidth(kind)), B};
@@ -455,27 +455,27 @@ void PaintPrimitiveNavigatorRow(IDrawingBackend& backend, RECT rect,
   if (!backend.IsValid()) return;
   const ThemeColors& c = Colors();
   backend.FillRectSolid(rect, c[ui::kSurface]);
-  if (spec.hovered || spec.selected) Wash(backend, rect);
-  if (spec.seamBottom) {
+  if (look.hovered || look.selected) Wash(backend, rect);
+  if (look.seamBottom) {
     ui::DrawSeam(backend, rect, ui::SurfaceEdge::kBottom, c, ui::SeamKind::kPlain, 1);
   }
   if (kind != PrimitiveIndicatorKind::kNone) {
-    if (spec.selected && kind == PrimitiveIndicatorKind::kDot) {
+    if (look.selected && kind == PrimitiveIndicatorKind::kDot) {
       const int cx = slot.left + (slot.right - slot.left) / 2;
       const int cy = slot.top + (slot.bottom - slot.top) / 2;
       backend.FillCircle(cx, cy, S(11), c[ui::kSelectionOutline]);
-      backend.FillCircle(cx, cy, S(7), spec.indicator.color);
+      backend.FillCircle(cx, cy, S(7), look.indicator.color);
     } else {
-      PaintPrimitiveIndicator(backend, slot, spec.indicator, S.dpi);
+      PaintPrimitiveIndicator(backend, slot, look.indicator, S.dpi);
     }
   }
 
   int textRight = R - S(10);
   bool anyButton = false;
-  if (spec.showStateButtons) {
+  if (look.showStateButtons) {
     const int side = std::min(std::max(B - T - S(4), S(16)), S(20));
     const int top = T + (B - T - side) / 2;
-    const bool anyHover = spec.hovered || spec.lockHovered || spec.disableHovered;
+    const bool anyHover = look.hovered || look.lockHovered || look.disableHovered;
     int right = R - S(10);
     const auto place = [&](bool drawn, const char* label, int iconId, bool hovered, bool pressed,
                            RECT* out) {
@@ -496,35 +496,35 @@ void PaintPrimitiveNavigatorRow(IDrawingBackend& backend, RECT rect,
       right = button.left - S(3);
       anyButton = true;
     };
-    place(anyHover || spec.disabled, "D", kProhibitedIconId, spec.disableHovered, spec.disabled,
+    place(anyHover || look.disabled, "D", kProhibitedIconId, look.disableHovered, look.disabled,
           disableOut);
-    place(anyHover || spec.locked, "L", kLockIconId, spec.lockHovered, spec.locked, lockOut);
+    place(anyHover || look.locked, "L", kLockIconId, look.lockHovered, look.locked, lockOut);
   }
-  if (!anyButton && !IsEmptyText(spec.secondaryText)) {
-    const int w = backend.MeasureTextWidthUtf8(spec.secondaryText, BackendFontRole::kSmall) + S(8);
+  if (!anyButton && !IsEmptyText(look.secondaryText)) {
+    const int w = backend.MeasureTextWidthUtf8(look.secondaryText, BackendFontRole::kSmall) + S(8);
     if (2 * w <= textRight - textLeft) {
-      backend.DrawTextUtf8(spec.secondaryText, RECT{textRight - w, T, textRight, B},
+      backend.DrawTextUtf8(look.secondaryText, RECT{textRight - w, T, textRight, B},
                            kLineFlags | DT_END_ELLIPSIS | DT_RIGHT, c[ui::kSecondaryText],
                            BackendFontRole::kSmall, false);
       textRight -= w;
     }
   }
-  backend.DrawTextUtf8(TextOrEmpty(spec.label), RECT{textLeft, T, textRight, B},
+  backend.DrawTextUtf8(TextOrEmpty(look.label), RECT{textLeft, T, textRight, B},
                        kLineFlags | DT_END_ELLIPSIS, c[ui::kText],
-                       spec.selected ? BackendFontRole::kEmphasis : BackendFontRole::kBody, true);
+                       look.selected ? BackendFontRole::kEmphasis : BackendFontRole::kBody, true);
 }
 
-void PaintPrimitiveTabRow(IDrawingBackend& backend, RECT rect, const PrimitiveTabRowSpec& spec,
+void PaintPrimitiveTabRow(IDrawingBackend& backend, RECT rect, const PrimitiveTabRowSpec& look,
                           int dpi, RECT* tabRectsOut, int tabRectCapacity) {
   if (tabRectsOut != nullptr) {
     for (int i = 0; i < tabRectCapacity; ++i) tabRectsOut[i] = RECT{0, 0, 0, 0};
   }
-  if (!backend.IsValid() || spec.tabs == nullptr) return;
+  if (!backend.IsValid() || look.tabs == nullptr) return;
   const Scale S(dpi);
   const ThemeColors& c = Colors();
   int left = rect.left;
-  for (int i = 0; i < spec.tabCount; ++i) {
-    const PrimitiveTabItemSpec& tab = spec.tabs[i];
+  for (int i = 0; i < look.tabCount; ++i) {
+    const PrimitiveTabItemSpec& tab = look.tabs[i];
     if (tab.hidden) continue;
     const char* label = TextOrEmpty(tab.label);
     const int width = std::max(backend.MeasureTextWidthUtf8(label, BackendFontRole::kBody),

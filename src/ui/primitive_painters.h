@@ -1,7 +1,7 @@
 // Stateless painters of the window's recurring widgets: pills, flat and split buttons, section
-// headers, navigator rows, state indicators and tab rows. Each takes a spec the caller fills for
-// one paint pass, a rectangle and the DPI, reads the theme's colours, and returns the rectangles
-// of its clickable parts. Lengths are designed at 96 DPI.
+// headers, navigator rows, state indicators and tab rows. Each takes a description of the widget
+// that the caller fills for one paint pass, a rectangle and the DPI, reads the theme's colours, and
+// returns the rectangles of its clickable parts. Lengths are designed at 96 DPI.
 #pragma once
 
 #include <cstdint>
@@ -126,28 +126,28 @@ struct PrimitiveTabRowSpec {
 int PrimitiveIndicatorPillWidth(PrimitiveIndicatorKind kind);
 
 RECT PrimitivePillValueBounds(RECT pill, int dpi, PrimitiveIndicatorKind kind);
-int MeasurePrimitivePillMinWidth(ui::IDrawingBackend& backend, const PrimitivePillSpec& spec,
+int MeasurePrimitivePillMinWidth(ui::IDrawingBackend& backend, const PrimitivePillSpec& look,
                                  int dpi);
-int MeasurePrimitiveButtonWidth(ui::IDrawingBackend& backend, const PrimitiveButtonSpec& spec,
+int MeasurePrimitiveButtonWidth(ui::IDrawingBackend& backend, const PrimitiveButtonSpec& look,
                                 int dpi);
 int MeasurePrimitiveSplitButtonWidth(ui::IDrawingBackend& backend,
-                                     const PrimitiveSplitButtonSpec& spec, int dpi);
+                                     const PrimitiveSplitButtonSpec& look, int dpi);
 void PaintPrimitiveIndicator(ui::IDrawingBackend& backend, RECT rect,
-                             const PrimitiveIndicatorSpec& spec, int dpi);
-void PaintPrimitivePill(ui::IDrawingBackend& backend, RECT rect, const PrimitivePillSpec& spec,
+                             const PrimitiveIndicatorSpec& look, int dpi);
+void PaintPrimitivePill(ui::IDrawingBackend& backend, RECT rect, const PrimitivePillSpec& look,
                         int dpi);
-void PaintPrimitiveButton(ui::IDrawingBackend& backend, RECT rect, const PrimitiveButtonSpec& spec,
+void PaintPrimitiveButton(ui::IDrawingBackend& backend, RECT rect, const PrimitiveButtonSpec& look,
                           int dpi);
 void PaintPrimitiveSplitButton(ui::IDrawingBackend& backend, RECT rect,
-                               const PrimitiveSplitButtonSpec& spec, int dpi, RECT* mainOut,
+                               const PrimitiveSplitButtonSpec& look, int dpi, RECT* mainOut,
                                RECT* dropOut);
 void PaintPrimitiveSectionHeader(ui::IDrawingBackend& backend, RECT rect,
-                                 const PrimitiveSectionHeaderSpec& spec, int dpi, RECT* collapseOut,
+                                 const PrimitiveSectionHeaderSpec& look, int dpi, RECT* collapseOut,
                                  RECT* addOut);
 void PaintPrimitiveNavigatorRow(ui::IDrawingBackend& backend, RECT rect,
-                                const PrimitiveNavigatorRowSpec& spec, int dpi, RECT* lockOut,
+                                const PrimitiveNavigatorRowSpec& look, int dpi, RECT* lockOut,
                                 RECT* disableOut, RECT* nameOut);
-void PaintPrimitiveTabRow(ui::IDrawingBackend& backend, RECT rect, const PrimitiveTabRowSpec& spec,
+void PaintPrimitiveTabRow(ui::IDrawingBackend& backend, RECT rect, const PrimitiveTabRowSpec& look,
                           int dpi, RECT* tabRectsOut, int tabRectCapacity);
 
 }  // namespace vlt3

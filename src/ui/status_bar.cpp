@@ -78,7 +78,7 @@ void PaintStatusBarItem(ui::IDrawingBackend& backend, const RECT& rect, const St
   }
 }
 
-void PaintStatusBar(ui::IDrawingBackend& backend, const RECT& bar, const StatusBarSpec& spec,
+void PaintStatusBar(ui::IDrawingBackend& backend, const RECT& bar, const StatusBarSpec& look,
                     int dpi, std::vector<StatusBarHitRect>* hits) {
   if (hits != nullptr) hits->clear();
   if (ui::IsRectEmpty(bar)) return;
@@ -88,21 +88,21 @@ void PaintStatusBar(ui::IDrawingBackend& backend, const RECT& bar, const StatusB
   const int x0 = bar.left + inset;
 
   std::vector<int> leftWidths;
-  leftWidths.reserve(spec.leftItems.size());
-  for (const StatusBarItem& item : spec.leftItems) {
+  leftWidths.reserve(look.leftItems.size());
+  for (const StatusBarItem& item : look.leftItems) {
     leftWidths.push_back(MeasureStatusBarItemWidth(backend, item, dpi));
   }
   int reserved = x0;
-  if (!spec.leftItems.empty() && spec.leftItems.front().kind == kStatusBarTitle) {
+  if (!look.leftItems.empty() && look.leftItems.front().kind == kStatusBarTitle) {
     reserved = x0 + leftWidths.front() + gap;
   }
-  if (spec.reserveLeftGroup) {
+  if (look.reserveLeftGroup) {
     const int half = std::max(0, (bar.right - inset - reserved) / 2);
     long long sum = 0;
-    for (size_t i = 0; i < spec.leftItems.size(); ++i) {
+    for (size_t i = 0; i < look.leftItems.size(); ++i) {
       const int width = leftWidths[i];
       if (width <= 0) continue;
-      const int counted = spec.leftItems[i].kind == kStatusBarText ? std::min(width, half) : width;
+      const int counted = look.leftItems[i].kind == kStatusBarText ? std::min(width, half) : width;
       sum += counted + gap;
     }
     reserved = static_cast<int>(std::max<long long>(reserved, x0 + gap + sum));
@@ -114,8 +114,8 @@ void PaintStatusBar(ui::IDrawingBackend& backend, const RECT& bar, const StatusB
   };
   std::vector<Placed> right;
   int x = bar.right - inset;
-  for (size_t i = spec.rightItems.size(); i-- > 0;) {
-    const StatusBarItem& item = spec.rightItems[i];
+  for (size_t i = look.rightItems.size(); i-- > 0;) {
+    const StatusBarItem& item = look.rightItems[i];
     const int width = MeasureStatusBarItemWidth(backend, item, dpi);
     if (width <= 0) continue;
     if (x - width < reserved) break;
@@ -125,13 +125,13 @@ void PaintStatusBar(ui::IDrawingBackend& backend, const RECT& bar, const StatusB
   const int leftLimit = right.empty() ? bar.right - inset : std::max(x0, x - gap);
 
   x = x0;
-  for (size_t i = 0; i < spec.leftItems.size() && x < leftLimit; ++i) {
+  for (size_t i = 0; i < look.leftItems.size() && x < leftLimit; ++i) {
     const int width = leftWidths[i];
     if (width <= 0) continue;
     const RECT rect{x, bar.top, std::min(x + width, leftLimit), bar.bottom};
     if (ui::IsRectEmpty(rect)) break;
-    PaintStatusBarItem(backend, rect, spec.leftItems[i], colors, dpi);
-    RecordHit(hits, spec.leftItems[i], rect);
+    PaintStatusBarItem(backend, rect, look.leftItems[i], colors, dpi);
+    RecordHit(hits, look.leftItems[i], rect);
     x = rect.right + gap;
   }
   for (auto it = right.rbegin(); it != right.rend(); ++it) {

@@ -41,7 +41,7 @@ int MeasureStatusBarItemWidth(ui::IDrawingBackend& backend, const StatusBarItem&
 void PaintStatusBarItem(ui::IDrawingBackend& backend, const RECT& rect, const StatusBarItem& item,
                         const ui::ThemeColors& colors, int dpi);
 // Clears `hits` (when given) first, even when nothing is painted.
-void PaintStatusBar(ui::IDrawingBackend& backend, const RECT& bar, const StatusBarSpec& spec,
+void PaintStatusBar(ui::IDrawingBackend& backend, const RECT& bar, const StatusBarSpec& look,
                     int dpi, std::vector<StatusBarHitRect>* hits);
 
 }  // namespace vlt3

@@ -224,9 +224,9 @@ void ThemeManager::EnsureFonts() {
   if (fontsValid_) return;
   bool all = true;
   for (int role = 0; role < kFontRoleCount; ++role) {
-    const FontRoleSpec& spec = kFontRoles[role];
-    const int height = MulDiv(spec.size, dpi_, 96);
-    nativeFonts_[role] = CreateNativeRoleFont(spec.face, height, spec.weight);
+    const FontRoleSpec& look = kFontRoles[role];
+    const int height = MulDiv(look.size, dpi_, 96);
+    nativeFonts_[role] = CreateNativeRoleFont(look.face, height, look.weight);
     if (nativeFonts_[role] == nullptr) all = false;
   }
   if (!all) {
@@ -234,13 +234,13 @@ void ThemeManager::EnsureFonts() {
     return;
   }
   for (int role = 0; role < kFontRoleCount; ++role) {
-    const FontRoleSpec& spec = kFontRoles[role];
+    const FontRoleSpec& look = kFontRoles[role];
     if (!cachedFonts_[role]) cachedFonts_[role] = std::make_unique<LICE_CachedFont>();
     LICE_CachedFont& font = *cachedFonts_[role];
     gfx::FontRequest faceRequest;
-    faceRequest.family = spec.face;
-    faceRequest.pixel_height = MulDiv(spec.size, dpi_, 96);
-    faceRequest.weight = spec.weight;
+    faceRequest.family = look.face;
+    faceRequest.pixel_height = MulDiv(look.size, dpi_, 96);
+    faceRequest.weight = look.weight;
     faceRequest.fixed_pitch = role == static_cast<int>(BackendFontRole::kMonospace);
     // The cached font owns its face, made from the native font's face, height and weight.
     if (!font.SetFromRequest(faceRequest)) font.Clear();

@@ -348,20 +348,20 @@ void NavigatorView::Paint(ui::IDrawingBackend& backend, RECT pane, const ui::The
 
       switch (row.kind) {
         case 2: {
-          PrimitiveSectionHeaderSpec spec;
-          spec.title = row.label.c_str();
-          spec.expanded = row.expanded;
-          spec.collapseHovered = hover_.collapse == idx;
-          spec.addHovered = hover_.add == idx;
-          spec.hovered = hovered && !spec.collapseHovered && !spec.addHovered;
-          spec.seamTop = seamTop;
-          spec.seamBottom = seamBottom;
-          spec.showAdd = row.section == 1;
+          PrimitiveSectionHeaderSpec look;
+          look.title = row.label.c_str();
+          look.expanded = row.expanded;
+          look.collapseHovered = hover_.collapse == idx;
+          look.addHovered = hover_.add == idx;
+          look.hovered = hovered && !look.collapseHovered && !look.addHovered;
+          look.seamTop = seamTop;
+          look.seamBottom = seamBottom;
+          look.showAdd = row.section == 1;
           RECT collapse{0, 0, 0, 0};
           RECT add{0, 0, 0, 0};
-          PaintPrimitiveSectionHeader(backend, r, spec, dpi, &collapse, &add);
+          PaintPrimitiveSectionHeader(backend, r, look, dpi, &collapse, &add);
           collapseRects_[i] = collapse;
-          addRects_[i] = spec.showAdd ? add : RECT{0, 0, 0, 0};
+          addRects_[i] = look.showAdd ? add : RECT{0, 0, 0, 0};
           break;
         }
         case 1: {
@@ -443,22 +443,22 @@ void NavigatorView::Paint(ui::IDrawingBackend& backend, RECT pane, const ui::The
           break;
         }
         default: {
-          PrimitiveNavigatorRowSpec spec;
-          spec.label = row.label.c_str();
-          spec.secondaryText = row.caption.c_str();
-          spec.indicator = row.indicator;
-          spec.hovered = hovered;
-          spec.selected = row.selected;
-          spec.showStateButtons = row.showStateButtons;
-          spec.locked = row.locked;
-          spec.disabled = row.disabled;
-          spec.lockHovered = hover_.actionRow == idx && hover_.actionPart == 1;
-          spec.disableHovered = hover_.actionRow == idx && hover_.actionPart == 2;
-          spec.seamBottom = seamBottom;
+          PrimitiveNavigatorRowSpec look;
+          look.label = row.label.c_str();
+          look.secondaryText = row.caption.c_str();
+          look.indicator = row.indicator;
+          look.hovered = hovered;
+          look.selected = row.selected;
+          look.showStateButtons = row.showStateButtons;
+          look.locked = row.locked;
+          look.disabled = row.disabled;
+          look.lockHovered = hover_.actionRow == idx && hover_.actionPart == 1;
+          look.disableHovered = hover_.actionRow == idx && hover_.actionPart == 2;
+          look.seamBottom = seamBottom;
           RECT lock{0, 0, 0, 0};
           RECT disable{0, 0, 0, 0};
           RECT name{0, 0, 0, 0};
-          PaintPrimitiveNavigatorRow(backend, r, spec, dpi, &lock, &disable, &name);
+          PaintPrimitiveNavigatorRow(backend, r, look, dpi, &lock, &disable, &name);
           lockRects_[i] = lock;
           disableRects_[i] = disable;
           if (row.kind == 3) nameRects_[i] = name;
@@ -488,11 +488,11 @@ void NavigatorView::Paint(ui::IDrawingBackend& backend, RECT pane, const ui::The
         ui::OwnerDrawScrollbarVisibleFraction(viewport_, vertical, contentHeight_), scrollFraction_,
         dpi);
     scrollThumbRect_ = layout.thumb;
-    ui::OwnerDrawScrollbarPaintSpec spec;
-    spec.hovered = hover_.scrollTrack;
-    spec.thumbHovered = hover_.scrollThumb;
-    spec.thumbActive = thumbActive_;
-    ui::PaintOwnerDrawScrollbar(backend, layout, spec);
+    ui::OwnerDrawScrollbarPaintSpec look;
+    look.hovered = hover_.scrollTrack;
+    look.thumbHovered = hover_.scrollThumb;
+    look.thumbActive = thumbActive_;
+    ui::PaintOwnerDrawScrollbar(backend, layout, look);
   }
 
   if (!ui::IsRectEmpty(footerRect_)) {

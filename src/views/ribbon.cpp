@@ -31,25 +31,25 @@ struct PillWidthEnvelope {
 };
 
 PrimitivePillSpec PillSpec(const RibbonPill& pill, bool hovered, bool leadingDivider) {
-  PrimitivePillSpec spec;
-  spec.label = pill.label.c_str();
-  spec.value = pill.value.c_str();
-  spec.indicator = pill.indicator;
-  spec.editIconId = pill.editIconId;
-  spec.showSwatch = pill.showSwatch;
-  spec.swatchColor = pill.swatchColor;
-  spec.boldValue = pill.boldValue;
-  spec.mutedValue = pill.mutedValue;
-  spec.alignValueRight = pill.alignValueRight;
-  spec.dotCount = pill.dotCount;
-  spec.dotColor = pill.dotColor;
-  spec.perDotColors = pill.perDotColors;
-  for (int i = 0; i < 3; ++i) spec.dotColors[i] = pill.dotColors[i];
-  spec.interactive = !pill.id.empty() && !pill.disabled;
-  spec.editable = !pill.id.empty() && pill.editable && !pill.disabled;
-  spec.hovered = hovered;
-  spec.leadingDivider = leadingDivider;
-  return spec;
+  PrimitivePillSpec look;
+  look.label = pill.label.c_str();
+  look.value = pill.value.c_str();
+  look.indicator = pill.indicator;
+  look.editIconId = pill.editIconId;
+  look.showSwatch = pill.showSwatch;
+  look.swatchColor = pill.swatchColor;
+  look.boldValue = pill.boldValue;
+  look.mutedValue = pill.mutedValue;
+  look.alignValueRight = pill.alignValueRight;
+  look.dotCount = pill.dotCount;
+  look.dotColor = pill.dotColor;
+  look.perDotColors = pill.perDotColors;
+  for (int i = 0; i < 3; ++i) look.dotColors[i] = pill.dotColors[i];
+  look.interactive = !pill.id.empty() && !pill.disabled;
+  look.editable = !pill.id.empty() && pill.editable && !pill.disabled;
+  look.hovered = hovered;
+  look.leadingDivider = leadingDivider;
+  return look;
 }
 
 PillWidthEnvelope Envelope(ui::IDrawingBackend& backend, const RibbonPill& pill, int dpi) {
@@ -103,34 +103,34 @@ PillWidthEnvelope Envelope(ui::IDrawingBackend& backend, const RibbonPill& pill,
 }
 
 PrimitiveButtonSpec ButtonSpec(const RibbonAction& a, bool hovered) {
-  PrimitiveButtonSpec spec;
-  spec.label = (a.iconOnly && !a.glyph.empty()) ? a.glyph.c_str() : a.label.c_str();
-  spec.style = static_cast<std::int32_t>(a.style);
-  spec.pressed = a.pressed;
-  spec.disabled = a.disabled;
-  spec.dropArrow = a.dropArrow;
-  spec.compact = a.compact;
-  spec.iconOnly = a.iconOnly;
-  spec.iconId = a.iconId;
-  spec.hovered = hovered;
-  spec.framed = true;
-  return spec;
+  PrimitiveButtonSpec look;
+  look.label = (a.iconOnly && !a.glyph.empty()) ? a.glyph.c_str() : a.label.c_str();
+  look.style = static_cast<std::int32_t>(a.style);
+  look.pressed = a.pressed;
+  look.disabled = a.disabled;
+  look.dropArrow = a.dropArrow;
+  look.compact = a.compact;
+  look.iconOnly = a.iconOnly;
+  look.iconId = a.iconId;
+  look.hovered = hovered;
+  look.framed = true;
+  return look;
 }
 
 PrimitiveSplitButtonSpec SplitSpec(const RibbonAction& a, bool hovered, bool dropHovered) {
-  PrimitiveSplitButtonSpec spec;
-  spec.label = a.label.c_str();
-  spec.secondaryText = a.secondaryText.c_str();
-  spec.style = static_cast<std::int32_t>(a.style);
-  spec.disabled = a.disabled;
-  spec.pressed = a.pressed;
-  spec.accentBar = a.accentBar;
-  spec.accentColor = a.accentColor;
-  spec.iconId = a.iconId;
-  spec.mainHovered = hovered && !dropHovered;
-  spec.dropHovered = hovered && dropHovered;
-  spec.framed = true;
-  return spec;
+  PrimitiveSplitButtonSpec look;
+  look.label = a.label.c_str();
+  look.secondaryText = a.secondaryText.c_str();
+  look.style = static_cast<std::int32_t>(a.style);
+  look.disabled = a.disabled;
+  look.pressed = a.pressed;
+  look.accentBar = a.accentBar;
+  look.accentColor = a.accentColor;
+  look.iconId = a.iconId;
+  look.mainHovered = hovered && !dropHovered;
+  look.dropHovered = hovered && dropHovered;
+  look.framed = true;
+  return look;
 }
 
 int MeasureAction(ui::IDrawingBackend& backend, const RibbonAction& a, int dpi) {
@@ -450,13 +450,13 @@ int Ribbon::MeasurePillRowMinWidth(ui::IDrawingBackend& backend, int dpi) const 
   int total = 0;
   for (const RibbonPill& pill : pills_) total += Envelope(backend, pill, dpi).rowMinimum;
   if (pillButton_) {
-    PrimitiveButtonSpec spec;
-    spec.label = pillButton_->label.c_str();
-    spec.style = static_cast<std::int32_t>(pillButton_->style);
-    spec.compact = pillButton_->compact;
-    spec.iconId = pillButton_->iconId;
-    spec.framed = true;
-    total += S(8, dpi) + MeasurePrimitiveButtonWidth(backend, spec, dpi);
+    PrimitiveButtonSpec look;
+    look.label = pillButton_->label.c_str();
+    look.style = static_cast<std::int32_t>(pillButton_->style);
+    look.compact = pillButton_->compact;
+    look.iconId = pillButton_->iconId;
+    look.framed = true;
+    total += S(8, dpi) + MeasurePrimitiveButtonWidth(backend, look, dpi);
   }
   if (!rowTrailing_.actions.empty()) {
     total += S(5, dpi);

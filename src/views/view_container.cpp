@@ -206,10 +206,10 @@ void ViewContainer::Paint(ui::IDrawingBackend& backend, const ui::ThemeColors& c
     items[i].hidden = false;
   }
   ResetTabRects();
-  PrimitiveTabRowSpec spec;
-  spec.tabs = items.data();
-  spec.tabCount = static_cast<std::int32_t>(items.size());
-  PaintPrimitiveTabRow(backend, tabStripRect_, spec, dpi, tabRects_.data(),
+  PrimitiveTabRowSpec look;
+  look.tabs = items.data();
+  look.tabCount = static_cast<std::int32_t>(items.size());
+  PaintPrimitiveTabRow(backend, tabStripRect_, look, dpi, tabRects_.data(),
                        static_cast<int>(tabRects_.size()));
 }
 
