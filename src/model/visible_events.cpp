@@ -113,10 +113,9 @@ bool EventSelectionEntryValidator::IsValid(const EventSelectionEntry& entry) con
   return FindValidPlace(entry) != nullptr;
 }
 
-const EventPlace* EventSelectionEntryValidator::FindValidPlace(const EventSelectionEntry& entry,
-                                                               const EventPlace* previous) const {
-  const EventPlace* place =
-      index_->FindAfter(previous != nullptr ? previous : lastFound_, entry.eventId);
+const EventPlace* EventSelectionEntryValidator::FindValidPlace(
+    const EventSelectionEntry& entry) const {
+  const EventPlace* place = index_->FindAfter(lastFound_, entry.eventId);
   if (place != nullptr) {
     lastFound_ = place;
   }

@@ -46,11 +46,9 @@ class EventSelectionEntryValidator {
   EventSelectionEntryValidator(const ShowProject& project,
                                const std::vector<EventSelectionEntry>& entries);
   bool IsValid(const EventSelectionEntry& entry) const;
-  // The place of a valid entry's event; null for an invalid entry. `previous`, the place of an
-  // earlier valid entry, spares a hash when the entries come in model order; without it the
-  // place found for the entry asked before (valid or not) serves.
-  const EventPlace* FindValidPlace(const EventSelectionEntry& entry,
-                                   const EventPlace* previous = nullptr) const;
+  // The place of a valid entry's event; null for an invalid entry. The place found for the entry
+  // asked before (valid or not) spares a hash when the entries come in model order.
+  const EventPlace* FindValidPlace(const EventSelectionEntry& entry) const;
   // Holds every event of the model; the model's cached index, while the model stays unchanged.
   const EventIdIndex& Index() const { return index_->Index(); }
   CachedEventIndex& Cached() const { return *index_; }
