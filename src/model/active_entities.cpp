@@ -111,13 +111,16 @@ class ActiveCueResolver {
 
  private:
   // The first cue after the time. Queries mostly come in time order along a track, so the
-  // previous answer and the one after it are tried before a search.
+  // previous answer and the few after it are tried before a search: a selection that leaves out
+  // some of a track's events skips a cue or two.
   std::vector<TrackCue>::const_iterator CuesAfter(const std::vector<TrackCue>& cues,
                                                   double limit) const {
+    constexpr std::size_t kGuessesAhead = 4;
     const auto isAfter = [&](std::size_t index) {
       return index == cues.size() || limit < cues[index].positionSeconds;
     };
-    for (std::size_t guess = lastAfter_; guess <= lastAfter_ + 1 && guess <= cues.size(); ++guess) {
+    for (std::size_t guess = lastAfter_;
+         guess <= lastAfter_ + kGuessesAhead && guess <= cues.size(); ++guess) {
       if (isAfter(guess) && (guess == 0 || !isAfter(guess - 1))) {
         return cues.begin() + static_cast<std::ptrdiff_t>(guess);
       }
