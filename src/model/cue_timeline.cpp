@@ -96,11 +96,15 @@ SequenceEventTimeline IndexSequenceCues(const Sequence& sequence) {
   StableSortByRuns(byId, [](const CueById& a, const CueById& b) { return a.first < b.first; });
   byId.erase(
       std::unique(byId.begin(), byId.end(),
-                  [](const CueById& a, const CueById& b) { return a.first.id == b.first.id; }),
+                  [](const CueById& a, const CueById& b) { return a.first.IsSame(b.first); }),
       byId.end());
   std::vector<const Cue*>& cues = timeline.cuesByNumber;
-  std::stable_sort(cues.begin(), cues.end(),
-                   [](const Cue* a, const Cue* b) { return a->number < b->number; });
+  // A sequence lists its cues by number: checking that reads each cue once, where the merge sort
+  // reads them several times.
+  const auto lowerNumber = [](const Cue* a, const Cue* b) { return a->number < b->number; };
+  if (!std::is_sorted(cues.begin(), cues.end(), lowerNumber)) {
+    std::stable_sort(cues.begin(), cues.end(), lowerNumber);
+  }
   cues.erase(std::unique(cues.begin(), cues.end(),
                          [](const Cue* a, const Cue* b) { return a->number == b->number; }),
              cues.end());
@@ -121,7 +125,7 @@ void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timeco
         std::lower_bound(byId.begin(), byId.end(), id,
                          [](const std::pair<PrefixedId, const Cue*>& entry,
                             const PrefixedId& value) { return entry.first < value; });
-    if (found != byId.end() && found->first.id == id.id) {
+    if (found != byId.end() && found->first.IsSame(id)) {
       explicitCue = found->second;
     }
   }

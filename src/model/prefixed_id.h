@@ -13,6 +13,8 @@ namespace vlt3 {
 // select-all command on a large show. Sixteen bytes hold a generated id ("evt-" and a number)
 // whole. The order is the ids' ascending byte order.
 struct PrefixedId {
+  static constexpr std::size_t kHeldBytes = 16;
+
   std::uint64_t high = 0;
   std::uint64_t low = 0;
   std::string_view id;
@@ -26,19 +28,30 @@ struct PrefixedId {
     if (low != other.low) {
       return low < other.low;
     }
+    // Equal numbers with both ids held whole: the shorter is the other's prefix, padded with the
+    // zero bytes the longer one holds there.
+    if (id.size() <= kHeldBytes && other.id.size() <= kHeldBytes) {
+      return id.size() < other.id.size();
+    }
     return id < other.id;
   }
+  // The same id, told apart by the numbers and sizes without reading an id held whole again.
+  bool IsSame(const PrefixedId& other) const {
+    return high == other.high && low == other.low && id.size() == other.id.size() &&
+           (id.size() <= kHeldBytes || id == other.id);
+  }
 
+  // The eight bytes from `from` as one big-endian number, zero bytes past the end.
   static std::uint64_t Packed(std::string_view text, std::size_t from) {
-    unsigned char bytes[8] = {};
-    if (from < text.size()) {
-      std::memcpy(bytes, text.data() + from, std::min<std::size_t>(8, text.size() - from));
+    if (from >= text.size()) {
+      return 0;
     }
+    const std::size_t count = std::min<std::size_t>(8, text.size() - from);
     std::uint64_t packed = 0;
-    for (const unsigned char byte : bytes) {
-      packed = (packed << 8) | byte;
+    for (std::size_t i = 0; i < count; ++i) {
+      packed = (packed << 8) | static_cast<unsigned char>(text[from + i]);
     }
-    return packed;
+    return count == 8 ? packed : packed << (8 * (8 - count));
   }
 };
 
