@@ -14,6 +14,7 @@ CachedEventIndex::CachedEventIndex(const ShowProject& project) {
   constexpr std::size_t kTypicalIdBytes = 16;
   idBytes_.reserve(eventCount * kTypicalIdBytes);
   idEnds_.reserve(eventCount);
+  positions_.reserve(eventCount);
   ordinalOfPlace_.reserve(eventCount);
   shapes_.push_back({project.timecodes.data(), project.timecodes.size()});
   for (const Timecode& timecode : project.timecodes) {
@@ -28,12 +29,13 @@ CachedEventIndex::CachedEventIndex(const ShowProject& project) {
         }
         idBytes_ += event.id;
         idEnds_.push_back(idBytes_.size());
+        positions_.push_back(event.positionSeconds);
       }
     }
   }
 }
 
-bool CachedEventIndex::Matches(const ShowProject& project) const {
+bool CachedEventIndex::MatchesReadingPositions(const ShowProject& project) {
   auto shape = shapes_.begin();
   const auto sameShape = [&](const auto& list) {
     if (shape == shapes_.end() || shape->data != list.data() || shape->size != list.size()) {
@@ -55,9 +57,10 @@ bool CachedEventIndex::Matches(const ShowProject& project) const {
         return false;
       }
       for (const Event& event : track.events) {
-        if (std::string_view(event.id) != IdAt(ordinal++)) {
+        if (std::string_view(event.id) != IdAt(ordinal)) {
           return false;
         }
+        positions_[ordinal++] = event.positionSeconds;
       }
     }
   }
@@ -118,7 +121,7 @@ SelectionIdSet CachedEventIndex::IdSetOfMarked(const std::vector<bool>& markedRa
 
 std::shared_ptr<CachedEventIndex> IndexEveryEvent(const ShowProject& project) {
   const EventIndexCache& cache = project.event_index_cache;
-  if (cache.Held() == nullptr || !cache.Held()->Matches(project)) {
+  if (cache.Held() == nullptr || !cache.Held()->MatchesReadingPositions(project)) {
     cache.Hold(std::make_shared<CachedEventIndex>(project));
   }
   return cache.Held();
