@@ -129,5 +129,60 @@ TEST(CueTimelineTest, EventsFindTheFirstCueOfTheirIdWhateverTheIdsShare) {
   }
 }
 
+// Ids held whole in the leading-byte numbers that differ only by trailing zero bytes, at and
+// past sixteen bytes, tie in those numbers: each still finds its own first cue, and the cues by
+// number come ascending (the first of equal numbers) however the sequence lists them.
+TEST(CueTimelineTest, IdsTiedInTheirLeadingBytesAndCuesOutOfNumberOrderAreIndexedExactly) {
+  const std::string sixteen = "0123456789abcdef";
+  const std::vector<std::string> ids = {
+      std::string("cue\0", 4),         "cue",   std::string("cue\0\0", 5),
+      sixteen + std::string("\0", 1),  sixteen, std::string("cue\0", 4),
+      sixteen + std::string("\0\0", 2)};
+  const std::vector<double> numbers = {3.0, 1.0, 2.0, 5.0, 4.0, 1.0, 0.5};
+  Sequence sequence;
+  sequence.id = "seq";
+  for (std::size_t c = 0; c < ids.size(); ++c) {
+    Cue& cue = sequence.cues.emplace_back();
+    cue.id = ids[c];
+    cue.number = numbers[c];
+  }
+  SequenceEventTimeline timeline = IndexSequenceCues(sequence);
+  std::vector<std::string> indexed;
+  for (const auto& [id, cue] : timeline.cuesById) {
+    EXPECT_EQ(id.id, cue->id);
+    indexed.emplace_back(id.id);
+  }
+  std::vector<std::string> expectedIds = ids;
+  std::sort(expectedIds.begin(), expectedIds.end());
+  expectedIds.erase(std::unique(expectedIds.begin(), expectedIds.end()), expectedIds.end());
+  EXPECT_EQ(indexed, expectedIds);
+  std::vector<const Cue*> expectedByNumber;
+  for (const double number : {0.5, 1.0, 2.0, 3.0, 4.0, 5.0}) {
+    for (const Cue& cue : sequence.cues) {
+      if (cue.number == number) {
+        expectedByNumber.push_back(&cue);
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(timeline.cuesByNumber, expectedByNumber);
+
+  Timecode timecode;
+  std::vector<std::string> asked = ids;
+  asked.insert(asked.end(), {std::string("cue\0\0\0", 6), "cu", sixteen.substr(0, 15)});
+  std::vector<Event> events(asked.size());
+  for (std::size_t e = 0; e < events.size(); ++e) {
+    events[e].token = "Go";
+    events[e].cueId = asked[e];
+    AppendTimelineEvent(timeline, timecode, events[e], static_cast<std::uint32_t>(e));
+  }
+  for (std::size_t e = 0; e < events.size(); ++e) {
+    const auto first = std::find_if(sequence.cues.begin(), sequence.cues.end(),
+                                    [&](const Cue& cue) { return cue.id == asked[e]; });
+    const Cue* expected = first == sequence.cues.end() ? nullptr : &*first;
+    EXPECT_EQ(timeline.items[e].explicitCue, expected) << "event " << e;
+  }
+}
+
 }  // namespace
 }  // namespace vlt3
