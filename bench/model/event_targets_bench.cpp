@@ -4,6 +4,7 @@
 // of five timecodes.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -219,6 +220,67 @@ void BM_SelectedEventTimelineItemsFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SelectedEventTimelineItemsFloor)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+// The same floor with the items in the timeline's own order, project time: each item's texts are
+// copied from the most compact records that hold them (the selected id, its track, its timecode,
+// the target made once per cue), in the order the timeline lists them. No lookup, no sort, no
+// chain: what any timeline of owned items in time order costs at least.
+void BM_SelectedEventTimelineItemsInTimeOrderFloor(benchmark::State& state) {
+  const ShowProject project = MakeTargetShow(EventsPerTrack(state));
+  std::vector<std::string_view> eventIds;
+  std::map<std::string_view, std::pair<const Timecode*, const TimecodeTrack*>> owners;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        eventIds.push_back(event.id);
+        owners.try_emplace(event.id, &timecode, &track);
+      }
+    }
+  }
+  const SelectionIdSet ids = MakeSelectionIdSet(eventIds);
+  const std::vector<SelectedEventTimelineItem> timeline = BuildSelectedEventTimeline(project, ids);
+  struct Source {
+    const std::string* eventId;
+    const TimecodeTrack* track;
+    const Timecode* timecode;
+    double positionSeconds;
+    double absoluteSeconds;
+    const EffectiveEventTarget* target;
+    bool editable;
+  };
+  std::map<std::string_view, const EffectiveEventTarget*> targetsByCue;
+  std::vector<Source> sources;
+  sources.reserve(timeline.size());
+  for (const SelectedEventTimelineItem& item : timeline) {
+    const auto [timecode, track] = owners.at(item.eventId);
+    const EffectiveEventTarget* target =
+        targetsByCue.try_emplace(item.target.cueId, &item.target).first->second;
+    sources.push_back({&*ids.find(item.eventId), track, timecode, item.positionSeconds,
+                       item.absoluteSeconds, target, item.editable});
+  }
+  for (auto _ : state) {
+    std::vector<SelectedEventTimelineItem> items;
+    items.reserve(sources.size());
+    for (const Source& source : sources) {
+      SelectedEventTimelineItem& item = items.emplace_back();
+      item.eventId = *source.eventId;
+      item.trackId = source.track->id;
+      item.timecodeId = source.timecode->id;
+      item.sequenceId = source.track->sequenceId;
+      item.positionSeconds = source.positionSeconds;
+      item.absoluteSeconds = source.absoluteSeconds;
+      item.target = *source.target;
+      item.editable = source.editable;
+    }
+    benchmark::DoNotOptimize(items.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SelectedEventTimelineItemsInTimeOrderFloor)
     ->Arg(5000)
     ->Arg(20000)
     ->Arg(50000)
