@@ -153,7 +153,7 @@ bool ParseStateUnsigned(std::string_view text, std::uint64_t maximum, std::uint6
   return ReadDigits(text, maximum, value);
 }
 
-bool ParseStateReal(std::string_view text, double& value) {
+bool state_text_reals::ParseGeneralReal(std::string_view text, double& value) {
   // Stored model numbers are decimals with at most a minus sign: read those first.
   const std::string_view magnitude = text.starts_with('-') ? text.substr(1) : text;
   if (!magnitude.empty() && IsDigit(magnitude.front()) && TryParseExactDecimal(magnitude, value)) {

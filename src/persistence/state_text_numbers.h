@@ -29,10 +29,14 @@ bool ParseStateInt(std::string_view text, int& value);
 // Read as strtoull does over the whole text, at most `maximum`; any minus sign is refused.
 bool ParseStateUnsigned(std::string_view text, std::uint64_t maximum, std::uint64_t& value);
 // Read as strtod does in the C locale (white space, sign, decimal, exponent and hex forms) over
-// the whole text; overflow, underflow and non-finite values are refused.
-bool ParseStateReal(std::string_view text, double& value);
+// the whole text; overflow, underflow and non-finite values are refused. Inline for the one
+// digit, with or without a minus sign, that most stored zeros and "-1" (not set) are.
+inline bool ParseStateReal(std::string_view text, double& value);
 
 namespace state_text_reals {
+
+// Any text, as ParseStateReal reads it.
+bool ParseGeneralReal(std::string_view text, double& value);
 
 // Any value, as printf and to_chars write it.
 char* WriteGeneralReal(char* out, double value);
@@ -130,6 +134,19 @@ inline constexpr std::array<char, 200> kDigitPairs = [] {
                          static_cast<std::uint32_t>(thousandths - std::uint64_t{whole} * 1000));
   }
   return WriteGeneralReal(out, value);
+}
+
+inline bool ParseStateReal(std::string_view text, double& value) {
+  const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+  if (text.size() == 1 && digit(text[0]) <= 9) {
+    value = digit(text[0]);
+    return true;
+  }
+  if (text.size() == 2 && text[0] == '-' && digit(text[1]) <= 9) {
+    value = -static_cast<double>(digit(text[1]));
+    return true;
+  }
+  return state_text_reals::ParseGeneralReal(text, value);
 }
 
 }  // namespace vlt3

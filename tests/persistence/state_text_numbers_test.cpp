@@ -331,5 +331,16 @@ TEST(StateTextNumbersTest, DecimalsReadAsStrtodDoes) {
   }
 }
 
+// Texts of one or two bytes (the stored zeros and "-1" among them) are read without the full
+// parser: every such text, whatever its bytes, reads as strtod reads it.
+TEST(StateTextNumbersTest, ShortTextsReadAsStrtodDoes) {
+  for (int first = 1; first < 256; ++first) {
+    ExpectReadAsStrtod(std::string(1, static_cast<char>(first)));
+    for (int second = 1; second < 256; ++second) {
+      ExpectReadAsStrtod(std::string{static_cast<char>(first), static_cast<char>(second)});
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vlt3
