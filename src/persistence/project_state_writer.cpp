@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,22 +25,23 @@ namespace {
 constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ULL;
 constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 
-// The text being written. Fields are written into a small stage, moved to the text whenever it
-// fills: growing the text itself would clear every byte before it is written, and a stage that
-// stays in the cache is cheap to write. `Room` is the one place that checks the size.
+// The text being written, straight into the result. It grows by a small chunk at a time: growing
+// clears the chunk's bytes, which brings them into the cache just before the fields are written
+// over them (a stage copied into the text, or the whole text cleared at once, meets memory that
+// is no longer cached). `Room` is the one place that checks the size.
 class StateTextOut {
  public:
   explicit StateTextOut(std::size_t expectedBytes) { text_.reserve(expectedBytes); }
 
   // Where the next `bytes` bytes may be written.
   char* Room(std::size_t bytes) {
-    if (stageSize_ - used_ < bytes) [[unlikely]] {
-      MakeRoom(bytes);
+    if (text_.size() - used_ < bytes) [[unlikely]] {
+      Grow(bytes);
     }
-    return stage_.get() + used_;
+    return text_.data() + used_;
   }
   // Takes the bytes written from `Room` up to `end`.
-  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - stage_.get()); }
+  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - text_.data()); }
 
   void Push(char c) {
     *Room(1) = c;
@@ -81,12 +81,12 @@ class StateTextOut {
   }
 
   std::string Finish() {
-    text_.append(stage_.get(), used_);
+    text_.resize(used_);
     return std::move(text_);
   }
 
  private:
-  static constexpr std::size_t kStageSize = 64 * 1024;
+  static constexpr std::size_t kChunkBytes = 1024;
   static constexpr int kKeptSlotBits = 7;
   struct KeptAuthoredText {
     bool used = false;
@@ -94,19 +94,12 @@ class StateTextOut {
     std::string text;
   };
 
-  // Moves the staged text into the text; a field larger than the stage gets a stage of its own.
-  [[gnu::noinline]] void MakeRoom(std::size_t bytes) {
-    text_.append(stage_.get(), used_);
-    used_ = 0;
-    if (stageSize_ < bytes) {
-      stageSize_ = std::max(bytes, kStageSize);
-      stage_ = std::make_unique_for_overwrite<char[]>(stageSize_);
-    }
+  [[gnu::noinline]] void Grow(std::size_t bytes) {
+    text_.resize(used_ + std::max(bytes, kChunkBytes));
   }
 
+  // Its bytes past `used_` are room, not text yet.
   std::string text_;
-  std::unique_ptr<char[]> stage_;
-  std::size_t stageSize_ = 0;
   std::size_t used_ = 0;
   std::array<KeptAuthoredText, std::size_t{1} << kKeptSlotBits> kept_;
   std::size_t keptCount_ = 0;
