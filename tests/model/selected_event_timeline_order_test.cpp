@@ -11,8 +11,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -20,6 +18,7 @@
 
 #include "model/event_targets.h"
 #include "model/show_fixture.h"
+#include "support/recorded_transcript.h"
 
 namespace vlt3 {
 namespace {
@@ -150,32 +149,8 @@ std::string RunShows() {
   return out.str();
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 TEST(SelectedEventTimelineOrderTest, TimelinesMatchTheRecordedTranscript) {
-  const std::string actual = RunShows();
-  if (const char* rewrite = std::getenv("VLT3_REWRITE_TIMELINE_TRANSCRIPT");
-      rewrite != nullptr && std::string(rewrite) == "1") {
-    std::ofstream(kTranscriptPath, std::ios::binary) << actual;
-  }
-  std::ifstream file(kTranscriptPath, std::ios::binary);
-  ASSERT_TRUE(file) << kTranscriptPath;
-  std::stringstream expected;
-  expected << file.rdbuf();
-
-  const std::vector<std::string> want = Lines(expected.str());
-  const std::vector<std::string> got = Lines(actual);
-  for (std::size_t i = 0; i < want.size() && i < got.size(); ++i) {
-    ASSERT_EQ(got[i], want[i]) << "first difference at line " << i + 1;
-  }
-  EXPECT_EQ(got.size(), want.size());
+  test::ExpectRecordedTranscript(RunShows(), kTranscriptPath, "VLT3_REWRITE_TIMELINE_TRANSCRIPT");
 }
 
 }  // namespace
