@@ -788,7 +788,7 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
     if (place == nullptr) {
       continue;
     }
-    places.push_back({place, validator.Cached().PositionAt(*place)});
+    places.push_back({place, place->event->positionSeconds});
     if (first == nullptr) {
       first = &entry;
     }

@@ -14,7 +14,6 @@ CachedEventIndex::CachedEventIndex(const ShowProject& project) {
   constexpr std::size_t kTypicalIdBytes = 16;
   idBytes_.reserve(eventCount * kTypicalIdBytes);
   idEnds_.reserve(eventCount);
-  positions_.reserve(eventCount);
   ordinalOfPlace_.reserve(eventCount);
   shapes_.push_back({project.timecodes.data(), project.timecodes.size()});
   for (const Timecode& timecode : project.timecodes) {
@@ -29,13 +28,12 @@ CachedEventIndex::CachedEventIndex(const ShowProject& project) {
         }
         idBytes_ += event.id;
         idEnds_.push_back(idBytes_.size());
-        positions_.push_back(event.positionSeconds);
       }
     }
   }
 }
 
-bool CachedEventIndex::MatchesReadingPositions(const ShowProject& project) {
+bool CachedEventIndex::Matches(const ShowProject& project) const {
   auto shape = shapes_.begin();
   const auto sameShape = [&](const auto& list) {
     if (shape == shapes_.end() || shape->data != list.data() || shape->size != list.size()) {
@@ -57,10 +55,9 @@ bool CachedEventIndex::MatchesReadingPositions(const ShowProject& project) {
         return false;
       }
       for (const Event& event : track.events) {
-        if (std::string_view(event.id) != IdAt(ordinal)) {
+        if (std::string_view(event.id) != IdAt(ordinal++)) {
           return false;
         }
-        positions_[ordinal++] = event.positionSeconds;
       }
     }
   }
@@ -121,7 +118,7 @@ SelectionIdSet CachedEventIndex::IdSetOfMarked(const std::vector<bool>& markedRa
 
 std::shared_ptr<CachedEventIndex> IndexEveryEvent(const ShowProject& project) {
   const EventIndexCache& cache = project.event_index_cache;
-  if (cache.Held() == nullptr || !cache.Held()->MatchesReadingPositions(project)) {
+  if (cache.Held() == nullptr || !cache.Held()->Matches(project)) {
     cache.Hold(std::make_shared<CachedEventIndex>(project));
   }
   return cache.Held();

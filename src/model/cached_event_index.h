@@ -19,20 +19,14 @@ namespace vlt3 {
 // with what the index was built from: the address and length of the timecode list and of every
 // track and event list, and every event's id (against one copy of all ids). Whatever the index
 // answers (which event is the first with an id, the repeats, the order of the ids) follows from
-// those alone, so an index that still matches answers as a new one would; positions are read
-// again at each check, tokens and all else from the model itself.
+// those alone, so an index that still matches answers as a new one would; positions, tokens and
+// all else are read from the model itself.
 class CachedEventIndex {
  public:
   explicit CachedEventIndex(const ShowProject& project);
 
-  // Whether the model still has the lists and ids this index was built from. The check reads
-  // every event's position too, while it has the event at hand, for PositionAt: on a large show a
-  // command that reads the positions of the events it found again fetches each event anew.
-  bool MatchesReadingPositions(const ShowProject& project);
-  // The position the place's event had at the last check (or the building of this index).
-  double PositionAt(const EventPlace& place) const {
-    return positions_[ordinalOfPlace_[index_.IndexOf(place)]];
-  }
+  // Whether the model still has the lists and ids this index was built from.
+  bool Matches(const ShowProject& project) const;
   // Its places hold while the model matches.
   const EventIdIndex& Index() const { return index_; }
   // As Index().FindAfter, with the guess checked against this index's copy of the ids instead of
@@ -60,7 +54,6 @@ class CachedEventIndex {
   std::vector<ListShape> shapes_;  // the timecodes, then per timecode its tracks, then events
   std::string idBytes_;            // every event's id in model order
   std::vector<std::size_t> idEnds_;
-  std::vector<double> positions_;  // every event's, in model order
   EventIdIndex index_;
   std::vector<std::size_t> ordinalOfPlace_;  // the model-order ordinal of each place's event
   std::vector<std::uint32_t> rankOfPlace_;   // empty until RankIds
