@@ -30,12 +30,12 @@ class PrimitivePaintersTest : public ::testing::TestWithParam<int> {
 TEST_P(PrimitivePaintersTest, PillLabelLineValueAreaAndBounds) {
   const int d = dpi();
   const RECT pill{100, 50, 300, 50 + S(40, d)};
-  PrimitivePillSpec spec;
-  spec.label = "Fade";
-  spec.value = "2s";
-  spec.indicator = {PrimitiveIndicatorKind::kDot, 0x00FF00};
+  PrimitivePillSpec look;
+  look.label = "Fade";
+  look.value = "2s";
+  look.indicator = {PrimitiveIndicatorKind::kDot, 0x00FF00};
   RecordingBackend backend;
-  PaintPrimitivePill(backend, pill, spec, d);
+  PaintPrimitivePill(backend, pill, look, d);
   const auto label = backend.Texts("F");
   ASSERT_EQ(label.size(), 1u);
   const int lineTop = 50 + S(4, d) - S(1, d);
@@ -129,10 +129,10 @@ TEST_P(PrimitivePaintersTest, PillDotsSwatchEditIconAndRightAlignedValue) {
 
 TEST_P(PrimitivePaintersTest, PillWithNullTextsAndShortHeight) {
   const int d = dpi();
-  PrimitivePillSpec spec;
-  spec.label = "Name";
+  PrimitivePillSpec look;
+  look.label = "Name";
   RecordingBackend backend;
-  PaintPrimitivePill(backend, RECT{0, 0, 120, S(14, d)}, spec, d);
+  PaintPrimitivePill(backend, RECT{0, 0, 120, S(14, d)}, look, d);
   EXPECT_EQ(backend.Texts("N").size(), 1u);
   const auto values = backend.Texts("");
   ASSERT_EQ(values.size(), 1u);
@@ -160,13 +160,13 @@ TEST_P(PrimitivePaintersTest, ButtonsInEachStyle) {
       {3, false, true, c[ui::kRaisedSurface], true, c[ui::kSecondaryText]},
   };
   for (const Case& k : cases) {
-    PrimitiveButtonSpec spec;
-    spec.label = "Add";
-    spec.style = k.style;
-    spec.hovered = k.hovered;
-    spec.framed = k.framed;
+    PrimitiveButtonSpec look;
+    look.label = "Add";
+    look.style = k.style;
+    look.hovered = k.hovered;
+    look.framed = k.framed;
     RecordingBackend backend;
-    PaintPrimitiveButton(backend, rect, spec, d);
+    PaintPrimitiveButton(backend, rect, look, d);
     EXPECT_EQ(backend.calls[0].color, k.fill) << k.style;
     EXPECT_EQ(backend.Of(Op::kOutline).size(), k.outlined ? 1u : 0u) << k.style;
     if (k.framed) {
@@ -225,13 +225,13 @@ TEST_P(PrimitivePaintersTest, ButtonFallbacksWhenIconsCannotBeDrawn) {
 TEST_P(PrimitivePaintersTest, SplitButtonDropPartIsAlwaysTheSameWidth) {
   const int d = dpi();
   for (const char* label : {"", "Go", "A much longer label than fits"}) {
-    PrimitiveSplitButtonSpec spec;
-    spec.label = label;
-    spec.secondaryText = "Q";
-    spec.dropHovered = true;
+    PrimitiveSplitButtonSpec look;
+    look.label = label;
+    look.secondaryText = "Q";
+    look.dropHovered = true;
     RECT main{}, drop{};
     RecordingBackend backend;
-    PaintPrimitiveSplitButton(backend, RECT{0, 0, S(160, d), S(26, d)}, spec, d, &main, &drop);
+    PaintPrimitiveSplitButton(backend, RECT{0, 0, S(160, d), S(26, d)}, look, d, &main, &drop);
     EXPECT_EQ(drop.right - drop.left, S(22, d) + 1);
     EXPECT_EQ(main.right, drop.left);
     EXPECT_EQ(backend.Of(Op::kOutline).size(), 1u);
@@ -243,29 +243,29 @@ TEST_P(PrimitivePaintersTest, SplitButtonDropPartIsAlwaysTheSameWidth) {
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].rect.right, main.right - S(9, d));
   }
-  PrimitiveSplitButtonSpec spec;
-  spec.label = "Go";
-  spec.iconId = 3001;
-  spec.accentBar = true;
+  PrimitiveSplitButtonSpec look;
+  look.label = "Go";
+  look.iconId = 3001;
+  look.accentBar = true;
   RecordingBackend measure;
-  EXPECT_EQ(MeasurePrimitiveSplitButtonWidth(measure, spec, d),
+  EXPECT_EQ(MeasurePrimitiveSplitButtonWidth(measure, look, d),
             S(9, d) + S(22, d) + 2 * 7 + S(11, d) + S(18, d) + S(5, d));
-  spec.pressed = true;
+  look.pressed = true;
   RecordingBackend pressed;
-  PaintPrimitiveSplitButton(pressed, RECT{0, 0, S(160, d), S(26, d)}, spec, d, nullptr, nullptr);
+  PaintPrimitiveSplitButton(pressed, RECT{0, 0, S(160, d), S(26, d)}, look, d, nullptr, nullptr);
   EXPECT_EQ(pressed.Of(Op::kIcon).back().color, Colors()[ui::kFocusOutline]);
 }
 
 TEST_P(PrimitivePaintersTest, SectionHeaderButtonsAndHover) {
   const int d = dpi();
   const RECT rect{0, 0, S(240, d), S(24, d)};
-  PrimitiveSectionHeaderSpec spec;
-  spec.title = "Tracks";
-  spec.hovered = true;
-  spec.showAdd = true;
+  PrimitiveSectionHeaderSpec look;
+  look.title = "Tracks";
+  look.hovered = true;
+  look.showAdd = true;
   RECT collapse{1, 1, 1, 1}, add{1, 1, 1, 1};
   RecordingBackend backend;
-  PaintPrimitiveSectionHeader(backend, rect, spec, d, &collapse, &add);
+  PaintPrimitiveSectionHeader(backend, rect, look, d, &collapse, &add);
   ExpectRect(collapse, 0, 0, S(20, d), S(24, d));
   EXPECT_EQ(add.right, rect.right - S(3, d));
   EXPECT_EQ(add.right - add.left, std::max(S(5, d) + S(11, d) + S(5, d), S(20, d)));
@@ -277,9 +277,9 @@ TEST_P(PrimitivePaintersTest, SectionHeaderButtonsAndHover) {
   EXPECT_EQ(washes[0].rect.right, add.left);
   EXPECT_EQ(backend.Texts("T")[0].rect.left, S(20, d) + S(4, d));
 
-  spec.showAdd = false;
+  look.showAdd = false;
   RecordingBackend noAdd;
-  PaintPrimitiveSectionHeader(noAdd, rect, spec, d, &collapse, &add);
+  PaintPrimitiveSectionHeader(noAdd, rect, look, d, &collapse, &add);
   ExpectRect(add, 0, 0, 0, 0);
   EXPECT_EQ(noAdd.Of(Op::kWash)[0].rect.right, rect.right);
 
@@ -297,13 +297,13 @@ TEST_P(PrimitivePaintersTest, SectionHeaderButtonsAndHover) {
 TEST_P(PrimitivePaintersTest, NavigatorRowsIndicatorsAndStateButtons) {
   const int d = dpi();
   const RECT rect{0, 0, S(220, d), S(24, d)};
-  PrimitiveNavigatorRowSpec spec;
-  spec.label = "Intro";
-  spec.indicator = {PrimitiveIndicatorKind::kDot, 0xFF8800};
-  spec.selected = true;
+  PrimitiveNavigatorRowSpec look;
+  look.label = "Intro";
+  look.indicator = {PrimitiveIndicatorKind::kDot, 0xFF8800};
+  look.selected = true;
   RECT lock{1, 1, 1, 1}, disable{1, 1, 1, 1}, name{};
   RecordingBackend backend;
-  PaintPrimitiveNavigatorRow(backend, rect, spec, d, &lock, &disable, &name);
+  PaintPrimitiveNavigatorRow(backend, rect, look, d, &lock, &disable, &name);
   const auto circles = backend.Of(Op::kCircle);
   ASSERT_EQ(circles.size(), 2u);  // a ring: selection colour, then the dot's colour
   EXPECT_EQ(circles[0].a, S(11, d));
@@ -316,13 +316,13 @@ TEST_P(PrimitivePaintersTest, NavigatorRowsIndicatorsAndStateButtons) {
   EXPECT_EQ(name.right, rect.right - S(10, d));
   EXPECT_EQ(backend.Texts("Intro")[0].role, ui::BackendFontRole::kEmphasis);
 
-  spec.selected = false;
-  spec.hovered = true;
-  spec.showStateButtons = true;
-  spec.locked = true;
-  spec.secondaryText = "3";
+  look.selected = false;
+  look.hovered = true;
+  look.showStateButtons = true;
+  look.locked = true;
+  look.secondaryText = "3";
   RecordingBackend buttons;
-  PaintPrimitiveNavigatorRow(buttons, rect, spec, d, &lock, &disable, &name);
+  PaintPrimitiveNavigatorRow(buttons, rect, look, d, &lock, &disable, &name);
   const int side = std::min(std::max(S(24, d) - S(4, d), S(16, d)), S(20, d));
   EXPECT_EQ(disable.right, rect.right - S(10, d));
   EXPECT_EQ(disable.right - disable.left, side);
@@ -330,10 +330,10 @@ TEST_P(PrimitivePaintersTest, NavigatorRowsIndicatorsAndStateButtons) {
   EXPECT_TRUE(buttons.Texts("3").empty());  // dropped while state buttons show
   EXPECT_EQ(buttons.Texts("Intro")[0].rect.right, lock.left - S(3, d));
 
-  spec.hovered = false;
-  spec.locked = false;
+  look.hovered = false;
+  look.locked = false;
   RecordingBackend secondary;
-  PaintPrimitiveNavigatorRow(secondary, rect, spec, d, &lock, &disable, &name);
+  PaintPrimitiveNavigatorRow(secondary, rect, look, d, &lock, &disable, &name);
   ExpectRect(lock, 0, 0, 0, 0);
   const auto three = secondary.Texts("3");
   ASSERT_EQ(three.size(), 1u);

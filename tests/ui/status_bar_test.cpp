@@ -17,16 +17,16 @@ using test::RgbAt;
 int S(int n, int dpi) { return (n * dpi + 48) / 96; }
 
 StatusBarSpec MainWindowSpec(std::string message) {
-  StatusBarSpec spec;
-  spec.leftItems = {{kStatusBarTitle, "Veltrac3", "menu.about", false},
+  StatusBarSpec look;
+  look.leftItems = {{kStatusBarTitle, "Veltrac3", "menu.about", false},
                     {kStatusBarSeparator, "", "", false},
                     {kStatusBarText, std::move(message), "", false}};
-  spec.rightItems = {{kStatusBarToggle, "follow cursor", "toggle.followReaper", true},
+  look.rightItems = {{kStatusBarToggle, "follow cursor", "toggle.followReaper", true},
                      {kStatusBarToggle, "cursor follows", "toggle.reaperFollows", false},
                      {kStatusBarButton, "Display", "menu.displaySettings", false},
                      {kStatusBarText, "3 TC / 12 EV", "", false},
                      {kStatusBarButton, "30 fps", "menu.projectFps", false}};
-  return spec;
+  return look;
 }
 
 const StatusBarHitRect* FindHit(const std::vector<StatusBarHitRect>& hits, const std::string& id) {
@@ -38,13 +38,13 @@ const StatusBarHitRect* FindHit(const std::vector<StatusBarHitRect>& hits, const
 
 class StatusBarTest : public test::UiWindowingTest, public ::testing::WithParamInterface<int> {
  protected:
-  std::vector<StatusBarHitRect> Paint(ui::SystemBitmap& bitmap, const StatusBarSpec& spec) {
+  std::vector<StatusBarHitRect> Paint(ui::SystemBitmap& bitmap, const StatusBarSpec& look) {
     ui::LiceDrawingBackend backend(&bitmap);
     const ui::ThemeColors& c = ui::ThemeManager::Get().colors;
     const RECT bar{0, 0, bitmap.getWidth(), bitmap.getHeight()};
     backend.FillRectSolid(bar, c[ui::kWindowBackground]);
     std::vector<StatusBarHitRect> hits{{"stale", RECT{}}};
-    PaintStatusBar(backend, bar, spec, GetParam(), &hits);
+    PaintStatusBar(backend, bar, look, GetParam(), &hits);
     return hits;
   }
 };
@@ -111,11 +111,11 @@ TEST_P(StatusBarTest, ReservedLeftGroupDropsRightItemsFromTheLeft) {
   const int d = GetParam();
   UseDpi(d);
   ui::SystemBitmap bitmap(S(560, d), S(30, d));
-  StatusBarSpec spec = MainWindowSpec("Status with a few words");
-  spec.reserveLeftGroup = true;
-  const auto reserved = Paint(bitmap, spec);
-  spec.reserveLeftGroup = false;
-  const auto open = Paint(bitmap, spec);
+  StatusBarSpec look = MainWindowSpec("Status with a few words");
+  look.reserveLeftGroup = true;
+  const auto reserved = Paint(bitmap, look);
+  look.reserveLeftGroup = false;
+  const auto open = Paint(bitmap, look);
   EXPECT_LT(reserved.size(), open.size());
   // The rightmost items survive.
   ASSERT_NE(FindHit(reserved, "menu.projectFps"), nullptr);
@@ -130,12 +130,12 @@ TEST_P(StatusBarTest, EmptyBarClearsHitsAndIdlessItemsGiveNone) {
   std::vector<StatusBarHitRect> hits{{"stale", RECT{}}};
   PaintStatusBar(backend, RECT{10, 10, 10, 30}, MainWindowSpec("x"), d, &hits);
   EXPECT_TRUE(hits.empty());
-  StatusBarSpec spec;
-  spec.leftItems = {{kStatusBarTitle, "Title", "", false},
+  StatusBarSpec look;
+  look.leftItems = {{kStatusBarTitle, "Title", "", false},
                     {kStatusBarButton, "No id", "", false},
                     {kStatusBarText, "Text", "text.id", false},
                     {kStatusBarSeparator, "", "sep.id", false}};
-  PaintStatusBar(backend, RECT{0, 0, bitmap.getWidth(), bitmap.getHeight()}, spec, d, &hits);
+  PaintStatusBar(backend, RECT{0, 0, bitmap.getWidth(), bitmap.getHeight()}, look, d, &hits);
   EXPECT_TRUE(hits.empty());
 }
 

@@ -88,9 +88,9 @@ TEST_P(WidgetGalleryTest, PaintsEveryWidget) {
       {.label = "Accent", .accentBar = true, .accentColor = 0xD04080, .framed = true},
       {.label = "Copy", .iconId = 3003},
   };
-  for (const PrimitiveButtonSpec& spec : buttons) {
-    const int width = MeasurePrimitiveButtonWidth(backend, spec, d);
-    PaintPrimitiveButton(backend, RECT{x, buttonTop, x + width, buttonBottom}, spec, d);
+  for (const PrimitiveButtonSpec& look : buttons) {
+    const int width = MeasurePrimitiveButtonWidth(backend, look, d);
+    PaintPrimitiveButton(backend, RECT{x, buttonTop, x + width, buttonBottom}, look, d);
     x += width + S(4, d);
   }
   PrimitiveSplitButtonSpec split;
