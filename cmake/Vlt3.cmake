@@ -69,7 +69,7 @@ function(vlt3_add_bench target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   vlt3_test_defaults(${target})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} vlt3_bench_main)
 endfunction()
 
 # vlt3_add_fuzzer(<target> SOURCES files... [DEPS targets...])
