@@ -1,6 +1,7 @@
 #include "model/validation_policies.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -198,8 +199,32 @@ bool IsTextCharacterAllowed(TextValidationPolicyId id, std::uint32_t character) 
 }
 
 bool IsTextValidForPolicy(TextValidationPolicyId id, std::string_view text) {
+  // The answers for the ASCII bytes, worked out once per policy: a load checks the names and
+  // commands of every cue a byte at a time.
+  using AsciiAnswers = std::array<bool, 0x80>;
+  static const std::array<AsciiAnswers, 3> kAsciiAllowed = [] {
+    constexpr std::array<TextValidationPolicyId, 3> kPolicies = {
+        TextValidationPolicyId::kGrandMAObjectName, TextValidationPolicyId::kCueCommand,
+        TextValidationPolicyId::kNotesFreeText};
+    std::array<AsciiAnswers, 3> answers{};
+    for (std::size_t p = 0; p < kPolicies.size(); ++p) {
+      for (std::uint32_t c = 0; c < 0x80; ++c) {
+        answers[p][c] = IsTextCharacterAllowed(kPolicies[p], c);
+      }
+    }
+    return answers;
+  }();
+  const TextValidationPolicyId known = KnownPolicyId(id);
+  const AsciiAnswers& ascii = kAsciiAllowed[known == TextValidationPolicyId::kCueCommand      ? 1
+                                            : known == TextValidationPolicyId::kNotesFreeText ? 2
+                                                                                              : 0];
   std::size_t pos = 0;
   while (pos < text.size()) {
+    if (const auto byte = static_cast<unsigned char>(text[pos]); byte < 0x80) {
+      if (!ascii[byte]) return false;
+      ++pos;
+      continue;
+    }
     const std::optional<std::uint32_t> character = DecodeUtf8(text, pos);
     if (!character || !IsTextCharacterAllowed(id, *character)) {
       return false;

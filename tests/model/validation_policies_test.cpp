@@ -160,5 +160,20 @@ TEST(ValidationPoliciesTest, TypedCharacterFilter) {
   EXPECT_EQ(GetTextValidationPolicy(kName).allowedSymbols.size(), 17u);
 }
 
+// A text's ASCII bytes are judged from a table per policy: every byte, under every policy and
+// an unknown id, is judged in a text as it is alone, and a text with one refused byte among
+// allowed ones is refused.
+TEST(ValidationPoliciesTest, TextsJudgeEveryAsciiByteAsTheCharacterFilter) {
+  const auto unknown = static_cast<TextValidationPolicyId>(7);
+  for (const TextValidationPolicyId id : {kName, kCommand, kNotes, unknown}) {
+    for (int byte = 0; byte < 0x80; ++byte) {
+      const std::string text = "Ab" + std::string(1, static_cast<char>(byte)) + "9";
+      EXPECT_EQ(IsTextValidForPolicy(id, text),
+                IsTextCharacterAllowed(id, static_cast<std::uint32_t>(byte)))
+          << static_cast<int>(id) << " " << byte;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vlt3

@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/comma_locale.h"
@@ -339,6 +340,38 @@ TEST(StateTextNumbersTest, ShortTextsReadAsStrtodDoes) {
     for (int second = 1; second < 256; ++second) {
       ExpectReadAsStrtod(std::string{static_cast<char>(first), static_cast<char>(second)});
     }
+  }
+}
+
+// Texts of up to eight bytes made of digits and a point are read a word at a time: every text
+// of up to five bytes drawn from digits, the point and their neighbours in the character table
+// ("/" and ":"), a sign and an exponent, and longer ones at random up to nine bytes, reads as
+// strtod reads it.
+TEST(StateTextNumbersTest, ShortDecimalsReadAsStrtodDoes) {
+  constexpr std::string_view kBytes = "0159./:-e";
+  std::vector<std::string> texts = {""};
+  for (std::size_t length = 1; length <= 5; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& text : texts) {
+      if (text.size() != length - 1) continue;
+      for (const char c : kBytes) longer.push_back(text + c);
+    }
+    texts.insert(texts.end(), longer.begin(), longer.end());
+  }
+  for (const std::string& text : texts) ExpectReadAsStrtod(text);
+
+  std::mt19937_64 random(8);
+  std::uniform_int_distribution<std::size_t> length(6, 9);
+  std::uniform_int_distribution<std::size_t> pick(0, kBytes.size() - 1);
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int i = 0; i < 50000; ++i) {
+    std::string text;
+    for (std::size_t n = length(random); text.size() < n;) {
+      // Mostly digits, so the texts are often decimals.
+      text.push_back(digit(random) < 7 ? static_cast<char>('0' + digit(random))
+                                       : kBytes[pick(random)]);
+    }
+    ExpectReadAsStrtod(text);
   }
 }
 
