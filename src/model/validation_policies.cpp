@@ -203,21 +203,15 @@ bool IsTextValidForPolicy(TextValidationPolicyId id, std::string_view text) {
   // commands of every cue a byte at a time.
   using AsciiAnswers = std::array<bool, 0x80>;
   static const std::array<AsciiAnswers, 3> kAsciiAllowed = [] {
-    constexpr std::array<TextValidationPolicyId, 3> kPolicies = {
-        TextValidationPolicyId::kGrandMAObjectName, TextValidationPolicyId::kCueCommand,
-        TextValidationPolicyId::kNotesFreeText};
     std::array<AsciiAnswers, 3> answers{};
-    for (std::size_t p = 0; p < kPolicies.size(); ++p) {
+    for (std::size_t policy = 0; policy < answers.size(); ++policy) {
       for (std::uint32_t c = 0; c < 0x80; ++c) {
-        answers[p][c] = IsTextCharacterAllowed(kPolicies[p], c);
+        answers[policy][c] = IsTextCharacterAllowed(static_cast<TextValidationPolicyId>(policy), c);
       }
     }
     return answers;
   }();
-  const TextValidationPolicyId known = KnownPolicyId(id);
-  const AsciiAnswers& ascii = kAsciiAllowed[known == TextValidationPolicyId::kCueCommand      ? 1
-                                            : known == TextValidationPolicyId::kNotesFreeText ? 2
-                                                                                              : 0];
+  const AsciiAnswers& ascii = kAsciiAllowed[static_cast<std::size_t>(KnownPolicyId(id))];
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (const auto byte = static_cast<unsigned char>(text[pos]); byte < 0x80) {
