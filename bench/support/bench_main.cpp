@@ -3,9 +3,10 @@
 // glibc hands freed memory back to the kernel once enough of it lies at the top of the heap, and
 // gives each large block pages of its own. The next run then faults those pages in again: on these
 // virtual machines that costs several microseconds a page, and it makes a figure depend on which
-// benchmarks ran before it (the same committed edit measured 5 ms alone and 35 ms after the
-// reader's benchmark). So the heap is held at the size it reaches, as in a long-running host, and a
-// figure is the code's own. VLT3_BENCH_HEAP=default keeps glibc's own policy.
+// benchmarks ran before it (a committed edit measured 5 ms alone and over 20 ms after the reader's
+// benchmarks). So the heap is held at the size it reaches, as in a long-running host: freed memory
+// is taken again from the heap's free lists, as the host's would be, instead of being cleared again
+// by the kernel. VLT3_BENCH_HEAP=default keeps glibc's own policy.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
