@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -51,15 +52,17 @@ bool ReadDigits(std::string_view digits, std::uint64_t limit, std::uint64_t& val
   return true;
 }
 
+// The powers of ten that are exact doubles.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Decimals, with or without an exponent, whose digits make a whole number of at most 2^53 and
 // whose power of ten is at most 22 either way: both are exact doubles, so one multiplication or
 // division rounds correctly and gives what a full parser gives. Model times and cue numbers are
 // all of this form. `value` is set only on success; any other text is left to the full parser.
 inline bool TryParseExactDecimal(std::string_view text, double& value) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  constexpr int kLargestPower = 22;
+  constexpr int kLargestPower = static_cast<int>(std::size(kPowersOfTen)) - 1;
   constexpr std::uint64_t kLargestExactWhole = std::uint64_t{1} << 53;
   // Nineteen digits cannot wrap a 64-bit whole number.
   constexpr std::ptrdiff_t kMostDigits = 19;
@@ -105,7 +108,6 @@ inline bool TryParseExactDecimal(std::string_view text, double& value) {
 // each byte mispredict as the lengths vary; the value is the one TryParseExactDecimal computes
 // (at most eight digits and seven decimals, so one exact division). False for any other text.
 bool TryParseShortDecimal(std::string_view text, double& value) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   const std::size_t size = text.size();
   if (std::endian::native != std::endian::little || size == 0 || size > 8) return false;
