@@ -202,8 +202,11 @@ bool IsTextValidForPolicy(TextValidationPolicyId id, std::string_view text) {
   // The answers for the ASCII bytes, worked out once per policy: a load checks the names and
   // commands of every cue a byte at a time.
   using AsciiAnswers = std::array<bool, 0x80>;
-  static const std::array<AsciiAnswers, 3> kAsciiAllowed = [] {
-    std::array<AsciiAnswers, 3> answers{};
+  // One table per id that KnownPolicyId can answer, the last policy's included.
+  constexpr std::size_t kPolicyCount =
+      static_cast<std::size_t>(TextValidationPolicyId::kNotesFreeText) + 1;
+  static const std::array<AsciiAnswers, kPolicyCount> kAsciiAllowed = [] {
+    std::array<AsciiAnswers, kPolicyCount> answers{};
     for (std::size_t policy = 0; policy < answers.size(); ++policy) {
       for (std::uint32_t c = 0; c < 0x80; ++c) {
         answers[policy][c] = IsTextCharacterAllowed(static_cast<TextValidationPolicyId>(policy), c);
