@@ -236,10 +236,17 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
     if (!reachable) continue;
 
     const SyncTreeNode& node = *flat.node;
-    Release4BufferRow& row = rows[identity];
-    Identify(row, node, flat.parent);
     const FlatNode* was = Find(beforeFlat, identity);
     const FlatNode* now = Find(afterFlat, identity);
+    // An id the model holds for another kind names none of the peer's objects: the apply left
+    // it alone, and answering it with that object's values would give the peer a row whose
+    // cells and kind neither the REPLY nor any later BOOTSTRAP can carry.
+    if ((was != nullptr && was->node->kind != node.kind) ||
+        (now != nullptr && now->node->kind != node.kind)) {
+      continue;
+    }
+    Release4BufferRow& row = rows[identity];
+    Identify(row, node, flat.parent);
     const bool createdByPeer = !node.slots.empty() && node.slots[0].IsChange() &&
                                node.slots[0].second &&
                                node.slots[0].second->kind == SyncAtomKind::kObject;

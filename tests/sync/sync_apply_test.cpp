@@ -4,6 +4,7 @@
 
 #include "model/model_lookups.h"
 #include "support/model_invariants.h"
+#include "sync/model_projection.h"
 #include "sync/sync_bodies.h"
 #include "sync/sync_fold.h"
 #include "sync/sync_mailbox.h"
@@ -279,6 +280,41 @@ TEST_F(ApplyTest, OnlyTheThreeTriggersAreTaken) {
     const ShowProject model =
         Apply(ApplyShow(), SequenceRows(Row(K::kCue, "cue-1", {{"trigger", c.cell}})));
     EXPECT_EQ(FindCue(model, "cue-1")->trigger, c.expected) << c.cell;
+  }
+}
+
+// A row may name an id that the model holds for another kind (a confused or hostile peer). It
+// changes nothing and is not answered: an answer built from the other object's values could
+// be sent neither in this REPLY nor, once stored, in any later BOOTSTRAP.
+TEST_F(ApplyTest, RowsNamingAnotherKindsIdAreLeftUnanswered) {
+  const std::string tracks = Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {});
+  struct Case {
+    const char* what;
+    std::string rows;
+    std::string id;
+  };
+  const std::vector<Case> cases = {
+      {"event field on a track's id", tracks + Row(K::kEvent, "tr-b", {{"position", "2|3"}}),
+       "tr-b"},
+      {"event created on a track's id", tracks + Row(K::kEvent, "tr-b", {{"", "~n|object"}}),
+       "tr-b"},
+      {"cue field on a timecode's id", SequenceRows(Row(K::kCue, "tc-a", {{"name", "Song|X"}})),
+       "tc-a"},
+  };
+  for (const Case& c : cases) {
+    const Round round = RunTable(ApplyShow(), TableBody({}, c.rows), random_);
+    ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied) << c.what;
+    const ShowProject& model = *round.result.candidate;
+    EXPECT_EQ(FindTrack(model, "tr-b")->name, "Loose") << c.what;
+    EXPECT_EQ(FindTimecode(model, "tc-a")->name, "Song") << c.what;
+    FlatTree answered;
+    FlattenTree(round.reply.answerSection, std::string(), answered);
+    EXPECT_EQ(answered.count(c.id), 0u) << c.what;
+    const SyncBufferSnapshotResult next = SnapshotSyncBuffer(model, kPeerId);
+    EXPECT_EQ(
+        EncodeSyncBootstrap(next.head, std::string(22, 'n'), next.projection, next.mailbox).status,
+        0)
+        << c.what;
   }
 }
 
