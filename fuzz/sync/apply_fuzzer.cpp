@@ -1,6 +1,7 @@
 // Decodes bytes as the change section of a peer's TABLE and applies it to a fixed show. The
-// apply never throws, never touches the show it was given, and every candidate it accepts
-// keeps the model's invariants.
+// apply never throws, never touches the show it was given, every candidate it accepts keeps
+// the model's invariants, and both its REPLY and the next BOOTSTRAP of the stored mailbox can be
+// sent.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "support/model_invariants.h"
 #include "sync/sync_apply.h"
 #include "sync/sync_bodies.h"
+#include "sync/sync_mailbox.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vlt3::reaper;
@@ -24,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       show, *table.tableParentHead, *table.tableRequest, table.changeSection, random);
   if (result.status != SyncApplyStatus::kApplied || !result.candidate) std::abort();
   if (!vlt3::test::CollectModelInvariantViolations(*result.candidate).empty()) std::abort();
-  if (EncodeSyncReply(*result.appliedHead, std::string(22, 'n'), result.answerTree).status != 0) {
+  const std::string nonce(22, 'n');
+  if (EncodeSyncReply(*result.appliedHead, nonce, result.answerTree).status != 0) std::abort();
+  const SyncBufferSnapshotResult next = SnapshotSyncBuffer(*result.candidate, test::kPeerId);
+  if (EncodeSyncBootstrap(next.head, nonce, next.projection, next.mailbox).status != 0) {
     std::abort();
   }
   return 0;
