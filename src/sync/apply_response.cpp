@@ -200,7 +200,8 @@ std::vector<SyncTreeNode> DiffProjection(const std::vector<SyncTreeNode>& before
 std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& storedTree,
                                             const std::vector<SyncTreeNode>& change,
                                             const std::vector<SyncTreeNode>& before,
-                                            const std::vector<SyncTreeNode>& after) {
+                                            const std::vector<SyncTreeNode>& after,
+                                            bool* cellsLeftOut) {
   // Only disagreements are carried over. Rows left empty stay as paths, so a disagreement
   // below a timecode or sequence keeps the rows that lead to it; empty rows that lead nowhere
   // are dropped with the kept-row rule at the end.
@@ -293,6 +294,8 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   }
 
   pause::StripAnswer(rows, paused);
+  const bool leftOut = DropUnsendableCells(rows);
+  if (cellsLeftOut != nullptr) *cellsLeftOut = leftOut;
 
   const std::vector<Release4BufferRow> keptRows = KeepStatedRowsAndTheirPaths(rows);
   return MailboxTree(keptRows);

@@ -15,10 +15,12 @@ std::vector<SyncTreeNode> DiffProjection(const std::vector<SyncTreeNode>& before
                                          const std::vector<SyncTreeNode>& after);
 
 // The answer tree: for each of the peer's change cells what now stands, disagreements carried
-// over from the stored answer, pauses acknowledged, and the consequences of the apply.
+// over from the stored answer, pauses acknowledged, and the consequences of the apply. A cell
+// that no answer can carry is left out; `cellsLeftOut`, when given, tells whether any was.
 std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& storedTree,
                                             const std::vector<SyncTreeNode>& change,
                                             const std::vector<SyncTreeNode>& before,
-                                            const std::vector<SyncTreeNode>& after);
+                                            const std::vector<SyncTreeNode>& after,
+                                            bool* cellsLeftOut = nullptr);
 
 }  // namespace vlt3::reaper

@@ -560,7 +560,8 @@ SyncBufferApplyResult ApplySyncBuffer(const ShowProject& product, const SyncAppl
   const std::vector<SyncTreeNode> after = BuildFullProjection(candidate);
   const std::vector<SyncTreeNode> stored =
       mailbox != nullptr ? MailboxTree(*mailbox) : std::vector<SyncTreeNode>{};
-  result.answerTree = FormApplyResponse(stored, change, before, after);
+  bool cellsLeftOut = false;
+  result.answerTree = FormApplyResponse(stored, change, before, after, &cellsLeftOut);
 
   Release4PeerMailbox next;
   next.appliedCounter = request.counter;
@@ -572,7 +573,8 @@ SyncBufferApplyResult ApplySyncBuffer(const ShowProject& product, const SyncAppl
 
   result.status = SyncApplyStatus::kApplied;
   result.projectionChanged = before != after;
-  result.bootstrapRequired = BootstrapRequired(product, before, after);
+  // What the answer could not say, the peer reads from the full section of a BOOTSTRAP.
+  result.bootstrapRequired = cellsLeftOut || BootstrapRequired(product, before, after);
   result.candidate = std::move(candidate);
   return result;
 }

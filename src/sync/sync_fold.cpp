@@ -76,6 +76,7 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
       row.cells[names[slot - 1]] = *stored;
     }
   }
+  DropUnsendableCells(rows);
   mailbox->second.rows = StoreMailboxTree(MailboxTree(KeepStatedRowsAndTheirPaths(rows)));
   return result;
 }

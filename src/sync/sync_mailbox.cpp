@@ -165,6 +165,22 @@ bool StoreTreeRows(const std::vector<SyncTreeNode>& nodes, const std::string& pa
   return appended;
 }
 
+bool DropUnsendableCells(std::map<std::string, Release4BufferRow>& rows) {
+  bool dropped = false;
+  for (auto& [identity, row] : rows) {
+    const auto kind = static_cast<SyncNodeKind>(static_cast<std::int32_t>(row.kind));
+    const std::vector<FieldType>& types = FieldTypes(kind);
+    dropped |= std::erase_if(row.cells, [&](const auto& entry) {
+                 const Release4BufferCell& cell = entry.second;
+                 const std::size_t slot = FieldSlot(kind, entry.first);
+                 return slot != 0 && cell.rightSide && *cell.rightSide == kEmptyAtom &&
+                        cell.value != kEmptyAtom &&
+                        !AcceptsEmptyAtom(types[slot], SlotPosition::kRight);
+               }) != 0;
+  }
+  return dropped;
+}
+
 std::vector<Release4BufferRow> KeepStatedRowsAndTheirPaths(
     std::map<std::string, Release4BufferRow>& rows) {
   std::set<std::string> keep;

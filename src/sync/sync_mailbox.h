@@ -37,6 +37,11 @@ std::vector<Release4BufferRow> StoreMailboxTree(std::vector<SyncTreeNode> forest
 bool StoreTreeRows(const std::vector<SyncTreeNode>& nodes, const std::string& parent,
                    std::vector<Release4BufferRow>& rows);
 
+// Removes every field cell whose right side is "~e" where no answer can carry it (a timing
+// field, say, emptied by the model): only a BOOTSTRAP's full section can tell the peer. True
+// when any was removed.
+bool DropUnsendableCells(std::map<std::string, Release4BufferRow>& rows);
+
 // The rows that state something, plus every ancestor of such a row found among the rows, in
 // identity order. The walk up stops after the tree's depth, so cyclic rows cannot hang it.
 std::vector<Release4BufferRow> KeepStatedRowsAndTheirPaths(

@@ -391,6 +391,21 @@ bool IsProductId(std::string_view text) {
   return true;
 }
 
+bool AcceptsEmptyAtom(FieldType type, SlotPosition position) {
+  switch (type) {
+    case FieldType::kPresence:
+      return false;
+    case FieldType::kText:
+    case FieldType::kReference:
+    case FieldType::kIndex:
+      return true;
+    case FieldType::kTiming:
+      return position != SlotPosition::kRight;
+    default:
+      return position == SlotPosition::kLeft;
+  }
+}
+
 bool ParseAtom(std::string_view text, FieldType type, SlotPosition position, SyncAtom& atom) {
   const bool presence = type == FieldType::kPresence;
   if (text == "object" && presence) {
@@ -398,19 +413,7 @@ bool ParseAtom(std::string_view text, FieldType type, SlotPosition position, Syn
     return true;
   }
   if (text == "~e") {
-    if (presence) return false;
-    switch (type) {
-      case FieldType::kText:
-      case FieldType::kReference:
-      case FieldType::kIndex:
-        break;
-      case FieldType::kTiming:
-        if (position == SlotPosition::kRight) return false;
-        break;
-      default:
-        if (position != SlotPosition::kLeft) return false;
-        break;
-    }
+    if (!AcceptsEmptyAtom(type, position)) return false;
     atom = SyncAtom::Of(SyncAtomKind::kEmpty);
     return true;
   }

@@ -66,6 +66,8 @@ bool IsCanonicalNumber(std::string_view text, int decimals);
 bool ReadCanonicalNumber(std::string_view text, int decimals, double& value);
 bool IsProductId(std::string_view text);
 
+// Whether "~e" may stand for a field of the type at the position (never for the presence).
+bool AcceptsEmptyAtom(FieldType type, SlotPosition position);
 // Reads one side of a cell.
 bool ParseAtom(std::string_view text, FieldType type, SlotPosition position, SyncAtom& atom);
 

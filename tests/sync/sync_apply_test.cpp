@@ -318,5 +318,27 @@ TEST_F(ApplyTest, RowsNamingAnotherKindsIdAreLeftUnanswered) {
   }
 }
 
+// A stale fade change on a cue whose fades are not authored: what stands is "~e", which no
+// answer can carry. The cell is left out and the peer is sent to a BOOTSTRAP instead.
+TEST_F(ApplyTest, StaleChangeOfAnEmptyTimingAsksForABootstrap) {
+  const Round round = RunTable(
+      ApplyShow(),
+      TableBody({}, SequenceRows(Row(K::kCue, "cue-2", {{"fade", "1|2"}, {"name", "Cue 2|B"}}))),
+      random_);
+  ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied);
+  EXPECT_TRUE(round.result.bootstrapRequired);
+  const ShowProject& model = *round.result.candidate;
+  EXPECT_EQ(FindCue(model, "cue-2")->fade, 0);
+  EXPECT_EQ(FindCue(model, "cue-2")->name, "B");
+  const SyncBufferSnapshotResult next = SnapshotSyncBuffer(model, kPeerId);
+  EXPECT_EQ(
+      EncodeSyncBootstrap(next.head, std::string(22, 'n'), next.projection, next.mailbox).status, 0)
+      << LastSyncWireRefusal();
+  FlatTree answered;
+  FlattenTree(round.reply.answerSection, std::string(), answered);
+  ASSERT_EQ(answered.count("cue-2"), 1u);
+  EXPECT_EQ(answered.at("cue-2").node->slots[FieldSlot(K::kCue, "fade")], SyncSlot{});
+}
+
 }  // namespace
 }  // namespace vlt3::reaper

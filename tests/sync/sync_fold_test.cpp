@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "model/model_lookups.h"
+#include "sync/sync_bodies.h"
 #include "sync/sync_mailbox.h"
+#include "sync/wire_text.h"
 #include "sync_test_doubles.h"
 
 namespace vlt3::reaper {
@@ -75,6 +77,29 @@ TEST(SyncFoldTest, DeletionReportOnlyAndUnchangedProjection) {
   EXPECT_FALSE(same.projectionChanged);
   EXPECT_FALSE(
       FoldActiveProductChange(current, std::nullopt, false, current, deleted).projectionChanged);
+}
+
+// A cue's fades emptied locally (no longer authored) project as "~e", which no answer can carry
+// as what stands: the mailbox keeps the other cells and every BOOTSTRAP stays sendable.
+TEST(SyncFoldTest, EmptiedTimingIsLeftToTheNextBootstrap) {
+  ShowProject current = WithMailbox();
+  FindCue(current, "cue-1")->fade = 0.5;
+  ShowProject after = current;
+  Cue& cue = *FindCue(after, "cue-1");
+  cue.fade = 0;
+  cue.name = "Renamed";
+  const SyncFoldResult folded = FoldActiveProductChange(current, kPeerId, false, current, after);
+  const Release4BufferRow* row = FindRow(folded.model, "cue-1");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->cells.count("fade"), 0u);
+  EXPECT_EQ(row->cells.count("fadeOut"), 0u);
+  EXPECT_EQ(row->cells.at("name").rightSide, std::optional<std::string>("Renamed"));
+  const SyncBufferSnapshotResult snapshot = SnapshotSyncBuffer(folded.model, kPeerId);
+  EXPECT_EQ(EncodeSyncBootstrap(snapshot.head, std::string(22, 'n'), snapshot.projection,
+                                snapshot.mailbox)
+                .status,
+            0)
+      << LastSyncWireRefusal();
 }
 
 TEST(SyncFoldTest, ResetNeedsTheExactHead) {
