@@ -1,5 +1,5 @@
 // Plays bytes as a peer's whole conversation with one session: the input is cut at each 0x1E
-// byte and every piece goes out as one frame; a complete TABLE is committed at once, and a
+// byte and every part goes out as one frame; a complete TABLE is committed at once, and a
 // closed connection is opened again on the model committed so far. Whatever the peer sends,
 // the server must be able to send what it means to (PROJECT, BOOTSTRAP, REPLY), and every
 // model it commits must keep its invariants and read back from its own state text.

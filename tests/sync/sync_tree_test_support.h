@@ -40,23 +40,9 @@ inline std::string RandomNumber(std::mt19937& random, int decimals) {
   return CanonicalNumber(value, decimals);
 }
 
-inline bool EmptyAllowed(FieldType type, SlotPosition position) {
-  switch (type) {
-    case FieldType::kText:
-    case FieldType::kReference:
-    case FieldType::kIndex:
-      return true;
-    case FieldType::kTiming:
-      return position != SlotPosition::kRight;
-    case FieldType::kPresence:
-      return false;
-    default:
-      return position == SlotPosition::kLeft;
-  }
-}
-
 inline SyncAtom RandomAtom(std::mt19937& random, FieldType type, SlotPosition position) {
-  if (EmptyAllowed(type, position) && random() % 5 == 0) return SyncAtom::Of(SyncAtomKind::kEmpty);
+  if (AcceptsEmptyAtom(type, position) && random() % 5 == 0)
+    return SyncAtom::Of(SyncAtomKind::kEmpty);
   switch (type) {
     case FieldType::kText:
       return SyncAtom::Value(RandomText(random));
