@@ -23,9 +23,8 @@ using namespace vlt3::reaper;
 constexpr char kFrameSeparator = '\x1e';
 constexpr std::uint64_t kHandle = 1;
 
-bool IsEncodeFailure(const SyncServerEvent& event) {
-  return event.kind == SyncServerEventKind::kFailed && event.reason.ends_with("_encode");
-}
+// A REPLY that cannot be encoded still commits its table, so the kind does not tell.
+bool IsEncodeFailure(const SyncServerEvent& event) { return event.reason.ends_with("_encode"); }
 
 void CheckCommitted(const vlt3::ShowProject& model) {
   if (!vlt3::test::CollectModelInvariantViolations(model).empty()) std::abort();
