@@ -168,7 +168,7 @@ bool StoreTreeRows(const std::vector<SyncTreeNode>& nodes, const std::string& pa
 bool DropUnsendableCells(std::map<std::string, Release4BufferRow>& rows) {
   bool dropped = false;
   for (auto& [identity, row] : rows) {
-    const auto kind = static_cast<SyncNodeKind>(static_cast<std::int32_t>(row.kind));
+    const SyncNodeKind kind = NodeKindOf(row.kind);
     const std::vector<FieldType>& types = FieldTypes(kind);
     dropped |= std::erase_if(row.cells, [&](const auto& entry) {
                  const Release4BufferCell& cell = entry.second;
