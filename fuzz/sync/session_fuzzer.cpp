@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "../../tests/sync/sync_show_fixture.h"
 #include "../../tests/sync/sync_test_doubles.h"
+#include "model/model_lookups.h"
 #include "persistence/project_state_codec.h"
 #include "support/model_invariants.h"
 #include "sync/sync_frames.h"
@@ -36,10 +38,20 @@ void CheckCommitted(const vlt3::ShowProject& model) {
   }
 }
 
+// The projection tests' show (shared and unprojected sequences, a track without one, a held
+// peer mailbox), made a model that could have been saved: no two cues share a number's text
+// and no event targets another sequence's cue.
+vlt3::ShowProject FuzzShow() {
+  vlt3::ShowProject show = test::SyncShow();
+  vlt3::FindCue(show, "cue-2b")->number = 1.6;
+  vlt3::FindEvent(show, "ev-2")->cueId = "cue-2b";
+  return show;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const vlt3::ShowProject show = test::ApplyShow();
+  static const vlt3::ShowProject show = FuzzShow();
   test::HookHost host;
   host.projects[kHandle] = show;
   SyncServerSession session(host.Hooks());
