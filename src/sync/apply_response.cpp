@@ -220,18 +220,32 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   FlattenTree(after, std::string(), afterFlat);
   FlattenTree(change, std::string(), changeFlat);
 
+  // A row whose id the model holds as another kind or under another parent names none of the
+  // peer's objects: the apply left it alone, and an answer would place the model's object where
+  // it is not, which neither the REPLY nor any later BOOTSTRAP can carry.
+  const auto placedAsInModel = [&](const std::string& identity, const FlatNode& change) {
+    for (const FlatTree* model : {&beforeFlat, &afterFlat}) {
+      const FlatNode* held = Find(*model, identity);
+      if (held != nullptr &&
+          (held->node->kind != change.node->kind || held->parent != change.parent)) {
+        return false;
+      }
+    }
+    return true;
+  };
   std::set<std::pair<std::string, std::size_t>> answered;
   std::set<std::string> paused;
   for (const auto& [identity, flat] : changeFlat) {
-    bool reachable = true;
+    bool reachable = placedAsInModel(identity, flat);
     std::string ancestor = flat.parent;
-    for (int step = 0; !ancestor.empty(); ++step) {
+    for (int step = 0; reachable && !ancestor.empty(); ++step) {
       const FlatNode* now = Find(afterFlat, ancestor);
-      if (step >= kMaxAncestorSteps || now == nullptr || IsTrackWithoutSequence(*now->node)) {
+      const FlatNode* inChange = Find(changeFlat, ancestor);
+      if (step >= kMaxAncestorSteps || now == nullptr || IsTrackWithoutSequence(*now->node) ||
+          (inChange != nullptr && !placedAsInModel(ancestor, *inChange))) {
         reachable = false;
         break;
       }
-      const FlatNode* inChange = Find(changeFlat, ancestor);
       ancestor = inChange != nullptr ? inChange->parent : now->parent;
     }
     if (!reachable) continue;
@@ -239,13 +253,6 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
     const SyncTreeNode& node = *flat.node;
     const FlatNode* was = Find(beforeFlat, identity);
     const FlatNode* now = Find(afterFlat, identity);
-    // An id the model holds for another kind names none of the peer's objects: the apply left
-    // it alone, and answering it with that object's values would give the peer a row whose
-    // cells and kind neither the REPLY nor any later BOOTSTRAP can carry.
-    if ((was != nullptr && was->node->kind != node.kind) ||
-        (now != nullptr && now->node->kind != node.kind)) {
-      continue;
-    }
     Release4BufferRow& row = rows[identity];
     Identify(row, node, flat.parent);
     const bool createdByPeer = !node.slots.empty() && node.slots[0].IsChange() &&

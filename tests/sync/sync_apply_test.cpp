@@ -283,10 +283,16 @@ TEST_F(ApplyTest, OnlyTheThreeTriggersAreTaken) {
   }
 }
 
-// A row may name an id that the model holds for another kind (a confused or hostile peer). It
-// changes nothing and is not answered: an answer built from the other object's values could
-// be sent neither in this REPLY nor, once stored, in any later BOOTSTRAP.
-TEST_F(ApplyTest, RowsNamingAnotherKindsIdAreLeftUnanswered) {
+// A row may name an id that the model holds for another kind or under another parent (a
+// confused or hostile peer). It changes nothing and is not answered: an answer would place the
+// model's object where it is not, which could be sent neither in this REPLY nor, once stored,
+// in any later BOOTSTRAP.
+TEST_F(ApplyTest, RowsMisplacingTheModelsObjectsAreLeftUnanswered) {
+  ShowProject show = ApplyShow();
+  Timecode second;
+  second.id = "tc-b";
+  second.name = "Encore";
+  show.timecodes.push_back(second);
   const std::string tracks = Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {});
   struct Case {
     const char* what;
@@ -300,13 +306,21 @@ TEST_F(ApplyTest, RowsNamingAnotherKindsIdAreLeftUnanswered) {
        "tr-b"},
       {"cue field on a timecode's id", SequenceRows(Row(K::kCue, "tc-a", {{"name", "Song|X"}})),
        "tc-a"},
+      {"track under another timecode",
+       Row(K::kTimecode, "tc-b", {}) + Row(K::kTrack, "tr-a", {{"name", "Lights|X"}}), "tr-a"},
+      {"event under a track placed under another timecode",
+       Row(K::kTimecode, "tc-b", {}) + Row(K::kTrack, "tr-a", {}) +
+           Row(K::kEvent, "ev-a", {{"token", "Go|Goto"}}),
+       "ev-a"},
   };
   for (const Case& c : cases) {
-    const Round round = RunTable(ApplyShow(), TableBody({}, c.rows), random_);
+    const Round round = RunTable(show, TableBody({}, c.rows), random_);
     ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied) << c.what;
     const ShowProject& model = *round.result.candidate;
+    EXPECT_EQ(FindTrack(model, "tr-a")->name, "Lights") << c.what;
     EXPECT_EQ(FindTrack(model, "tr-b")->name, "Loose") << c.what;
     EXPECT_EQ(FindTimecode(model, "tc-a")->name, "Song") << c.what;
+    EXPECT_EQ(FindEvent(model, "ev-a")->token, "Go") << c.what;
     FlatTree answered;
     FlattenTree(round.reply.answerSection, std::string(), answered);
     EXPECT_EQ(answered.count(c.id), 0u) << c.what;
