@@ -12,7 +12,6 @@
 #include "support/model_invariants.h"
 #include "sync/sync_apply.h"
 #include "sync/sync_bodies.h"
-#include "sync/sync_mailbox.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vlt3::reaper;
@@ -26,10 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       show, *table.tableParentHead, *table.tableRequest, table.changeSection, random);
   if (result.status != SyncApplyStatus::kApplied || !result.candidate) std::abort();
   if (!vlt3::test::CollectModelInvariantViolations(*result.candidate).empty()) std::abort();
-  const std::string nonce(22, 'n');
-  if (EncodeSyncReply(*result.appliedHead, nonce, result.answerTree).status != 0) std::abort();
-  const SyncBufferSnapshotResult next = SnapshotSyncBuffer(*result.candidate, test::kPeerId);
-  if (EncodeSyncBootstrap(next.head, nonce, next.projection, next.mailbox).status != 0) {
+  if (EncodeSyncReply(*result.appliedHead, std::string(22, 'n'), result.answerTree).status != 0 ||
+      test::NextBootstrap(*result.candidate).status != 0) {
     std::abort();
   }
   return 0;

@@ -324,11 +324,7 @@ TEST_F(ApplyTest, RowsMisplacingTheModelsObjectsAreLeftUnanswered) {
     FlatTree answered;
     FlattenTree(round.reply.answerSection, std::string(), answered);
     EXPECT_EQ(answered.count(c.id), 0u) << c.what;
-    const SyncBufferSnapshotResult next = SnapshotSyncBuffer(model, kPeerId);
-    EXPECT_EQ(
-        EncodeSyncBootstrap(next.head, std::string(22, 'n'), next.projection, next.mailbox).status,
-        0)
-        << c.what;
+    EXPECT_EQ(test::NextBootstrap(model).status, 0) << c.what;
   }
 }
 
@@ -344,10 +340,7 @@ TEST_F(ApplyTest, StaleChangeOfAnEmptyTimingAsksForABootstrap) {
   const ShowProject& model = *round.result.candidate;
   EXPECT_EQ(FindCue(model, "cue-2")->fade, 0);
   EXPECT_EQ(FindCue(model, "cue-2")->name, "B");
-  const SyncBufferSnapshotResult next = SnapshotSyncBuffer(model, kPeerId);
-  EXPECT_EQ(
-      EncodeSyncBootstrap(next.head, std::string(22, 'n'), next.projection, next.mailbox).status, 0)
-      << LastSyncWireRefusal();
+  EXPECT_EQ(test::NextBootstrap(model).status, 0) << LastSyncWireRefusal();
   FlatTree answered;
   FlattenTree(round.reply.answerSection, std::string(), answered);
   ASSERT_EQ(answered.count("cue-2"), 1u);

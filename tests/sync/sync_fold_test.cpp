@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "model/model_lookups.h"
-#include "sync/sync_bodies.h"
 #include "sync/sync_mailbox.h"
 #include "sync/wire_text.h"
 #include "sync_test_doubles.h"
@@ -94,12 +93,7 @@ TEST(SyncFoldTest, EmptiedTimingIsLeftToTheNextBootstrap) {
   EXPECT_EQ(row->cells.count("fade"), 0u);
   EXPECT_EQ(row->cells.count("fadeOut"), 0u);
   EXPECT_EQ(row->cells.at("name").rightSide, std::optional<std::string>("Renamed"));
-  const SyncBufferSnapshotResult snapshot = SnapshotSyncBuffer(folded.model, kPeerId);
-  EXPECT_EQ(EncodeSyncBootstrap(snapshot.head, std::string(22, 'n'), snapshot.projection,
-                                snapshot.mailbox)
-                .status,
-            0)
-      << LastSyncWireRefusal();
+  EXPECT_EQ(test::NextBootstrap(folded.model).status, 0) << LastSyncWireRefusal();
 }
 
 TEST(SyncFoldTest, ResetNeedsTheExactHead) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "model/show_project.h"
+#include "sync/sync_bodies.h"
 #include "sync/sync_hooks.h"
+#include "sync/sync_mailbox.h"
 #include "sync/sync_tree.h"
 #include "sync/wire_text.h"
 
@@ -70,6 +72,13 @@ inline ShowProject ApplyShow() {
   timecode.tracks.push_back(loose);
   show.timecodes.push_back(timecode);
   return show;
+}
+
+// The BOOTSTRAP the peer would get on opening with the model as it is, as the session builds it.
+inline SyncEncodeResult NextBootstrap(const ShowProject& model, const std::string& peer = kPeerId) {
+  const SyncBufferSnapshotResult snapshot = SnapshotSyncBuffer(model, peer);
+  return EncodeSyncBootstrap(snapshot.head, std::string(22, 'n'), snapshot.projection,
+                             snapshot.mailbox);
 }
 
 // "<length>\n<body>", as the peer frames a message.
