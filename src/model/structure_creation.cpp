@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t kMaxDefaultNameBytes = 127;
 constexpr double kHourSeconds = 3600.0;
 constexpr char kReserveIdsText[] = "Couldn't reserve Product ids";
+constexpr char kNoRoomForTimecodeText[] = "No room for a new timecode after the last one";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -94,6 +95,14 @@ std::string NameOrGenerated(ShowProject& project, std::string_view name, bool se
   RaiseNameOrdinals(project);
   return sequence ? ConsumeGeneratedName(project.next_sequence_name_ordinal, "Sequence")
                   : ConsumeGeneratedName(project.next_timecode_name_ordinal, "Timecode");
+}
+
+// Past about 2^53 ms an hour added to the offset is lost to rounding, and a saturated end gives
+// no finite slot at all: such a timecode would not end after its offset and the saved show would
+// not load.
+bool HasRoomForNewTimecode(double offsetSeconds) {
+  return std::isfinite(offsetSeconds + kNewTimecodeLengthSeconds) &&
+         offsetSeconds + kNewTimecodeLengthSeconds > offsetSeconds;
 }
 
 Timecode NewTimecode(std::string id, std::string name, double offsetSeconds) {
@@ -256,9 +265,12 @@ struct NewStructureIds {
 // failure text, empty on success; a failure leaves the model as it was.
 std::string AppendDefaultTimecode(ShowProject& project, ModelMutationContext& context,
                                   const std::vector<std::string>& ids) {
+  const double offset = ComputeNextTimecodeOffset(project);
+  if (!HasRoomForNewTimecode(offset)) {
+    return kNoRoomForTimecodeText;
+  }
   StructureBuild build(project, context);
-  Timecode timecode =
-      NewTimecode(ids[0], NameOrGenerated(project, "", false), ComputeNextTimecodeOffset(project));
+  Timecode timecode = NewTimecode(ids[0], NameOrGenerated(project, "", false), offset);
   if (std::string error = build.AppendTimecode(std::move(timecode)); !error.empty()) {
     return error;
   }
@@ -384,6 +396,9 @@ Timecode* CreateTimecode(ShowProject& project, std::string_view name) {
     return nullptr;
   }
   const double offset = ComputeNextTimecodeOffset(project);
+  if (!HasRoomForNewTimecode(offset)) {
+    return nullptr;
+  }
   project.timecodes.push_back(
       NewTimecode(std::move(id), NameOrGenerated(project, name, false), offset));
   return &project.timecodes.back();
@@ -526,11 +541,14 @@ Timecode* CreateTimecode(ShowProject& project, ModelMutationContext& context,
   if (!IsValidEntityName(name)) {
     return nullptr;
   }
+  const double offset = ComputeNextTimecodeOffset(project);
+  if (!HasRoomForNewTimecode(offset)) {
+    return nullptr;
+  }
   const std::optional<std::string> id = context.ReserveProductId(ProductObjectKind::kTimecode, "");
   if (!id) {
     return nullptr;
   }
-  const double offset = ComputeNextTimecodeOffset(project);
   if (!AppendPublished(project, context, project.timecodes,
                        NewTimecode(*id, NameOrGenerated(project, name, false), offset),
                        ProductObjectKind::kTimecode, "")) {
@@ -702,6 +720,9 @@ ModelMutationResult CreateTrackWithId(ShowProject& project, ModelMutationContext
 
 ModelCreateResult AddTimecodeToProject(ShowProject& project, ModelMutationContext& context,
                                        SelectionModel& selection) {
+  if (!HasRoomForNewTimecode(ComputeNextTimecodeOffset(project))) {
+    return Refusal(kNoRoomForTimecodeText);
+  }
   RaiseNameOrdinals(project);
   const auto ids = ReserveTimecodeSequenceTrack(context);
   if (!ids) {

@@ -34,7 +34,8 @@ double ComputeNextTimecodeOffset(const ShowProject& project);
 // Stable sort by start (starts within 1e-9 count as equal), shorter regions first on a tie.
 void SortTimeRangesByStart(std::vector<TimeRange>& ranges);
 
-// An empty name takes the next generated name ("REAPER Timecode 1", "REAPER Sequence 1").
+// An empty name takes the next generated name ("REAPER Timecode 1", "REAPER Sequence 1"). A
+// timecode is refused when the next free hour is too far out to end after its offset.
 Timecode* CreateTimecode(ShowProject& project, std::string_view name);
 Sequence* CreateSequence(ShowProject& project, std::string_view name);
 // Null when no timecode has the id; names and sequence ids are not checked.

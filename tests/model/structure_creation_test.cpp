@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "model/model_lookups.h"
 #include "model/model_snapshot.h"
 #include "model/product_id_source.h"
+#include "model/property_edits.h"
 #include "model/show_fixture.h"
 #include "support/model_invariants.h"
 
@@ -87,6 +89,43 @@ TEST(ComputeNextTimecodeOffsetTest, TakesTheFirstFreeWholeHour) {
       test::AddTimecode(project, "tc-" + std::to_string(++n), offset, end);
     }
     EXPECT_DOUBLE_EQ(ComputeNextTimecodeOffset(project), c.expected) << n;
+  }
+}
+
+// A user may type any end for a timecode; a new timecode that could not end after its offset
+// would make the saved show unloadable, so it is refused and nothing changes.
+TEST(NewTimecodeRoomTest, AnEndTooFarOutRefusesTheNextTimecode) {
+  struct Case {
+    double end;
+    bool room;
+  };
+  const Case cases[] = {
+      {1e15, true},
+      {1e300, false},
+      {std::numeric_limits<double>::max(), false},
+  };
+  for (const Case& c : cases) {
+    ShowProject project = ShowProject::CreateEmpty();
+    test::AddTrack(test::AddTimecode(project, "tc-1", 0, 3600), "track-1");
+    ASSERT_EQ(SetTimecodeEnd(project, "tc-1", c.end).error, "") << c.end;
+    ModelMutationContext context(project, test::NumberedProductIds());
+    const std::string before = test::SnapshotModel(project);
+    const std::uint64_t ordinal = project.next_timecode_name_ordinal;
+
+    const ModelCreateResult result = AddTimecodeToProject(project, context, project.selection);
+    EXPECT_EQ(result.created, c.room) << c.end;
+    EXPECT_FALSE(result.failed) << c.end;
+    EXPECT_TRUE(CheckModelInvariants(project)) << c.end;
+    if (c.room) {
+      EXPECT_GT(project.timecodes.back().endSeconds, project.timecodes.back().offsetSeconds);
+      continue;
+    }
+    EXPECT_EQ(result.message, "No room for a new timecode after the last one");
+    EXPECT_EQ(test::SnapshotModel(project), before) << c.end;
+    EXPECT_EQ(project.next_timecode_name_ordinal, ordinal) << c.end;
+    EXPECT_EQ(CreateTimecode(project, context, ""), nullptr) << c.end;
+    EXPECT_EQ(CreateTimecode(project, ""), nullptr) << c.end;
+    EXPECT_EQ(project.timecodes.size(), 1u) << c.end;
   }
 }
 
