@@ -97,8 +97,8 @@ std::string NameOrGenerated(ShowProject& project, std::string_view name, bool se
                   : ConsumeGeneratedName(project.next_timecode_name_ordinal, "Timecode");
 }
 
-// Past about 2^53 ms an hour added to the offset is lost to rounding, and a saturated end gives
-// no finite slot at all: such a timecode would not end after its offset and the saved show would
+// Far enough out an hour added to the offset is lost to rounding, and a saturated end leaves no
+// finite slot at all: such a timecode would not end after its offset and the saved show would
 // not load.
 bool HasRoomForNewTimecode(double offsetSeconds) {
   return std::isfinite(offsetSeconds + kNewTimecodeLengthSeconds) &&
@@ -265,12 +265,9 @@ struct NewStructureIds {
 // failure text, empty on success; a failure leaves the model as it was.
 std::string AppendDefaultTimecode(ShowProject& project, ModelMutationContext& context,
                                   const std::vector<std::string>& ids) {
-  const double offset = ComputeNextTimecodeOffset(project);
-  if (!HasRoomForNewTimecode(offset)) {
-    return kNoRoomForTimecodeText;
-  }
   StructureBuild build(project, context);
-  Timecode timecode = NewTimecode(ids[0], NameOrGenerated(project, "", false), offset);
+  Timecode timecode =
+      NewTimecode(ids[0], NameOrGenerated(project, "", false), ComputeNextTimecodeOffset(project));
   if (std::string error = build.AppendTimecode(std::move(timecode)); !error.empty()) {
     return error;
   }
