@@ -1,10 +1,12 @@
 #include "sync/sync_fold.h"
 
 #include <map>
+#include <set>
 #include <utility>
 
 #include "sync/apply_response.h"
 #include "sync/model_projection.h"
+#include "sync/pause_presence.h"
 #include "sync/sync_apply.h"
 #include "sync/sync_mailbox.h"
 #include "sync/sync_tree.h"
@@ -46,15 +48,20 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
     return result;
   }
 
+  // A timecode the peer paused stays a bare pause marker, as an answer leaves it: what changed
+  // in or below it waits for the peer's next BOOTSTRAP.
   std::map<std::string, Release4BufferRow> rows;
+  std::set<std::string> paused;
   for (Release4BufferRow& row : StoreMailboxTree(MailboxTree(mailbox->second))) {
     std::string identity = row.identity;
+    if (row.presence && compat::pause::IsStoredAtom(row.presence->value)) paused.insert(identity);
     rows.emplace(std::move(identity), std::move(row));
   }
   const std::vector<SyncTreeNode> diff = DiffProjection(beforeTree, afterTree);
   FlatTree flat;
   FlattenTree(diff, {}, flat);
   for (const auto& [identity, entry] : flat) {
+    if (paused.count(identity) != 0) continue;
     const SyncTreeNode& node = *entry.node;
     Release4BufferRow& row = rows[identity];
     row.kind = ProductKindOf(node.kind);
@@ -76,6 +83,7 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
       row.cells[names[slot - 1]] = *stored;
     }
   }
+  compat::pause::StripAnswer(rows, paused);
   DropUnsendableCells(rows);
   mailbox->second.rows = StoreMailboxTree(MailboxTree(KeepStatedRowsAndTheirPaths(rows)));
   return result;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "model/model_lookups.h"
+#include "persistence/release4_buffer.h"
 #include "sync/sync_mailbox.h"
 #include "sync/wire_text.h"
+#include "sync_show_fixture.h"
 #include "sync_test_doubles.h"
 
 namespace vlt3::reaper {
@@ -94,6 +96,45 @@ TEST(SyncFoldTest, EmptiedTimingIsLeftToTheNextBootstrap) {
   EXPECT_EQ(row->cells.count("fadeOut"), 0u);
   EXPECT_EQ(row->cells.at("name").rightSide, std::optional<std::string>("Renamed"));
   EXPECT_EQ(test::NextBootstrap(folded.model).status, 0) << LastSyncWireRefusal();
+}
+
+// The show's peer paused tc-2. Whatever the user changes in or below it, the mailbox keeps the
+// bare pause marker, as an answer would: a row below it or a cell on it is a mailbox that can be
+// neither stored nor sent.
+TEST(SyncFoldTest, PausedTimecodeStaysABarePauseMarker) {
+  const ShowProject current = test::SyncShow();
+  const struct {
+    const char* what;
+    void (*edit)(ShowProject&);
+  } cases[] = {
+      {"event moved", [](ShowProject& show) { FindEvent(show, "ev-5")->positionSeconds = 6; }},
+      {"event deleted", [](ShowProject& show) { show.timecodes[1].tracks[1].events.clear(); }},
+      {"track renamed", [](ShowProject& show) { FindTrack(show, "tr-4")->name = "Renamed"; }},
+      {"timecode renamed", [](ShowProject& show) { FindTimecode(show, "tc-2")->name = "Other"; }},
+      {"timecode deleted", [](ShowProject& show) { show.timecodes.pop_back(); }},
+      {"shared sequence's cue renamed",
+       [](ShowProject& show) { FindCue(show, "cue-2a")->name = "Renamed"; }},
+  };
+  for (const auto& c : cases) {
+    ShowProject after = current;
+    c.edit(after);
+    const SyncFoldResult folded =
+        FoldActiveProductChange(current, test::kShowPeer, false, current, after);
+    const std::vector<Release4BufferRow>& rows =
+        folded.model.release4_mailboxes.at(test::kShowPeer).rows;
+    std::string error;
+    EXPECT_TRUE(ValidateRelease4Buffer(rows, error)) << c.what << ": " << error;
+    EXPECT_EQ(test::NextBootstrap(folded.model, test::kShowPeer).status, 0)
+        << c.what << ": " << LastSyncWireRefusal();
+    for (const Release4BufferRow& row : rows) {
+      EXPECT_NE(row.parentIdentity, "tc-2") << c.what;
+      if (row.identity != "tc-2") continue;
+      ASSERT_TRUE(row.presence.has_value()) << c.what;
+      EXPECT_EQ(row.presence->value, "paused") << c.what;
+      EXPECT_FALSE(row.presence->rightSide.has_value()) << c.what;
+      EXPECT_TRUE(row.cells.empty()) << c.what;
+    }
+  }
 }
 
 TEST(SyncFoldTest, ResetNeedsTheExactHead) {
