@@ -64,6 +64,8 @@ std::vector<ProjectionTextPart> BuildProjectionTextParts(const Timecode& timecod
                                                          const EffectiveEventTarget* target,
                                                          const std::string* sequenceName,
                                                          EventDisplayTextFields fields);
+// The marker name: the parts joined by spaces, cut to what REAPER hands back to a reader, so that
+// a long text can be written and read back as it was written.
 std::string JoinProjectionTextParts(const std::vector<ProjectionTextPart>& parts);
 // Appends nothing for an empty text.
 void AppendProjectionTextPart(std::vector<ProjectionTextPart>& parts, ProjectionTextField field,
