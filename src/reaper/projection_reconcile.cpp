@@ -22,8 +22,6 @@
 namespace vlt3::reaper {
 namespace {
 
-constexpr double kPlacementTolerance = 0.005;
-
 // The ids are views into the model, whose records stay in place during the pass.
 struct ProjectionBindingClaim {
   Event* event = nullptr;
@@ -140,8 +138,8 @@ bool SetBindingValue(std::vector<ExternalBinding>& bindings, std::string_view ty
 bool IsUpToDate(const NativeMarkerRegionProperties& object,
                 const NativeMarkerRegionProperties& desired) {
   return object.kind == desired.kind && object.name == desired.name &&
-         std::fabs(object.start - desired.start) < kPlacementTolerance &&
-         std::fabs(object.end - desired.end) < kPlacementTolerance &&
+         std::fabs(object.start - desired.start) < kProjectionPlacementTolerance &&
+         std::fabs(object.end - desired.end) < kProjectionPlacementTolerance &&
          NormalizedColor(object.customColor) == NormalizedColor(desired.customColor) &&
          object.laneNumber == desired.laneNumber && object.hidden == desired.hidden;
 }

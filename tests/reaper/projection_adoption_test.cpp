@@ -255,6 +255,25 @@ TEST_F(ProjectionAdoptionTest, AnEventWithManyRecordedGuidsKeepsTheOthersApart) 
   EXPECT_DOUBLE_EQ(Position("ev-1"), 2.0);
 }
 
+// A move is read only where the reconcile would put the marker back: a refused move of a marker
+// left in place would otherwise be refused again at every load.
+TEST_F(ProjectionAdoptionTest, AMarkerTheReconcileLeavesInPlaceReadsAsUnmoved) {
+  for (const EntityState state : {EntityState::kNormal, EntityState::kLocked}) {
+    SCOPED_TRACE(static_cast<int>(state));
+    ResetShow();
+    const ShowProject previous = model;
+    model.timecodes[0].offsetSeconds = 0;
+    EventById("ev-1").positionSeconds = 18.0;
+    EventById("ev-1").state = state;
+    ASSERT_EQ(CommitActionCandidateWithEventProjection(model, previous, "VLT3: Edit").message, "");
+    // Just under 5 ms away, yet 18.005 s rounds to 18.01 s.
+    MoveMarker("ev-1", 0.005);
+    ExpectResult(Adopt(), {});
+    EXPECT_DOUBLE_EQ(Position("ev-1"), 18.0);
+    EXPECT_FALSE(PreviewEventNativeProjection(model, {}, {}).changed);
+  }
+}
+
 // REAPER hands a name back cut to 4095 bytes: a longer projection text is written cut, never
 // inside a character, so that the pass settles and no rename is read into the cut text.
 TEST_F(ProjectionAdoptionTest, AProjectionTextLongerThanReaperReadsBackIsWrittenCut) {
