@@ -427,20 +427,28 @@ class ProjectionPass {
   void CleanEventBindings() {
     const bool projecting = profile_.projectionMode == EventProjectionMode::kMarkersAndRegions;
     const ExternalBindingTypeSet& types = ProjectionBindingTypes();
+    // An event without a marker keeps no lane its marker came from either: the next pass would
+    // drop that binding, and never reach rest.
+    static const ExternalBindingTypeSet kEveryType = [] {
+      ExternalBindingTypeSet every = ProjectionBindingTypes();
+      every.insert(kProjectionOriginLaneGuidBinding);
+      return every;
+    }();
     for (Timecode& timecode : model_.timecodes) {
       for (TimecodeTrack& track : timecode.tracks) {
         for (Event& event : track.events) {
           const bool all = !projecting || event.state == EntityState::kDisabled;
+          const ExternalBindingTypeSet& removed = all ? kEveryType : types;
           const bool wouldRemove = std::any_of(
               event.bindings.begin(), event.bindings.end(), [&](const ExternalBinding& binding) {
-                return binding.system == kReaperBindingSystem && types.count(binding.type) &&
+                return binding.system == kReaperBindingSystem && removed.count(binding.type) &&
                        (all || binding.type != kProjectionMarkerGuidBinding);
               });
           if (!wouldRemove) continue;
           MarkChanged();
           if (!apply_) continue;
           if (all) {
-            RemoveEventExternalBindings(event, kReaperBindingSystem, types);
+            RemoveEventExternalBindings(event, kReaperBindingSystem, kEveryType);
           } else {
             RemoveEventExternalBindingsExcept(event, kReaperBindingSystem, types,
                                               kProjectionMarkerGuidBinding);
