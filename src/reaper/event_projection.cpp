@@ -12,7 +12,9 @@
 #include "model/default_names.h"
 #include "model/model_lookups.h"
 #include "reaper/projection_lanes.h"
+#include "reaper/reaper_api.h"
 #include "reaper/transport.h"
+#include "reaper/utf8_cut.h"
 
 namespace vlt3::reaper {
 namespace {
@@ -113,6 +115,9 @@ std::string JoinProjectionTextParts(const std::vector<ProjectionTextPart>& parts
     if (!text.empty()) text += ' ';
     text += part.text;
   }
+  // REAPER's names are read into buffers of this size, the terminating NUL included.
+  constexpr std::size_t kMaxNameBytes = kReaperTextBufferSize - 1;
+  if (text.size() > kMaxNameBytes) text.resize(CutAtUtf8Boundary(text, kMaxNameBytes).size());
   return text;
 }
 

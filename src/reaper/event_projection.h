@@ -24,6 +24,10 @@ inline constexpr char kProjectionRegionGuidBinding[] = "event_projection_region_
 inline constexpr char kProjectionLaneGuidBinding[] = "projection_lane_guid";
 inline constexpr char kProjectionOriginLaneGuidBinding[] = "projection_origin_lane_guid";
 
+// A projection marker this close to its desired place is in place: the reconcile leaves it where
+// the user put it, and the adoption reads no move from it.
+inline constexpr double kProjectionPlacementTolerance = 0.005;
+
 // One desired projection marker.
 struct EventNativeProjectionArtifact {
   std::string timecodeId;
@@ -64,6 +68,8 @@ std::vector<ProjectionTextPart> BuildProjectionTextParts(const Timecode& timecod
                                                          const EffectiveEventTarget* target,
                                                          const std::string* sequenceName,
                                                          EventDisplayTextFields fields);
+// The marker name: the parts joined by spaces, cut to what REAPER hands back to a reader, so that
+// a long text can be written and read back as it was written.
 std::string JoinProjectionTextParts(const std::vector<ProjectionTextPart>& parts);
 // Appends nothing for an empty text.
 void AppendProjectionTextPart(std::vector<ProjectionTextPart>& parts, ProjectionTextField field,

@@ -450,7 +450,11 @@ class Adoption {
       const double absolute = object.start + startOffset_;
       const double offset = context.timecode->offsetSeconds;
       const double position = context.event->positionSeconds;
-      if (QuantizeModelTimeSeconds(absolute - offset) != QuantizeModelTimeSeconds(position)) {
+      // A marker the reconcile would leave where it is has not moved, whatever the rounding.
+      const bool inPlace = std::fabs(object.start - (offset + position - startOffset_)) <
+                           kProjectionPlacementTolerance;
+      if (!inPlace &&
+          QuantizeModelTimeSeconds(absolute - offset) != QuantizeModelTimeSeconds(position)) {
         if (!groupSelection || !selected_.count(eventId)) {
           edit.positionSeconds = absolute;
           singleMoves_.insert(eventId);

@@ -22,8 +22,6 @@
 namespace vlt3::reaper {
 namespace {
 
-constexpr double kPlacementTolerance = 0.005;
-
 // The ids are views into the model, whose records stay in place during the pass.
 struct ProjectionBindingClaim {
   Event* event = nullptr;
@@ -140,8 +138,8 @@ bool SetBindingValue(std::vector<ExternalBinding>& bindings, std::string_view ty
 bool IsUpToDate(const NativeMarkerRegionProperties& object,
                 const NativeMarkerRegionProperties& desired) {
   return object.kind == desired.kind && object.name == desired.name &&
-         std::fabs(object.start - desired.start) < kPlacementTolerance &&
-         std::fabs(object.end - desired.end) < kPlacementTolerance &&
+         std::fabs(object.start - desired.start) < kProjectionPlacementTolerance &&
+         std::fabs(object.end - desired.end) < kProjectionPlacementTolerance &&
          NormalizedColor(object.customColor) == NormalizedColor(desired.customColor) &&
          object.laneNumber == desired.laneNumber && object.hidden == desired.hidden;
 }
@@ -429,20 +427,28 @@ class ProjectionPass {
   void CleanEventBindings() {
     const bool projecting = profile_.projectionMode == EventProjectionMode::kMarkersAndRegions;
     const ExternalBindingTypeSet& types = ProjectionBindingTypes();
+    // An event without a marker keeps no lane its marker came from either: the next pass would
+    // drop that binding, and never reach rest.
+    static const ExternalBindingTypeSet kEveryType = [] {
+      ExternalBindingTypeSet every = ProjectionBindingTypes();
+      every.insert(kProjectionOriginLaneGuidBinding);
+      return every;
+    }();
     for (Timecode& timecode : model_.timecodes) {
       for (TimecodeTrack& track : timecode.tracks) {
         for (Event& event : track.events) {
           const bool all = !projecting || event.state == EntityState::kDisabled;
+          const ExternalBindingTypeSet& removed = all ? kEveryType : types;
           const bool wouldRemove = std::any_of(
               event.bindings.begin(), event.bindings.end(), [&](const ExternalBinding& binding) {
-                return binding.system == kReaperBindingSystem && types.count(binding.type) &&
+                return binding.system == kReaperBindingSystem && removed.count(binding.type) &&
                        (all || binding.type != kProjectionMarkerGuidBinding);
               });
           if (!wouldRemove) continue;
           MarkChanged();
           if (!apply_) continue;
           if (all) {
-            RemoveEventExternalBindings(event, kReaperBindingSystem, types);
+            RemoveEventExternalBindings(event, kReaperBindingSystem, kEveryType);
           } else {
             RemoveEventExternalBindingsExcept(event, kReaperBindingSystem, types,
                                               kProjectionMarkerGuidBinding);

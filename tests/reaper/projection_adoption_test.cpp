@@ -8,6 +8,7 @@
 
 #include "model/native_mirror.h"
 #include "projected_show_fixture.h"
+#include "reaper/projection_reconcile.h"
 #include "support/model_invariants.h"
 
 namespace vlt3::reaper {
@@ -252,6 +253,60 @@ TEST_F(ProjectionAdoptionTest, AnEventWithManyRecordedGuidsKeepsTheOthersApart) 
   ExpectResult(Adopt(),
                {.deleted = {"ev-3"}, .moved = {"ev-1"}, .status = kAcceptedOne, .changed = true});
   EXPECT_DOUBLE_EQ(Position("ev-1"), 2.0);
+}
+
+// A move is read only where the reconcile would put the marker back: a refused move of a marker
+// left in place would otherwise be refused again at every load.
+TEST_F(ProjectionAdoptionTest, AMarkerTheReconcileLeavesInPlaceReadsAsUnmoved) {
+  for (const EntityState state : {EntityState::kNormal, EntityState::kLocked}) {
+    SCOPED_TRACE(static_cast<int>(state));
+    ResetShow();
+    const ShowProject previous = model;
+    model.timecodes[0].offsetSeconds = 0;
+    EventById("ev-1").positionSeconds = 18.0;
+    EventById("ev-1").state = state;
+    ASSERT_EQ(CommitActionCandidateWithEventProjection(model, previous, "VLT3: Edit").message, "");
+    // Just under 5 ms away, yet 18.005 s rounds to 18.01 s.
+    MoveMarker("ev-1", 0.005);
+    ExpectResult(Adopt(), {});
+    EXPECT_DOUBLE_EQ(Position("ev-1"), 18.0);
+    EXPECT_FALSE(PreviewEventNativeProjection(model, {}, {}).changed);
+  }
+}
+
+// REAPER hands a name back cut to 4095 bytes: a longer projection text is written cut, never
+// inside a character, so that the pass settles and no rename is read into the cut text.
+TEST_F(ProjectionAdoptionTest, AProjectionTextLongerThanReaperReadsBackIsWrittenCut) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string name;  // ev-1's marker
+  };
+  const std::string twoByteE = "\xC3\xA9";
+  const std::vector<Case> cases = {
+      {"a long cue name", [this] { FindCue(model, "cue-1")->name = std::string(5000, 'x'); },
+       "Goto 1 " + std::string(4088, 'x')},
+      {"the cut falls inside a character",
+       [&] { FindCue(model, "cue-1")->name = std::string(4087, 'x') + twoByteE; },
+       "Goto 1 " + std::string(4087, 'x')},
+      {"a long track name after a cue name the user gave",
+       [this] {
+         FindCue(model, "cue-1")->name = std::string(4000, 'x');
+         FindActiveDisplayProfile(model)->nativeTextFields |= kEventTextTrackName;
+         model.timecodes[0].tracks[0].name = std::string(200, 'y');
+       },
+       "Goto 1 " + std::string(4000, 'x') + " " + std::string(87, 'y')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetShow();
+    const ShowProject previous = model;
+    c.arrange();
+    EXPECT_EQ(CommitActionCandidateWithEventProjection(model, previous, "VLT3: Edit").message, "");
+    EXPECT_EQ(MarkerOf("ev-1")->name, c.name);
+    EXPECT_FALSE(PreviewEventNativeProjection(model, {}, {}).changed);
+    ExpectResult(Adopt(), {});
+  }
 }
 
 TEST_F(ProjectionAdoptionTest, ForeignMarkersLeaveTrackLanesButNotTheSharedLane) {

@@ -266,6 +266,22 @@ TEST_F(ProjectionReconcileTest, ChangesOnEitherSideAreReconciled) {
          std::sort(recorded.begin(), recorded.end());
          EXPECT_EQ(recorded, (std::vector<int>{3, 5}));
        }},
+      // The lane a marker came from goes with the marker, or the next pass would drop it.
+      {"disabling an event whose marker came from a user lane",
+       [&] {
+         MarkerOf("ev-3")->lane = 1;
+         ReconcileToRest();
+         ASSERT_NE(Binding("ev-3", kProjectionOriginLaneGuidBinding), "");
+         EventById("ev-3").state = EntityState::kDisabled;
+       },
+       [&] { EXPECT_EQ(Binding("ev-3", kProjectionOriginLaneGuidBinding), ""); }},
+      {"turning projection off after a marker came from a user lane",
+       [&] {
+         MarkerOf("ev-3")->lane = 1;
+         ReconcileToRest();
+         FindActiveDisplayProfile(model)->projectionMode = EventProjectionMode::kNone;
+       },
+       [&] { EXPECT_EQ(Binding("ev-3", kProjectionOriginLaneGuidBinding), ""); }},
       {"two events sharing one GUID end up with a marker each",
        [&] {
          EventById("ev-2").bindings = EventById("ev-1").bindings;
