@@ -109,6 +109,14 @@ class Input {
     }
   }
 
+  // A colour word as a caller passes it: 24-bit RGB, 0 for none, or any other int.
+  int Color() {
+    const std::uint32_t value = (static_cast<std::uint32_t>(Byte()) << 24) |
+                                (static_cast<std::uint32_t>(Byte()) << 16) |
+                                (static_cast<std::uint32_t>(Byte()) << 8) | Byte();
+    return static_cast<int>(value);
+  }
+
   // A short text: a known word, or up to 12 bytes of the input as they are.
   std::string Text() {
     static constexpr std::string_view kWords[] = {
@@ -892,7 +900,7 @@ class Session {
       case 4:
         return Refusable(SetTrackReaperTrackGuid(p, track, in.Text()));
       case 5:
-        return Refusable(SetTrackColor(p, track, static_cast<int>(in.Number())));
+        return Refusable(SetTrackColor(p, track, in.Color()));
       case 6:
         return Refusable(SetTrackOverlayExtend(p, track, in.Flag()));
       case 7: {
@@ -921,7 +929,7 @@ class Session {
       case 2:
         return Refusable(SetTimeRangeName(p, range, in.Text()));
       case 3:
-        return Refusable(SetTimeRangeColor(p, range, static_cast<int>(in.Number())));
+        return Refusable(SetTimeRangeColor(p, range, in.Color()));
       case 4:
         return Refusable(SetTimeRangeEnd(p, range, in.Number()));
       case 5:
@@ -949,7 +957,7 @@ class Session {
       case 4:
         return FromChanged(SetSelectedTrackReaperTrackGuids(p, ids, in.Text()).changed);
       case 5:
-        return FromChanged(SetSelectedTrackColors(p, ids, static_cast<int>(in.Number())).changed);
+        return FromChanged(SetSelectedTrackColors(p, ids, in.Color()).changed);
       case 6:
         return FromChanged(SetSelectedTrackOverlayExtends(p, ids, in.Flag()).changed);
       default: {

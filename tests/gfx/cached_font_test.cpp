@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "gfx/gfx_test_support.h"
@@ -133,6 +136,32 @@ TEST(CachedFont, AlignmentsPlaceTheTextAsMeasured) {
     EXPECT_EQ(right.left - left.left, box_width - width);
     EXPECT_EQ(centre.top - left.top, (box_height - font->GetLineHeight()) / 2);
     EXPECT_EQ(right.top - left.top, box_height - font->GetLineHeight());
+  }
+}
+
+// Sides at opposite ends of the int range centre the text as a small rectangle with the same
+// centre does, without overflowing on the way.
+TEST(CachedFont, CentringInExtremeRectanglesMatchesASmallOne) {
+  auto font = MakeFont("DejaVu Sans", 13);
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const std::pair<RECT, RECT> cases[] = {
+      {RECT{kMin, kMin, kMax, kMax}, RECT{-100, -100, 99, 99}},
+      {RECT{kMax, kMax, kMin, kMin}, RECT{99, 99, -100, -100}},
+  };
+  for (const auto& [extreme, small] : cases) {
+    SCOPED_TRACE(::testing::Message() << extreme.left << "," << extreme.top);
+    auto ink_in = [&](RECT r) {
+      LICE_MemBitmap bm(40, 20);
+      LICE_Clear(&bm, kPaper);
+      font->DrawText(&bm, "Cue 7", -1, &r, kDtSingleLine | kDtCenter | kDtVCenter | kDtNoClip);
+      return FindInk(bm);
+    };
+    const InkBox expected = ink_in(small);
+    const InkBox got = ink_in(extreme);
+    ASSERT_TRUE(expected.any);
+    EXPECT_EQ(std::tie(got.left, got.top, got.right, got.bottom, got.any),
+              std::tie(expected.left, expected.top, expected.right, expected.bottom, expected.any));
   }
 }
 

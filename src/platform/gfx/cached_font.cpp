@@ -102,7 +102,7 @@ void DecodeUtf8(const unsigned char* s, std::size_t n, std::vector<char32_t>* ou
   }
 }
 
-int FloorHalf(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+long long FloorHalf(long long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 }  // namespace
 
@@ -415,8 +415,7 @@ int LICE_CachedFont::DrawText(LICE_IBitmap* bitmap, const char* text, int length
   const long long rect_height = static_cast<long long>(rect->bottom) - rect->top;
   if (flags & kDtSingleLine) {
     if (flags & kDtVCenter) {
-      top = rect->top + FloorHalf(static_cast<int>(std::clamp<long long>(rect_height - line_height,
-                                                                         INT32_MIN, INT32_MAX)));
+      top = rect->top + FloorHalf(rect_height - line_height);
     } else if (flags & kDtBottom) {
       top = static_cast<long long>(rect->bottom) - line_height;
     }
@@ -444,8 +443,7 @@ int LICE_CachedFont::DrawText(LICE_IBitmap* bitmap, const char* text, int length
     if (flags & kDtRight) {
       x = static_cast<long long>(rect->right) - line.width;
     } else if (flags & kDtCenter) {
-      x = rect->left + FloorHalf(static_cast<int>(
-                           std::clamp<long long>(rect_width - line.width, INT32_MIN, INT32_MAX)));
+      x = rect->left + FloorHalf(rect_width - line.width);
     }
     const long long line_top = top + static_cast<long long>(li) * line_height;
     if (line_top >= clip.bottom) break;
