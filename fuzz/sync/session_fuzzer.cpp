@@ -51,36 +51,6 @@ constexpr std::uint64_t kHandle = 1;
 // Enough passes for any one frame: it arrives whole in one poll and is answered in the next round.
 constexpr int kPassesPerFrame = 4;
 
-// Hands each frame over in one poll, accepting a new client whenever none is connected.
-class FrameTransport final : public sync_server_detail::Transport {
- public:
-  std::string pending;
-
-  bool Open(std::uint16_t, SyncBindAddress, std::string&) override { return listening_ = true; }
-  void Close() override { listening_ = client_ = false; }
-  bool Listening() const override { return listening_; }
-  std::uint16_t BoundPort() const override { return 1; }
-  sync_server_detail::TransportPoll Poll(std::uint64_t limit) override {
-    sync_server_detail::TransportPoll poll;
-    if (pending.empty() || limit == 0) return poll;
-    if (!client_) {
-      client_ = poll.accepted = true;
-      poll.peerAddress = "127.0.0.1";
-    }
-    poll.bytes.swap(pending);
-    return poll;
-  }
-  bool ClientConnected() const override { return client_; }
-  sync_server_detail::TransportSend Send(std::string_view bytes) override {
-    return {bytes.size(), {}};
-  }
-  void CloseClient() override { client_ = false; }
-
- private:
-  bool listening_ = false;
-  bool client_ = false;
-};
-
 // A REPLY that cannot be encoded still commits its table, so the kind does not tell.
 bool IsEncodeFailure(const SyncServerEvent& event) { return event.reason.ends_with("_encode"); }
 
@@ -384,11 +354,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const vlt3::ShowProject show = FuzzShow();
   test::HookHost host;
   host.projects[kHandle] = show;
-  FrameTransport* transport = nullptr;
+  test::ScriptedTransport* transport = nullptr;
   SyncServerOptions options;
   options.clock = [] { return std::uint64_t{1000}; };
   options.makeTransport = [&transport] {
-    auto made = std::make_unique<FrameTransport>();
+    auto made = std::make_unique<test::ScriptedTransport>();
     transport = made.get();
     return made;
   };
@@ -408,13 +378,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     SyncEncodeResult frame = EncodeFrame(part);
     if (frame.status != 0) continue;
-    transport->pending = std::move(frame.text);
+    // Each frame arrives whole in one poll, from a new client whenever none is connected.
+    sync_server_detail::TransportPoll poll;
+    poll.accepted = !transport->client;
+    if (poll.accepted) poll.peerAddress = "127.0.0.1";
+    poll.bytes = std::move(frame.text);
+    transport->polls.push_back(std::move(poll));
     for (int pass = 0; pass < kPassesPerFrame; ++pass) {
       const int commits = host.commits;
       const SyncServerEvent event = ServeNext(server, kHandle);
       if (host.commits != commits) CheckStorable(host.projects[kHandle]);
       if (IsEncodeFailure(event)) std::abort();
-      if (event.kind == SyncServerEventKind::kNothing && transport->pending.empty()) break;
+      if (event.kind == SyncServerEventKind::kNothing && transport->polls.empty()) break;
     }
   }
   return 0;

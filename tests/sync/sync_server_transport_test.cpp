@@ -6,8 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <deque>
-
 #include "support/sync_test_peer.h"
 #include "sync/posix_sync_transport.h"
 #include "sync/sync_server.h"
@@ -20,44 +18,9 @@ using sync_server_detail::TransportPoll;
 using sync_server_detail::TransportSend;
 using Kind = SyncServerEventKind;
 
-// Plays back scripted polls and send results.
-class ScriptedTransport final : public sync_server_detail::Transport {
- public:
-  std::deque<TransportPoll> polls;
-  std::deque<TransportSend> sends;  // empty: every byte is taken
-  std::string sent;
-  bool client = false;
-
-  bool Open(std::uint16_t, SyncBindAddress, std::string&) override { return listening = true; }
-  void Close() override { listening = client = false; }
-  bool Listening() const override { return listening; }
-  std::uint16_t BoundPort() const override { return 1; }
-  TransportPoll Poll(std::uint64_t) override {
-    if (polls.empty()) return {};
-    TransportPoll poll = std::move(polls.front());
-    polls.pop_front();
-    if (poll.accepted) client = true;
-    if (poll.closed) client = false;
-    return poll;
-  }
-  bool ClientConnected() const override { return client; }
-  TransportSend Send(std::string_view bytes) override {
-    if (sends.empty()) {
-      sent.append(bytes);
-      return {bytes.size(), {}};
-    }
-    TransportSend result = sends.front();
-    sends.pop_front();
-    return result;
-  }
-  void CloseClient() override { client = false; }
-
-  bool listening = false;
-};
-
 struct Fixture {
   test::HookHost host;
-  ScriptedTransport* transport = nullptr;
+  test::ScriptedTransport* transport = nullptr;
   std::unique_ptr<SyncServer> server;
 
   Fixture() {
@@ -65,7 +28,7 @@ struct Fixture {
     SyncServerOptions options;
     options.clock = [] { return std::uint64_t{1000}; };
     options.makeTransport = [this] {
-      auto made = std::make_unique<ScriptedTransport>();
+      auto made = std::make_unique<test::ScriptedTransport>();
       transport = made.get();
       return made;
     };

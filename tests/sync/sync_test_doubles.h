@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/show_project.h"
 #include "sync/sync_bodies.h"
 #include "sync/sync_hooks.h"
 #include "sync/sync_mailbox.h"
+#include "sync/sync_transport.h"
 #include "sync/sync_tree.h"
 #include "sync/wire_text.h"
 
@@ -144,6 +147,40 @@ struct HookHost {
     };
     return hooks;
   }
+};
+
+// Plays back scripted polls and send results.
+class ScriptedTransport final : public sync_server_detail::Transport {
+ public:
+  std::deque<sync_server_detail::TransportPoll> polls;
+  std::deque<sync_server_detail::TransportSend> sends;  // empty: every byte is taken
+  std::string sent;
+  bool client = false;
+  bool listening = false;
+
+  bool Open(std::uint16_t, SyncBindAddress, std::string&) override { return listening = true; }
+  void Close() override { listening = client = false; }
+  bool Listening() const override { return listening; }
+  std::uint16_t BoundPort() const override { return 1; }
+  sync_server_detail::TransportPoll Poll(std::uint64_t) override {
+    if (polls.empty()) return {};
+    sync_server_detail::TransportPoll poll = std::move(polls.front());
+    polls.pop_front();
+    if (poll.accepted) client = true;
+    if (poll.closed) client = false;
+    return poll;
+  }
+  bool ClientConnected() const override { return client; }
+  sync_server_detail::TransportSend Send(std::string_view bytes) override {
+    if (sends.empty()) {
+      sent.append(bytes);
+      return {bytes.size(), {}};
+    }
+    sync_server_detail::TransportSend result = sends.front();
+    sends.pop_front();
+    return result;
+  }
+  void CloseClient() override { client = false; }
 };
 
 }  // namespace vlt3::reaper::test
