@@ -515,7 +515,9 @@ class ProjectionPass {
     }
   }
 
-  // The lane shared-lane mode moves the projection's markers to, decided once per pass.
+  // The lane shared-lane mode moves the projection's markers to, decided once per pass. Beside
+  // the user's markers it is a lane of the projection's own: one it already has, the shared
+  // lane of an earlier pass first, so that switching modes back and forth adds no lanes.
   int32_t SharedLane() {
     if (sharedLane_) return *sharedLane_;
     sharedLane_ = 0;
@@ -524,15 +526,39 @@ class ProjectionPass {
       return o.guid.empty() || !projectionGuids_.count(o.guid);
     });
     if (!userMarkers) return *sharedLane_;
-    sharedLane_ = discovery_.laneCount;
-    if (apply_) {
-      RulerLaneProperties lane;
-      lane.index = discovery_.laneCount;
-      lane.hidden = false;
-      lane.locked = false;
-      lane.defaultValue = 0;
-      if (!SetRulerLaneProperties(lane)) sharedLane_ = 0;
+    RulerLaneProperties lane;
+    lane.index = discovery_.laneCount;
+    lane.hidden = false;
+    lane.locked = false;
+    lane.defaultValue = 0;
+    const RulerLaneProperties* reused = nullptr;
+    bool inShape = false;
+    for (int32_t owned : discovery_.ownedLanes) {
+      auto found = discovery_.lanes.find(owned);
+      if (owned == 0 || found == discovery_.lanes.end()) continue;
+      lane.index = owned;
+      inShape = RulerLanePropertiesMatch(found->second, lane);
+      if (inShape) {
+        reused = &found->second;
+        break;
+      }
+      // A user's marker on the shared lane keeps it; no other lane of theirs becomes one.
+      if (!reused && !discovery_.foreignLanes.count(owned)) reused = &found->second;
     }
+    lane.index = reused ? reused->index : discovery_.laneCount;
+    sharedLane_ = lane.index;
+    if (inShape) {
+      RecordLane(reused->guid);
+      return *sharedLane_;
+    }
+    MarkChanged();
+    if (!apply_) return *sharedLane_;
+    RulerLaneProperties written;
+    if (!SetRulerLaneProperties(lane) || !GetRulerLaneProperties(lane.index, written)) {
+      sharedLane_ = 0;
+      return *sharedLane_;
+    }
+    RecordLane(written.guid);
     return *sharedLane_;
   }
 
@@ -625,6 +651,7 @@ class ProjectionPass {
 
   void RetireLanes(const std::vector<int32_t>& lanesToRetire) {
     for (int32_t lane : lanesToRetire) {
+      if (lane > 0 && sharedLane_ == lane) continue;
       auto discovered = discovery_.lanes.find(lane);
       if (discovered == discovery_.lanes.end()) continue;
       const RulerLaneProperties& current = discovered->second;

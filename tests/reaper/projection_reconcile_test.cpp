@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,71 @@ TEST_F(ProjectionReconcileTest, ChangesOnEitherSideAreReconciled) {
     EXPECT_FALSE(preview.changed);
     EXPECT_EQ(preview.status, "");
   }
+}
+
+// Round trips of the lane mode, with events added in the per-track mode in between, keep
+// REAPER's lane count: the shared lane is one of the projection's lanes, not one more lane that
+// the next trip takes for the user's lane of the markers on it. The user's markers stay put.
+TEST_F(ProjectionReconcileTest, LaneModeRoundTripsReuseTheProjectionsLanes) {
+  HostMarker* userZero = host.AddMarker(&Project(), false, 8.5, 8.5, "user zero", -1, 0);
+  const struct {
+    const HostMarker* marker;
+    const char* name;
+    double start;
+    int lane;
+  } users[] = {{userZero, "user zero", 8.5, 0},
+               {userOne, "user one", 2.5, 1},
+               {userTwo, "user two", 7.5, 2}};
+  DisplayProfile& profile = *FindActiveDisplayProfile(model);
+  ReconcileToRest();
+  const size_t laneCount = Project().lanes.size();
+  std::vector<std::string> eventIds = {"ev-1", "ev-2", "ev-3", "ev-4"};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    eventIds.push_back("ev-new-" + std::to_string(round));
+    AddEvent(model.timecodes[0].tracks[1], eventIds.back(), 20.0 + round, "Go");
+    ReconcileToRest();
+    for (const NativeProjectionLaneMode mode :
+         {NativeProjectionLaneMode::kSharedLane, NativeProjectionLaneMode::kLanePerTrack}) {
+      const bool shared = mode == NativeProjectionLaneMode::kSharedLane;
+      SCOPED_TRACE(shared ? "shared" : "per track");
+      profile.nativeLaneMode = mode;
+      ReconcileToRest();
+      EXPECT_EQ(Project().lanes.size(), laneCount);
+      std::set<int> sharedLanes;
+      for (const std::string& id : eventIds) {
+        const HostMarker* marker = MarkerOf(id.c_str());
+        ASSERT_NE(marker, nullptr) << id;
+        EXPECT_EQ(Binding(id.c_str(), kProjectionOriginLaneGuidBinding), "") << id;
+        if (shared) sharedLanes.insert(marker->lane);
+      }
+      if (shared) {
+        ASSERT_EQ(sharedLanes.size(), 1u);
+        const int lane = *sharedLanes.begin();
+        EXPECT_GT(lane, 2);
+        EXPECT_EQ(Lane(lane).name, "");
+        EXPECT_FALSE(Lane(lane).hidden);
+      }
+      for (const auto& user : users) {
+        SCOPED_TRACE(user.name);
+        EXPECT_EQ(user.marker->name, user.name);
+        EXPECT_DOUBLE_EQ(user.marker->start, user.start);
+        EXPECT_EQ(user.marker->lane, user.lane);
+      }
+    }
+  }
+
+  // A marker the user puts on the shared lane moves none of the projection's off it.
+  profile.nativeLaneMode = NativeProjectionLaneMode::kSharedLane;
+  ReconcileToRest();
+  const int sharedLane = MarkerOf("ev-1")->lane;
+  HostMarker* onShared = host.AddMarker(&Project(), false, 9.5, 9.5, "user shared", -1, 0);
+  onShared->lane = sharedLane;
+  ReconcileToRest();
+  for (const std::string& id : eventIds) EXPECT_EQ(MarkerOf(id.c_str())->lane, sharedLane) << id;
+  EXPECT_EQ(onShared->lane, sharedLane);
+  EXPECT_EQ(onShared->name, "user shared");
+  EXPECT_EQ(Project().lanes.size(), laneCount);
 }
 
 TEST_F(ProjectionReconcileTest, HostFailuresAreReportedAndContained) {
