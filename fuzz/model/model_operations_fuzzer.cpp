@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../fuzz_input.h"
 #include "model/active_entities.h"
 #include "model/cue_clipboard.h"
 #include "model/cue_creation.h"
@@ -57,12 +58,7 @@ namespace {
 }
 
 // The input as a stream of small values; past its end every read gives zero.
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-  bool Done() const { return at_ >= size_; }
-  std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+struct Input : FuzzInput {
   bool Flag() { return (Byte() & 1) != 0; }
 
   // Finite numbers a user or a caller may hand over, edge values included.
@@ -95,26 +91,13 @@ class Input {
         return 0.005;
       case 12:
         return static_cast<double>(static_cast<std::int8_t>(Byte())) / 8.0;
-      case 13: {
-        const std::int32_t value =
-            static_cast<std::int32_t>((static_cast<std::uint32_t>(Byte()) << 24) |
-                                      (static_cast<std::uint32_t>(Byte()) << 16) |
-                                      (static_cast<std::uint32_t>(Byte()) << 8) | Byte());
-        return static_cast<double>(value) / 1000.0;
-      }
+      case 13:
+        return static_cast<double>(Int()) / 1000.0;
       case 14:
         return 1.0 + Byte() / 100.0;
       default:
         return static_cast<double>(Byte());
     }
-  }
-
-  // A colour word as a caller passes it: 24-bit RGB, 0 for none, or any other int.
-  int Color() {
-    const std::uint32_t value = (static_cast<std::uint32_t>(Byte()) << 24) |
-                                (static_cast<std::uint32_t>(Byte()) << 16) |
-                                (static_cast<std::uint32_t>(Byte()) << 8) | Byte();
-    return static_cast<int>(value);
   }
 
   // A short text: a known word, or up to 12 bytes of the input as they are.
@@ -128,7 +111,7 @@ class Input {
     if (kind < 160) return std::string(kWords[kind % std::size(kWords)]);
     std::string text;
     const std::size_t length = Byte() % 13;
-    for (std::size_t i = 0; i < length && !Done(); ++i) text += static_cast<char>(Byte());
+    for (std::size_t i = 0; i < length && !Empty(); ++i) text += static_cast<char>(Byte());
     return text;
   }
 
@@ -137,11 +120,6 @@ class Input {
     if (kind < 200) return std::string(kEventTokens[kind % kEventTokens.size()]);
     return Text();
   }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
 };
 
 // The records of the model by kind, in model order, taken before each command.
@@ -352,7 +330,7 @@ class Session {
 
   void Run(Input& in) {
     std::size_t steps = 0;
-    while (!in.Done() && steps < 64) {
+    while (!in.Empty() && steps < 64) {
       ++steps;
       Step(in);
     }
@@ -900,7 +878,7 @@ class Session {
       case 4:
         return Refusable(SetTrackReaperTrackGuid(p, track, in.Text()));
       case 5:
-        return Refusable(SetTrackColor(p, track, in.Color()));
+        return Refusable(SetTrackColor(p, track, in.Int()));
       case 6:
         return Refusable(SetTrackOverlayExtend(p, track, in.Flag()));
       case 7: {
@@ -929,7 +907,7 @@ class Session {
       case 2:
         return Refusable(SetTimeRangeName(p, range, in.Text()));
       case 3:
-        return Refusable(SetTimeRangeColor(p, range, in.Color()));
+        return Refusable(SetTimeRangeColor(p, range, in.Int()));
       case 4:
         return Refusable(SetTimeRangeEnd(p, range, in.Number()));
       case 5:
@@ -957,7 +935,7 @@ class Session {
       case 4:
         return FromChanged(SetSelectedTrackReaperTrackGuids(p, ids, in.Text()).changed);
       case 5:
-        return FromChanged(SetSelectedTrackColors(p, ids, in.Color()).changed);
+        return FromChanged(SetSelectedTrackColors(p, ids, in.Int()).changed);
       case 6:
         return FromChanged(SetSelectedTrackOverlayExtends(p, ids, in.Flag()).changed);
       default: {
@@ -1058,7 +1036,7 @@ void RunSession(Input& in) {
 }  // namespace vlt3
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  vlt3::Input in(data, size);
+  vlt3::Input in{{data, size}};
   vlt3::RunSession(in);
   return 0;
 }

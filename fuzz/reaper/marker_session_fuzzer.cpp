@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../fuzz_input.h"
 #include "host/reaper_host.h"
 #include "model/active_entities.h"
 #include "model/event_batch_edits.h"
@@ -59,23 +60,14 @@ void Trace(const char* what, const std::string& status) {
   if (Tracing()) std::fprintf(stderr, "%s: \"%s\"\n", what, status.c_str());
 }
 
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+struct Reader : vlt3::FuzzInput {
   // A length byte, then that many bytes, cut at a NUL as REAPER's C texts are.
   std::string Text() {
-    const std::size_t length = std::min<std::size_t>(Byte(), size_ - at_);
-    std::string text(reinterpret_cast<const char*>(data_ + at_), length);
-    at_ += length;
+    const std::size_t length = std::min<std::size_t>(Byte(), size - at);
+    std::string text(reinterpret_cast<const char*>(data + at), length);
+    at += length;
     return text.substr(0, text.find('\0'));
   }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
 };
 
 constexpr const char* kTokens[] = {"Go",  "Goto", "Off",   "Top", "Black On", "go",
@@ -599,7 +591,7 @@ class Session {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in(data, size);
+  Reader in{{data, size}};
   Session session;
   session.Play(in);
   return 0;

@@ -22,6 +22,7 @@
 
 #include "../../tests/sync/sync_show_fixture.h"
 #include "../../tests/sync/sync_test_doubles.h"
+#include "../fuzz_input.h"
 #include "model/cue_creation.h"
 #include "model/cue_deletion.h"
 #include "model/cue_edits.h"
@@ -75,16 +76,10 @@ vlt3::ShowProject FuzzShow() {
 }
 
 // The bytes of one local edit; past the end every read is 0.
-class EditReader {
+class EditReader : public vlt3::FuzzInput {
  public:
-  explicit EditReader(std::string_view bytes) : bytes_(bytes) {}
-
-  std::uint8_t Byte() {
-    if (bytes_.empty()) return 0;
-    const auto byte = static_cast<std::uint8_t>(bytes_.front());
-    bytes_.remove_prefix(1);
-    return byte;
-  }
+  explicit EditReader(std::string_view bytes)
+      : FuzzInput{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()} {}
 
   // Quarter seconds from -1 to 30.75, or a value that sits on an edge of the model's rules.
   double Number() {
@@ -106,7 +101,7 @@ class EditReader {
     const std::uint8_t byte = Byte();
     if (byte < 0x80) return std::string(kTexts[byte % kTexts.size()]);
     std::string text;
-    for (int count = byte % 8; count > 0 && !bytes_.empty(); --count) {
+    for (int count = byte % 8; count > 0 && !Empty(); --count) {
       text += static_cast<char>(Byte());
     }
     return text;
@@ -117,9 +112,6 @@ class EditReader {
     const std::uint8_t byte = Byte();
     return ids.empty() ? std::string() : ids[byte % ids.size()];
   }
-
- private:
-  std::string_view bytes_;
 };
 
 struct ModelIds {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_input.h"
+#include "../fuzz_input.h"
 #include "host/windowing/window_system.h"
 #include "platform/winapi/winapi.h"
 #include "support/main_window_double.h"

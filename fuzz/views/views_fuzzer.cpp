@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
+#include "../fuzz_input.h"
 #include "model/model_lookups.h"
 #include "model/product_identity_index.h"
 #include "support/fixed_metrics_backend.h"
