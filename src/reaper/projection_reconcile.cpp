@@ -532,25 +532,20 @@ class ProjectionPass {
     lane.locked = false;
     lane.defaultValue = 0;
     const RulerLaneProperties* reused = nullptr;
-    bool inShape = false;
     for (int32_t owned : discovery_.ownedLanes) {
       auto found = discovery_.lanes.find(owned);
       if (owned == 0 || found == discovery_.lanes.end()) continue;
       lane.index = owned;
-      inShape = RulerLanePropertiesMatch(found->second, lane);
-      if (inShape) {
-        reused = &found->second;
-        break;
+      if (RulerLanePropertiesMatch(found->second, lane)) {
+        sharedLane_ = owned;
+        RecordLane(found->second.guid);
+        return *sharedLane_;
       }
       // A user's marker on the shared lane keeps it; no other lane of theirs becomes one.
       if (!reused && !discovery_.foreignLanes.count(owned)) reused = &found->second;
     }
     lane.index = reused ? reused->index : discovery_.laneCount;
     sharedLane_ = lane.index;
-    if (inShape) {
-      RecordLane(reused->guid);
-      return *sharedLane_;
-    }
     MarkChanged();
     if (!apply_) return *sharedLane_;
     RulerLaneProperties written;
