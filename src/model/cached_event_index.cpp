@@ -1,6 +1,8 @@
 #include "model/cached_event_index.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <utility>
 
 #include "model/prefixed_id.h"
@@ -16,13 +18,30 @@ CachedEventIndex::CachedEventIndex(const ShowProject& project) {
   idEnds_.reserve(eventCount);
   ordinalOfPlace_.reserve(eventCount);
   shapes_.push_back({project.timecodes.data(), project.timecodes.size()});
+  // Each id probes the table at a random place, which misses the cache once the table outgrows
+  // it: the ids a few events ahead are hashed first and their slots fetched while the current
+  // one is added.
+  constexpr std::size_t kSlotsAhead = 8;
+  std::array<std::size_t, kSlotsAhead> hashesAhead{};  // by event index modulo kSlotsAhead
+  const auto hashAhead = [&](const std::vector<Event>& events, std::size_t e) {
+    if (e < events.size()) {
+      hashesAhead[e % kSlotsAhead] = std::hash<std::string_view>{}(events[e].id);
+      index_.PrefetchSlot(hashesAhead[e % kSlotsAhead]);
+    }
+  };
   for (const Timecode& timecode : project.timecodes) {
     shapes_.push_back({timecode.tracks.data(), timecode.tracks.size()});
     for (const TimecodeTrack& track : timecode.tracks) {
       shapes_.push_back({track.events.data(), track.events.size()});
-      for (const Event& event : track.events) {
+      for (std::size_t e = 0; e < kSlotsAhead; ++e) {
+        hashAhead(track.events, e);
+      }
+      for (std::size_t e = 0; e < track.events.size(); ++e) {
+        const Event& event = track.events[e];
+        const std::size_t hash = hashesAhead[e % kSlotsAhead];
+        hashAhead(track.events, e + kSlotsAhead);
         const std::size_t placeCount = index_.Places().size();
-        index_.Add(timecode, track, event);
+        index_.AddHashed(timecode, track, event, hash);
         if (index_.Places().size() > placeCount) {
           ordinalOfPlace_.push_back(idEnds_.size());
         }

@@ -112,7 +112,11 @@ SequenceEventTimeline IndexSequenceCues(const Sequence& sequence) {
 }
 
 bool CanEventJoinCueChain(const Event& event) {
-  return EventTokenCanTargetCue(event.token) && !(event.cue_target_hint && event.cueId.empty());
+  return CanEventJoinCueChain(event, EventTokenCanTargetCue(event.token));
+}
+
+bool CanEventJoinCueChain(const Event& event, bool tokenCanTargetCue) {
+  return tokenCanTargetCue && !(event.cue_target_hint && event.cueId.empty());
 }
 
 void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timecode,

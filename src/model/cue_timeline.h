@@ -50,6 +50,8 @@ SequenceEventTimeline IndexSequenceCues(const Sequence& sequence);
 // A "Go" or "Goto" event; one holding a hint and no cue id names a cue that does not exist and
 // stays out of the chain.
 bool CanEventJoinCueChain(const Event& event);
+// The same with the answer of EventTokenCanTargetCue for the event's token already at hand.
+bool CanEventJoinCueChain(const Event& event, bool tokenCanTargetCue);
 void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timecode,
                          const Event& event, std::uint32_t ordinal, std::uint32_t answer = 0);
 // Project time first; events within 1e-9 of each other keep model order.

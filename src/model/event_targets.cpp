@@ -88,10 +88,11 @@ ModelMutationResult SetCueTransitionDuration(ShowProject& project, std::string_v
 }
 
 // Builds every sequence's event timeline in one walk over the model and walks each in time
-// order. `visit(timecode, track, event, ordinal)` sees every event in model order and returns the
-// answer its timeline item carries (the caller's slot plus one, 0 for none); `fire(sequence, item,
-// cue)` is then called for each answering timeline item that fires a cue. A timeline without an
-// answering item is neither sorted nor walked.
+// order. `visit(timecode, track, event, ordinal, tokenCanTargetCue)` sees every event in model
+// order, with whether its token can target a cue (asked once per event for the visit and the
+// chain), and returns the answer its timeline item carries (the caller's slot plus one, 0 for
+// none); `fire(sequence, item, cue)` is then called for each answering timeline item that fires a
+// cue. A timeline without an answering item is neither sorted nor walked.
 template <typename Visit, typename Fire>
 EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& project, Visit visit,
                                                           Fire fire) {
@@ -132,9 +133,10 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
       for (const Event& event : track.events) {
         const std::uint32_t eventOrdinal = ordinal++;
         ++counted.eventsVisited;
-        const std::uint32_t answer = visit(timecode, track, event, eventOrdinal);
+        const bool tokenCanTargetCue = EventTokenCanTargetCue(event.token);
+        const std::uint32_t answer = visit(timecode, track, event, eventOrdinal, tokenCanTargetCue);
         if (timeline == nullptr || timeline->sequence->cues.empty() ||
-            !CanEventJoinCueChain(event)) {
+            !CanEventJoinCueChain(event, tokenCanTargetCue)) {
           continue;
         }
         AppendTimelineEvent(*timeline, timecode, event, eventOrdinal, answer);
@@ -240,9 +242,9 @@ EffectiveEventTargetMap ResolveEffectiveEventTargetsById(
   const EffectiveEventTargetResolutionStats counted = WalkSequenceTimelines(
       project,
       [&](const Timecode& /*timecode*/, const TimecodeTrack& track, const Event& event,
-          std::uint32_t /*ordinal*/) {
+          std::uint32_t /*ordinal*/, bool tokenCanTargetCue) {
         EffectiveEventTarget unresolved;
-        unresolved.tokenCanTargetCue = EventTokenCanTargetCue(event.token);
+        unresolved.tokenCanTargetCue = tokenCanTargetCue;
         const auto [slot, inserted] = targets.try_emplace(event.id, std::move(unresolved));
         if (inserted) {
           firstSequenceIds.emplace(slot->first, track.sequenceId);
@@ -386,7 +388,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   WalkSequenceTimelines(
       project,
       [&](const Timecode& timecode, const TimecodeTrack& track, const Event& event,
-          std::uint32_t /*ordinal*/) {
+          std::uint32_t /*ordinal*/, bool tokenCanTargetCue) {
         const std::size_t found = selected.FindAfter(previous, event.id);
         if (found == SelectionIdPositions::kNone) {
           return std::uint32_t{0};
@@ -404,7 +406,7 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
           entry.track = &track;
           entry.positionSeconds = event.positionSeconds;
           entry.idIndex = idIndex;
-          entry.tokenCanTargetCue = EventTokenCanTargetCue(event.token);
+          entry.tokenCanTargetCue = tokenCanTargetCue;
           entry.editRefusal = trackEditability->RefusalOf(event);
           first = static_cast<std::uint32_t>(picked.size());
           return first;

@@ -304,6 +304,11 @@ std::size_t EventIdIndex::SlotOf(std::string_view id, std::size_t hash) const {
 }
 
 void EventIdIndex::Add(const Timecode& timecode, const TimecodeTrack& track, const Event& event) {
+  AddHashed(timecode, track, event, std::hash<std::string_view>{}(event.id));
+}
+
+void EventIdIndex::AddHashed(const Timecode& timecode, const TimecodeTrack& track,
+                             const Event& event, std::size_t hash) {
   if (places_.size() * 2 >= slots_.size()) {
     // Grows only when the count given to Reserve was short.
     std::vector<EventPlace> places = std::move(places_);
@@ -312,7 +317,6 @@ void EventIdIndex::Add(const Timecode& timecode, const TimecodeTrack& track, con
       Add(*place.timecode, *place.track, *place.event);
     }
   }
-  const std::size_t hash = std::hash<std::string_view>{}(event.id);
   const std::size_t slot = SlotOf(event.id, hash);
   if (slots_[slot] != 0) {
     // A later event with a repeated id; the first one answers.

@@ -94,6 +94,13 @@ class EventIdIndex {
 
   void Reserve(std::size_t count);
   void Add(const Timecode& timecode, const TimecodeTrack& track, const Event& event);
+  // The same with the id's hash already computed.
+  void AddHashed(const Timecode& timecode, const TimecodeTrack& track, const Event& event,
+                 std::size_t hash);
+  // Fetches the slot an id with the hash probes first, for an AddHashed a few events later.
+  void PrefetchSlot(std::size_t hash) const {
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
   std::size_t SlotOf(std::string_view id, std::size_t hash) const;
 
   std::vector<EventPlace> places_;
