@@ -98,8 +98,10 @@ class EventIdIndex {
   void AddHashed(const Timecode& timecode, const TimecodeTrack& track, const Event& event,
                  std::size_t hash);
   // Fetches the slot an id with the hash probes first, for an AddHashed a few events later.
-  void PrefetchSlot(std::size_t hash) const {
+  void PrefetchSlot([[maybe_unused]] std::size_t hash) const {
+#if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#endif
   }
   std::size_t SlotOf(std::string_view id, std::size_t hash) const;
 
