@@ -111,12 +111,13 @@ std::string WithoutAttachments(const std::string& text) {
   return ProjectStateCodec::Serialize(model);
 }
 
-// Product ids counted from one, or a source that runs dry after some.
-vlt3::ProductIdGenerator CountedIds(int dryAfter) {
-  auto next = std::make_shared<int>(0);
-  return [next, dryAfter]() -> std::optional<std::string> {
-    if (dryAfter >= 0 && *next >= dryAfter) return std::nullopt;
-    const std::string digits = std::to_string(++*next);
+// Product ids from the window's one counter, as a source that serves every load; or one that
+// runs dry after some.
+vlt3::ProductIdGenerator CountedIds(const std::shared_ptr<int>& counter, int dryAfter) {
+  const int dryAt = dryAfter >= 0 ? *counter + dryAfter : -1;
+  return [counter, dryAt]() -> std::optional<std::string> {
+    if (dryAt >= 0 && *counter >= dryAt) return std::nullopt;
+    const std::string digits = std::to_string(++*counter);
     return "P" + std::string(21 - digits.size(), '0') + digits;
   };
 }
@@ -430,7 +431,7 @@ class Session {
     options.preserveRuntimeState = !(flags & 4);
     options.keepModelWhenStateMissing = flags & 8;
     options.resetCueOrigins = flags & 16;
-    if (flags & 32) options.productIdGenerator = CountedIds(more & 1 ? more >> 1 : -1);
+    if (flags & 32) options.productIdGenerator = CountedIds(ids_, more & 1 ? more >> 1 : -1);
     if (flags & 64 && !newest_.empty()) options.pendingNativeGuids.insert(newest_);
     // The stored model lost, as in a project file saved without it.
     if (more & 128) ProjectStateStore::ClearProjectState(nullptr);
@@ -627,6 +628,7 @@ class Session {
   ShowProject live_ = ShowProject::CreateEmpty();
   std::map<std::string, ForeignMarker> foreign_;
   std::string newest_;
+  std::shared_ptr<int> ids_ = std::make_shared<int>(0);
 };
 
 }  // namespace
