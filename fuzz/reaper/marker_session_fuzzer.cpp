@@ -14,28 +14,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "../fuzz_input.h"
 #include "host/reaper_host.h"
+#include "marker_session_support.h"
 #include "model/active_entities.h"
 #include "model/event_batch_edits.h"
 #include "model/event_creation.h"
 #include "model/event_edits.h"
 #include "model/model_lookups.h"
 #include "model/property_edits.h"
-#include "model/show_fixture.h"
 #include "persistence/project_state_codec.h"
 #include "reaper/event_projection.h"
 #include "reaper/projection_adoption.h"
 #include "reaper/projection_reconcile.h"
 #include "reaper/reaper_api.h"
-#include "support/model_invariants.h"
 
 namespace {
 
@@ -44,104 +40,19 @@ using vlt3::ShowProject;
 using vlt3::host::HostMarker;
 using vlt3::reaper::NativeMarkerRegionGuidSet;
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "marker session check failed: %s\n", what);
-  std::abort();
-}
-#define CHECK(condition) Check(condition, #condition)
-
-// With VLT3_FUZZ_TRACE set, each step says what it found, for reading a finding.
-bool Tracing() {
-  static const bool enabled = std::getenv("VLT3_FUZZ_TRACE") != nullptr;
-  return enabled;
-}
-void Trace(const char* what, const std::string& status) {
-  if (Tracing()) std::fprintf(stderr, "%s: \"%s\"\n", what, status.c_str());
-}
-
-struct Reader : vlt3::FuzzInput {
-  // A length byte, then that many bytes, cut at a NUL as REAPER's C texts are.
-  std::string Text() {
-    const std::size_t length = std::min<std::size_t>(Byte(), size - at);
-    std::string text(reinterpret_cast<const char*>(data + at), length);
-    at += length;
-    return text.substr(0, text.find('\0'));
-  }
-};
-
-constexpr const char* kTokens[] = {"Go",  "Goto", "Off",   "Top", "Black On", "go",
-                                   "Go+", "Load", "Empty", "",    "Goto Goto"};
-constexpr const char* kNumbers[] = {"1",  "2.5", "3",   "7",   "8",   "9",  "1.0", "01",
-                                    "-1", "1e2", "nan", "inf", "2,5", " 3", "0x1", "8.000"};
-
-template <typename T, std::size_t N>
-const T& Pick(const T (&table)[N], std::uint8_t byte) {
-  return table[byte % N];
-}
-
-// "tc-a" (active, offset 10 s) holds "trk-1" on sequence "seq-1": ev-1 (Goto cue-1 "Intro"),
-// ev-2 and ev-6 at one position, ev-3 (Go without a cue) and the locked ev-7; and "trk-2"
-// without a sequence: ev-4, at the same absolute time as tc-b's ev-5 on "trk-3".
-ShowProject BuildShow() {
-  using vlt3::test::AddEvent;
-  using vlt3::test::AddSequence;
-  using vlt3::test::AddTimecode;
-  using vlt3::test::AddTrack;
-  ShowProject show = ShowProject::CreateEmpty();
-  show.EnsureDefaults();
-  vlt3::Sequence& sequence = AddSequence(
-      show, "seq-1", {{"cue-1", 1}, {"cue-2", 2.5}, {"cue-3", 3}, {"cue-4", 7}, {"cue-5", 8}});
-  sequence.name = "Front";
-  sequence.cues[0].name = "Intro";
-  sequence.cues[1].name = "Verse";
-  sequence.cues[4].madeForEventId = "ev-6";
-  vlt3::Timecode& a = AddTimecode(show, "tc-a", 10, 600);
-  a.name = "Main";
-  vlt3::TimecodeTrack& main = AddTrack(a, "trk-1", "seq-1");
-  main.name = "Main";
-  main.color = 0x112233;
-  AddEvent(main, "ev-1", 1.0, "Goto", "cue-1");
-  AddEvent(main, "ev-2", 4.0, "Goto", "cue-2");
-  AddEvent(main, "ev-3", 6.0, "Go");
-  AddEvent(main, "ev-6", 4.0, "Goto", "cue-5");
-  AddEvent(main, "ev-7", 8.0, "Goto", "cue-4", vlt3::EntityState::kLocked);
-  vlt3::TimecodeTrack& lights = AddTrack(a, "trk-2");
-  lights.name = "Lights";
-  AddEvent(lights, "ev-4", 95.0, "Go");
-  vlt3::Timecode& b = AddTimecode(show, "tc-b", 100, 700);
-  vlt3::TimecodeTrack& other = AddTrack(b, "trk-3");
-  other.name = "Other";
-  AddEvent(other, "ev-5", 5.0, "Off");
-  vlt3::SetActiveTimecode(show, "tc-a");
-  return show;
-}
-
-void CheckModel(const ShowProject& model) {
-  CHECK(vlt3::test::CollectModelInvariantViolations(model).empty());
-  const std::string text = vlt3::ProjectStateCodec::Serialize(model);
-  ShowProject reloaded;
-  std::string status;
-  CHECK(vlt3::ProjectStateCodec::Deserialize(text, reloaded, status));
-  CHECK(vlt3::ProjectStateCodec::Serialize(reloaded) == text);
-}
-
-// A marker or region of the user's, as it must stay.
-struct ForeignMarker {
-  bool region = false;
-  std::string name;
-  double start = 0;
-  double end = 0;
-  int lane = 0;
-  int color = 0;
-  bool hidden = false;
-};
+using vlt3::fuzz::CheckModel;
+using vlt3::fuzz::ForeignMarker;
+using vlt3::fuzz::kTokens;
+using vlt3::fuzz::Pick;
+using vlt3::fuzz::Reader;
+using vlt3::fuzz::Trace;
+using vlt3::fuzz::Tracing;
 
 class Session {
  public:
   Session() {
     vlt3::reaper::InitAPI(host_.Info());
-    model_ = BuildShow();
+    model_ = vlt3::fuzz::BuildShow();
     ReconcileAndCheck(ShowProject{});
   }
   ~Session() { vlt3::reaper::InitAPI(nullptr); }
@@ -219,79 +130,12 @@ class Session {
     return events.empty() ? std::string() : events[byte % events.size()]->id;
   }
 
-  // A start for a marker now at `start`: dragged a little or far, to 0, before 0, very far, onto
-  // another marker, or by less than the placement tolerance.
-  double NewStart(Reader& in, double start) {
-    const std::uint8_t mode = in.Byte();
-    const std::uint8_t value = in.Byte();
-    switch (mode % 8) {
-      case 0:
-        return start + static_cast<std::int8_t>(value) * 0.01;
-      case 1:
-        return start + static_cast<std::int8_t>(value);
-      case 2:
-        return 0;
-      case 3:
-        return -(value + 1) * 0.25;
-      case 4: {
-        constexpr double kFar[] = {3599.99, 3600, 86400, 1e7, 1e9, 1e12, 1e15, 1e300};
-        return Pick(kFar, value);
-      }
-      case 5: {
-        const std::vector<HostMarker*>& markers = Project().markers;
-        return markers.empty() ? start : markers[value % markers.size()]->start;
-      }
-      case 6:
-        return start + (value % 16) * 0.001;
-      default:
-        return value * 0.5;
-    }
-  }
-
-  // The name typed over `current`: any text, one word of it replaced (by any text, a token or
-  // a number), another marker's name, or a long text.
+  double NewStart(Reader& in, double start) { return vlt3::fuzz::NewStart(in, Project(), start); }
   std::string NewName(Reader& in, const std::string& current) {
-    const std::uint8_t mode = in.Byte();
-    std::string name;
-    if (mode % 6 == 0) {
-      name = in.Text();
-    } else if (mode % 6 == 4) {
-      const std::vector<HostMarker*>& markers = Project().markers;
-      const std::uint8_t which = in.Byte();
-      name = markers.empty() ? current : markers[which % markers.size()]->name;
-    } else if (mode % 6 == 5) {
-      const std::string unit = in.Text();
-      const std::size_t length = 3900 + in.Byte();
-      name = current + ' ';
-      while (!unit.empty() && name.size() < length) name += unit;
-    } else {
-      std::vector<std::string> words;
-      std::size_t from = 0;
-      while (true) {
-        const std::size_t space = current.find(' ', from);
-        words.push_back(current.substr(from, space - from));
-        if (space == std::string::npos) break;
-        from = space + 1;
-      }
-      const std::size_t which = in.Byte() % words.size();
-      words[which] = mode % 6 == 1   ? in.Text()
-                     : mode % 6 == 2 ? std::string(Pick(kTokens, in.Byte()))
-                                     : std::string(Pick(kNumbers, in.Byte()));
-      for (const std::string& word : words) {
-        if (!name.empty()) name += ' ';
-        name += word;
-      }
-    }
-    // REAPER reads names into 4096-byte buffers.
-    if (name.size() > 4095) name.resize(4095);
-    return name;
+    return vlt3::fuzz::NewName(in, Project(), current);
   }
-
   void MoveMarker(HostMarker* marker, double start) {
-    if (!std::isfinite(start)) return;
-    marker->start = start;
-    if (!marker->isRegion || marker->end < start) marker->end = start;
-    Project().RepositionMarker(marker);
+    vlt3::fuzz::MoveMarker(Project(), marker, start);
   }
 
   void MoveProjectionMarker(Reader& in) {

@@ -233,6 +233,12 @@ class Adoption {
       if (const NativeMarkerRegion* mirrored = FindNativeMarkerRegionByGuid(model_, guid)) {
         NativeMarkerRegion moved = *mirrored;
         moved.laneNumber = ejection_.lane;
+        // The ordinary lane shows it in another colour, and maybe where a hidden lane did not.
+        NativeMarkerRegionProperties shown;
+        if (GetNativeMarkerRegionByGuid(guid, shown)) {
+          moved.displayedColor = shown.displayedColor;
+          moved.visible = shown.visible;
+        }
         if (UpsertNativeMarkerRegion(model_, moved).changed) result_.changed = true;
       }
     }

@@ -14,6 +14,7 @@
 #include "persistence/project_state_store.h"
 #include "projected_show_fixture.h"
 #include "reaper/marker_import.h"
+#include "reaper/native_markers.h"
 
 namespace vlt3::reaper {
 namespace {
@@ -244,6 +245,29 @@ TEST_F(ModelReloadTest, AReloadAdoptsMovesAndKeepsTheWindowsState) {
   // Once the model holds the pending marker it is mirrored like any other.
   ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
   EXPECT_NE(FindNativeMarkerRegionByGuid(model, freshGuid), nullptr);
+}
+
+// A marker of the user's that the load returns from a hidden, coloured projection lane is
+// mirrored as it shows on the ordinary lane, so the next load finds nothing to store.
+TEST_F(ModelReloadTest, AMarkerReturnedFromAProjectionLaneIsMirroredWhereItLands) {
+  host::HostMarker* foreign = host.AddMarker(&Project(), false, 50, 50, "user", -1, 0);
+  foreign->lane = MarkerOf("ev-1")->lane;
+  host::HostRulerLane& lane = Project().lanes[static_cast<size_t>(foreign->lane)];
+  lane.color = 0x1112233;
+  lane.hidden = true;
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  ASSERT_EQ(foreign->lane, 0);
+  NativeMarkerRegionProperties shown;
+  ASSERT_TRUE(GetNativeMarkerRegionByGuid(host::FormatGuid(foreign->guid), shown));
+  const NativeMarkerRegion* mirrored = FindNativeMarkerRegionByGuid(model, shown.guid);
+  ASSERT_NE(mirrored, nullptr);
+  EXPECT_EQ(mirrored->laneNumber, 0);
+  EXPECT_EQ(mirrored->displayedColor, shown.displayedColor);
+  EXPECT_TRUE(mirrored->visible);
+
+  const std::string stored = ProjectStateCodec::Serialize(StoredModel());
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  EXPECT_EQ(ProjectStateCodec::Serialize(StoredModel()), stored);
 }
 
 TEST_F(ModelReloadTest, AnUndoneCommitReloadsToTheModelAndMarkersBefore) {
