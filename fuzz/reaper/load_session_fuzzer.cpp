@@ -45,6 +45,7 @@ using vlt3::ProjectStateCodec;
 using vlt3::ProjectStateStore;
 using vlt3::ShowProject;
 using vlt3::fuzz::CheckModel;
+using vlt3::fuzz::EventsOf;
 using vlt3::fuzz::ForeignMarker;
 using vlt3::fuzz::kNumbers;
 using vlt3::fuzz::kTokens;
@@ -193,37 +194,14 @@ class Session {
  private:
   vlt3::host::HostProject& Project() { return *host_.CurrentProject(); }
 
-  HostMarker* Find(const std::string& guid) {
-    GUID parsed{};
-    if (!vlt3::host::TryParseGuid(guid, &parsed)) return nullptr;
-    return Project().FindMarkerByGuid(parsed);
-  }
-  bool IsForeign(const HostMarker* marker) const {
-    return foreign_.count(vlt3::host::FormatGuid(marker->guid)) > 0;
-  }
+  HostMarker* Find(const std::string& guid) { return vlt3::fuzz::FindMarker(Project(), guid); }
+  bool IsForeign(const HostMarker* marker) const { return vlt3::fuzz::IsForeign(foreign_, marker); }
   HostMarker* PickMarker(std::uint8_t byte, bool foreign) {
-    std::vector<HostMarker*> markers;
-    for (HostMarker* marker : Project().markers) {
-      if (IsForeign(marker) == foreign) markers.push_back(marker);
-    }
-    return markers.empty() ? nullptr : markers[byte % markers.size()];
+    return vlt3::fuzz::PickMarker(Project(), foreign_, byte, foreign);
   }
   HostMarker* AnyMarker(std::uint8_t byte) {
     const std::vector<HostMarker*>& markers = Project().markers;
     return markers.empty() ? nullptr : markers[byte % markers.size()];
-  }
-  static std::vector<const Event*> Events(const ShowProject& model) {
-    std::vector<const Event*> events;
-    for (const vlt3::Timecode& timecode : model.timecodes) {
-      for (const vlt3::TimecodeTrack& track : timecode.tracks) {
-        for (const Event& event : track.events) events.push_back(&event);
-      }
-    }
-    return events;
-  }
-  std::string PickEventId(const ShowProject& model, std::uint8_t byte) {
-    const std::vector<const Event*> events = Events(model);
-    return events.empty() ? std::string() : events[byte % events.size()]->id;
   }
   std::string PickTrackId(const ShowProject& model, std::uint8_t byte) {
     std::vector<std::string> ids;
@@ -337,7 +315,7 @@ class Session {
     const std::uint8_t what = in.Byte();
     const std::uint8_t value = in.Byte();
     ShowProject candidate = live_;
-    const std::string eventId = PickEventId(candidate, value);
+    const std::string eventId = vlt3::fuzz::PickEventId(candidate, value);
     vlt3::DisplayProfile* profile = vlt3::FindActiveDisplayProfile(candidate);
     Trace("model edit", std::to_string(what % 12) + " " + eventId + " " + std::to_string(value));
     switch (what % 12) {
@@ -348,7 +326,7 @@ class Session {
         vlt3::DeleteEventById(candidate, eventId);
         break;
       case 2: {
-        if (Events(candidate).size() >= 16) return;
+        if (EventsOf(candidate).size() >= 16) return;
         const std::uint8_t number = in.Byte();
         std::optional<double> cueNumber;
         if (number % 4 != 0) cueNumber = number % 16 * 0.5;
@@ -385,7 +363,7 @@ class Session {
         vlt3::SetActiveTrack(live_, PickTrackId(live_, value));
         return;
       case 10: {
-        const std::vector<const Event*> events = Events(live_);
+        const auto events = EventsOf(live_);
         vlt3::SelectionIdSet ids;
         for (std::size_t i = 0; i < events.size() && i < 8; ++i) {
           if (value & (1u << i)) ids.insert(events[i]->id);
@@ -585,7 +563,7 @@ class Session {
   // Every marker imported is bound to one event.
   void CheckImports() {
     std::set<std::string> imported;
-    for (const Event* event : Events(live_)) {
+    for (const Event* event : EventsOf(live_)) {
       for (const vlt3::ExternalBinding& binding : event->bindings) {
         if (binding.type == vlt3::reaper::kNativeMarkerImportGuidBinding) {
           CHECK(imported.insert(binding.value).second);
@@ -596,7 +574,7 @@ class Session {
 
   // An event of the stored model goes only with its projection marker.
   void CheckEventsKept(const ShowProject& stored) {
-    for (const Event* event : Events(stored)) {
+    for (const Event* event : EventsOf(stored)) {
       if (vlt3::FindEvent(live_, event->id) != nullptr) continue;
       const std::vector<std::string> guids = vlt3::reaper::FindProjectionGuids(event->bindings);
       if (vlt3::fuzz::Tracing()) std::fprintf(stderr, "event %s gone\n", event->id.c_str());

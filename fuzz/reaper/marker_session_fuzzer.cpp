@@ -93,42 +93,16 @@ class Session {
  private:
   vlt3::host::HostProject& Project() { return *host_.CurrentProject(); }
 
-  HostMarker* Find(const std::string& guid) {
-    GUID parsed{};
-    if (!vlt3::host::TryParseGuid(guid, &parsed)) return nullptr;
-    return Project().FindMarkerByGuid(parsed);
-  }
-  bool IsForeign(const HostMarker* marker) const {
-    return foreign_.count(vlt3::host::FormatGuid(marker->guid)) > 0;
-  }
+  HostMarker* Find(const std::string& guid) { return vlt3::fuzz::FindMarker(Project(), guid); }
+  bool IsForeign(const HostMarker* marker) const { return vlt3::fuzz::IsForeign(foreign_, marker); }
   // The byte-chosen marker of the projection (any marker REAPER holds that is not the user's).
   HostMarker* PickProjectionMarker(std::uint8_t byte) {
-    std::vector<HostMarker*> markers;
-    for (HostMarker* marker : Project().markers) {
-      if (!IsForeign(marker)) markers.push_back(marker);
-    }
-    return markers.empty() ? nullptr : markers[byte % markers.size()];
+    return vlt3::fuzz::PickMarker(Project(), foreign_, byte, false);
   }
   HostMarker* PickForeignMarker(std::uint8_t byte) {
-    std::vector<HostMarker*> markers;
-    for (HostMarker* marker : Project().markers) {
-      if (IsForeign(marker)) markers.push_back(marker);
-    }
-    return markers.empty() ? nullptr : markers[byte % markers.size()];
+    return vlt3::fuzz::PickMarker(Project(), foreign_, byte, true);
   }
-  std::vector<Event*> Events() {
-    std::vector<Event*> events;
-    for (vlt3::Timecode& timecode : model_.timecodes) {
-      for (vlt3::TimecodeTrack& track : timecode.tracks) {
-        for (Event& event : track.events) events.push_back(&event);
-      }
-    }
-    return events;
-  }
-  std::string PickEventId(std::uint8_t byte) {
-    const std::vector<Event*> events = Events();
-    return events.empty() ? std::string() : events[byte % events.size()]->id;
-  }
+  std::vector<Event*> Events() { return vlt3::fuzz::EventsOf(model_); }
 
   double NewStart(Reader& in, double start) { return vlt3::fuzz::NewStart(in, Project(), start); }
   std::string NewName(Reader& in, const std::string& current) {
@@ -230,7 +204,7 @@ class Session {
     if (pendingUserEdits_) UserStep();
     const ShowProject previous = model_;
     const std::uint8_t what = in.Byte();
-    const std::string eventId = PickEventId(in.Byte());
+    const std::string eventId = vlt3::fuzz::PickEventId(model_, in.Byte());
     const std::uint8_t value = in.Byte();
     vlt3::DisplayProfile& profile = *vlt3::FindActiveDisplayProfile(model_);
     Trace("model edit", std::to_string(what % 13) + " " + eventId + " " + std::to_string(value));

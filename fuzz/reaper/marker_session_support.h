@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,46 @@ struct ForeignMarker {
   bool hidden = false;
   int number = 0;  // checked only where REAPER's numbers are part of the session
 };
+
+// The marker REAPER holds under the GUID, or null.
+inline host::HostMarker* FindMarker(host::HostProject& project, const std::string& guid) {
+  GUID parsed{};
+  if (!host::TryParseGuid(guid, &parsed)) return nullptr;
+  return project.FindMarkerByGuid(parsed);
+}
+
+inline bool IsForeign(const std::map<std::string, ForeignMarker>& foreign,
+                      const host::HostMarker* marker) {
+  return foreign.count(host::FormatGuid(marker->guid)) > 0;
+}
+
+// The byte-chosen marker among the user's (`ofUser`) or the others REAPER holds; null for none.
+inline host::HostMarker* PickMarker(host::HostProject& project,
+                                    const std::map<std::string, ForeignMarker>& foreign,
+                                    std::uint8_t byte, bool ofUser) {
+  std::vector<host::HostMarker*> markers;
+  for (host::HostMarker* marker : project.markers) {
+    if (IsForeign(foreign, marker) == ofUser) markers.push_back(marker);
+  }
+  return markers.empty() ? nullptr : markers[byte % markers.size()];
+}
+
+// The model's events in model order.
+template <typename Model>
+auto EventsOf(Model& model) {
+  std::vector<decltype(&model.timecodes.front().tracks.front().events.front())> events;
+  for (auto& timecode : model.timecodes) {
+    for (auto& track : timecode.tracks) {
+      for (auto& event : track.events) events.push_back(&event);
+    }
+  }
+  return events;
+}
+
+inline std::string PickEventId(const ShowProject& model, std::uint8_t byte) {
+  const auto events = EventsOf(model);
+  return events.empty() ? std::string() : events[byte % events.size()]->id;
+}
 
 // A start for a marker now at `start`: dragged a little or far, to 0, before 0, very far, onto
 // another marker, or by less than the placement tolerance.
