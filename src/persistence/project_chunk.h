@@ -44,6 +44,9 @@ struct ProjectChunkContents {
   // The block held more hex than any text the store accepts; the collected hex was dropped.
   bool stateHexTooLarge = false;
   bool uiHexTooLarge = false;
+  // The body lines as read (ReadProjectChunk only), so that a block whose model cannot be taken
+  // can be written back as it came; empty when they outgrew what the store accepts.
+  std::vector<std::string> bodyLines;
 };
 
 // Takes one body line; returns false at the block's end line.
@@ -55,8 +58,6 @@ ProjectChunkContents ReadProjectChunk(ProjectStateContext& context, bool isUndo)
 struct ProjectChunkSpec {
   std::optional<std::uint64_t> selectionUndoStep;  // undo states only
   std::string stateText;
-  // Hex kept as delivered by a block that could not be decoded; written instead of stateText.
-  std::optional<std::string> rawStateHex;
   std::optional<std::string> uiText;
 };
 
