@@ -191,6 +191,14 @@ ShowProject BuildShow() {
 
 std::string Text(const ShowProject& model) { return ProjectStateCodec::Serialize(model); }
 
+// A text with a control character other than a line feed is refused by the store itself.
+bool Storable(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\n') return false;
+  }
+  return true;
+}
+
 template <typename T, std::size_t N>
 const T& Pick(const T (&table)[N], std::uint8_t byte) {
   return table[byte % N];
@@ -403,11 +411,7 @@ class Session {
   void AfterCommit(bool committed, const Side& side, const ShowProject& candidate, bool undoPoint,
                    const std::string& label, const std::string& message, const char* where) {
     const std::string text = Text(candidate);
-    // A model whose text holds a control character is refused by the store itself.
-    bool storable = true;
-    for (const char c : text)
-      storable = storable && (static_cast<unsigned char>(c) >= 0x20 || c == '\n');
-    if (side.fails || !storable) {
+    if (side.fails || !Storable(text)) {
       if (committed) Finding("a failed commit reported success", where);
       if (message.empty()) Finding("a failed commit gave no reason", where);
       // REAPER closes the begun undo block with the failure's label, over the unchanged model.
@@ -606,6 +610,14 @@ class Session {
           !SameBytes(StateHex(saved), StateHex(damagedLines))) {
         Finding("a save after a refused load lost the block's bytes",
                 "--- damaged\n" + text + "\n--- saved\n" + ReadFile(again));
+      }
+    }
+    // A project that handed out its model takes the user's next edit.
+    if (windowLoaded && Storable(Text(window))) {
+      std::string failure;
+      if (!vlt3::reaper::CommitProjectStateChange(window, "VLT3: Rename track", nullptr,
+                                                  &failure)) {
+        Finding("a project whose model loaded refuses commits", failure);
       }
     }
     if (!host_.CloseProject(host_.CurrentProjectIndex(), &error)) Finding("close failed", error);

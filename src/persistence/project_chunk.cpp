@@ -113,27 +113,28 @@ bool CollectProjectChunkLine(std::string_view line, bool isUndo, ProjectChunkCon
   return true;
 }
 
-ProjectChunkContents ReadProjectChunk(ProjectStateContext& context, bool isUndo) {
+ProjectChunkContents ReadProjectChunk(ProjectStateContext& context, bool isUndo,
+                                      std::string_view firstLine) {
   ProjectChunkContents contents;
+  contents.lines.emplace_back(StripLineEnds(firstLine));
   std::array<char, kProjectChunkLineBufferSize> buffer{};
   std::size_t bodyBytes = 0;
-  bool keepBody = true;
   for (;;) {
     buffer.fill('\0');
     if (context.GetLine(buffer.data(), static_cast<int>(buffer.size())) != 0) break;
     buffer.back() = '\0';
     const std::string_view line(buffer.data());
     if (!CollectProjectChunkLine(line, isUndo, contents)) break;
-    if (!keepBody) continue;
+    if (contents.linesTooLarge) continue;
     bodyBytes += line.size();
     // The line prefixes on top of the largest hex the store takes.
     if (bodyBytes > kMaxHexLength + kMaxHexLength / 8) {
-      keepBody = false;
-      contents.bodyLines.clear();
-      contents.bodyLines.shrink_to_fit();
+      contents.linesTooLarge = true;
+      contents.lines.clear();
+      contents.lines.shrink_to_fit();
       continue;
     }
-    contents.bodyLines.emplace_back(StripLineEnds(line));
+    contents.lines.emplace_back(StripLineEnds(line));
   }
   return contents;
 }

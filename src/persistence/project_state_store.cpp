@@ -26,7 +26,7 @@ struct CachedProjectConfigState {
   bool uiStatePresent = false;
   std::string uiStateText;
   std::uint64_t selectionUndoStep = 0;
-  // Body lines of a loaded block whose model could not be taken, written back unchanged by a
+  // Lines of a loaded block whose model could not be taken, written back unchanged by a
   // project file save so that the file keeps what it was loaded with: while no model is stored,
   // or while the stored text is still the unreadable one the block was taken as.
   std::optional<std::vector<std::string>> undeliveredBlock;
@@ -111,9 +111,9 @@ void RememberState(ReaProject* project, std::string text) {
 // `text` is what the block was stored as, when it could be; none when nothing was stored.
 void KeepUndeliveredBlock(ReaProject* project, const ProjectChunkContents& contents,
                           std::optional<std::string> text) {
-  if (contents.bodyLines.empty()) return;
+  if (contents.linesTooLarge) return;
   CachedProjectConfigState& entry = CachedStateForProject(project);
-  entry.undeliveredBlock = contents.bodyLines;
+  entry.undeliveredBlock = contents.lines;
   entry.undeliveredText = std::move(text);
 }
 
@@ -215,6 +215,23 @@ void KeepLiveIdentity(ReaProject* project, std::string& text) {
   text = ProjectStateCodec::Serialize(restored);
 }
 
+// A block that was seen but could not be taken leaves its load pending for good; a model that
+// REAPER's ext-state holds all the same (its own copy from the project file) ends it, so that
+// the project can store its edits again.
+void EndFailedLoadOnceStored(ReaProject* project) {
+  const ProjectConfigLoadState* pending = FindPendingLoad(project);
+  if (pending && pending->chunkSeen) s_projectConfigLoads.erase(project);
+}
+
+bool HoldsReadableModel(ReaProject* project) {
+  std::string text;
+  bool found = false;
+  ShowProject model;
+  std::string status;
+  return ReadExtStateValueWithSerializedKeyFallback(project, kProjectStateKey, text, found) &&
+         found && ProjectStateCodec::Deserialize(text, model, status);
+}
+
 bool PersistRestoredModel(ReaProject* project, const ShowProject& model) {
   if (!s_setProjExtState) return false;
   std::string text = ProjectStateCodec::Serialize(model);
@@ -307,7 +324,7 @@ bool ProcessProjectConfigLine(const char* line, ProjectStateContext* context, bo
   if (!line || !IsProjectChunkFirstLine(line)) return false;
   if (!context) return true;
   try {
-    const ProjectChunkContents contents = ReadProjectChunk(*context, isUndo);
+    const ProjectChunkContents contents = ReadProjectChunk(*context, isUndo, line);
     ReaProject* project = ResolveHandlerProject();
     if (isUndo) CachedStateForProject(project).selectionUndoStep = contents.selectionUndoStep;
     if (ProjectConfigLoadState* pending = FindPendingLoad(project)) pending->chunkSeen = true;
@@ -322,10 +339,10 @@ bool ProcessProjectConfigLine(const char* line, ProjectStateContext* context, bo
 }
 
 // A kept block as it came, but for the UI text, which is written as it is now.
-std::vector<std::string> KeptBlockLines(const std::vector<std::string>& body,
+std::vector<std::string> KeptBlockLines(const std::vector<std::string>& block,
                                         const std::optional<std::string>& ui) {
-  std::vector<std::string> lines{std::string(kProjectChunkOpenLine)};
-  for (const std::string& line : body) {
+  std::vector<std::string> lines;
+  for (const std::string& line : block) {
     if (!ui || !line.starts_with(kProjectUiStateHexPrefix)) lines.push_back(line);
   }
   if (ui) AppendHexChunkLines(lines, kProjectUiStateHexPrefix, HexEncode(*ui));
@@ -461,6 +478,7 @@ bool ProjectStateStore::Load(ReaProject* project, ShowProject& model, std::strin
   if (found) {
     if (!ProjectStateCodec::Deserialize(text, model, status)) return false;
     RememberState(project, std::move(text));
+    EndFailedLoadOnceStored(project);
     return true;
   }
   if (const ProjectConfigLoadState* pending = FindPendingLoad(project)) {
@@ -480,8 +498,11 @@ bool ProjectStateStore::Save(ReaProject* project, const ShowProject& model, std:
   }
   project = ResolveProject(project);
   if (const ProjectConfigLoadState* pending = FindPendingLoad(project)) {
-    status = PendingLoadStatus(*pending);
-    return false;
+    if (!pending->chunkSeen || !HoldsReadableModel(project)) {
+      status = PendingLoadStatus(*pending);
+      return false;
+    }
+    EndFailedLoadOnceStored(project);
   }
   std::string text = ProjectStateCodec::Serialize(model);
   if (HasUnsupportedControlCharacter(text)) {

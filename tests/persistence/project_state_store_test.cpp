@@ -504,6 +504,10 @@ TEST_F(ProjectStateStoreTest, ADamagedBlockIsWrittenBackAsItCameUntilAModelIsSto
        {"<VELTRAC3", "PROJECT_STATE_HEY " + head + tail, "PROJECT_UI_STATE_HEX 7569", ">"},
        "Project chunk carries no project model state",
        true},
+      {"first line run on into the state line",
+       {"<VELTRAC3\r*  PROJECT_STATE_HEX " + head + tail, ">"},
+       "Project chunk carries no project model state",
+       true},
       {"second state line renamed",
        {"<VELTRAC3", "PROJECT_STATE_HEX " + head, "PROJECT_STATE_HEZ " + tail, ">"},
        "Project model has unsupported meta record shape; recreate saved Veltrac3 project state "
