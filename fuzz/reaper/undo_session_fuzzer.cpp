@@ -150,6 +150,20 @@ bool SameBytes(const std::string& hex, const std::string& other) {
          (vlt3::HexDecode(hex, bytes) && vlt3::HexDecode(other, otherBytes) && bytes == otherBytes);
 }
 
+// The trimmed lines of the first block in the file's <EXTENSIONS, its end line included (or the
+// rest of <EXTENSIONS when the block lost its first line).
+std::vector<std::string> ExtensionBlockLines(const std::string& text) {
+  const std::size_t extensions = text.find("<EXTENSIONS");
+  if (extensions == std::string::npos) return {};
+  const std::vector<std::string> lines = Lines(std::string_view(text).substr(extensions));
+  std::vector<std::string> block;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    block.push_back(lines[i]);
+    if (lines[i] == ">") break;
+  }
+  return block;
+}
+
 bool ContainsRun(const std::vector<std::string>& lines, const std::vector<std::string>& run) {
   if (run.empty()) return true;
   for (std::size_t i = 0; i + run.size() <= lines.size(); ++i) {
@@ -409,14 +423,15 @@ class Session {
 
   // The expectations after a commit that reported `committed`.
   void AfterCommit(bool committed, const Side& side, const ShowProject& candidate, bool undoPoint,
-                   const std::string& label, const std::string& message, const char* where) {
+                   const std::string& label, const std::string& message, const char* where,
+                   bool undoBlock = true) {
     const std::string text = Text(candidate);
     if (side.fails || !Storable(text)) {
       if (committed) Finding("a failed commit reported success", where);
       if (message.empty()) Finding("a failed commit gave no reason", where);
       // REAPER closes the begun undo block with the failure's label, over the unchanged model.
       const vlt3::host::HostProject& project = Project();
-      if (undoPoint && project.undo.size() == position_ + 2 &&
+      if (undoPoint && undoBlock && project.undo.size() == position_ + 2 &&
           project.undoPosition == position_ + 1 &&
           project.undo.back().description == label + vlt3::reaper::kFailedCommitUndoLabelSuffix) {
         points_.resize(position_ + 1);
@@ -440,22 +455,55 @@ class Session {
     live_ = candidate;
   }
 
+  // Through the plain commit, one with an action, one with an after-save step (that may throw:
+  // the model is then put back) or the transaction that publishes its point after the store.
   void Commit(vlt3::FuzzInput& in) {
     const ShowProject candidate = Edit(in);
-    const Side side = ReadSide(in);
+    Side side = ReadSide(in);
     const std::string label = Pick(kLabels, in.Byte());
-    const bool withAction = in.Byte() % 2 == 0;
-    Trace("commit " + label);
+    const std::uint8_t how = in.Byte();
+    Trace("commit " + label + " by " + std::to_string(how / 2 % 4));
     if (side.storeRefuses) host_.FailCall("SetProjExtState");
     std::string message;
     int32_t changeCount = 0;
-    const bool committed = withAction || side.action
-                               ? vlt3::reaper::CommitProjectStateChangeWithReaperAction(
-                                     candidate, label.c_str(), side.action, &changeCount, &message)
-                               : vlt3::reaper::CommitProjectStateChange(candidate, label.c_str(),
-                                                                        &changeCount, &message);
+    bool committed = false;
+    bool undoBlock = true;
+    switch (how / 2 % 4) {
+      case 2: {
+        undoBlock = false;
+        vlt3::reaper::ReaperActionTransaction transaction;
+        transaction.apply = side.action;
+        transaction.restore = [] { return true; };
+        transaction.verifyRestore = [] { return true; };
+        ShowProject model = candidate;
+        const vlt3::reaper::ProjectStateTransactionResult result =
+            vlt3::reaper::CommitProjectStateTransactionWithReaperAction(model, label.c_str(),
+                                                                        transaction, &changeCount);
+        committed = result.committed;
+        message = result.message;
+        break;
+      }
+      case 3: {
+        const bool throws = how / 8 % 2 != 0;
+        side.fails = side.fails || throws;
+        committed = vlt3::reaper::CommitProjectStateChangeWithReaperActionForProject(
+            nullptr, candidate, label.c_str(), side.action, &changeCount,
+            [throws] {
+              if (throws) throw std::runtime_error("selection write failed");
+            },
+            &message);
+        break;
+      }
+      default:
+        committed = how % 2 == 0 || side.action
+                        ? vlt3::reaper::CommitProjectStateChangeWithReaperAction(
+                              candidate, label.c_str(), side.action, &changeCount, &message)
+                        : vlt3::reaper::CommitProjectStateChange(candidate, label.c_str(),
+                                                                 &changeCount, &message);
+        break;
+    }
     host_.ClearCallFault("SetProjExtState");
-    AfterCommit(committed, side, candidate, true, label, message, "commit");
+    AfterCommit(committed, side, candidate, true, label, message, "commit", undoBlock);
   }
 
   void Maintenance(vlt3::FuzzInput& in) {
@@ -532,6 +580,9 @@ class Session {
     std::string error;
     if (!host_.SaveProject(&Project(), path, &error)) Finding("save failed", error);
     if (!host_.OpenProject(path, false, &error)) Finding("reopen failed", error);
+    if (ProjectStateStore::ResolvePendingProjectStateAsMissing(nullptr)) {
+      Finding("the reopened project's block did not come");
+    }
     points_ = {{"", stored_}};
     position_ = 0;
     CheckHistory("reopen");
@@ -566,11 +617,11 @@ class Session {
       text[at] = static_cast<char>(text[at] ^ (mask ? mask : 1));
     }
     const std::vector<std::string> damagedLines = Lines(text);
-    const auto [damagedBegin, damagedEnd] = ChunkRange(text);
-    const std::vector<std::string> damagedBlock =
-        damagedEnd > damagedBegin
-            ? Lines(std::string_view(text).substr(damagedBegin, damagedEnd - damagedBegin))
-            : std::vector<std::string>{};
+    const std::vector<std::string> damagedBlock = ExtensionBlockLines(text);
+    bool recognised = false;
+    for (const std::string& line : damagedBlock) {
+      recognised = recognised || vlt3::IsProjectChunkFirstLine(line);
+    }
     const std::string damaged = File("damaged.rpp");
     WriteFile(damaged, text);
     Trace("open damaged copy " + damaged);
@@ -581,6 +632,8 @@ class Session {
       if (host_.CurrentProjectIndex() != home) Finding("a refused project file changed the tab");
       return;
     }
+    // As the window does once REAPER has loaded a project: a block that never came means none.
+    ProjectStateStore::ResolvePendingProjectStateAsMissing(nullptr);
     ShowProject model;
     std::string status;
     bool missing = false;
@@ -594,7 +647,8 @@ class Session {
       if (message.empty()) Finding("the window's refused load gave no reason");
       if (Text(window) != Text(live_)) Finding("a refused load changed the window's model");
     }
-    if (windowLoaded && missing) {
+    // A file whose block lost its first line holds no show the store can know of.
+    if (windowLoaded && missing && recognised) {
       Finding("a damaged file gave a new model", message);
     }
 
@@ -603,7 +657,7 @@ class Session {
     const std::vector<std::string> saved = Lines(ReadFile(again));
     // The ext-state copy is the store's authority when present; only the block's own damage is
     // judged here.
-    if (!loaded && where < 2) {
+    if ((!loaded || missing) && where < 2) {
       // The block as it was read survives the save: REAPER keeps a block no handler claimed,
       // and the store one whose model it could not take.
       if (!ContainsRun(saved, damagedBlock) &&
