@@ -53,7 +53,8 @@ struct ProjectChunkContents {
 
 // Takes one body line; returns false at the block's end line.
 bool CollectProjectChunkLine(std::string_view line, bool isUndo, ProjectChunkContents& contents);
-// Reads the body after the first line up to and including the end line, or to the end of input.
+// Reads the body after the first line up to and including the end line, or to the end of input;
+// `firstLine`, the line the caller took the block by, heads the lines kept.
 ProjectChunkContents ReadProjectChunk(ProjectStateContext& context, bool isUndo,
                                       std::string_view firstLine = kProjectChunkOpenLine);
 
