@@ -150,17 +150,14 @@ bool SameBytes(const std::string& hex, const std::string& other) {
          (vlt3::HexDecode(hex, bytes) && vlt3::HexDecode(other, otherBytes) && bytes == otherBytes);
 }
 
-// The trimmed lines of the first block in the file's <EXTENSIONS, its end line included (or the
+// The trimmed lines of the first block in the file's <EXTENSIONS up to its end line (or of the
 // rest of <EXTENSIONS when the block lost its first line).
 std::vector<std::string> ExtensionBlockLines(const std::string& text) {
   const std::size_t extensions = text.find("<EXTENSIONS");
   if (extensions == std::string::npos) return {};
   const std::vector<std::string> lines = Lines(std::string_view(text).substr(extensions));
   std::vector<std::string> block;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    block.push_back(lines[i]);
-    if (lines[i] == ">") break;
-  }
+  for (std::size_t i = 1; i < lines.size() && lines[i] != ">"; ++i) block.push_back(lines[i]);
   return block;
 }
 
