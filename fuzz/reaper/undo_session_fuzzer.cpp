@@ -18,12 +18,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "../fuzz_input.h"
@@ -67,15 +69,30 @@ constexpr const char* kTokens[] = {"Go", "Goto", "Off", "Top", "Load", ""};
 constexpr const char* kNames[] = {
     "Intro", "", "Verse 2", "a|b", "tab\there", "line\nbreak", "\xC3\xA9t\xC3\xA9"};
 
-// A scratch folder of the process, for the project files.
-const std::string& ScratchFolder() {
-  static const std::string folder = [] {
+// A scratch folder of the process for the project files, removed when the process ends well.
+class Scratch {
+ public:
+  Scratch() {
     char pattern[] = "/tmp/vlt3-fuzz-undo-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made) Finding("no scratch folder");
-    return std::string(made);
-  }();
-  return folder;
+    path_ = made;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& ScratchFolder() {
+  static const Scratch scratch;
+  return scratch.Path();
 }
 
 std::string ReadFile(const std::string& path) {
