@@ -113,14 +113,28 @@ bool CollectProjectChunkLine(std::string_view line, bool isUndo, ProjectChunkCon
   return true;
 }
 
-ProjectChunkContents ReadProjectChunk(ProjectStateContext& context, bool isUndo) {
+ProjectChunkContents ReadProjectChunk(ProjectStateContext& context, bool isUndo,
+                                      std::string_view firstLine) {
   ProjectChunkContents contents;
+  contents.lines.emplace_back(StripLineEnds(firstLine));
   std::array<char, kProjectChunkLineBufferSize> buffer{};
+  std::size_t bodyBytes = 0;
   for (;;) {
     buffer.fill('\0');
     if (context.GetLine(buffer.data(), static_cast<int>(buffer.size())) != 0) break;
     buffer.back() = '\0';
-    if (!CollectProjectChunkLine(std::string_view(buffer.data()), isUndo, contents)) break;
+    const std::string_view line(buffer.data());
+    if (!CollectProjectChunkLine(line, isUndo, contents)) break;
+    if (contents.linesTooLarge) continue;
+    bodyBytes += line.size();
+    // The line prefixes on top of the largest hex the store takes.
+    if (bodyBytes > kMaxHexLength + kMaxHexLength / 8) {
+      contents.linesTooLarge = true;
+      contents.lines.clear();
+      contents.lines.shrink_to_fit();
+      continue;
+    }
+    contents.lines.emplace_back(StripLineEnds(line));
   }
   return contents;
 }
@@ -148,8 +162,7 @@ std::vector<std::string> BuildProjectChunkLines(const ProjectChunkSpec& chunk) {
     lines.push_back(std::string(kSelectionUndoStepPrefix) +
                     std::string(digits.data(), static_cast<std::size_t>(end - digits.data())));
   }
-  AppendHexChunkLines(lines, kProjectStateHexPrefix,
-                      chunk.rawStateHex ? *chunk.rawStateHex : HexEncode(chunk.stateText));
+  AppendHexChunkLines(lines, kProjectStateHexPrefix, HexEncode(chunk.stateText));
   if (chunk.uiText) AppendHexChunkLines(lines, kProjectUiStateHexPrefix, HexEncode(*chunk.uiText));
   lines.emplace_back(kProjectChunkCloseLine);
   return lines;

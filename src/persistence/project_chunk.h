@@ -44,19 +44,24 @@ struct ProjectChunkContents {
   // The block held more hex than any text the store accepts; the collected hex was dropped.
   bool stateHexTooLarge = false;
   bool uiHexTooLarge = false;
+  // The block's lines as read up to its end line (ReadProjectChunk only), so that a block whose
+  // model cannot be taken can be written back as it came; dropped when they outgrew what the
+  // store accepts.
+  std::vector<std::string> lines;
+  bool linesTooLarge = false;
 };
 
 // Takes one body line; returns false at the block's end line.
 bool CollectProjectChunkLine(std::string_view line, bool isUndo, ProjectChunkContents& contents);
-// Reads the body after the first line up to and including the end line, or to the end of input.
-ProjectChunkContents ReadProjectChunk(ProjectStateContext& context, bool isUndo);
+// Reads the body after the first line up to and including the end line, or to the end of input;
+// `firstLine`, the line the caller took the block by, heads the lines kept.
+ProjectChunkContents ReadProjectChunk(ProjectStateContext& context, bool isUndo,
+                                      std::string_view firstLine = kProjectChunkOpenLine);
 
 // What one block is written with; the texts are plain, the builder hex-encodes them.
 struct ProjectChunkSpec {
   std::optional<std::uint64_t> selectionUndoStep;  // undo states only
   std::string stateText;
-  // Hex kept as delivered by a block that could not be decoded; written instead of stateText.
-  std::optional<std::string> rawStateHex;
   std::optional<std::string> uiText;
 };
 

@@ -1,6 +1,8 @@
 #include "persistence/project_state_store.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -24,9 +26,11 @@ struct CachedProjectConfigState {
   bool uiStatePresent = false;
   std::string uiStateText;
   std::uint64_t selectionUndoStep = 0;
-  // State hex of a loaded block that could not be decoded, written back unchanged by a project
-  // file save so that the file keeps what it was loaded with.
-  std::optional<std::string> undeliveredStateHex;
+  // Lines of a loaded block whose model could not be taken, written back unchanged by a
+  // project file save so that the file keeps what it was loaded with: while no model is stored,
+  // or while the stored text is still the unreadable one the block was taken as.
+  std::optional<std::vector<std::string>> undeliveredBlock;
+  std::optional<std::string> undeliveredText;
 };
 
 struct ProjectConfigLoadState {
@@ -96,9 +100,29 @@ const char* PendingLoadStatus(const ProjectConfigLoadState& pending) {
 
 void RememberState(ReaProject* project, std::string text) {
   CachedProjectConfigState& entry = CachedStateForProject(project);
+  if (!entry.undeliveredText || *entry.undeliveredText != text) {
+    entry.undeliveredBlock.reset();
+    entry.undeliveredText.reset();
+  }
   entry.statePresent = true;
   entry.stateText = std::move(text);
-  entry.undeliveredStateHex.reset();
+}
+
+// `text` is what the block was stored as, when it could be; none when nothing was stored.
+void KeepUndeliveredBlock(ReaProject* project, const ProjectChunkContents& contents,
+                          std::optional<std::string> text) {
+  if (contents.linesTooLarge) return;
+  CachedProjectConfigState& entry = CachedStateForProject(project);
+  entry.undeliveredBlock = contents.lines;
+  entry.undeliveredText = std::move(text);
+}
+
+// The kept block, when a project file save must write it instead of the stored text.
+const std::vector<std::string>* UndeliveredBlockToWrite(const CachedProjectConfigState* entry,
+                                                        const std::string* stored) {
+  if (!entry || !entry->undeliveredBlock) return nullptr;
+  if (stored && (!entry->undeliveredText || *entry->undeliveredText != *stored)) return nullptr;
+  return &*entry->undeliveredBlock;
 }
 
 void RememberUiState(ReaProject* project, std::string text) {
@@ -191,6 +215,23 @@ void KeepLiveIdentity(ReaProject* project, std::string& text) {
   text = ProjectStateCodec::Serialize(restored);
 }
 
+// A block that was seen but could not be taken leaves its load pending for good; a model that
+// REAPER's ext-state holds all the same (its own copy from the project file) ends it, so that
+// the project can store its edits again.
+void EndFailedLoadOnceStored(ReaProject* project) {
+  const ProjectConfigLoadState* pending = FindPendingLoad(project);
+  if (pending && pending->chunkSeen) s_projectConfigLoads.erase(project);
+}
+
+bool HoldsReadableModel(ReaProject* project) {
+  std::string text;
+  bool found = false;
+  ShowProject model;
+  std::string status;
+  return ReadExtStateValueWithSerializedKeyFallback(project, kProjectStateKey, text, found) &&
+         found && ProjectStateCodec::Deserialize(text, model, status);
+}
+
 bool PersistRestoredModel(ReaProject* project, const ShowProject& model) {
   if (!s_setProjExtState) return false;
   std::string text = ProjectStateCodec::Serialize(model);
@@ -224,23 +265,28 @@ bool RestoreModelState(ReaProject* project, bool isUndo, const ProjectChunkConte
     NoteRestoreFailure(project, "Project model state in the project chunk is too large");
     return false;
   }
-  if (contents.stateHex.empty()) {
-    NoteRestoreFailure(project, "Project chunk carries no project model state");
-    return false;
-  }
   std::string text;
-  if (!HexDecode(contents.stateHex, text)) {
-    CachedProjectConfigState& entry = CachedStateForProject(project);
-    if (!entry.statePresent) entry.undeliveredStateHex = contents.stateHex;
-    NoteRestoreFailure(project, "Project model state in the project chunk is not valid hex");
+  const bool empty = contents.stateHex.empty();
+  if (empty || !HexDecode(contents.stateHex, text)) {
+    if (!CachedStateForProject(project).statePresent) {
+      KeepUndeliveredBlock(project, contents, std::nullopt);
+    }
+    NoteRestoreFailure(project, empty
+                                    ? "Project chunk carries no project model state"
+                                    : "Project model state in the project chunk is not valid hex");
     return false;
   }
   if (isUndo) KeepLiveIdentity(project, text);
 
-  if (s_projectConfigStateRestoreTransaction) {
+  // A file's text that is no model is stored as it came, and its block kept for the file. A
+  // NUL counts as damage: REAPER's ext-state would keep the text only up to it.
+  bool readable = isUndo && !s_projectConfigStateRestoreTransaction;
+  if (!readable) {
     ShowProject restored;
     std::string status;
-    if (ProjectStateCodec::Deserialize(text, restored, status)) {
+    readable = text.find('\0') == std::string::npos &&
+               ProjectStateCodec::Deserialize(text, restored, status);
+    if (readable && s_projectConfigStateRestoreTransaction) {
       bool taken = false;
       try {
         taken = s_projectConfigStateRestoreTransaction(
@@ -252,7 +298,12 @@ bool RestoreModelState(ReaProject* project, bool isUndo, const ProjectChunkConte
       if (taken) return true;
     }
   }
-  return WriteRestoredState(project, std::move(text));
+  // Compared later with the stored text.
+  std::optional<std::string> unreadable;
+  if (!readable && !isUndo) unreadable = text.substr(0, text.find('\0'));
+  const bool written = WriteRestoredState(project, std::move(text));
+  if (unreadable) KeepUndeliveredBlock(project, contents, std::move(unreadable));
+  return written;
 }
 
 bool RestoreUiState(ReaProject* project, const ProjectChunkContents& contents) {
@@ -273,7 +324,7 @@ bool ProcessProjectConfigLine(const char* line, ProjectStateContext* context, bo
   if (!line || !IsProjectChunkFirstLine(line)) return false;
   if (!context) return true;
   try {
-    const ProjectChunkContents contents = ReadProjectChunk(*context, isUndo);
+    const ProjectChunkContents contents = ReadProjectChunk(*context, isUndo, line);
     ReaProject* project = ResolveHandlerProject();
     if (isUndo) CachedStateForProject(project).selectionUndoStep = contents.selectionUndoStep;
     if (ProjectConfigLoadState* pending = FindPendingLoad(project)) pending->chunkSeen = true;
@@ -287,6 +338,18 @@ bool ProcessProjectConfigLine(const char* line, ProjectStateContext* context, bo
   return true;
 }
 
+// A kept block as it came, but for the UI text, which is written as it is now.
+std::vector<std::string> KeptBlockLines(const std::vector<std::string>& block,
+                                        const std::optional<std::string>& ui) {
+  std::vector<std::string> lines;
+  for (const std::string& line : block) {
+    if (!ui || !line.starts_with(kProjectUiStateHexPrefix)) lines.push_back(line);
+  }
+  if (ui) AppendHexChunkLines(lines, kProjectUiStateHexPrefix, HexEncode(*ui));
+  lines.emplace_back(kProjectChunkCloseLine);
+  return lines;
+}
+
 void SaveProjectConfig(ProjectStateContext* context, bool isUndo, project_config_extension_t*) {
   if (!context || !s_getProjExtState) return;
   try {
@@ -294,18 +357,17 @@ void SaveProjectConfig(ProjectStateContext* context, bool isUndo, project_config
     ProjectChunkSpec chunk;
     std::string stored;
     bool found = false;
-    if (ReadExtStateValueWithSerializedKeyFallback(project, kProjectStateKey, stored, found) &&
-        found) {
-      RememberState(project, stored);
-      chunk.stateText = std::move(stored);
-    } else if (const CachedProjectConfigState* entry = FindCachedState(project);
-               entry && entry->statePresent) {
-      chunk.stateText = entry->stateText;
-    } else if (entry && entry->undeliveredStateHex && !isUndo) {
-      chunk.rawStateHex = entry->undeliveredStateHex;
-    } else {
-      return;
-    }
+    const bool read =
+        ReadExtStateValueWithSerializedKeyFallback(project, kProjectStateKey, stored, found) &&
+        found;
+    const CachedProjectConfigState* cached = FindCachedState(project);
+    const std::string* current =
+        read ? &stored : (cached && cached->statePresent ? &cached->stateText : nullptr);
+    const std::vector<std::string>* kept =
+        isUndo ? nullptr : UndeliveredBlockToWrite(cached, current);
+    if (!current && !kept) return;
+    if (current) chunk.stateText = *current;
+    if (read) RememberState(project, std::move(stored));
 
     if (isUndo) {
       ShowProject model;
@@ -328,7 +390,8 @@ void SaveProjectConfig(ProjectStateContext* context, bool isUndo, project_config
     }
 
     // Built whole before the first line goes out, so a failure never leaves half a block.
-    const std::vector<std::string> lines = BuildProjectChunkLines(chunk);
+    const std::vector<std::string> lines =
+        kept ? KeptBlockLines(*kept, chunk.uiText) : BuildProjectChunkLines(chunk);
     for (const std::string& line : lines) context->AddLine("%s", line.c_str());
   } catch (...) {
     // REAPER must never see an exception; the block is left out.
@@ -415,6 +478,7 @@ bool ProjectStateStore::Load(ReaProject* project, ShowProject& model, std::strin
   if (found) {
     if (!ProjectStateCodec::Deserialize(text, model, status)) return false;
     RememberState(project, std::move(text));
+    EndFailedLoadOnceStored(project);
     return true;
   }
   if (const ProjectConfigLoadState* pending = FindPendingLoad(project)) {
@@ -434,8 +498,11 @@ bool ProjectStateStore::Save(ReaProject* project, const ShowProject& model, std:
   }
   project = ResolveProject(project);
   if (const ProjectConfigLoadState* pending = FindPendingLoad(project)) {
-    status = PendingLoadStatus(*pending);
-    return false;
+    if (!pending->chunkSeen || !HoldsReadableModel(project)) {
+      status = PendingLoadStatus(*pending);
+      return false;
+    }
+    EndFailedLoadOnceStored(project);
   }
   std::string text = ProjectStateCodec::Serialize(model);
   if (HasUnsupportedControlCharacter(text)) {

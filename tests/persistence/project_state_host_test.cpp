@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -182,6 +183,44 @@ TEST_F(ProjectStateInHostTest, AFileWithoutTheBlockStaysPendingUntilResolvedAsMi
   EXPECT_EQ(status, "Initialized empty project model");
   Commit(Model("Bootstrapped"), "VLT3: Create event");
   EXPECT_EQ(LoadCurrent().project_name, "Bootstrapped");
+}
+
+// REAPER's ext-state copy in the file brings the model when the block is damaged; the project
+// then takes edits again, and its next save writes a sound block.
+TEST_F(ProjectStateInHostTest, ADamagedBlockBesideReapersCopyStillTakesEdits) {
+  Commit(Model("On disk"), "VLT3: Create event");
+  const std::string path = folder.File("show.rpp");
+  std::string error;
+  ASSERT_TRUE(reaperHost.SaveProject(reaperHost.CurrentProject(), path, &error)) << error;
+  const std::string text = test::ReadWholeFile(path);
+  const std::size_t line = text.find("PROJECT_STATE_HEX 56");
+  ASSERT_NE(line, std::string::npos);
+  struct Case {
+    const char* what;
+    std::size_t at;
+    char by;
+  };
+  const Case cases[] = {
+      {"a digit that is no hex", line + 19, 'G'},
+      {"the state line renamed", line + 16, 'Y'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string damaged = text;
+    damaged[c.at] = c.by;
+    const std::string copy = folder.File("damaged.rpp");
+    std::ofstream(copy, std::ios::binary) << damaged;
+    ASSERT_TRUE(reaperHost.OpenProject(copy, false, &error)) << error;
+    EXPECT_EQ(LoadCurrent().project_name, "On disk");
+    EXPECT_FALSE(ProjectStateStore::IsProjectStateLoadPending(nullptr));
+    Commit(Model("Edited"), "VLT3: Rename track");
+    EXPECT_EQ(LoadCurrent().project_name, "Edited");
+
+    const std::string again = folder.File("again.rpp");
+    ASSERT_TRUE(reaperHost.SaveProject(reaperHost.CurrentProject(), again, &error)) << error;
+    EXPECT_EQ(BlockText(SplitLines(test::ReadWholeFile(again)), "PROJECT_STATE_HEX "),
+              ProjectStateCodec::Serialize(Model("Edited")));
+  }
 }
 
 TEST_F(ProjectStateInHostTest, StateStaysWithItsProjectAcrossTabs) {

@@ -481,10 +481,60 @@ TEST_F(ProjectStateStoreTest, UndecodableStateHexStaysPendingAndIsKeptForTheFile
   EXPECT_EQ(status, "Project model state in the project chunk is not valid hex");
   EXPECT_EQ(reaper.Value(p1, kProjectUiStateKey), "ui");
 
-  const std::vector<std::string> saved = reaper.SaveChunk(p1, false);
-  EXPECT_EQ(saved, (std::vector<std::string>{"<VELTRAC3", "PROJECT_STATE_HEX 564G",
-                                             "PROJECT_UI_STATE_HEX 7569", ">"}));
+  EXPECT_EQ(reaper.SaveChunk(p1, false), block);
   EXPECT_TRUE(reaper.SaveChunk(p1, true).empty());
+}
+
+// A file's block whose model cannot be read goes back into the file as it came, damaged lines
+// included, until a model is stored over it.
+TEST_F(ProjectStateStoreTest, ADamagedBlockIsWrittenBackAsItCameUntilAModelIsStored) {
+  const std::string text = ProjectStateCodec::Serialize(Model("Damaged"));
+  std::string withNul = text;
+  withNul[withNul.find("Damaged") + 3] = '\0';
+  const std::string head = HexEncode(text.substr(0, 20));
+  const std::string tail = HexEncode(text.substr(20));
+  struct Case {
+    const char* what;
+    std::vector<std::string> block;
+    const char* status;
+    bool pending;
+  };
+  const Case cases[] = {
+      {"state line renamed",
+       {"<VELTRAC3", "PROJECT_STATE_HEY " + head + tail, "PROJECT_UI_STATE_HEX 7569", ">"},
+       "Project chunk carries no project model state",
+       true},
+      {"first line run on into the state line",
+       {"<VELTRAC3\r*  PROJECT_STATE_HEX " + head + tail, ">"},
+       "Project chunk carries no project model state",
+       true},
+      {"second state line renamed",
+       {"<VELTRAC3", "PROJECT_STATE_HEX " + head, "PROJECT_STATE_HEZ " + tail, ">"},
+       "Project model has unsupported meta record shape; recreate saved Veltrac3 project state "
+       "for schema 18",
+       false},
+      {"NUL in the text",
+       {"<VELTRAC3", "PROJECT_STATE_HEX " + HexEncode(withNul), ">"},
+       "Project model is missing generated-name metadata",
+       false},
+      {"state line cut",
+       {"<VELTRAC3", "PROJECT_STATE_HEX " + head.substr(0, 7), "\t" + tail, ">"},
+       "Project model state in the project chunk is not valid hex",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ProjectStateStore::ClearProjectState(p1));
+    ASSERT_TRUE(reaper.LoadChunk(p1, false, c.block));
+    EXPECT_EQ(ProjectStateStore::IsProjectStateLoadPending(p1), c.pending);
+    ExpectLoadRefused(p1, c.status);
+    EXPECT_EQ(reaper.SaveChunk(p1, false), c.block);
+    EXPECT_EQ(reaper.SaveChunk(p1, false), c.block) << "a second save";
+    if (c.pending) continue;
+    SaveOrFail(Model("Stored over it"), p1);
+    EXPECT_EQ(BlockText(reaper.SaveChunk(p1, false), "PROJECT_STATE_HEX "),
+              ProjectStateCodec::Serialize(Model("Stored over it")));
+  }
 }
 
 TEST_F(ProjectStateStoreTest, AFailedWriteKeepsTheDeliveredTextForTheNextSave) {
