@@ -4,7 +4,8 @@
 // the extension takes it (the user's edits adopted, then the projection reconciled with the
 // previous model's markers known as the projection's) and checked: the model stays sound and
 // storable; a clean pass leaves a projection at rest, with one marker of its own per projected
-// event and none left over, in which an adoption finds nothing; and the user's own markers are
+// event and none left over, in which an adoption finds nothing (but the user's markers on a lane
+// the pass took for a track, returned once to the ordinary lane); and the user's own markers are
 // never deleted, moved or renamed.
 //
 // Input: one opcode byte per operation, then its operands. The opcode's high bit holds the
@@ -314,16 +315,27 @@ class Session {
     CheckBindings();
 
     const std::string before = vlt3::ProjectStateCodec::Serialize(model_);
-    const vlt3::reaper::EventNativeProjectionAdoptionResult idle =
-        vlt3::reaper::AdoptEventNativeProjectionMarkerMoves(model_);
-    Trace("idle adoption", idle.status);
-    if (!idle.status.empty()) DumpState();
-    CHECK(!idle.changed);
-    CHECK(idle.status.empty());
-    CHECK(idle.deletedEventIds.empty() && idle.refusedDeleteEventIds.empty());
-    CHECK(idle.movedEventIds.empty() && idle.textEditedEventIds.empty());
-    CHECK(idle.rejectedTextEditEventIds.empty() && idle.returnedForeignMarkerGuids.empty());
-    CHECK(vlt3::ProjectStateCodec::Serialize(model_) == before);
+    for (int round = 0;; ++round) {
+      const vlt3::reaper::EventNativeProjectionAdoptionResult idle =
+          vlt3::reaper::AdoptEventNativeProjectionMarkerMoves(model_);
+      Trace("idle adoption", idle.status);
+      if (!idle.status.empty()) DumpState();
+      CHECK(!idle.changed);
+      CHECK(idle.status.empty());
+      CHECK(idle.deletedEventIds.empty() && idle.refusedDeleteEventIds.empty());
+      CHECK(idle.movedEventIds.empty() && idle.textEditedEventIds.empty());
+      CHECK(idle.rejectedTextEditEventIds.empty());
+      CHECK(vlt3::ProjectStateCodec::Serialize(model_) == before);
+      if (idle.returnedForeignMarkerGuids.empty()) break;
+      // The per-track mode may take a lane holding the user's markers for a track (the shared
+      // lane, a retired lane): the first adoption returns them to the ordinary lane, and the
+      // projection is at rest again.
+      CHECK(round == 0);
+      CHECK(vlt3::FindActiveDisplayProfile(model_)->nativeLaneMode ==
+            vlt3::NativeProjectionLaneMode::kLanePerTrack);
+      CheckForeign(&idle.returnedForeignMarkerGuids);
+      CHECK(!vlt3::reaper::PreviewEventNativeProjection(model_, {}, {}).changed);
+    }
   }
 
   // REAPER's lanes and markers and the model's events, when tracing.

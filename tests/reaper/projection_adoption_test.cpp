@@ -339,6 +339,37 @@ TEST_F(ProjectionAdoptionTest, ForeignMarkersLeaveTrackLanesButNotTheSharedLane)
   EXPECT_EQ(foreign->lane, 1);
 }
 
+// The shared lane is a track lane again after the switch back: the switch leaves the user's
+// marker on it, the next adoption returns it to the ordinary lane, and then all is at rest.
+TEST_F(ProjectionAdoptionTest, AMarkerLeftOnTheSharedLaneReturnsOnceAfterTheSwitchBack) {
+  host::HostMarker* foreign = host.AddMarker(&Project(), false, 50, 50, "user", -1, 0);
+  const std::string guid = host::FormatGuid(foreign->guid);
+  auto switchTo = [&](NativeProjectionLaneMode mode) {
+    const ShowProject previous = model;
+    FindActiveDisplayProfile(model)->nativeLaneMode = mode;
+    EXPECT_EQ(CommitActionCandidateWithEventProjection(model, previous, "VLT3: Set lanes").message,
+              "");
+  };
+  const int trackLane = MarkerOf("ev-1")->lane;
+  switchTo(NativeProjectionLaneMode::kSharedLane);
+  ASSERT_EQ(MarkerOf("ev-1")->lane, trackLane);
+  foreign->lane = trackLane;
+  ExpectResult(Adopt(), {});
+
+  switchTo(NativeProjectionLaneMode::kLanePerTrack);
+  EXPECT_EQ(MarkerOf("ev-1")->lane, trackLane);
+  EXPECT_EQ(foreign->lane, trackLane);
+  const EventNativeProjectionAdoptionResult returned = Adopt();
+  EXPECT_EQ(returned.returnedForeignMarkerGuids, Ids{guid});
+  ExpectResult(returned, {});
+  EXPECT_EQ(foreign->lane, 0);
+  EXPECT_FALSE(PreviewEventNativeProjection(model, {}, {}).changed);
+  const EventNativeProjectionAdoptionResult idle = Adopt();
+  EXPECT_TRUE(idle.returnedForeignMarkerGuids.empty());
+  ExpectResult(idle, {});
+  EXPECT_EQ(foreign->lane, 0);
+}
+
 TEST_F(ProjectionAdoptionTest, AMarkerReaperCouldNotReadNeverDeletesItsEvent) {
   const std::string skipped = kProjectionDeletesSkippedStatus;
   struct Case {
