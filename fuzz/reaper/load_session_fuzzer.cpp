@@ -327,11 +327,7 @@ class Session {
         break;
       case 2: {
         if (EventsOf(candidate).size() >= 16) return;
-        const std::uint8_t number = in.Byte();
-        std::optional<double> cueNumber;
-        if (number % 4 != 0) cueNumber = number % 16 * 0.5;
-        vlt3::AddEventWithCue(candidate, PickTrackId(candidate, value), in.Byte() * 0.5,
-                              Pick(kTokens, in.Byte()), cueNumber);
+        vlt3::fuzz::AddEventFromBytes(in, candidate, PickTrackId(candidate, value));
         break;
       }
       case 3:

@@ -219,11 +219,7 @@ class Session {
       case 2: {
         if (Events().size() >= 12) break;
         const char* tracks[] = {"trk-1", "trk-2", "trk-3"};
-        const std::uint8_t number = in.Byte();
-        std::optional<double> cueNumber;
-        if (number % 4 != 0) cueNumber = number % 16 * 0.5;
-        vlt3::AddEventWithCue(model_, Pick(tracks, value), in.Byte() * 0.5,
-                              Pick(kTokens, in.Byte()), cueNumber);
+        vlt3::fuzz::AddEventFromBytes(in, model_, Pick(tracks, value));
         break;
       }
       case 3:

@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../fuzz_input.h"
 #include "host/host_project.h"
 #include "model/active_entities.h"
+#include "model/event_creation.h"
 #include "model/show_fixture.h"
 #include "persistence/project_state_codec.h"
 #include "support/model_invariants.h"
@@ -93,6 +96,16 @@ inline ShowProject BuildShow() {
   AddEvent(other, "ev-5", 5.0, "Off");
   SetActiveTimecode(show, "tc-a");
   return show;
+}
+
+// An event added to the track as the window adds one: a cue number or none, a position and a
+// token, read in that order.
+inline void AddEventFromBytes(Reader& in, ShowProject& model, std::string_view trackId) {
+  const std::uint8_t number = in.Byte();
+  std::optional<double> cueNumber;
+  if (number % 4 != 0) cueNumber = number % 16 * 0.5;
+  const double position = in.Byte() * 0.5;
+  AddEventWithCue(model, trackId, position, Pick(kTokens, in.Byte()), cueNumber);
 }
 
 // The model keeps its invariants and reads back from its stored text as the same text.
