@@ -93,11 +93,16 @@ bool SameText(const std::string& before, const std::string& after) {
 
 // A model text without what attaching a marker to a timecode changes: the attachments, the
 // timecode's bounds it widens, the events' places relative to its start (their times stay) and
-// the regions they lie in.
+// the regions they lie in. Nor how the mirrored markers show: the projection pass between loads
+// may name and colour a lane for a track, and a user's marker on it then shows the lane's colour.
 std::string WithoutAttachments(const std::string& text) {
   ShowProject model;
   std::string status;
   CHECK(ProjectStateCodec::Deserialize(text, model, status));
+  for (vlt3::NativeMarkerRegion& entry : model.native_marker_regions) {
+    entry.displayedColor = 0;
+    entry.visible = true;
+  }
   for (vlt3::Timecode& timecode : model.timecodes) {
     for (vlt3::TimecodeTrack& track : timecode.tracks) {
       for (Event& event : track.events) {
