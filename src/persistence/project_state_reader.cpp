@@ -16,6 +16,7 @@
 #include "persistence/state_load_validation.h"
 #include "persistence/state_text_numbers.h"
 #include "persistence/state_text_schema.h"
+#include "persistence/text_words.h"
 
 namespace vlt3 {
 namespace {
@@ -195,7 +196,7 @@ void StateTextReader::LoadAuthoredFields(std::size_t index, AuthoredFieldSet der
   constexpr std::size_t kMemoLimit = 16;
   const std::string_view text = Field(index);
   for (const AuthoredSetMemo& memo : authoredMemos_) {
-    if (memo.text == text) {
+    if (SameText(memo.text, text)) {
       derived.InsertAll(memo.fields);
       fields = std::move(derived);
       return;
@@ -346,7 +347,7 @@ bool StateTextReader::ReadRecord(std::string& error) {
       {"timecode_marker_region", 3, &StateTextReader::ReadMembership},
   }};
   for (const RecordKind& record : kRecords) {
-    if (Field(0) != record.type) continue;
+    if (!SameText(Field(0), record.type)) continue;
     if (fields_.Count() != record.fieldCount) {
       error = "Project model has unsupported ";
       error.append(record.type);
@@ -415,7 +416,7 @@ bool StateTextReader::ReadSequence(std::string& /*error*/) {
 }
 
 bool StateTextReader::ReadCue(std::string& error) {
-  if (!lastSequence_ || Field(1) != fresh_.sequences[*lastSequence_].id) {
+  if (!lastSequence_ || !SameText(Field(1), fresh_.sequences[*lastSequence_].id)) {
     const LoadedEntityPlace* parent = entities_.Find(LoadedEntityKind::kSequence, Field(1));
     if (parent == nullptr) return Fail(error, "Project model has cue with missing parent sequence");
     lastSequence_ = parent->outer;
@@ -574,7 +575,7 @@ bool StateTextReader::ReadTrack(std::string& error) {
 }
 
 const LoadedEntityPlace* StateTextReader::FindLoadedTrack(std::string_view id) {
-  if (!lastTrackId_.empty() && id == lastTrackId_) return &lastTrack_;
+  if (!lastTrackId_.empty() && SameText(id, lastTrackId_)) return &lastTrack_;
   const LoadedEntityPlace* found = entities_.Find(LoadedEntityKind::kTrack, id);
   if (found == nullptr) return nullptr;
   lastTrackId_ = id;
@@ -583,7 +584,7 @@ const LoadedEntityPlace* StateTextReader::FindLoadedTrack(std::string_view id) {
 }
 
 const LoadedEntityPlace* StateTextReader::FindLoadedEvent(std::string_view id) {
-  if (lastEvent_ && EventAt(*lastEvent_).id == id) return &*lastEvent_;
+  if (lastEvent_ && SameText(EventAt(*lastEvent_).id, id)) return &*lastEvent_;
   return entities_.Find(LoadedEntityKind::kEvent, id);
 }
 
@@ -643,7 +644,7 @@ std::size_t StateTextReader::CountRecordRun(std::string_view type,
   std::size_t count = 1;
   std::string_view rest = rest_;
   while (!rest.empty()) {
-    if (rest.starts_with(prefix)) {
+    if (rest.size() >= prefix.size() && SameText(rest.substr(0, prefix.size()), prefix)) {
       ++count;
     } else if (!rest.starts_with("binding|")) {
       break;

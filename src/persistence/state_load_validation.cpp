@@ -10,6 +10,7 @@
 #include "model/native_mirror.h"
 #include "model/validation_policies.h"
 #include "persistence/state_text_schema.h"
+#include "persistence/text_words.h"
 
 namespace vlt3 {
 namespace {
@@ -468,7 +469,7 @@ bool IsCanonicalEventToken(std::string_view token) {
 
 const EventTokenFacts::Facts& EventTokenFacts::Learn(std::string_view text) {
   for (const Facts& facts : known_) {
-    if (facts.text == text) return facts;
+    if (SameText(facts.text, text)) return facts;
   }
   const std::string_view canonical = CanonicalEventToken(text);
   Facts learned{std::string(text), canonical, EventTokenCanTargetCue(canonical)};

@@ -2,10 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "persistence/text_words.h"
 
 namespace vlt3 {
 
@@ -39,7 +40,7 @@ class TextIdIndex {
       }
       if (slot.tag != tag) continue;
       Entry& entry = entries_[slot.entry - 1];
-      if (entry.key == key) return {&entry.value, false};
+      if (SameText(entry.key, key)) return {&entry.value, false};
     }
   }
 
@@ -50,7 +51,7 @@ class TextIdIndex {
       if (slot.entry == 0) return nullptr;
       if (slot.tag != tag) continue;
       const Entry& entry = entries_[slot.entry - 1];
-      if (entry.key == key) return &entry.value;
+      if (SameText(entry.key, key)) return &entry.value;
     }
   }
 
@@ -58,7 +59,7 @@ class TextIdIndex {
 
   // The hash bits a key is placed by.
   static std::uint32_t Tag(std::string_view key) {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key) >> 32);
+    return static_cast<std::uint32_t>(HashIdText(key) >> 32);
   }
   // Asks the processor to fetch the slot a key with this tag is probed at first, so an insertion
   // a little later finds it in the cache.

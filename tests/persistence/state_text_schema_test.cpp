@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "persistence/text_words.h"
 
 namespace vlt3 {
 namespace {
@@ -147,6 +150,34 @@ TEST(StateTextSchemaTest, ColourBytesExchange) {
   EXPECT_EQ(ExchangeStateColorBytes(0x01336699), 0x01996633);
   EXPECT_EQ(ExchangeStateColorBytes(0), 0);
   EXPECT_EQ(ExchangeStateColorBytes(ExchangeStateColorBytes(-123456789)), -123456789);
+}
+
+// The word loads overlap at the ends: a byte missed at any place of any length would make two
+// ids one. Texts are read at odd offsets, as views into a line are.
+TEST(TextWordsTest, EveryByteOfEveryLengthCounts) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    std::string a = "#";
+    std::string b = "##";
+    for (std::size_t i = 0; i < size; ++i) {
+      a.push_back(static_cast<char>('a' + i % 26));
+      b.push_back(a.back());
+    }
+    const std::string_view x = std::string_view(a).substr(1);
+    const std::string_view y = std::string_view(b).substr(2);
+    EXPECT_TRUE(SameText(x, y)) << size;
+    EXPECT_EQ(HashIdText(x), HashIdText(y)) << size;
+    for (std::size_t place = 0; place < size; ++place) {
+      b[2 + place] ^= 1;
+      EXPECT_FALSE(SameText(x, y)) << size << " at " << place;
+      EXPECT_NE(HashIdText(x), HashIdText(y)) << size << " at " << place;
+      b[2 + place] ^= 1;
+    }
+    // One byte longer, the last a NUL.
+    b.push_back('\0');
+    const std::string_view longer = std::string_view(b).substr(2);
+    EXPECT_FALSE(SameText(x, longer)) << size;
+    EXPECT_NE(HashIdText(x), HashIdText(longer)) << size;
+  }
 }
 
 }  // namespace
