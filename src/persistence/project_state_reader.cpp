@@ -78,6 +78,11 @@ class StateTextReader {
  private:
   std::string_view Field(std::size_t index) const { return fields_[index]; }
   std::string FieldText(std::size_t index) const { return std::string(fields_[index]); }
+  // Into a new record's empty string: an empty field costs no call, and appending skips the
+  // general replace an assignment makes.
+  void TakeField(std::size_t index, std::string& out) const {
+    if (!fields_[index].empty()) out.append(fields_[index]);
+  }
   // Adds the record's id (field `index`) to the entity index.
   void AddEntity(std::size_t index, const LoadedEntityPlace& place) {
     AddEntity(index, entities_.Prepare(Field(index)), place);
@@ -428,8 +433,8 @@ bool StateTextReader::ReadCue(std::string& error) {
   const std::uint32_t idTag = entities_.Prepare(Field(2));
   // Built in place: on a refusal the whole fresh model is dropped.
   Cue& cue = cues.emplace_back();
-  cue.id = Field(2);
-  cue.name = Field(4);
+  TakeField(2, cue.id);
+  TakeField(4, cue.name);
   if (!ParseFiniteDoubleField(3, cue.number, "Project model has invalid cue number", error) ||
       !ParseFiniteDoubleField(5, cue.fade, "Project model has invalid cue fade", error) ||
       !ParseFiniteDoubleField(6, cue.fadeOut, "Project model has invalid cue fade out", error) ||
@@ -440,8 +445,8 @@ bool StateTextReader::ReadCue(std::string& error) {
                               error)) {
     return false;
   }
-  cue.command = Field(11);
-  cue.notes = Field(12);
+  TakeField(11, cue.command);
+  TakeField(12, cue.notes);
   LoadAuthoredFields(13, DeriveCueAuthoredFields(cue), cue.authoredFields);
   AddEntity(2, idTag, place);
   // A default name is not stored as a name. The derived set holds "name" for every other
@@ -598,7 +603,7 @@ bool StateTextReader::ReadEvent(std::string& error) {
   const std::uint32_t idTag = entities_.Prepare(Field(2));
   // Built in place: on a refusal the whole fresh model is dropped.
   Event& event = events.emplace_back();
-  event.id = Field(2);
+  TakeField(2, event.id);
   if (!ParseFiniteDoubleField(3, event.positionSeconds, "Project model has invalid event position",
                               error)) {
     return false;
@@ -607,7 +612,7 @@ bool StateTextReader::ReadEvent(std::string& error) {
   const EventTokenFacts::Answers token = tokens_.Ask(Field(4));
   if (token.canonical.empty()) return Fail(error, "Project model has unsupported event token");
   event.token.assign(token.canonical);
-  event.cueId = Field(5);
+  TakeField(5, event.cueId);
   if (Field(6).empty() != Field(7).empty()) {
     return Fail(error, "Project model has incomplete cue_target_hint");
   }
@@ -624,7 +629,7 @@ bool StateTextReader::ReadEvent(std::string& error) {
   if ((!event.cueId.empty() || event.cue_target_hint) && !token.canonicalCanTargetCue) {
     return Fail(error, "Project model event token cannot target stored cue data");
   }
-  event.nativeRegionId = Field(8);
+  TakeField(8, event.nativeRegionId);
   if (!ParseFiniteDoubleField(9, event.fadeOverwrite,
                               "Project model has invalid event fade override", error) ||
       !ParseEnumField(10, 3, event.state, "Project model has invalid event state", error)) {
