@@ -121,13 +121,16 @@ CueBatchMutationResult ClearSelectedCueTimes(ShowProject& project, const std::st
   return batch;
 }
 
-// Whether the text is what the Time editor of the event started with: committing it unchanged
-// must not move the event by the rounding of its display to frames.
-bool IsUnchangedEventTimeText(const ShowProject& project, const Event& event,
+// Whether the text is what the event's Time or Duration editor started with: committing it
+// unchanged must not move the event by the rounding of its display to frames, nor author the
+// fade and delay of its cue.
+bool IsUnchangedEventCellText(const ShowProject& project, const Event& event, int column,
                               const std::string& text, double frameRate, bool absoluteTimes) {
-  const std::string start =
-      GetEventCellEditText(project, event, kEventTimeColumn, frameRate, absoluteTimes);
-  return text == start || text == TimecodeInputFormatter::NormalizeCommitText(start, frameRate);
+  const std::string start = GetEventCellEditText(project, event, column, frameRate, absoluteTimes);
+  if (text == start) return true;
+  return text == (column == kEventTimeColumn
+                      ? TimecodeInputFormatter::NormalizeCommitText(start, frameRate)
+                      : DurationInputFormatter::NormalizeCommitText(start));
 }
 
 // Every selected event gets the typed time; shown as absolute project time, each one's own
@@ -136,7 +139,8 @@ CellEditCommitOutcome ApplyEventTimes(ShowProject& project, const SelectionIdSet
                                       const Event& edited, const std::string& text,
                                       double frameRate, bool absoluteTimes) {
   const double typed = ParseEditableTimeValue(text.c_str(), frameRate);
-  const bool keepEdited = IsUnchangedEventTimeText(project, edited, text, frameRate, absoluteTimes);
+  const bool keepEdited =
+      IsUnchangedEventCellText(project, edited, kEventTimeColumn, text, frameRate, absoluteTimes);
   const auto places = LocateFirstEvents(std::as_const(project), ids);
   std::vector<EventPositionEdit> edits;
   edits.reserve(ids.size());
@@ -173,7 +177,8 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
         return ApplyEventTimes(project, selected, *event, text, target.frameRate,
                                inputs.absoluteTimes);
       }
-      if (IsUnchangedEventTimeText(project, *event, text, target.frameRate, inputs.absoluteTimes)) {
+      if (IsUnchangedEventCellText(project, *event, kEventTimeColumn, text, target.frameRate,
+                                   inputs.absoluteTimes)) {
         return Outcome({}, kEventCellLabel, false);
       }
       break;
@@ -182,6 +187,10 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
         return BatchOutcome(
             SetSelectedEventEffectiveDurations(project, selected, ReadInOut(text).first),
             "VLT3: Edit event durations");
+      }
+      if (IsUnchangedEventCellText(project, *event, kEventDurationColumn, text, target.frameRate,
+                                   inputs.absoluteTimes)) {
+        return Outcome({}, kEventCellLabel, false);
       }
       break;
     case kEventFadeColumn: {

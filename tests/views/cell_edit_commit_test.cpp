@@ -445,6 +445,30 @@ TEST_F(CellEditCommitTest, ABlankCueFadeOrDelayClearsItInEveryView) {
   }
 }
 
+// Enter, or Tab through a row, commits the text a Duration cell opened with: that must not author
+// the delay and fade of the event's cue, which the console would then be sent.
+TEST_F(CellEditCommitTest, AnUnchangedDurationTextLeavesTheCueAlone) {
+  for (const char* id : {"e1", "e2", "e6"}) {
+    SCOPED_TRACE(id);
+    Reset();
+    const std::string start = GetEventCellEditText(show_, *FindEvent(show_, id), 11, 25.0, false);
+    const std::vector<Cue> before = show_.sequences[0].cues;
+    // As typed back, and as the editor hands it over after normalising it.
+    for (const std::string& text : {start, DurationInputFormatter::NormalizeCommitText(start)}) {
+      const CellEditCommitOutcome outcome = Commit(TableView::kEvents, 11, id, text);
+      EXPECT_FALSE(outcome.result.changed) << text;
+      EXPECT_EQ(outcome.result.message, "");
+    }
+    const std::vector<Cue>& after = show_.sequences[0].cues;
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      EXPECT_TRUE(after[i].authoredFields == before[i].authoredFields) << after[i].id;
+      EXPECT_DOUBLE_EQ(after[i].delay, before[i].delay) << after[i].id;
+      EXPECT_DOUBLE_EQ(after[i].fade, before[i].fade) << after[i].id;
+    }
+  }
+}
+
 TEST_F(CellEditCommitTest, TrackTargetsAreTheSelectionOnlyWhenItHoldsTheEditedTrack) {
   struct Case {
     std::vector<std::string> selected;
