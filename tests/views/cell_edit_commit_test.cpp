@@ -469,6 +469,19 @@ TEST_F(CellEditCommitTest, AnUnchangedDurationTextLeavesTheCueAlone) {
   }
 }
 
+// A renumbered cue moves in its sequence: the events waiting for its new number must be bound to
+// it, not to the cue that took its old place.
+TEST_F(CellEditCommitTest, ARenumberedCueTakesTheEventsWaitingForItsNumber) {
+  Event& waiting = *FindEvent(show_, "e2");
+  waiting.cueId.clear();
+  waiting.cue_target_hint = CueTargetHint{"sq1", 5.0};
+  const CellEditCommitOutcome outcome = Commit(TableView::kCues, 0, "c1", "5");
+  EXPECT_TRUE(outcome.result.changed) << outcome.result.message;
+  EXPECT_DOUBLE_EQ(CueOf("c1").number, 5.0);
+  EXPECT_EQ(FindEvent(show_, "e2")->cueId, "c1");
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
 TEST_F(CellEditCommitTest, TrackTargetsAreTheSelectionOnlyWhenItHoldsTheEditedTrack) {
   struct Case {
     std::vector<std::string> selected;
