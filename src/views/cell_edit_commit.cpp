@@ -1,11 +1,13 @@
 #include "views/cell_edit_commit.h"
 
+#include <map>
 #include <set>
 #include <string_view>
 #include <utility>
 
 #include "model/active_entities.h"
 #include "model/cue_edits.h"
+#include "model/cue_number_planning.h"
 #include "model/event_batch_edits.h"
 #include "model/event_editability.h"
 #include "model/event_edits.h"
@@ -60,13 +62,75 @@ std::pair<double, double> ReadInOut(const std::string& text) {
   return {value.inSeconds, value.hasOut ? value.outSeconds : -1.0};
 }
 
-// Whether the text is what the Time editor of the event started with: committing it unchanged
-// must not move the event by the rounding of its display to frames.
-bool IsUnchangedEventTimeText(const ShowProject& project, const Event& event,
+using CueTimeClear = ModelMutationResult (*)(ShowProject&, std::string_view);
+
+// A blank fade or delay clears the cue's time pair (unset, not 0), as one cue's own cell does.
+// Each cue the editable events fire is cleared once.
+EventBatchMutationResult ClearEventTargetCueTimes(ShowProject& project,
+                                                  const SelectionIdSet& eventIds,
+                                                  CueTimeClear clear, std::string_view verb) {
+  EventBatchMutationResult batch;
+  std::map<std::string, std::vector<std::string>> eventsByCueId;
+  for (const std::string& id : eventIds) {
+    std::string reason;
+    if (!IsEventEditableForNormalEdit(project, id, &reason)) {
+      SkipEvent(batch, id, reason);
+      continue;
+    }
+    const Event* event = FindEvent(project, id);
+    const Cue* cue = event != nullptr
+                         ? ResolveEventFadeCue(project, *event, FindTrackIdForEvent(project, id))
+                         : nullptr;
+    if (cue == nullptr) {
+      SkipEvent(batch, id, "Event has no target Cue");
+      continue;
+    }
+    eventsByCueId[cue->id].push_back(id);
+  }
+  for (const auto& [cueId, ids] : eventsByCueId) {
+    if (clear(project, cueId).changed) {
+      batch.changed = true;
+      batch.updatedIds.insert(batch.updatedIds.end(), ids.begin(), ids.end());
+    }
+  }
+  FinishBatchStatus(batch, verb);
+  return batch;
+}
+
+// The selected cues of the sequence, cleared in number order; the others are skipped.
+CueBatchMutationResult ClearSelectedCueTimes(ShowProject& project, const std::string& sequenceId,
+                                             CueTimeClear clear) {
+  CueBatchMutationResult batch;
+  const SelectionIdSet selected = project.selection.SelectedIds(SelectionEntityKind::kCue);
+  if (sequenceId.empty() || FindSequence(project, sequenceId) == nullptr) {
+    batch.status = "No active sequence";
+  } else {
+    const std::vector<std::string> ordered = OrderedSelectedCueIds(project, sequenceId, selected);
+    const std::set<std::string> listed(ordered.begin(), ordered.end());
+    for (const std::string& id : selected) {
+      if (listed.count(id) == 0) {
+        SkipCue(batch, id,
+                FindCue(project, id) != nullptr ? "Selected cue is not in this sequence"
+                                                : "Selected cue no longer exists");
+      }
+    }
+    for (const std::string& id : ordered) MergeMutationResult(batch, id, clear(project, id));
+  }
+  batch.primaryCueId = project.selection.EffectivePrimaryId(SelectionEntityKind::kCue);
+  FinishBatchStatus(batch, "Updated");
+  return batch;
+}
+
+// Whether the text is what the event's Time or Duration editor started with: committing it
+// unchanged must not move the event by the rounding of its display to frames, nor author the
+// fade and delay of its cue.
+bool IsUnchangedEventCellText(const ShowProject& project, const Event& event, int column,
                               const std::string& text, double frameRate, bool absoluteTimes) {
-  const std::string start =
-      GetEventCellEditText(project, event, kEventTimeColumn, frameRate, absoluteTimes);
-  return text == start || text == TimecodeInputFormatter::NormalizeCommitText(start, frameRate);
+  const std::string start = GetEventCellEditText(project, event, column, frameRate, absoluteTimes);
+  if (text == start) return true;
+  return text == (column == kEventTimeColumn
+                      ? TimecodeInputFormatter::NormalizeCommitText(start, frameRate)
+                      : DurationInputFormatter::NormalizeCommitText(start));
 }
 
 // Every selected event gets the typed time; shown as absolute project time, each one's own
@@ -75,7 +139,8 @@ CellEditCommitOutcome ApplyEventTimes(ShowProject& project, const SelectionIdSet
                                       const Event& edited, const std::string& text,
                                       double frameRate, bool absoluteTimes) {
   const double typed = ParseEditableTimeValue(text.c_str(), frameRate);
-  const bool keepEdited = IsUnchangedEventTimeText(project, edited, text, frameRate, absoluteTimes);
+  const bool keepEdited =
+      IsUnchangedEventCellText(project, edited, kEventTimeColumn, text, frameRate, absoluteTimes);
   const auto places = LocateFirstEvents(std::as_const(project), ids);
   std::vector<EventPositionEdit> edits;
   edits.reserve(ids.size());
@@ -112,7 +177,8 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
         return ApplyEventTimes(project, selected, *event, text, target.frameRate,
                                inputs.absoluteTimes);
       }
-      if (IsUnchangedEventTimeText(project, *event, text, target.frameRate, inputs.absoluteTimes)) {
+      if (IsUnchangedEventCellText(project, *event, kEventTimeColumn, text, target.frameRate,
+                                   inputs.absoluteTimes)) {
         return Outcome({}, kEventCellLabel, false);
       }
       break;
@@ -121,6 +187,10 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
         return BatchOutcome(
             SetSelectedEventEffectiveDurations(project, selected, ReadInOut(text).first),
             "VLT3: Edit event durations");
+      }
+      if (IsUnchangedEventCellText(project, *event, kEventDurationColumn, text, target.frameRate,
+                                   inputs.absoluteTimes)) {
+        return Outcome({}, kEventCellLabel, false);
       }
       break;
     case kEventFadeColumn: {
@@ -136,7 +206,9 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
       }
       bool skipped = false;
       TableCellApplyResult result =
-          ApplyEventCueFadeSourceValue(project, targets, fadeIn, fadeOut, skipped);
+          IsBlankText(text)
+              ? ClearEventCueFadeSourceValue(project, targets, skipped)
+              : ApplyEventCueFadeSourceValue(project, targets, fadeIn, fadeOut, skipped);
       // One event without a cue is a refusal that keeps the editor open, never a skip.
       return batch ? Outcome(std::move(result), "VLT3: Edit event cue fades", skipped)
                    : Outcome(std::move(result), "VLT3: Edit event cue fade", false);
@@ -148,9 +220,15 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
       return BatchOutcome(SetSelectedEventTargetCueCommands(project, targets, text),
                           batch ? "VLT3: Edit event cue commands" : "VLT3: Edit event cue command");
     case kEventCueDelayColumn: {
+      const char* label = batch ? "VLT3: Edit event cue delays" : "VLT3: Edit event cue delay";
+      if (IsBlankText(text)) {
+        return BatchOutcome(ClearEventTargetCueTimes(project, targets, ClearCueDelayInOut,
+                                                     "Updated target Cue delay for"),
+                            label);
+      }
       const auto [delayIn, delayOut] = ReadInOut(text);
       return BatchOutcome(SetSelectedEventTargetCueDelayInOut(project, targets, delayIn, delayOut),
-                          batch ? "VLT3: Edit event cue delays" : "VLT3: Edit event cue delay");
+                          label);
     }
     default:
       break;
@@ -210,12 +288,20 @@ CellEditCommitOutcome ApplyCuesView(ShowProject& project, const CellEditCommitTa
         return BatchOutcome(SetSelectedCueNames(project, selection, sequenceId, text),
                             "VLT3: Edit cue names");
       case kCueFadeColumn: {
+        if (IsBlankText(text)) {
+          return BatchOutcome(ClearSelectedCueTimes(project, sequenceId, ClearCueFadeInOut),
+                              "VLT3: Edit cue fades");
+        }
         const auto [fadeIn, fadeOut] = ReadInOut(text);
         return BatchOutcome(
             SetSelectedCueFadeInOut(project, selection, sequenceId, fadeIn, fadeOut),
             "VLT3: Edit cue fades");
       }
       case kCueDelayColumn: {
+        if (IsBlankText(text)) {
+          return BatchOutcome(ClearSelectedCueTimes(project, sequenceId, ClearCueDelayInOut),
+                              "VLT3: Edit cue delays");
+        }
         const auto [delayIn, delayOut] = ReadInOut(text);
         return BatchOutcome(
             SetSelectedCueDelayInOut(project, selection, sequenceId, delayIn, delayOut),
@@ -279,9 +365,12 @@ TableCellApplyResult ToTableCellApplyResult(const ModelMutationResult& result) {
   return {result.changed, result.error};
 }
 
-TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& project,
-                                                  const SelectionIdSet& eventIds, double fadeIn,
-                                                  double fadeOut, bool& outSkipped) {
+namespace {
+
+// Sets each distinct cue once through `setCue` and clears the events' own fade overrides.
+template <typename SetCue>
+TableCellApplyResult ApplyToEventFadeCues(ShowProject& project, const SelectionIdSet& eventIds,
+                                          SetCue setCue, bool& outSkipped) {
   TableCellApplyResult result;
   std::set<std::string> cueIds;
   int skipped = 0;
@@ -309,7 +398,7 @@ TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& project,
   }
   // Each cue once, however many of the events play it.
   for (const std::string& cueId : cueIds) {
-    const ModelMutationResult set = SetCueFadeInOut(project, cueId, fadeIn, fadeOut);
+    const ModelMutationResult set = setCue(cueId);
     if (set.changed) result.changed = true;
     if (result.message.empty() && !set.error.empty()) result.message = set.error;
   }
@@ -322,6 +411,25 @@ TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& project,
     }
   }
   return result;
+}
+
+}  // namespace
+
+TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& project,
+                                                  const SelectionIdSet& eventIds, double fadeIn,
+                                                  double fadeOut, bool& outSkipped) {
+  return ApplyToEventFadeCues(
+      project, eventIds,
+      [&](const std::string& cueId) { return SetCueFadeInOut(project, cueId, fadeIn, fadeOut); },
+      outSkipped);
+}
+
+TableCellApplyResult ClearEventCueFadeSourceValue(ShowProject& project,
+                                                  const SelectionIdSet& eventIds,
+                                                  bool& outSkipped) {
+  return ApplyToEventFadeCues(
+      project, eventIds,
+      [&](const std::string& cueId) { return ClearCueFadeInOut(project, cueId); }, outSkipped);
 }
 
 const Cue* ResolveEventFadeCue(const ShowProject& project, const Event& event,

@@ -62,6 +62,10 @@ TableCellApplyResult ApplyEventCueFadeSourceValue(ShowProject& project,
                                                   const SelectionIdSet& eventIds, double fadeIn,
                                                   double fadeOut, bool& outSkipped);
 
+// The same with the cues' fades cleared (unset), as a blank Fade cell asks.
+TableCellApplyResult ClearEventCueFadeSourceValue(ShowProject& project,
+                                                  const SelectionIdSet& eventIds, bool& outSkipped);
+
 // The cue whose fade an event's Fade cell edits: null for an empty track id, a missing track, or
 // an effective target without an existing cue.
 const Cue* ResolveEventFadeCue(const ShowProject& project, const Event& event,

@@ -103,9 +103,15 @@ NavigatorSelectionResult ApplyNavigatorSelectionRequest(ShowProject& project,
   if (!modified || !TryGetEntityKind(node, kind)) {
     return ApplyNavigatorSelection(project, selection, node, request.currentView);
   }
+  // Rows of one navigator kind may stand for two selection kinds (regions and native
+  // markers/regions); only the clicked row's own kind is a candidate.
   std::vector<std::string> candidates;
   for (const NavigatorNode& visible : request.visibleNodes) {
-    if (visible.kind != node.kind) continue;
+    SelectionEntityKind visibleKind = SelectionEntityKind::kTrack;
+    if (visible.kind != node.kind || !TryGetEntityKind(visible, visibleKind) ||
+        visibleKind != kind) {
+      continue;
+    }
     std::string id = NodeSelectionId(visible);
     if (!id.empty()) candidates.push_back(std::move(id));
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/default_names.h"
 #include "model/event_editability.h"
 #include "model/event_targets.h"
 #include "model/model_lookups.h"
@@ -389,6 +390,96 @@ TEST_F(CellEditCommitTest, ABlankFadeForTheEventsClearsEveryOverride) {
       EXPECT_DOUBLE_EQ(FindEvent(show_, id)->fadeOverwrite, -1.0) << id;
     }
   }
+}
+
+// A blank cue fade or delay is cleared, as the cues view clears one cue: an unset time is not a
+// time of 0, and the console is sent a 0 only for a set one.
+TEST_F(CellEditCommitTest, ABlankCueFadeOrDelayClearsItInEveryView) {
+  struct Case {
+    const char* what;
+    TableView view;
+    int column;
+    const char* id;
+    SelectionIdSet selected;  // events or cues, per view
+    bool changed;
+    std::vector<const char*> clearedCues;
+  };
+  const TableView ev = TableView::kEvents;
+  const TableView cues = TableView::kCues;
+  const Case cases[] = {
+      {"event cue fade, single", ev, 5, "e1", {}, true, {"c1"}},
+      {"event cue fade, batch", ev, 5, "e1", {"e1", "e2"}, true, {"c1", "c3"}},
+      {"event cue delay, single", ev, 6, "e1", {}, true, {"c1"}},
+      {"event cue delay, batch", ev, 6, "e1", {"e1", "e2"}, true, {"c1", "c3"}},
+      {"event cue delay, never set: nothing to do", ev, 6, "e2", {}, false, {"c3"}},
+      {"cue fade, batch", cues, 2, "c1", {"c1", "c3"}, true, {"c1", "c3"}},
+      {"cue delay, batch", cues, 3, "c1", {"c1", "c2"}, true, {"c1", "c2"}},
+  };
+  const auto fadeSet = [](const Cue& cue) {
+    return IsCueFadeAuthored(cue) || IsCueFadeOutAuthored(cue);
+  };
+  const auto delaySet = [](const Cue& cue) {
+    return IsCueDelayAuthored(cue) || IsCueDelayOutAuthored(cue);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    FindCue(show_, "c1")->delay = 1.0;
+    if (c.view == ev) {
+      SelectEvents(c.selected);
+    } else {
+      SelectCues(c.selected);
+    }
+    const bool fade = c.column == (c.view == ev ? 5 : 2);
+    const CellEditCommitOutcome outcome = Commit(c.view, c.column, c.id, "");
+    EXPECT_EQ(outcome.result.changed, c.changed) << outcome.result.message;
+    EXPECT_EQ(outcome.result.message, "");
+    EXPECT_FALSE(outcome.skipped);
+    for (const char* id : c.clearedCues) {
+      const Cue& cue = CueOf(id);
+      EXPECT_FALSE(fade ? fadeSet(cue) : delaySet(cue)) << id;
+      EXPECT_DOUBLE_EQ(fade ? cue.fade : cue.delay, 0.0) << id;
+      EXPECT_DOUBLE_EQ(fade ? cue.fadeOut : cue.delayOut, -1.0) << id;
+    }
+    EXPECT_TRUE(test::CheckModelInvariants(show_));
+  }
+}
+
+// Enter, or Tab through a row, commits the text a Duration cell opened with: that must not author
+// the delay and fade of the event's cue, which the console would then be sent.
+TEST_F(CellEditCommitTest, AnUnchangedDurationTextLeavesTheCueAlone) {
+  for (const char* id : {"e1", "e2", "e6"}) {
+    SCOPED_TRACE(id);
+    Reset();
+    const std::string start = GetEventCellEditText(show_, *FindEvent(show_, id), 11, 25.0, false);
+    const std::vector<Cue> before = show_.sequences[0].cues;
+    // As typed back, and as the editor hands it over after normalising it.
+    for (const std::string& text : {start, DurationInputFormatter::NormalizeCommitText(start)}) {
+      const CellEditCommitOutcome outcome = Commit(TableView::kEvents, 11, id, text);
+      EXPECT_FALSE(outcome.result.changed) << text;
+      EXPECT_EQ(outcome.result.message, "");
+    }
+    const std::vector<Cue>& after = show_.sequences[0].cues;
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      EXPECT_TRUE(after[i].authoredFields == before[i].authoredFields) << after[i].id;
+      EXPECT_DOUBLE_EQ(after[i].delay, before[i].delay) << after[i].id;
+      EXPECT_DOUBLE_EQ(after[i].fade, before[i].fade) << after[i].id;
+    }
+  }
+}
+
+// A renumbered cue moves in its sequence: the events waiting for its new number must be bound to
+// it, not to the cue that took its old place.
+TEST_F(CellEditCommitTest, ARenumberedCueTakesTheEventsWaitingForItsNumber) {
+  Event& waiting = *FindEvent(show_, "e2");
+  waiting.cueId.clear();
+  waiting.cue_target_hint = CueTargetHint{"sq1", 5.0};
+  const CellEditCommitOutcome outcome = Commit(TableView::kCues, 0, "c1", "5");
+  EXPECT_TRUE(outcome.result.changed) << outcome.result.message;
+  EXPECT_DOUBLE_EQ(CueOf("c1").number, 5.0);
+  EXPECT_EQ(FindEvent(show_, "e2")->cueId, "c1");
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
 }
 
 TEST_F(CellEditCommitTest, TrackTargetsAreTheSelectionOnlyWhenItHoldsTheEditedTrack) {

@@ -253,6 +253,41 @@ TEST_F(NavigatorActionsTest, SelectionRequestsFollowTheClickAndItsModifiers) {
   }
 }
 
+// Markers/regions rows are regions or native markers/regions: a range or toggle over them keeps
+// to the clicked row's own kind, so neither selection is handed ids of the other.
+TEST_F(NavigatorActionsTest, ModifiedClicksOnMarkerRegionRowsKeepToTheClickedKind) {
+  using K = SelectionEntityKind;
+  const NavigatorNode native1{3, "tc1", "", "", "nr1"};
+  const NavigatorNode native2{3, "tc1", "", "", "nm1"};
+  const std::vector<NavigatorNode> visible = {RegionNode("rg1"), native1, RegionNode("rg2"),
+                                              native2};
+  struct Case {
+    const char* name;
+    K kind;
+    std::string first;
+    NavigatorNode node;
+    bool toggle;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"range over regions", K::kRegion, "rg1", RegionNode("rg2"), false, {"rg1", "rg2"}},
+      {"range over native entries", K::kNativeMarkerRegion, "nr1", native2, false, {"nr1", "nm1"}},
+      {"toggle off a region", K::kRegion, "rg1", RegionNode("rg1"), true, {"rg2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SelectionModel& selection = show_.selection;
+    const SelectionIdSet start = c.toggle ? SelectionIdSet{"rg1", "rg2"} : SelectionIdSet{c.first};
+    selection.SetSelection(c.kind, start, c.first, c.first);
+    NavigatorSelectionRequest request{c.node, c.toggle, !c.toggle, visible, TableView::kEvents};
+    EXPECT_TRUE(ApplyNavigatorSelectionRequest(show_, selection, request).changed);
+    std::vector<std::string_view> after(c.after.begin(), c.after.end());
+    EXPECT_EQ(selection.SelectedIds(c.kind), MakeSelectionIdSet(after));
+    EXPECT_TRUE(test::CheckModelInvariants(show_));
+  }
+}
+
 TEST_F(NavigatorActionsTest, SelectingMarkersAndSecondTimecodes) {
   SelectionModel& selection = show_.selection;
   SetActiveTrack(show_, selection, "trA");
