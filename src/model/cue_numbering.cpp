@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "model/active_entities.h"
@@ -160,10 +161,12 @@ CueRenumberResult RenumberSelectedCuesWith(ShowProject& project, ModelMutationCo
 
 }  // namespace
 
-ModelMutationResult SetCueNumber(ShowProject& project, std::string_view cueId, double number) {
-  if (cueId.empty()) {
+ModelMutationResult SetCueNumber(ShowProject& project, std::string_view cueIdView, double number) {
+  if (cueIdView.empty()) {
     return {};
   }
+  // A copy: the caller's id may be the cue's own, and storing the number re-sorts the sequence.
+  const std::string cueId(cueIdView);
   Sequence* sequence = nullptr;
   Cue* cue = nullptr;
   for (Sequence& candidate : project.sequences) {
@@ -185,7 +188,9 @@ ModelMutationResult SetCueNumber(ShowProject& project, std::string_view cueId, d
 }
 
 ModelMutationResult SetCueNumber(ShowProject& project, ModelMutationContext& context,
-                                 std::string_view cueId, double number) {
+                                 std::string_view cueIdView, double number) {
+  // A copy: the caller's id may be the cue's own, and storing the number re-sorts the sequence.
+  const std::string cueId(cueIdView);
   Cue* cue = FindCue(project, context, cueId);
   const ProductIdentityRecord* record = context.Find(cueId);
   Sequence* sequence = (cue == nullptr || record == nullptr)

@@ -226,8 +226,7 @@ TableCellApplyResult ApplyCueNumber(const CueApplyContext& c, const std::string&
   std::size_t end = used;
   while (end < text.size() && IsCWhiteSpace(text[end])) ++end;
   if (used == 0 || end != text.size()) return {false, "Invalid cue number"};
-  // A copy: renumbering sorts the sequence, and the cue's old place may hold another cue after.
-  return FromModel(SetCueNumber(c.project, std::string(c.cue.id), number));
+  return FromModel(SetCueNumber(c.project, c.cue.id, number));
 }
 
 TableCellApplyResult ApplyCueFade(const CueApplyContext& c, const std::string& text) {
