@@ -336,6 +336,8 @@ class Applier {
       if (child.kind != SyncNodeKind::kCue || !HasRight(child, kNumberSlot)) continue;
       const SyncSlot& slot = child.slots[kNumberSlot];
       if (slot.second->kind != SyncAtomKind::kValue) continue;
+      // A cue the model holds in another sequence is none of this row's business.
+      if (Classify(child, sequenceNode.identity) != ProductIdentityClass::kLive) continue;
       const Cue* cue = FindCue(candidate_, context_, child.identity);
       if (cue == nullptr) continue;
       renumbered_.insert(child.identity);

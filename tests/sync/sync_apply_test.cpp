@@ -312,6 +312,8 @@ TEST_F(ApplyTest, RowsMisplacingTheModelsObjectsAreLeftUnanswered) {
        Row(K::kTimecode, "tc-b", {}) + Row(K::kTrack, "tr-a", {}) +
            Row(K::kEvent, "ev-a", {{"token", "Go|Goto"}}),
        "ev-a"},
+      {"cue renumbered under another sequence",
+       Row(K::kSequence, "seq-b", {}) + Row(K::kCue, "cue-1", {{"cueNumber", "1|5"}}), "cue-1"},
   };
   for (const Case& c : cases) {
     const Round round = RunTable(show, TableBody({}, c.rows), random_);
@@ -321,6 +323,7 @@ TEST_F(ApplyTest, RowsMisplacingTheModelsObjectsAreLeftUnanswered) {
     EXPECT_EQ(FindTrack(model, "tr-b")->name, "Loose") << c.what;
     EXPECT_EQ(FindTimecode(model, "tc-a")->name, "Song") << c.what;
     EXPECT_EQ(FindEvent(model, "ev-a")->token, "Go") << c.what;
+    EXPECT_EQ(CueNumber(model, "cue-1"), 1) << c.what;
     FlatTree answered;
     FlattenTree(round.reply.answerSection, std::string(), answered);
     EXPECT_EQ(answered.count(c.id), 0u) << c.what;
