@@ -562,6 +562,18 @@ bool ProjectStateStore::ClearProjectState(ReaProject* project) {
   return true;
 }
 
+bool ProjectStateStore::ClearProjectModel(ReaProject* project) {
+  if (!s_setProjExtState) return false;
+  project = ResolveProject(project);
+  SetProjectExtStateValue(project, kProjectStateKey, "");
+  if (const auto cached = s_projectConfigStateCache.find(project);
+      cached != s_projectConfigStateCache.end()) {
+    cached->second.statePresent = false;
+    cached->second.stateText.clear();
+  }
+  return true;
+}
+
 bool ProjectStateStore::LoadProjectUiState(ReaProject* project, std::string& text,
                                            std::string& status) {
   text.clear();

@@ -46,6 +46,8 @@ class ProjectStateStore {
                                         const ProjectSyncIdentityGenerator& generator,
                                         std::string& status, bool* staged);
   static bool ClearProjectState(ReaProject* project);
+  // Removes only the model, as if none had been stored; the UI state stays.
+  static bool ClearProjectModel(ReaProject* project);
 
   static bool LoadProjectUiState(ReaProject* project, std::string& text, std::string& status);
   static bool SaveProjectUiState(ReaProject* project, const std::string& text, std::string& status);

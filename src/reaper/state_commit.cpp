@@ -71,21 +71,31 @@ bool SaveModel(ReaProject* project, const ShowProject& model, std::string& failu
   return saved;
 }
 
-// The model stored before a commit, kept only where a later step can still fail.
-std::optional<ShowProject> LoadStoredModel(ReaProject* project) {
+// What the project stored before a commit, kept only where a later step can still fail: its
+// model, or that it had none.
+struct StoredBefore {
+  bool absent = false;
+  std::optional<ShowProject> model;
+};
+
+StoredBefore LoadStoredModel(ReaProject* project) {
+  StoredBefore before;
   try {
-    if (!ProjectStateStore::HasProjectState(project)) return std::nullopt;
+    if (!ProjectStateStore::HasProjectState(project)) {
+      before.absent = true;
+      return before;
+    }
     ShowProject stored;
     std::string status;
-    if (!ProjectStateStore::Load(project, stored, status)) return std::nullopt;
-    return stored;
+    if (ProjectStateStore::Load(project, stored, status)) before.model = std::move(stored);
   } catch (...) {
-    return std::nullopt;
+    // Neither known: the failed commit then leaves what it stored.
   }
+  return before;
 }
 
 bool RunAfterSave(ReaProject* project, const AfterSaveCallback& afterSave,
-                  const std::optional<ShowProject>& previous, std::string& failure) {
+                  const StoredBefore& previous, std::string& failure) {
   if (!afterSave) return true;
   try {
     afterSave();
@@ -94,9 +104,11 @@ bool RunAfterSave(ReaProject* project, const AfterSaveCallback& afterSave,
     failure = DescribeCurrentException(kAfterSaveFailed);
   }
   // The commit failed, so the project must not keep its model.
-  if (previous) {
+  if (previous.model) {
     std::string ignored;
-    SaveModel(project, *previous, ignored);
+    SaveModel(project, *previous.model, ignored);
+  } else if (previous.absent) {
+    ProjectStateStore::ClearProjectModel(project);
   }
   return false;
 }
@@ -171,7 +183,7 @@ bool CommitProjectStateChangeWithReaperActionForProject(
   std::string failure;
   bool committed = false;
   if (RunReaperSideAction(action, failure)) {
-    const std::optional<ShowProject> previous = afterSave ? LoadStoredModel(project) : std::nullopt;
+    const StoredBefore previous = afterSave ? LoadStoredModel(project) : StoredBefore{};
     if (SaveModel(project, model, failure)) {
       MarkProjectDirtyForProject(project);
       committed = RunAfterSave(project, afterSave, previous, failure);

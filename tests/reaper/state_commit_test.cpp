@@ -115,6 +115,32 @@ TEST_F(StateCommitTest, AFailedCommitEndsItsBlockUnderAFailureLabelAndKeepsTheSt
   }
 }
 
+// The project had no model before: a first commit that fails after its save must not leave one,
+// and the UI state stored beside it stays.
+using FirstStateCommitTest = test::ProjectStateHostTest;
+
+TEST_F(FirstStateCommitTest, AFailedFirstCommitLeavesNoModel) {
+  std::string status;
+  ASSERT_TRUE(ProjectStateStore::SaveProjectUiState(nullptr, "columns=3", status));
+  ASSERT_FALSE(ProjectStateStore::HasProjectState(nullptr));
+  std::string message;
+  EXPECT_FALSE(CommitProjectStateChangeWithReaperActionForProject(
+      nullptr, Model("After"), kLabel, [] { return true; }, nullptr,
+      [] { throw std::logic_error("projection broke"); }, &message));
+  EXPECT_EQ(message, "After-save step failed: projection broke");
+  EXPECT_FALSE(ProjectStateStore::HasProjectState(nullptr));
+  std::string ui;
+  ASSERT_TRUE(ProjectStateStore::LoadProjectUiState(nullptr, ui, status));
+  EXPECT_EQ(ui, "columns=3");
+  // Nor does the project file carry the failed model.
+  vlt3::test::ScratchFolder folder;
+  const std::string path = folder.File("show.rpp");
+  std::string error;
+  ASSERT_TRUE(host.SaveProject(host.CurrentProject(), path, &error)) << error;
+  const std::string file = vlt3::test::ReadWholeFile(path);
+  EXPECT_EQ(file.find("PROJECT_STATE_HEX"), std::string::npos) << file;
+}
+
 TEST_F(StateCommitTest, TheStoreRefusalReachesEveryCommitForm) {
   // A project load has begun and its chunk has not arrived yet.
   project_config_extension_t* handlers = ProjectStateStore::ProjectConfigRegistration();
