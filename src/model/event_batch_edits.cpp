@@ -2,6 +2,8 @@
 
 #include <map>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -47,6 +49,42 @@ EventBatchMutationResult RunEditableEventBatch(ShowProject& project, const Selec
 }
 
 const std::string& EditEventId(const EventPositionEdit& edit) { return edit.eventId; }
+
+// The positions asked for were taken against the offsets the batch started from, while an earlier
+// edit of the batch may widen an event's timecode to an earlier start.
+class StartOffsets {
+ public:
+  StartOffsets(ShowProject& project, const std::vector<EventPositionEdit>& edits) {
+    SelectionIdSet ids;
+    for (const EventPositionEdit& edit : edits) {
+      ids.insert(edit.eventId);
+    }
+    for (const auto& [id, place] : LocateFirstEvents(project, ids)) {
+      if (place.timecode != nullptr) {
+        starts_.emplace(std::string(id), Start{place.timecode, place.timecode->offsetSeconds});
+      }
+    }
+  }
+
+  // The edit's position relative to the event's timecode as it is now.
+  double PositionNow(const EventPositionEdit& edit) const {
+    const auto found = starts_.find(edit.eventId);
+    if (found == starts_.end()) {
+      return edit.positionSeconds;
+    }
+    const double offsetNow = found->second.timecode->offsetSeconds;
+    const double offsetThen = found->second.offset;
+    return offsetNow == offsetThen ? edit.positionSeconds
+                                   : edit.positionSeconds + (offsetThen - offsetNow);
+  }
+
+ private:
+  struct Start {
+    const Timecode* timecode = nullptr;
+    double offset = 0.0;
+  };
+  std::unordered_map<std::string, Start> starts_;
+};
 
 // Groups the events by the cue they effectively fire, then applies the cue setter once per cue.
 // The events of one cue share its outcome.
@@ -187,19 +225,21 @@ EventBatchMutationResult SetSelectedEventCueIds(ShowProject& project,
 
 EventBatchMutationResult SetSelectedEventPositions(ShowProject& project,
                                                    const std::vector<EventPositionEdit>& edits) {
+  const StartOffsets starts(project, edits);
   return RunEditableEventBatch(
       project, edits, EditEventId, "Moved", [&](const EventPositionEdit& edit) {
-        return SetEventPosition(project, edit.eventId, edit.positionSeconds);
+        return SetEventPosition(project, edit.eventId, starts.PositionNow(edit));
       });
 }
 
 EventBatchMutationResult SetSelectedEventPositions(ShowProject& project,
                                                    ModelMutationContext& context,
                                                    const std::vector<EventPositionEdit>& edits) {
+  const StartOffsets starts(project, edits);
   EventBatchMutationResult batch;
   for (const EventPositionEdit& edit : edits) {
     MergeMutationResult(batch, edit.eventId,
-                        SetEventPosition(project, context, edit.eventId, edit.positionSeconds));
+                        SetEventPosition(project, context, edit.eventId, starts.PositionNow(edit)));
   }
   FinishBatchStatus(batch, "Moved");
   return batch;

@@ -16,7 +16,8 @@
 // changes (the caller edits a copy of the model and commits it as a whole).
 namespace vlt3 {
 
-// One requested move; the position is relative to the offset of the event's timecode.
+// One requested move; the position is relative to the offset the event's timecode has when the
+// batch starts, which an earlier move of the batch may widen.
 struct EventPositionEdit {
   std::string eventId;
   double positionSeconds = 0.0;

@@ -238,6 +238,11 @@ EventTrackMoveResult MoveEventToTrack(ShowProject& project, ModelMutationContext
   const auto index = static_cast<std::ptrdiff_t>(eventRecord->position[2]);
   std::vector<Event> sourceEvents = source->events;
   std::vector<Event> targetEvents = target->events;
+  // Sorting a target whose events are out of time order moves them, which publishing the moved
+  // event as the last one would not report.
+  const bool targetReordered = !std::is_sorted(
+      targetEvents.begin(), targetEvents.end(),
+      [](const Event& a, const Event& b) { return a.positionSeconds < b.positionSeconds; });
   Event moved = sourceEvents[static_cast<std::size_t>(index)];
   moved.id = *newId;
   RemapMovedEventTarget(moved, IndexedRemapView(project, context, moved, *target));
@@ -248,7 +253,10 @@ EventTrackMoveResult MoveEventToTrack(ShowProject& project, ModelMutationContext
 
   const bool retired =
       context.MarkDeleted(project, eventId, ProductObjectKind::kEvent, result.sourceTrackId);
-  if (!retired || !context.MarkCreated(project, *newId, ProductObjectKind::kEvent, targetTrackId)) {
+  // Re-placing the live record re-indexes its whole track.
+  if (!retired || !context.MarkCreated(project, *newId, ProductObjectKind::kEvent, targetTrackId) ||
+      (targetReordered &&
+       !context.MarkCreated(project, *newId, ProductObjectKind::kEvent, targetTrackId))) {
     std::swap(source->events, sourceEvents);
     std::swap(target->events, targetEvents);
     if (retired) {

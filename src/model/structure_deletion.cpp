@@ -525,13 +525,15 @@ SequenceDeleteResult DeleteSelectedSequences(ShowProject& project, SelectionMode
   return result;
 }
 
-ModelMutationResult DeleteSequenceById(ShowProject& project, std::string_view sequenceId) {
+ModelMutationResult DeleteSequenceById(ShowProject& project, std::string_view sequenceIdView) {
+  // The view may be the sequence's own id, which the removal below moves and frees.
+  const std::string sequenceId(sequenceIdView);
   if (FindSequence(project, sequenceId) == nullptr) {
     return {false, "Target Sequence was not found"};
   }
   // The tracks that used the sequence lose every target and hint into it, so its cues need no
   // retargeting one by one first.
-  const IdSet doomed{std::string(sequenceId)};
+  const IdSet doomed{sequenceId};
   const IdSet cueIds = CueIdsOf(project, doomed);
   const ModelMutationContext context(project, ProductIdGenerator());
   ModelMutationResult result;
@@ -545,12 +547,14 @@ ModelMutationResult DeleteSequenceById(ShowProject& project, std::string_view se
   }
   std::erase_if(project.sequences,
                 [&](const Sequence& sequence) { return sequence.id == sequenceId; });
-  project.selection.Remove(SelectionEntityKind::kSequence, std::string(sequenceId));
+  project.selection.Remove(SelectionEntityKind::kSequence, sequenceId);
   result.changed = true;
   return result;
 }
 
-void DeleteTimeRange(ShowProject& project, std::string_view rangeId) {
+void DeleteTimeRange(ShowProject& project, std::string_view rangeIdView) {
+  // The view may be the region's own id, which the removal moves and frees.
+  const std::string rangeId(rangeIdView);
   const bool active = !rangeId.empty() && GetActiveTimeRangeId(project) == rangeId;
   for (Timecode& timecode : project.timecodes) {
     std::erase_if(timecode.ranges, [&](const TimeRange& range) { return range.id == rangeId; });

@@ -203,6 +203,32 @@ TEST(EventBatchEditsTest, ValueBatchesGoThroughTheirSetters) {
   EXPECT_TRUE(test::CheckModelInvariants(project));
 }
 
+// A position before the timecode's start widens it; the positions of the later edits were taken
+// against the offset the batch started from, so every event lands where it was asked to.
+TEST(EventBatchEditsTest, PositionsBeforeTheStartKeepTheirTimeAfterTheTimecodeWidens) {
+  for (bool withContext : {false, true}) {
+    SCOPED_TRACE(withContext ? "context" : "plain");
+    ShowProject project = ShowProject::CreateEmpty();
+    TimecodeTrack& track = AddTrack(AddTimecode(project, "tc", 100, 200), "trk");
+    AddEvent(track, "e1", 10.0);
+    AddEvent(track, "e2", 20.0);
+    AddEvent(track, "e3", 30.0);
+    ModelMutationContext context(project, test::NumberedProductIds());
+    const std::vector<EventPositionEdit> edits = {{"e1", -50.0}, {"e2", -70.0}, {"e3", 5.0}};
+    const EventBatchMutationResult result = withContext
+                                                ? SetSelectedEventPositions(project, context, edits)
+                                                : SetSelectedEventPositions(project, edits);
+    EXPECT_THAT(result.updatedIds, ElementsAre("e1", "e2", "e3"));
+    EXPECT_THAT(result.skippedIds, IsEmpty());
+    const Timecode& timecode = project.timecodes[0];
+    EXPECT_DOUBLE_EQ(timecode.offsetSeconds, 30.0);
+    EXPECT_DOUBLE_EQ(timecode.offsetSeconds + EventOf(project, "e1").positionSeconds, 50.0);
+    EXPECT_DOUBLE_EQ(timecode.offsetSeconds + EventOf(project, "e2").positionSeconds, 30.0);
+    EXPECT_DOUBLE_EQ(timecode.offsetSeconds + EventOf(project, "e3").positionSeconds, 105.0);
+    EXPECT_TRUE(test::CheckModelInvariants(project));
+  }
+}
+
 TEST(EventBatchEditsTest, ContextPositionsLetTheSetterJudge) {
   ShowProject project = ShowProject::CreateEmpty();
   TimecodeTrack& track = AddTrack(AddTimecode(project, "tc", 0, 60), "trk");

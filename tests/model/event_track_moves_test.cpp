@@ -211,6 +211,24 @@ TEST(EventTrackMoveTest, ContextMovesRepublishIdsAndKeepTheSelection) {
   EXPECT_EQ(project.selection.ObserverCount(), 1u);
 }
 
+// Events are kept in the order they were added, not by position; the move sorts the target
+// track, and every event it reorders must still be found through the index.
+TEST(EventTrackMoveTest, ContextMoveOntoAnUnsortedTrackKeepsItsEventsIndexed) {
+  ShowProject project = BuildProject();
+  TimecodeTrack& target = project.timecodes[0].tracks[2];  // "tc"
+  AddEvent(target, "late", 8.0, "Go");
+  AddEvent(target, "early", 2.0, "Go");
+  ModelMutationContext context(project, test::NumberedProductIds());
+
+  const EventTrackMoveResult result = MoveEventToTrack(project, context, "goto", "tc");
+  ASSERT_TRUE(result.changed) << result.status;
+  EXPECT_EQ(EventIdsOf(project.timecodes[0].tracks[2]),
+            (std::vector<std::string>{"early", "late", result.movedEventId}));
+  for (const Event& event : project.timecodes[0].tracks[2].events) {
+    EXPECT_EQ(FindEvent(project, context, event.id), &event) << event.id;
+  }
+}
+
 TEST(EventTrackMoveTest, PlainMoveKeepsTheIdAndCascadesASelectedEvent) {
   ShowProject project = BuildProject();
   project.selection.SetSingle(SelectionEntityKind::kEvent, "go");

@@ -276,6 +276,18 @@ TEST_F(DeletionTest, PlainSequenceDeletesReportSkippedIds) {
   EXPECT_TRUE(CheckModelInvariants(project_));
 }
 
+// A caller may name the record by its own id, which the removal moves and frees.
+TEST_F(DeletionTest, DeletingBySequencesOwnIdDropsItFromTheSelection) {
+  project_.selection.SetSelection(SelectionEntityKind::kSequence, {"seq-3", "seq-4"}, "seq-3",
+                                  "seq-3");
+  const ModelMutationResult result = DeleteSequenceById(project_, project_.sequences[2].id);
+  EXPECT_TRUE(result.changed);
+  EXPECT_EQ(SequenceIds(), (std::vector<std::string>{"seq-1", "seq-2", "seq-4"}));
+  EXPECT_EQ(project_.selection.SelectedIds(SelectionEntityKind::kSequence),
+            SelectionIdSet{"seq-4"});
+  EXPECT_TRUE(CheckModelInvariants(project_));
+}
+
 TEST_F(DeletionTest, DeletingARegionClearsOnlyItsOwnSelection) {
   test::AddRange(project_.timecodes[0], "rng-1", 5, 5);
   project_.selection.SetSingle(SelectionEntityKind::kRegion, "rng-1");
@@ -286,6 +298,17 @@ TEST_F(DeletionTest, DeletingARegionClearsOnlyItsOwnSelection) {
   DeleteTimeRange(project_, "rng-1");
   EXPECT_TRUE(project_.timecodes[0].ranges.empty());
   EXPECT_THAT(project_.selection.SelectedIds(SelectionEntityKind::kRegion), IsEmpty());
+}
+
+// Every region with the id goes, also when the caller names it by the first one's own id.
+TEST_F(DeletionTest, DeletingByARegionsOwnIdRemovesEveryRegionWithIt) {
+  test::AddRange(project_.timecodes[0], "rng-1", 5, 5);
+  test::AddRange(project_.timecodes[0], "rng-2", 20, 5);
+  test::AddRange(project_.timecodes[1], "rng-1", 5, 5);
+  DeleteTimeRange(project_, project_.timecodes[0].ranges[0].id);
+  ASSERT_EQ(project_.timecodes[0].ranges.size(), 1u);
+  EXPECT_EQ(project_.timecodes[0].ranges[0].id, "rng-2");
+  EXPECT_TRUE(project_.timecodes[1].ranges.empty());
 }
 
 }  // namespace
