@@ -64,6 +64,19 @@ std::pair<double, double> ReadInOut(const std::string& text) {
 
 using CueTimeClear = ModelMutationResult (*)(ShowProject&, std::string_view);
 
+// The cue an event's Fade or Delay cell edits, when the event may be edited; null otherwise, with
+// the event's refusal or `noCue` in `reason`.
+const Cue* FindEditableEventFadeCue(const ShowProject& project, const std::string& id,
+                                    std::string_view noCue, std::string& reason) {
+  if (!IsEventEditableForNormalEdit(project, id, &reason)) return nullptr;
+  const Event* event = FindEvent(project, id);
+  const Cue* cue = event != nullptr
+                       ? ResolveEventFadeCue(project, *event, FindTrackIdForEvent(project, id))
+                       : nullptr;
+  if (cue == nullptr) reason = noCue;
+  return cue;
+}
+
 // A blank fade or delay clears the cue's time pair (unset, not 0), as one cue's own cell does.
 // Each cue the editable events fire is cleared once.
 EventBatchMutationResult ClearEventTargetCueTimes(ShowProject& project,
@@ -73,16 +86,9 @@ EventBatchMutationResult ClearEventTargetCueTimes(ShowProject& project,
   std::map<std::string, std::vector<std::string>> eventsByCueId;
   for (const std::string& id : eventIds) {
     std::string reason;
-    if (!IsEventEditableForNormalEdit(project, id, &reason)) {
-      SkipEvent(batch, id, reason);
-      continue;
-    }
-    const Event* event = FindEvent(project, id);
-    const Cue* cue = event != nullptr
-                         ? ResolveEventFadeCue(project, *event, FindTrackIdForEvent(project, id))
-                         : nullptr;
+    const Cue* cue = FindEditableEventFadeCue(project, id, "Event has no target Cue", reason);
     if (cue == nullptr) {
-      SkipEvent(batch, id, "Event has no target Cue");
+      SkipEvent(batch, id, reason);
       continue;
     }
     eventsByCueId[cue->id].push_back(id);
@@ -381,16 +387,9 @@ TableCellApplyResult ApplyToEventFadeCues(ShowProject& project, const SelectionI
   };
   for (const std::string& id : eventIds) {
     std::string reason;
-    if (!IsEventEditableForNormalEdit(project, id, &reason)) {
-      skip(std::move(reason));
-      continue;
-    }
-    const Event* event = FindEvent(project, id);
-    const Cue* cue = event != nullptr
-                         ? ResolveEventFadeCue(project, *event, FindTrackIdForEvent(project, id))
-                         : nullptr;
+    const Cue* cue = FindEditableEventFadeCue(project, id, kNoCueFadeTargetText, reason);
     if (cue == nullptr) {
-      skip(kNoCueFadeTargetText);
+      skip(std::move(reason));
       continue;
     }
     cueIds.insert(cue->id);
