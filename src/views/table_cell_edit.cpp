@@ -195,6 +195,11 @@ TableCellApplyResult ApplyEventTime(const EventApplyContext& c, const std::strin
 }
 
 TableCellApplyResult ApplyEventTarget(const EventApplyContext& c, const std::string& text) {
+  // Checked before anything is created: a new cue would otherwise stay in the show while the
+  // target itself is refused.
+  bool ok = false;
+  TableCellApplyResult refusal = CheckEventNormalEditability(c, ok);
+  if (!ok) return refusal;
   const std::string eventId = c.event.id;
   if (IsBlankText(text)) {
     const EventTargetEditResult result =

@@ -510,6 +510,27 @@ TEST_F(CellEditCommitTest, FadeCueNeedsAnExistingTrackAndCue) {
   EXPECT_EQ(cue->id, "c1");
 }
 
+// The event, its track or its timecode may be locked while the target cell is being typed: the
+// new number is refused with nothing created, not committed as a half-made change.
+TEST_F(CellEditCommitTest, ATargetOfAnEventLockedMeanwhileCreatesNoCue) {
+  const std::vector<std::function<EntityState&(ShowProject&)>> lockedRecords = {
+      [](ShowProject& show) -> EntityState& { return FindEvent(show, "e2")->state; },
+      [](ShowProject& show) -> EntityState& { return FindTrack(show, "trA")->state; },
+      [](ShowProject& show) -> EntityState& { return show.timecodes[0].state; },
+  };
+  for (std::size_t i = 0; i < lockedRecords.size(); ++i) {
+    SCOPED_TRACE(i);
+    Reset();
+    lockedRecords[i](show_) = EntityState::kLocked;
+    const CellEditCommitOutcome outcome = Commit(TableView::kEvents, 4, "e2", "9");
+    EXPECT_FALSE(outcome.result.changed);
+    EXPECT_NE(outcome.result.message, "");
+    EXPECT_EQ(FindSequence(show_, "sq1")->cues.size(), 3u);
+    EXPECT_EQ(FindEvent(show_, "e2")->cueId, "");
+    EXPECT_TRUE(test::CheckModelInvariants(show_));
+  }
+}
+
 // Events of two timecodes at different offsets, shown as absolute project times.
 class AbsoluteTimeCommitTest : public CellEditCommitTest {
  protected:
