@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "persistence/text_words.h"
+
 // What the writer and the reader of the model state text share.
 namespace vlt3 {
 
@@ -61,12 +63,7 @@ constexpr std::uint64_t CandidateByteMask(std::uint64_t word) {
   return (((barOrBackslash - kOnes) & ~barOrBackslash) | belowCarriageReturn) & (kOnes * 0x80);
 }
 
-template <typename Word>
-Word Load(const char* bytes) {
-  Word word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
+using text_words::Load;
 
 // Any text: the bytes before the first that may need an escape copied at once, the rest one by
 // one.
