@@ -422,6 +422,20 @@ CueBatchMutationResult SetSelectedCueDelayInOut(ShowProject& project,
   });
 }
 
+CueBatchMutationResult ClearSelectedCueFadeInOut(ShowProject& project,
+                                                 const SelectionModel& selection,
+                                                 const std::string& sequenceId) {
+  return RunPlainBatch(project, selection, sequenceId, "Updated",
+                       [&](const std::string& id) { return ClearCueFadeInOut(project, id); });
+}
+
+CueBatchMutationResult ClearSelectedCueDelayInOut(ShowProject& project,
+                                                  const SelectionModel& selection,
+                                                  const std::string& sequenceId) {
+  return RunPlainBatch(project, selection, sequenceId, "Updated",
+                       [&](const std::string& id) { return ClearCueDelayInOut(project, id); });
+}
+
 CueBatchMutationResult SetSelectedCueDelayInOut(ShowProject& project,
                                                 const ModelMutationContext& context,
                                                 const SelectionModel& selection,

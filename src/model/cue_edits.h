@@ -80,6 +80,13 @@ CueBatchMutationResult SetSelectedCueDelayInOut(ShowProject& project,
                                                 const SelectionModel& selection,
                                                 const std::string& sequenceId, double delaySeconds,
                                                 double delayOutSeconds);
+// The selected cues' fade or delay pairs cleared (unset), as a blank cell asks.
+CueBatchMutationResult ClearSelectedCueFadeInOut(ShowProject& project,
+                                                 const SelectionModel& selection,
+                                                 const std::string& sequenceId);
+CueBatchMutationResult ClearSelectedCueDelayInOut(ShowProject& project,
+                                                  const SelectionModel& selection,
+                                                  const std::string& sequenceId);
 CueBatchMutationResult SetSelectedCueDelayInOut(ShowProject& project,
                                                 const ModelMutationContext& context,
                                                 const SelectionModel& selection,

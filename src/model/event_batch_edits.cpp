@@ -255,6 +255,13 @@ EventBatchMutationResult SetSelectedEventTargetCueDelayInOut(ShowProject& projec
                            });
 }
 
+EventBatchMutationResult ClearSelectedEventTargetCueDelayInOut(ShowProject& project,
+                                                               const SelectionIdSet& eventIds) {
+  return RunTargetCueBatch(
+      project, eventIds, "Updated target Cue delay for",
+      [&](const std::string& cueId) { return ClearCueDelayInOut(project, cueId); });
+}
+
 EventBatchMutationResult SetSelectedEventTargetCueTriggers(ShowProject& project,
                                                            const SelectionIdSet& eventIds,
                                                            CueTrigger trigger) {

@@ -58,6 +58,9 @@ EventBatchMutationResult SetSelectedEventTargetCueDelayInOut(ShowProject& projec
                                                              const SelectionIdSet& eventIds,
                                                              double delaySeconds,
                                                              double delayOutSeconds);
+// The delay pair cleared (unset), as a blank cell asks.
+EventBatchMutationResult ClearSelectedEventTargetCueDelayInOut(ShowProject& project,
+                                                               const SelectionIdSet& eventIds);
 EventBatchMutationResult SetSelectedEventTargetCueTriggers(ShowProject& project,
                                                            const SelectionIdSet& eventIds,
                                                            CueTrigger trigger);

@@ -1,13 +1,11 @@
 #include "views/cell_edit_commit.h"
 
-#include <map>
 #include <set>
 #include <string_view>
 #include <utility>
 
 #include "model/active_entities.h"
 #include "model/cue_edits.h"
-#include "model/cue_number_planning.h"
 #include "model/event_batch_edits.h"
 #include "model/event_editability.h"
 #include "model/event_edits.h"
@@ -60,71 +58,6 @@ CellEditCommitOutcome BatchOutcome(const Batch& batch, std::string label) {
 std::pair<double, double> ReadInOut(const std::string& text) {
   const DurationInOutValue value = DurationInputFormatter::ParseInOutText(text);
   return {value.inSeconds, value.hasOut ? value.outSeconds : -1.0};
-}
-
-using CueTimeClear = ModelMutationResult (*)(ShowProject&, std::string_view);
-
-// The cue an event's Fade or Delay cell edits, when the event may be edited; null otherwise, with
-// the event's refusal or `noCue` in `reason`.
-const Cue* FindEditableEventFadeCue(const ShowProject& project, const std::string& id,
-                                    std::string_view noCue, std::string& reason) {
-  if (!IsEventEditableForNormalEdit(project, id, &reason)) return nullptr;
-  const Event* event = FindEvent(project, id);
-  const Cue* cue = event != nullptr
-                       ? ResolveEventFadeCue(project, *event, FindTrackIdForEvent(project, id))
-                       : nullptr;
-  if (cue == nullptr) reason = noCue;
-  return cue;
-}
-
-// A blank fade or delay clears the cue's time pair (unset, not 0), as one cue's own cell does.
-// Each cue the editable events fire is cleared once.
-EventBatchMutationResult ClearEventTargetCueTimes(ShowProject& project,
-                                                  const SelectionIdSet& eventIds,
-                                                  CueTimeClear clear, std::string_view verb) {
-  EventBatchMutationResult batch;
-  std::map<std::string, std::vector<std::string>> eventsByCueId;
-  for (const std::string& id : eventIds) {
-    std::string reason;
-    const Cue* cue = FindEditableEventFadeCue(project, id, "Event has no target Cue", reason);
-    if (cue == nullptr) {
-      SkipEvent(batch, id, reason);
-      continue;
-    }
-    eventsByCueId[cue->id].push_back(id);
-  }
-  for (const auto& [cueId, ids] : eventsByCueId) {
-    if (clear(project, cueId).changed) {
-      batch.changed = true;
-      batch.updatedIds.insert(batch.updatedIds.end(), ids.begin(), ids.end());
-    }
-  }
-  FinishBatchStatus(batch, verb);
-  return batch;
-}
-
-// The selected cues of the sequence, cleared in number order; the others are skipped.
-CueBatchMutationResult ClearSelectedCueTimes(ShowProject& project, const std::string& sequenceId,
-                                             CueTimeClear clear) {
-  CueBatchMutationResult batch;
-  const SelectionIdSet selected = project.selection.SelectedIds(SelectionEntityKind::kCue);
-  if (sequenceId.empty() || FindSequence(project, sequenceId) == nullptr) {
-    batch.status = "No active sequence";
-  } else {
-    const std::vector<std::string> ordered = OrderedSelectedCueIds(project, sequenceId, selected);
-    const std::set<std::string> listed(ordered.begin(), ordered.end());
-    for (const std::string& id : selected) {
-      if (listed.count(id) == 0) {
-        SkipCue(batch, id,
-                FindCue(project, id) != nullptr ? "Selected cue is not in this sequence"
-                                                : "Selected cue no longer exists");
-      }
-    }
-    for (const std::string& id : ordered) MergeMutationResult(batch, id, clear(project, id));
-  }
-  batch.primaryCueId = project.selection.EffectivePrimaryId(SelectionEntityKind::kCue);
-  FinishBatchStatus(batch, "Updated");
-  return batch;
 }
 
 // Whether the text is what the event's Time or Duration editor started with: committing it
@@ -228,9 +161,7 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
     case kEventCueDelayColumn: {
       const char* label = batch ? "VLT3: Edit event cue delays" : "VLT3: Edit event cue delay";
       if (IsBlankText(text)) {
-        return BatchOutcome(ClearEventTargetCueTimes(project, targets, ClearCueDelayInOut,
-                                                     "Updated target Cue delay for"),
-                            label);
+        return BatchOutcome(ClearSelectedEventTargetCueDelayInOut(project, targets), label);
       }
       const auto [delayIn, delayOut] = ReadInOut(text);
       return BatchOutcome(SetSelectedEventTargetCueDelayInOut(project, targets, delayIn, delayOut),
@@ -295,7 +226,7 @@ CellEditCommitOutcome ApplyCuesView(ShowProject& project, const CellEditCommitTa
                             "VLT3: Edit cue names");
       case kCueFadeColumn: {
         if (IsBlankText(text)) {
-          return BatchOutcome(ClearSelectedCueTimes(project, sequenceId, ClearCueFadeInOut),
+          return BatchOutcome(ClearSelectedCueFadeInOut(project, selection, sequenceId),
                               "VLT3: Edit cue fades");
         }
         const auto [fadeIn, fadeOut] = ReadInOut(text);
@@ -305,7 +236,7 @@ CellEditCommitOutcome ApplyCuesView(ShowProject& project, const CellEditCommitTa
       }
       case kCueDelayColumn: {
         if (IsBlankText(text)) {
-          return BatchOutcome(ClearSelectedCueTimes(project, sequenceId, ClearCueDelayInOut),
+          return BatchOutcome(ClearSelectedCueDelayInOut(project, selection, sequenceId),
                               "VLT3: Edit cue delays");
         }
         const auto [delayIn, delayOut] = ReadInOut(text);
@@ -387,9 +318,16 @@ TableCellApplyResult ApplyToEventFadeCues(ShowProject& project, const SelectionI
   };
   for (const std::string& id : eventIds) {
     std::string reason;
-    const Cue* cue = FindEditableEventFadeCue(project, id, kNoCueFadeTargetText, reason);
-    if (cue == nullptr) {
+    if (!IsEventEditableForNormalEdit(project, id, &reason)) {
       skip(std::move(reason));
+      continue;
+    }
+    const Event* event = FindEvent(project, id);
+    const Cue* cue = event != nullptr
+                         ? ResolveEventFadeCue(project, *event, FindTrackIdForEvent(project, id))
+                         : nullptr;
+    if (cue == nullptr) {
+      skip(kNoCueFadeTargetText);
       continue;
     }
     cueIds.insert(cue->id);
