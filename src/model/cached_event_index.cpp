@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/prefixed_id.h"
+#include "model/text_words.h"
 
 namespace vlt3 {
 
@@ -74,7 +75,7 @@ bool CachedEventIndex::Matches(const ShowProject& project) const {
         return false;
       }
       for (const Event& event : track.events) {
-        if (std::string_view(event.id) != IdAt(ordinal++)) {
+        if (!SameText(event.id, IdAt(ordinal++))) {
           return false;
         }
       }
@@ -87,7 +88,7 @@ const EventPlace* CachedEventIndex::FindAfter(const EventPlace* previous,
                                               std::string_view id) const {
   if (previous != nullptr) {
     const std::size_t next = index_.IndexOf(*previous) + 1;
-    if (next < ordinalOfPlace_.size() && IdAt(ordinalOfPlace_[next]) == id) {
+    if (next < ordinalOfPlace_.size() && SameText(IdAt(ordinalOfPlace_[next]), id)) {
       return &index_.Places()[next];
     }
   }

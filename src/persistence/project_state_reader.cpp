@@ -10,13 +10,13 @@
 
 #include "model/default_names.h"
 #include "model/event_tokens.h"
+#include "model/text_words.h"
 #include "persistence/project_state_codec.h"
 #include "persistence/release4_buffer.h"
 #include "persistence/state_authored_fields.h"
 #include "persistence/state_load_validation.h"
 #include "persistence/state_text_numbers.h"
 #include "persistence/state_text_schema.h"
-#include "persistence/text_words.h"
 
 namespace vlt3 {
 namespace {

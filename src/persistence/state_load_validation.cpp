@@ -8,9 +8,9 @@
 
 #include "model/event_tokens.h"
 #include "model/native_mirror.h"
+#include "model/text_words.h"
 #include "model/validation_policies.h"
 #include "persistence/state_text_schema.h"
-#include "persistence/text_words.h"
 
 namespace vlt3 {
 namespace {

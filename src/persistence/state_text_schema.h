@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "persistence/text_words.h"
+#include "model/text_words.h"
 
 // What the writer and the reader of the model state text share.
 namespace vlt3 {

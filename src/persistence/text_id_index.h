@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "persistence/text_words.h"
+#include "model/text_words.h"
 
 namespace vlt3 {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "persistence/text_words.h"
+#include "model/text_words.h"
 
 namespace vlt3 {
 namespace {

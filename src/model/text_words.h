@@ -6,8 +6,8 @@
 #include <string_view>
 
 // Short texts (ids, record types, field sets) read a word at a time, inline: the hash and the
-// comparison a load makes for every record, where std::hash and memcmp are calls that go byte by
-// byte or dispatch on the length.
+// comparison a load makes for every record, and the event index's check of every id, where
+// std::hash and memcmp are calls that go byte by byte or dispatch on the length.
 namespace vlt3 {
 namespace text_words {
 
