@@ -28,7 +28,9 @@ struct LoadUiProjectModelOptions {
   // False at the start; after a successful load, whether the marker import changed the model.
   bool* nativeImportChanged = nullptr;
   ProductIdGenerator productIdGenerator;
-  ReaProject* project = nullptr;  // null: the current project
+  // Null: the current project. Another one is loaded from its stored model alone, as REAPER's
+  // markers and time offset are read from the current project only.
+  ReaProject* project = nullptr;
   bool resetCueOrigins = false;
 };
 

@@ -285,6 +285,26 @@ TEST_F(ModelReloadTest, AnUndoneCommitReloadsToTheModelAndMarkersBefore) {
   EXPECT_EQ(Project().markers.size(), markers);
 }
 
+// REAPER's marker functions reach only the current project: a load of another tab must not
+// take the current tab's markers for its own, nor count its own projection markers as deleted.
+TEST_F(ModelReloadTest, ALoadOfAnotherTabLeavesItsShowAndTheCurrentTabsMarkersAlone) {
+  ReaProject* tabA = host::Host::Handle(&Project());
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  const std::string stored = ProjectStateCodec::Serialize(StoredModel());
+  const std::size_t events = model.CountEvents();
+  host.NewProject();
+  host.AddMarker(&Project(), false, 50, 50, "Foreign", -1, 0);
+  LoadUiProjectModelOptions options;
+  options.project = tabA;
+  ASSERT_TRUE(LoadUiProjectModel(model, &message, &options)) << message;
+  EXPECT_EQ(model.CountEvents(), events);
+  EXPECT_TRUE(model.native_marker_regions.empty());
+  ShowProject storedA;
+  std::string status;
+  ASSERT_TRUE(ProjectStateStore::Load(tabA, storedA, status)) << status;
+  EXPECT_EQ(ProjectStateCodec::Serialize(storedA), stored);
+}
+
 TEST_F(ModelReloadTest, CueOriginsSurviveTabSwitchesButNotAnotherFileInTheTab) {
   CueById("cue-2")->madeForEventId = "ev-2";
   const int tabA = host.CurrentProjectIndex();
