@@ -338,7 +338,10 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   origins.fileLoadRevision = fileLoadRevision;
   origins.path = path;
 
-  if (noStoredModel && options != nullptr && options->keepModelWhenStateMissing) {
+  // The live model is kept only for the project it came from: another project never gets a
+  // copy of its show.
+  if (noStoredModel && options != nullptr && options->keepModelWhenStateMissing &&
+      liveProject == project) {
     if (!persist) {
       if (message != nullptr) *message = "Project model state missing; preserved current model";
       return true;

@@ -22,6 +22,7 @@ struct LoadUiProjectModelOptions {
   std::vector<std::string>* heldBackNativeGuids = nullptr;
   bool persistChanges = true;
   bool preserveRuntimeState = true;
+  // Only for the project the live model was last loaded from.
   bool keepModelWhenStateMissing = false;
   bool adoptNativeMarkerMoves = true;  // only with persistChanges
   bool deferBootstrapDuringSync = false;

@@ -305,6 +305,29 @@ TEST_F(ModelReloadTest, ALoadOfAnotherTabLeavesItsShowAndTheCurrentTabsMarkersAl
   EXPECT_EQ(ProjectStateCodec::Serialize(storedA), stored);
 }
 
+// Keeping the live model where the project lost its state is for the project it came from; a
+// project in another tab that has no model gets its own, never a copy of the live show.
+TEST_F(ModelReloadTest, AKeptModelIsNeverWrittenIntoAnotherTab) {
+  const int tabA = host.CurrentProjectIndex();
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  host.NewProject();
+  LoadUiProjectModelOptions keep;
+  keep.keepModelWhenStateMissing = true;
+  ASSERT_TRUE(LoadUiProjectModel(model, &message, &keep)) << message;
+  EXPECT_EQ(FindEvent(model, "ev-1"), nullptr);
+  EXPECT_EQ(StoredModel().CountEvents(), 0u);
+
+  // In the project the live model came from, a lost state is restored from it.
+  ASSERT_TRUE(host.SelectProject(tabA));
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  ASSERT_NE(FindEvent(model, "ev-1"), nullptr);
+  ProjectStateStore::ClearProjectModel(nullptr);
+  ASSERT_TRUE(LoadUiProjectModel(model, &message, &keep)) << message;
+  EXPECT_EQ(message, "Project model state missing; restored current model");
+  const ShowProject restored = StoredModel();
+  EXPECT_NE(FindEvent(restored, "ev-1"), nullptr);
+}
+
 TEST_F(ModelReloadTest, CueOriginsSurviveTabSwitchesButNotAnotherFileInTheTab) {
   CueById("cue-2")->madeForEventId = "ev-2";
   const int tabA = host.CurrentProjectIndex();
