@@ -330,6 +330,9 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
       origins.seen && origins.fileLoadRevision != fileLoadRevision &&
       (origins.path != path || noStoredModel || origins.projectId != candidate.project_id);
   if (fileLoadedInto || (options != nullptr && options->resetCueOrigins)) origins.origins.clear();
+  // Another file opened into the tab the live model came from.
+  const bool otherFileInTab =
+      origins.seen && origins.fileLoadRevision != fileLoadRevision && origins.path != path;
   ReaProject* liveProject = table.liveProject != nullptr ? table.liveProject : project;
   if (!(fileLoadedInto && liveProject == project)) {
     RecordLiveOrigins(live, CueOriginsForProject(liveProject));
@@ -338,10 +341,10 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   origins.fileLoadRevision = fileLoadRevision;
   origins.path = path;
 
-  // The live model is kept only for the project it came from: another project never gets a
-  // copy of its show.
+  // The live model is kept only for the project file it came from: another project never gets
+  // a copy of its show.
   if (noStoredModel && options != nullptr && options->keepModelWhenStateMissing &&
-      liveProject == project) {
+      liveProject == project && !otherFileInTab) {
     if (!persist) {
       if (message != nullptr) *message = "Project model state missing; preserved current model";
       return true;

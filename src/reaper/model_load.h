@@ -22,7 +22,7 @@ struct LoadUiProjectModelOptions {
   std::vector<std::string>* heldBackNativeGuids = nullptr;
   bool persistChanges = true;
   bool preserveRuntimeState = true;
-  // Only for the project the live model was last loaded from.
+  // Only for the project file the live model was last loaded from.
   bool keepModelWhenStateMissing = false;
   bool adoptNativeMarkerMoves = true;  // only with persistChanges
   bool deferBootstrapDuringSync = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_test_support.h"
 #include "model/active_entities.h"
 #include "model/event_creation.h"
 #include "model/model_lookups.h"
@@ -326,6 +327,20 @@ TEST_F(ModelReloadTest, AKeptModelIsNeverWrittenIntoAnotherTab) {
   EXPECT_EQ(message, "Project model state missing; restored current model");
   const ShowProject restored = StoredModel();
   EXPECT_NE(FindEvent(restored, "ev-1"), nullptr);
+
+  // Nor does a file without a model, opened into the show's tab, get the show.
+  vlt3::test::ScratchFolder folder;
+  std::string error;
+  ASSERT_TRUE(host.SaveProject(&Project(), folder.File("show.rpp"), &error)) << error;
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  host.NewProject();
+  ASSERT_TRUE(host.SaveProject(&Project(), folder.File("plain.rpp"), &error)) << error;
+  ASSERT_TRUE(host.SelectProject(tabA));
+  ASSERT_TRUE(host.OpenProject(folder.File("plain.rpp"), false, &error)) << error;
+  ProjectStateStore::ResolvePendingProjectStateAsMissing(nullptr);
+  ASSERT_TRUE(LoadUiProjectModel(model, &message, &keep)) << message;
+  EXPECT_EQ(FindEvent(model, "ev-1"), nullptr);
+  EXPECT_EQ(StoredModel().CountEvents(), 0u);
 }
 
 TEST_F(ModelReloadTest, CueOriginsSurviveTabSwitchesButNotAnotherFileInTheTab) {
