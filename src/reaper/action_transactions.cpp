@@ -23,6 +23,8 @@ constexpr char kCommitFailed[] = "Action commit failed";
 constexpr char kCommitUnknownException[] = "Action commit failed with an unknown exception";
 constexpr char kAlreadyConsumed[] = "Action transaction was already consumed";
 constexpr char kSaveFailed[] = "Project model save failed";
+constexpr char kProjectionNeedsCurrentProject[] =
+    "Native projection reaches only the current REAPER project";
 
 template <typename Integer>
 void AppendInteger(std::string& out, Integer value) {
@@ -243,6 +245,13 @@ ProjectActionProjectionReceipt ProjectCommittedActionEventProjection(ReaProject*
                                                                      ShowProject& model,
                                                                      const ShowProject& previous) {
   ProjectActionProjectionReceipt receipt;
+  // REAPER's marker functions reach the current project only; another project's show projected
+  // there would bind the current tab's markers.
+  ReaProject* current = GetCurrentProjectHandle();
+  if (project != nullptr && current != nullptr && project != current) {
+    receipt.message = kProjectionNeedsCurrentProject;
+    return receipt;
+  }
   const NativeMarkerRegionGuidSet previousGuids = CollectEventProjectionNativeGuids(previous);
   const EventNativeProjectionResult projection =
       ReconcileEventNativeProjection(model, previousGuids, {});

@@ -72,6 +72,13 @@ ReaProject* ResolveProjectHandle(ReaProject* project) {
   return g_reaper.EnumProjects(-1, nullptr, 0);
 }
 
+// REAPER's marker and time offset reads reach only the current project; without REAPER's
+// enumeration a named project is taken for the current one.
+bool IsCurrentProject(ReaProject* requested) {
+  return requested == nullptr || !g_reaper.EnumProjects ||
+         requested == g_reaper.EnumProjects(-1, nullptr, 0);
+}
+
 // Handles that name no open project are forgotten, so a handle REAPER hands out again never
 // brings along another project's cue ids.
 void PruneClosedProjects(const std::optional<std::map<ReaProject*, std::string>>& open) {
@@ -323,6 +330,9 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
       origins.seen && origins.fileLoadRevision != fileLoadRevision &&
       (origins.path != path || noStoredModel || origins.projectId != candidate.project_id);
   if (fileLoadedInto || (options != nullptr && options->resetCueOrigins)) origins.origins.clear();
+  // Another file opened into the tab the live model came from.
+  const bool otherFileInTab =
+      origins.seen && origins.fileLoadRevision != fileLoadRevision && origins.path != path;
   ReaProject* liveProject = table.liveProject != nullptr ? table.liveProject : project;
   if (!(fileLoadedInto && liveProject == project)) {
     RecordLiveOrigins(live, CueOriginsForProject(liveProject));
@@ -331,7 +341,10 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   origins.fileLoadRevision = fileLoadRevision;
   origins.path = path;
 
-  if (noStoredModel && options != nullptr && options->keepModelWhenStateMissing) {
+  // The live model is kept only for the project file it came from: another project never gets
+  // a copy of its show.
+  if (noStoredModel && options != nullptr && options->keepModelWhenStateMissing &&
+      liveProject == project && !otherFileInTab) {
     if (!persist) {
       if (message != nullptr) *message = "Project model state missing; preserved current model";
       return true;
@@ -351,7 +364,8 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   }
 
   ShowProject& loaded = candidate;
-  const bool markerApi = IsNativeMarkerRegionApiAvailable();
+  const bool readsReaper = IsCurrentProject(requested);
+  const bool markerApi = readsReaper && IsNativeMarkerRegionApiAvailable();
   bool allRead = false;
   std::vector<NativeMarkerRegionProperties> reaperMarkers;
   if (markerApi) reaperMarkers = EnumerateNativeMarkerRegions(&allRead);
@@ -375,7 +389,8 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
     changed = created || changed;
     if (!loaded.timecodes.empty()) {
       const Timecode& first = loaded.timecodes.front();
-      const double startOffset = GetProjectStartOffset(false, first.offsetSeconds);
+      const double startOffset =
+          readsReaper ? GetProjectStartOffset(false, first.offsetSeconds) : first.offsetSeconds;
       const double offset =
           std::isfinite(startOffset) && startOffset >= 0 ? startOffset : first.offsetSeconds;
       const double length = first.endSeconds > first.offsetSeconds
@@ -455,7 +470,7 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   std::string adoptionStatus;
   const bool adopt =
       options == nullptr || (options->persistChanges && options->adoptNativeMarkerMoves);
-  if (!bootstrap && adopt) {
+  if (!bootstrap && adopt && readsReaper) {
     const EventNativeProjectionAdoptionResult adopted =
         AdoptEventNativeProjectionMarkerMoves(loaded, reaperMarkers, markerApi && allRead);
     changed = adopted.changed || changed;

@@ -22,13 +22,16 @@ struct LoadUiProjectModelOptions {
   std::vector<std::string>* heldBackNativeGuids = nullptr;
   bool persistChanges = true;
   bool preserveRuntimeState = true;
+  // Only for the project file the live model was last loaded from.
   bool keepModelWhenStateMissing = false;
   bool adoptNativeMarkerMoves = true;  // only with persistChanges
   bool deferBootstrapDuringSync = false;
   // False at the start; after a successful load, whether the marker import changed the model.
   bool* nativeImportChanged = nullptr;
   ProductIdGenerator productIdGenerator;
-  ReaProject* project = nullptr;  // null: the current project
+  // Null: the current project. Another one is loaded from its stored model alone, as REAPER's
+  // markers and time offset are read from the current project only.
+  ReaProject* project = nullptr;
   bool resetCueOrigins = false;
 };
 

@@ -384,5 +384,27 @@ TEST_F(ActionTransactionTest, AFailedBindingStoreIsReportedAfterTheProjectionsOw
   }
 }
 
+// REAPER's marker functions reach only the current project: another tab's show is not projected
+// onto the current tab's markers, nor bound to them.
+TEST_F(ActionTransactionTest, AProjectionForAnotherTabLeavesBothTabsAlone) {
+  host::HostProject& tabA = Project();
+  const std::string stored = ProjectStateCodec::Serialize(StoredModel());
+  const size_t markers = tabA.markers.size();
+  host.NewProject();
+  ShowProject other = model;
+  const ProjectActionProjectionReceipt receipt =
+      ProjectCommittedActionEventProjection(host::Host::Handle(&tabA), other, model);
+  EXPECT_FALSE(receipt.committed);
+  EXPECT_NE(receipt.message, "");
+  EXPECT_TRUE(receipt.texts.empty());
+  EXPECT_TRUE(Project().markers.empty());
+  EXPECT_EQ(tabA.markers.size(), markers);
+  EXPECT_EQ(ProjectStateCodec::Serialize(other), ProjectStateCodec::Serialize(model));
+  ShowProject storedA;
+  std::string status;
+  ASSERT_TRUE(ProjectStateStore::Load(host::Host::Handle(&tabA), storedA, status)) << status;
+  EXPECT_EQ(ProjectStateCodec::Serialize(storedA), stored);
+}
+
 }  // namespace
 }  // namespace vlt3::reaper

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_test_support.h"
 #include "model/active_entities.h"
 #include "model/event_creation.h"
 #include "model/model_lookups.h"
@@ -283,6 +284,63 @@ TEST_F(ModelReloadTest, AnUndoneCommitReloadsToTheModelAndMarkersBefore) {
   ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
   EXPECT_EQ(ProjectStateCodec::Serialize(model), before);
   EXPECT_EQ(Project().markers.size(), markers);
+}
+
+// REAPER's marker functions reach only the current project: a load of another tab must not
+// take the current tab's markers for its own, nor count its own projection markers as deleted.
+TEST_F(ModelReloadTest, ALoadOfAnotherTabLeavesItsShowAndTheCurrentTabsMarkersAlone) {
+  ReaProject* tabA = host::Host::Handle(&Project());
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  const std::string stored = ProjectStateCodec::Serialize(StoredModel());
+  const std::size_t events = model.CountEvents();
+  host.NewProject();
+  host.AddMarker(&Project(), false, 50, 50, "Foreign", -1, 0);
+  LoadUiProjectModelOptions options;
+  options.project = tabA;
+  ASSERT_TRUE(LoadUiProjectModel(model, &message, &options)) << message;
+  EXPECT_EQ(model.CountEvents(), events);
+  EXPECT_TRUE(model.native_marker_regions.empty());
+  ShowProject storedA;
+  std::string status;
+  ASSERT_TRUE(ProjectStateStore::Load(tabA, storedA, status)) << status;
+  EXPECT_EQ(ProjectStateCodec::Serialize(storedA), stored);
+}
+
+// Keeping the live model where the project lost its state is for the project it came from; a
+// project in another tab that has no model gets its own, never a copy of the live show.
+TEST_F(ModelReloadTest, AKeptModelIsNeverWrittenIntoAnotherTab) {
+  const int tabA = host.CurrentProjectIndex();
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  host.NewProject();
+  LoadUiProjectModelOptions keep;
+  keep.keepModelWhenStateMissing = true;
+  ASSERT_TRUE(LoadUiProjectModel(model, &message, &keep)) << message;
+  EXPECT_EQ(FindEvent(model, "ev-1"), nullptr);
+  EXPECT_EQ(StoredModel().CountEvents(), 0u);
+
+  // In the project the live model came from, a lost state is restored from it.
+  ASSERT_TRUE(host.SelectProject(tabA));
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  ASSERT_NE(FindEvent(model, "ev-1"), nullptr);
+  ProjectStateStore::ClearProjectModel(nullptr);
+  ASSERT_TRUE(LoadUiProjectModel(model, &message, &keep)) << message;
+  EXPECT_EQ(message, "Project model state missing; restored current model");
+  const ShowProject restored = StoredModel();
+  EXPECT_NE(FindEvent(restored, "ev-1"), nullptr);
+
+  // Nor does a file without a model, opened into the show's tab, get the show.
+  vlt3::test::ScratchFolder folder;
+  std::string error;
+  ASSERT_TRUE(host.SaveProject(&Project(), folder.File("show.rpp"), &error)) << error;
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  host.NewProject();
+  ASSERT_TRUE(host.SaveProject(&Project(), folder.File("plain.rpp"), &error)) << error;
+  ASSERT_TRUE(host.SelectProject(tabA));
+  ASSERT_TRUE(host.OpenProject(folder.File("plain.rpp"), false, &error)) << error;
+  ProjectStateStore::ResolvePendingProjectStateAsMissing(nullptr);
+  ASSERT_TRUE(LoadUiProjectModel(model, &message, &keep)) << message;
+  EXPECT_EQ(FindEvent(model, "ev-1"), nullptr);
+  EXPECT_EQ(StoredModel().CountEvents(), 0u);
 }
 
 TEST_F(ModelReloadTest, CueOriginsSurviveTabSwitchesButNotAnotherFileInTheTab) {
