@@ -245,8 +245,8 @@ ProjectActionProjectionReceipt ProjectCommittedActionEventProjection(ReaProject*
                                                                      ShowProject& model,
                                                                      const ShowProject& previous) {
   ProjectActionProjectionReceipt receipt;
-  // REAPER's marker functions reach the current project only; another project's show projected
-  // there would bind the current tab's markers.
+  // The projection writes the current project's markers; another project's show projected there
+  // would bind the current tab's markers.
   ReaProject* current = GetCurrentProjectHandle();
   if (project != nullptr && current != nullptr && project != current) {
     receipt.message = kProjectionNeedsCurrentProject;

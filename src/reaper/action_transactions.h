@@ -134,7 +134,8 @@ ProjectActionCommitReceipt CommitActionCandidateWithEventProjection(
 // Reconciles the projection of a committed model, with the markers of `previous` still known as
 // the projection's, then stores the bindings it wrote without an undo point of their own; the
 // bindings are stored even when the projection reports a failure, since its markers exist. A
-// project other than the current one is refused, as REAPER's markers are the current one's.
+// project other than the current one is refused, as the projection writes the current one's
+// markers.
 ProjectActionProjectionReceipt ProjectCommittedActionEventProjection(ReaProject* project,
                                                                      ShowProject& model,
                                                                      const ShowProject& previous);

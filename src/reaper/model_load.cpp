@@ -72,7 +72,7 @@ ReaProject* ResolveProjectHandle(ReaProject* project) {
   return g_reaper.EnumProjects(-1, nullptr, 0);
 }
 
-// REAPER's marker and time offset reads reach only the current project; without REAPER's
+// The marker and time offset reads go to the current project only; without REAPER's
 // enumeration a named project is taken for the current one.
 bool IsCurrentProject(ReaProject* requested) {
   return requested == nullptr || !g_reaper.EnumProjects ||

@@ -29,8 +29,8 @@ struct LoadUiProjectModelOptions {
   // False at the start; after a successful load, whether the marker import changed the model.
   bool* nativeImportChanged = nullptr;
   ProductIdGenerator productIdGenerator;
-  // Null: the current project. Another one is loaded from its stored model alone, as REAPER's
-  // markers and time offset are read from the current project only.
+  // Null: the current project. Another one is loaded from its stored model alone, as the
+  // markers and the time offset are read from the current project only.
   ReaProject* project = nullptr;
   bool resetCueOrigins = false;
 };
