@@ -269,6 +269,11 @@ struct SyncServer::Impl {
     for (int round = 0; round < kRoundsPerPass; ++round) {
       if (!outbound.empty()) {
         if (peerClosed || !transport->ClientConnected()) {
+          // A receive failure also closes the client; it is said as a failure, not a close.
+          if (!poll.error.empty()) {
+            if (reportHead) return CloseWithHead("socket_io", poll.error);
+            return FailConnection("socket_io", poll.error);
+          }
           if (reportHead) return CloseWithHead("client_closed");
           return CloseDisconnected();
         }
@@ -295,10 +300,8 @@ struct SyncServer::Impl {
         continue;
       }
       if (InboundSize() == 0) {
-        if (!peerClosed) {
-          if (!poll.error.empty()) return FailConnection("socket_io", poll.error);
-          return TimeoutOrIdle();
-        }
+        if (!poll.error.empty()) return FailConnection("socket_io", poll.error);
+        if (!peerClosed) return TimeoutOrIdle();
         SyncServerEvent event;
         if (session.HasCommitPending()) {
           session.DetachPendingGeneration();

@@ -27,6 +27,13 @@ void SyncTestPeer::Close() {
   }
 }
 
+void SyncTestPeer::Reset() {
+  if (fd_ < 0) return;
+  const linger abort{1, 0};
+  ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  Close();
+}
+
 bool SyncTestPeer::Connect(std::uint16_t port, int receiveBufferBytes) {
   Close();
   received_.clear();

@@ -21,6 +21,8 @@ class SyncTestPeer {
   bool Connect(std::uint16_t port, int receiveBufferBytes = 0);
   bool IsConnected() const { return fd_ >= 0; }
   void Close();
+  // Closes with a reset instead of an orderly end, as a crashed or unplugged console does.
+  void Reset();
 
   static std::string Frame(std::string_view body);
   // Writes everything, waiting at most a bounded time for room; false when it could not.

@@ -132,6 +132,18 @@ TEST_F(ServerTest, TabSwitchEndsTheConnection) {
   EXPECT_FALSE(server_->SessionInFlight());
 }
 
+TEST_F(ServerTest, APeerThatResetsTheConnectionEndsItAsASocketFailure) {
+  SyncTestPeer peer;
+  Handshake(peer);
+  peer.Reset();
+  const SyncServerEvent event = PumpEvent(peer);
+  EXPECT_EQ(event.kind, Kind::kFailed);
+  EXPECT_EQ(event.reason, "socket_io");
+  EXPECT_EQ(event.detail.rfind("recv failed with errno ", 0), 0u) << event.detail;
+  EXPECT_FALSE(server_->SessionInFlight());
+  EXPECT_TRUE(server_->Listening());
+}
+
 TEST_F(ServerTest, BadClientsEndAloneAndTheServerStaysWhole) {
   SyncTestPeer first;
   const SyncWireResult reference = Handshake(first);

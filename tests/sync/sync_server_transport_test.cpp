@@ -89,6 +89,34 @@ TEST(SyncServerTransportTest, SendResults) {
   }
 }
 
+// The transport reports a receive failure as a closed client with the system's text.
+TEST(SyncServerTransportTest, AReceiveFailureEndsTheConnectionAsAFailure) {
+  struct Case {
+    const char* what;
+    std::vector<TransportSend> sends;
+  };
+  const std::vector<Case> cases = {
+      {"nothing left to send", {}},
+      {"the PROJECT still waiting for room", {{0, {}}}},
+  };
+  const std::string failure = "recv failed with errno 104: Connection reset by peer";
+  for (const Case& c : cases) {
+    Fixture f;
+    f.transport->polls.push_back(Accepted(test::SyncTestPeerFrame("HELLO\t1")));
+    for (const TransportSend& send : c.sends) f.transport->sends.push_back(send);
+    EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing) << c.what;
+    TransportPoll reset;
+    reset.closed = true;
+    reset.error = failure;
+    f.transport->polls.push_back(reset);
+    const SyncServerEvent event = ServeNext(*f.server, 1);
+    EXPECT_EQ(event.kind, Kind::kFailed) << c.what;
+    EXPECT_EQ(event.reason, "socket_io") << c.what;
+    EXPECT_EQ(event.detail, failure) << c.what;
+    EXPECT_FALSE(f.server->SessionInFlight()) << c.what;
+  }
+}
+
 TEST(PosixSyncServerTransportTest, SendsAndPolls) {
   PosixSyncServerTransport transport;
   std::string error;
