@@ -810,8 +810,11 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
 
 const Event* FindEnabledTrackEventAtOrBefore(const TimecodeTrack& track, double relativeSeconds) {
   const Event* best = nullptr;
+  // Within the tolerance: a cursor on an event's absolute time, less the timecode's offset, may
+  // fall just short of the event's position.
+  const double latest = relativeSeconds + kModelEpsilon;
   for (const Event& event : track.events) {
-    if (event.state != EntityState::kDisabled && event.positionSeconds <= relativeSeconds &&
+    if (event.state != EntityState::kDisabled && event.positionSeconds <= latest &&
         (best == nullptr || event.positionSeconds > best->positionSeconds)) {
       best = &event;
     }

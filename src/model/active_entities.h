@@ -84,8 +84,8 @@ void SelectEventRangeAcrossActiveTracks(ShowProject& project, const std::string&
 void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelectionEntry>& entries,
                              const std::string& preferredPrimaryEventId);
 
-// The latest event that is not disabled at or before the relative time (ties: first in track
-// order), or null.
+// The latest event that is not disabled at or before the relative time (within 1e-9; ties: first
+// in track order), or null.
 const Event* FindEnabledTrackEventAtOrBefore(const TimecodeTrack& track, double relativeSeconds);
 // The effective target of the latest event with a cue at or before the relative time (within
 // 1e-9, disabled events included); empty when none.

@@ -52,7 +52,10 @@ std::optional<double> ResolveCuePresetAutoFromNeighbours(const SequenceCueIndex&
   }
   if (previous && next) {
     const std::optional<double> above = cues.FirstNumberAbove(*previous);
-    const double upper = above ? std::min(*next, *above) : *next;
+    // A next cue not above the previous one bounds nothing; the first cue above still does, or
+    // the new number would land on it.
+    const bool nextAbove = *next > *previous + kModelEpsilon;
+    const double upper = above ? (nextAbove ? std::min(*next, *above) : *above) : *next;
     const double number = InsertCueNumberBetween(*previous, upper);
     return number < 0.0 ? std::nullopt : ValidCueNumberOrNone(number);
   }

@@ -146,6 +146,22 @@ TEST_F(ActiveEntitiesTest, CursorRuleFallsBackToTheEarliestEnabledEvent) {
   }
 }
 
+// A cursor put on an event's absolute time gives back a relative time that may fall an ulp short
+// of the event's position once the timecode's offset is taken off.
+TEST_F(ActiveEntitiesTest, CursorOnAnEventOfAnOffsetTimecodeSelectsThatEvent) {
+  const Timecode& timecode = project_.timecodes[1];  // tc2 at 200
+  TimecodeTrack& track = project_.timecodes[1].tracks[0];
+  track.events[0].positionSeconds = 1.1;
+  AddEvent(track, "eC2", 2.2);
+  for (const Event& event : track.events) {
+    const double cursor = timecode.offsetSeconds + event.positionSeconds;
+    EXPECT_EQ(FindEnabledTrackEventAtOrBefore(track, cursor - timecode.offsetSeconds), &event)
+        << event.id;
+    SetActiveTrack(project_, Selection(), "trkC", cursor);
+    EXPECT_EQ(Ids(kEventKind), SelectionIdSet{event.id});
+  }
+}
+
 TEST_F(ActiveEntitiesTest, ResolveTimecodeAtCursor) {
   EXPECT_TRUE(ResolveActiveTimecodeAtCursor(project_, Selection(), "missing", 5.0));
   EXPECT_TRUE(ResolveActiveTimecodeAtCursor(project_, Selection(), "tc3", 450.0));

@@ -62,6 +62,18 @@ TEST(CuePresetsTest, AutoReusesThenInserts) {
       {"after the last", {{"c1", 1}, {"c2", 2}}, {{1, "c1"}, {2, "c2"}}, 5, 3.0},
       // An event of another sequence's cue fires the next cue after the previous firing.
       {"implicit firing", {{"c1", 1}, {"c2", 2}}, {{1, "c1"}, {2, "other"}}, 5, 3.0},
+      // Neighbours that leave no room between them: the new number still stops short of the
+      // next cue, which a later event fires.
+      {"same cue on both sides",
+       {{"c1", 1}, {"c2", 2}},
+       {{1, "c1"}, {9, "c1"}, {20, "c2"}},
+       5,
+       1.1},
+      {"neighbours out of number order",
+       {{"c3", 3}, {"c5", 5}, {"c6", 6}},
+       {{1, "c5"}, {9, "c3"}, {20, "c6"}},
+       5,
+       5.1},
   };
   for (const Case& c : cases) {
     const ShowProject project = TimelineShow(c.cues, c.firings);
