@@ -139,6 +139,8 @@ bool ParseStrictCueNumber(std::string_view text, double& number) {
   if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
     format = std::chars_format::hex;
     rest.remove_prefix(2);
+    // from_chars would take a sign here; strtod takes none after the prefix.
+    if (rest.front() == '+' || rest.front() == '-') return false;
   }
   double value = 0;
   const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value, format);

@@ -31,7 +31,7 @@ TEST(ParseStrictCueNumberTest, AcceptsWholeFiniteNumbersInEveryLocale) {
       {"0x10", true, 16.0},   {" 12.5", false, 0}, {"12.5 ", false, 0}, {"12.5\t", false, 0},
       {"12.5x", false, 0},    {"", false, 0},      {"inf", false, 0},   {"nan", false, 0},
       {"1e999", false, 0},    {"12,5", false, 0},  {"--1", false, 0},   {"+", false, 0},
-      {"INFINITY", false, 0}, {".5", true, 0.5},
+      {"INFINITY", false, 0}, {".5", true, 0.5},   {"0x-1", false, 0},  {"-0x-3", false, 0},
   };
   for (const bool comma : {false, true}) {
     vlt3::test::ScopedCommaLocale locale;
