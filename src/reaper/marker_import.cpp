@@ -171,18 +171,23 @@ std::set<std::string, std::less<>> CollectImportedGuids(const ShowProject& proje
   return guids;
 }
 
+// The name a cue takes from a marker that gives none of its own.
+std::string NumberedMarkerCueName(int markerNumber) {
+  return "Marker " + std::to_string(markerNumber);
+}
+
 void ApplyParsedCue(ShowProject& project, ModelMutationContext* context, const std::string& cueId,
-                    const NativeMarkerEventParseResult& parsed) {
+                    const NativeMarkerEventParseResult& parsed, bool named) {
   if (cueId.empty()) return;
   // Refusals leave the cue as the event's creation made it; the event stays.
   if (context != nullptr) {
-    if (!parsed.cueName.empty()) SetCueName(project, *context, cueId, parsed.cueName);
+    if (named) SetCueName(project, *context, cueId, parsed.cueName);
     if (parsed.fade) SetCueFade(project, *context, cueId, *parsed.fade);
     if (parsed.delay) SetCueDelay(project, *context, cueId, *parsed.delay);
     if (!parsed.command.empty()) SetCueCommand(project, *context, cueId, parsed.command);
     return;
   }
-  if (!parsed.cueName.empty()) SetCueName(project, cueId, parsed.cueName);
+  if (named) SetCueName(project, cueId, parsed.cueName);
   if (parsed.fade) SetCueFade(project, cueId, *parsed.fade);
   if (parsed.delay) SetCueDelay(project, cueId, *parsed.delay);
   if (!parsed.command.empty()) SetCueCommand(project, cueId, parsed.command);
@@ -261,7 +266,7 @@ NativeMarkerEventParseResult ParseVeltracMarkerText(std::string_view name, int m
 
   result.cueName = std::string(Trim(rest));
   if (result.cueName.empty() && markerNumber > 0) {
-    result.cueName = "Marker " + std::to_string(markerNumber);
+    result.cueName = NumberedMarkerCueName(markerNumber);
   }
   result.token = std::string(CanonicalImportToken(result.tokenText));
   const std::string_view canonical = CanonicalEventToken(result.token);
@@ -304,10 +309,11 @@ NativeMarkerEventImportResult ImportNativeMarkersAsEventsWithBinding(
     }
     const double relative = seconds - timecode->offsetSeconds;
     const std::string trackId = target->trackId;
-    Event* event =
-        context != nullptr
-            ? AddEventWithCue(project, *context, trackId, relative, parsed.token, parsed.cueNumber)
-            : AddEventWithCue(project, trackId, relative, parsed.token, parsed.cueNumber);
+    bool cueCreated = false;
+    Event* event = context != nullptr ? AddEventWithCue(project, *context, trackId, relative,
+                                                        parsed.token, parsed.cueNumber, &cueCreated)
+                                      : AddEventWithCue(project, trackId, relative, parsed.token,
+                                                        parsed.cueNumber, &cueCreated);
     if (event == nullptr) {
       ++result.skippedCount;
       // A locked track or an uneditable place only skips this marker. Whether the id source
@@ -321,7 +327,11 @@ NativeMarkerEventImportResult ImportNativeMarkersAsEventsWithBinding(
     const std::string cueId = event->cueId;
     SetEventExternalBinding(*event, bindingSystem, bindingType, marker.guid);
     imported.insert(marker.guid);
-    ApplyParsedCue(project, context, cueId, parsed);
+    // A name made from the marker's number would replace the name the user gave an existing cue.
+    const bool named =
+        !parsed.cueName.empty() &&
+        (cueCreated || parsed.cueName != NumberedMarkerCueName(marker.displayNumber));
+    ApplyParsedCue(project, context, cueId, parsed, named);
     ++result.importedCount;
     result.changed = true;
   }

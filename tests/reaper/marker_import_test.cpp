@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/active_entities.h"
@@ -147,6 +148,32 @@ TEST_F(MarkerImportTest, MakesOneEventWithItsCueAndBindingPerMarker) {
       model, {markers[0], Marker("{B}", 20, "5"), Marker("{B}", 21, "6")}, profile, {}, 0.0);
   EXPECT_EQ(again.importedCount, 1);
   EXPECT_EQ(again.skippedCount, 2);
+}
+
+// A marker without a name of its own names the cue after the marker's number only when the
+// import makes that cue; the user's cue of that number keeps its name.
+TEST_F(MarkerImportTest, AMarkerWithoutANameKeepsTheNameOfAnExistingCue) {
+  Sequence& sequence = model.sequences.front();
+  for (const auto& [id, number, name] :
+       {std::tuple{"cue-3", 3.0, "Intro"}, std::tuple{"cue-7", 7.0, "Outro"},
+        std::tuple{"cue-8", 8.0, "Break"}}) {
+    Cue& cue = sequence.cues.emplace_back();
+    cue.id = id;
+    cue.number = number;
+    cue.name = name;
+  }
+  const NativeMarkerEventImportResult result =
+      ImportNativeMarkersAsEvents(model,
+                                  {Marker("{A}", 20, "", 3), Marker("{B}", 21, "7", 4),
+                                   Marker("{C}", 22, "8 Chorus", 5), Marker("{D}", 23, "", 6)},
+                                  profile, {}, 0.0);
+  EXPECT_EQ(result.importedCount, 4);
+  EXPECT_EQ(FindCue(model, "cue-3")->name, "Intro");
+  EXPECT_EQ(FindCue(model, "cue-7")->name, "Outro");
+  EXPECT_EQ(FindCue(model, "cue-8")->name, "Chorus");  // named in the marker
+  const std::vector<Event>& events = FindTrack(model, "trk-1")->events;
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(FindCue(model, events[3].cueId)->name, "Marker 6");  // a cue the import made
 }
 
 TEST_F(MarkerImportTest, ChoosesTracksByBracesThenTheActiveTrack) {
