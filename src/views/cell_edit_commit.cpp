@@ -34,6 +34,8 @@ constexpr int kCueNameColumn = 1;
 constexpr int kCueFadeColumn = 2;
 constexpr int kCueDelayColumn = 3;
 constexpr int kCueCommandColumn = 6;
+constexpr int kTimecodeStartColumn = 0;
+constexpr int kTimecodeEndColumn = 4;
 
 // The edit is a batch when the selection of its kind holds two or more ids, the edited one
 // among them.
@@ -60,16 +62,22 @@ std::pair<double, double> ReadInOut(const std::string& text) {
   return {value.inSeconds, value.hasOut ? value.outSeconds : -1.0};
 }
 
-// Whether the text is what the event's Time or Duration editor started with: committing it
-// unchanged must not move the event by the rounding of its display to frames, nor author the
-// fade and delay of its cue.
+// Whether the text is what a time or duration editor started with, as typed back or as the
+// editor normalises it. Committing it unchanged must not move anything by the rounding of its
+// display to frames, nor author a time that was unset (a fade or delay set for the out direction
+// only opens as "0s/..."), nor drop an out time equal to its in time, which opens without it.
+bool IsUnchangedTimeText(const std::string& text, const std::string& start, bool timecode,
+                         double frameRate) {
+  if (text == start) return true;
+  return text == (timecode ? TimecodeInputFormatter::NormalizeCommitText(start, frameRate)
+                           : DurationInputFormatter::NormalizeCommitText(start));
+}
+
 bool IsUnchangedEventCellText(const ShowProject& project, const Event& event, int column,
                               const std::string& text, double frameRate, bool absoluteTimes) {
-  const std::string start = GetEventCellEditText(project, event, column, frameRate, absoluteTimes);
-  if (text == start) return true;
-  return text == (column == kEventTimeColumn
-                      ? TimecodeInputFormatter::NormalizeCommitText(start, frameRate)
-                      : DurationInputFormatter::NormalizeCommitText(start));
+  return IsUnchangedTimeText(text,
+                             GetEventCellEditText(project, event, column, frameRate, absoluteTimes),
+                             column == kEventTimeColumn, frameRate);
 }
 
 // Every selected event gets the typed time; shown as absolute project time, each one's own
@@ -143,6 +151,12 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
         return Outcome(ToTableCellApplyResult(SetEventFadeOverride(project, id, seconds)),
                        "VLT3: Edit event fade override", false);
       }
+      // An event with its own fade opened on that, not on its cue's.
+      if (!batch && event->fadeOverwrite < 0.0 &&
+          IsUnchangedEventCellText(project, *event, kEventFadeColumn, text, target.frameRate,
+                                   inputs.absoluteTimes)) {
+        return Outcome({}, "VLT3: Edit event cue fade", false);
+      }
       bool skipped = false;
       TableCellApplyResult result =
           IsBlankText(text)
@@ -160,6 +174,10 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
                           batch ? "VLT3: Edit event cue commands" : "VLT3: Edit event cue command");
     case kEventCueDelayColumn: {
       const char* label = batch ? "VLT3: Edit event cue delays" : "VLT3: Edit event cue delay";
+      if (!batch && IsUnchangedEventCellText(project, *event, kEventCueDelayColumn, text,
+                                             target.frameRate, inputs.absoluteTimes)) {
+        return Outcome({}, label, false);
+      }
       if (IsBlankText(text)) {
         return BatchOutcome(ClearSelectedEventTargetCueDelayInOut(project, targets), label);
       }
@@ -251,8 +269,12 @@ CellEditCommitOutcome ApplyCuesView(ShowProject& project, const CellEditCommitTa
         break;
     }
   }
-  return Outcome(ApplyCueCellValue(project, *cue, target.column, text), "VLT3: Edit cue cell",
-                 false);
+  constexpr char kCueCellLabel[] = "VLT3: Edit cue cell";
+  if ((target.column == kCueFadeColumn || target.column == kCueDelayColumn) &&
+      IsUnchangedTimeText(text, GetCueCellEditText(*cue, target.column), false, 0.0)) {
+    return Outcome({}, kCueCellLabel, false);
+  }
+  return Outcome(ApplyCueCellValue(project, *cue, target.column, text), kCueCellLabel, false);
 }
 
 }  // namespace
@@ -271,6 +293,12 @@ CellEditCommitOutcome ApplyCommittedCellText(ShowProject& project,
     case TableView::kTimecodes: {
       Timecode* timecode = FindTimecode(project, target.entityId);
       if (timecode == nullptr) return {};
+      // Setting the start or the end also fixes the bounds by hand.
+      if ((target.column == kTimecodeStartColumn || target.column == kTimecodeEndColumn) &&
+          IsUnchangedTimeText(text, GetTimecodeCellEditText(*timecode, target.column), true,
+                              timecode->frameRate)) {
+        return Outcome({}, "VLT3: Edit timecode cell", false);
+      }
       return Outcome(ApplyTimecodeCellValue(project, *timecode, target.column, text),
                      "VLT3: Edit timecode cell", false);
     }

@@ -469,6 +469,89 @@ TEST_F(CellEditCommitTest, AnUnchangedDurationTextLeavesTheCueAlone) {
   }
 }
 
+// Tab through a cue's row commits every cell with the text it opened with. A fade or delay set
+// only for the out direction opens as "0s/1.5s", and one whose out equals its in opens without
+// the out: neither may come back authored otherwise, or the console is sent a 0 in time.
+TEST_F(CellEditCommitTest, AnUnchangedFadeOrDelayTextLeavesTheCueAlone) {
+  struct Case {
+    const char* what;
+    TableView view;
+    int column;
+    const char* id;
+    const char* cueId;
+  };
+  const TableView ev = TableView::kEvents;
+  const TableView cues = TableView::kCues;
+  const Case cases[] = {
+      {"cue fade, out only", cues, 2, "c3", "c3"},
+      {"cue fade, out equal to in", cues, 2, "c1", "c1"},
+      {"cue delay, out only", cues, 3, "c2", "c2"},
+      {"event cue fade, out only", ev, 5, "e2", "c3"},
+      {"event cue fade, out equal to in", ev, 5, "e1", "c1"},
+      {"event cue delay, out only", ev, 6, "e1", "c1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    // Authored as a loaded show marks them.
+    Cue& c1 = *FindCue(show_, "c1");
+    c1.fadeOut = 2.0;
+    c1.delayOut = 1.0;
+    c1.authoredFields.insert("fade");
+    c1.authoredFields.insert("fadeOut");
+    c1.authoredFields.insert("delayOut");
+    Cue& c2 = *FindCue(show_, "c2");
+    c2.delay = 0.0;
+    c2.delayOut = 0.5;
+    c2.authoredFields.insert("delayOut");
+    FindCue(show_, "c3")->authoredFields.insert("fadeOut");
+    const Cue before = CueOf(c.cueId);
+    const std::string start =
+        c.view == ev ? GetEventCellEditText(show_, *FindEvent(show_, c.id), c.column, 25.0, false)
+                     : GetCueCellEditText(before, c.column);
+    ASSERT_FALSE(start.empty());
+    for (const std::string& text : {start, DurationInputFormatter::NormalizeCommitText(start)}) {
+      const CellEditCommitOutcome outcome = Commit(c.view, c.column, c.id, text);
+      EXPECT_FALSE(outcome.result.changed) << text;
+      EXPECT_EQ(outcome.result.message, "") << text;
+    }
+    const Cue& after = CueOf(c.cueId);
+    EXPECT_TRUE(after.authoredFields == before.authoredFields);
+    EXPECT_DOUBLE_EQ(after.fade, before.fade);
+    EXPECT_DOUBLE_EQ(after.fadeOut, before.fadeOut);
+    EXPECT_DOUBLE_EQ(after.delay, before.delay);
+    EXPECT_DOUBLE_EQ(after.delayOut, before.delayOut);
+  }
+}
+
+// The same for a timecode's Start and End: the text rounds them to frames, and setting either
+// fixes the bounds by hand.
+TEST_F(CellEditCommitTest, AnUnchangedTimecodeStartOrEndTextLeavesTheTimecodeAlone) {
+  Timecode& main = show_.timecodes[0];
+  main.offsetSeconds = 10.01;
+  main.endSeconds = 100.013;
+  main.manualBounds = false;
+  const Timecode before = main;
+  for (int column : {0, 4}) {
+    SCOPED_TRACE(column);
+    const std::string start = GetTimecodeCellEditText(before, column);
+    for (const std::string& text :
+         {start, TimecodeInputFormatter::NormalizeCommitText(start, 25)}) {
+      const CellEditCommitOutcome outcome = Commit(TableView::kTimecodes, column, "tc1", text);
+      EXPECT_FALSE(outcome.result.changed) << text;
+      EXPECT_EQ(outcome.result.message, "") << text;
+    }
+  }
+  const Timecode& after = show_.timecodes[0];
+  EXPECT_DOUBLE_EQ(after.offsetSeconds, 10.01);
+  EXPECT_DOUBLE_EQ(after.endSeconds, 100.013);
+  EXPECT_FALSE(after.manualBounds);
+  // A typed time still moves it.
+  EXPECT_TRUE(Commit(TableView::kTimecodes, 0, "tc1", "00:00:12.00").result.changed);
+  EXPECT_DOUBLE_EQ(show_.timecodes[0].offsetSeconds, 12.0);
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
 // A renumbered cue moves in its sequence: the events waiting for its new number must be bound to
 // it, not to the cue that took its old place.
 TEST_F(CellEditCommitTest, ARenumberedCueTakesTheEventsWaitingForItsNumber) {
