@@ -31,6 +31,8 @@ struct CachedProjectConfigState {
   // or while the stored text is still the unreadable one the block was taken as.
   std::optional<std::vector<std::string>> undeliveredBlock;
   std::optional<std::string> undeliveredText;
+  // A block of the project file being loaded gave a readable model.
+  bool fileModelDelivered = false;
 };
 
 struct ProjectConfigLoadState {
@@ -286,6 +288,7 @@ bool RestoreModelState(ReaProject* project, bool isUndo, const ProjectChunkConte
     std::string status;
     readable = text.find('\0') == std::string::npos &&
                ProjectStateCodec::Deserialize(text, restored, status);
+    if (readable && !isUndo) CachedStateForProject(project).fileModelDelivered = true;
     if (readable && s_projectConfigStateRestoreTransaction) {
       bool taken = false;
       try {
@@ -298,6 +301,8 @@ bool RestoreModelState(ReaProject* project, bool isUndo, const ProjectChunkConte
       if (taken) return true;
     }
   }
+  // A file may carry the block twice: a later copy without a model leaves the earlier one's.
+  if (!readable && !isUndo && CachedStateForProject(project).fileModelDelivered) return false;
   // Compared later with the stored text.
   std::optional<std::string> unreadable;
   if (!readable && !isUndo) unreadable = text.substr(0, text.find('\0'));

@@ -547,6 +547,38 @@ TEST_F(ProjectStateStoreTest, AFailedWriteKeepsTheDeliveredTextForTheNextSave) {
   EXPECT_EQ(BlockText(reaper.SaveChunk(p1, false), "PROJECT_STATE_HEX "), delivered);
 }
 
+// A file may carry the block twice. A later copy that holds no model must not take the place of
+// the show an earlier copy gave, neither in the project nor in the file saved next.
+TEST_F(ProjectStateStoreTest, ALaterCopyWithoutAModelLeavesTheShowAnEarlierCopyGave) {
+  const std::string show = ProjectStateCodec::Serialize(Model("Show"));
+  const std::vector<std::string> good = {"<VELTRAC3", "PROJECT_STATE_HEX " + HexEncode(show), ">"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> later;
+  };
+  const Case cases[] = {
+      {"text that is no model",
+       {"<VELTRAC3", "PROJECT_STATE_HEX " + HexEncode("VLT3_STATE_V1\nnot a record\n"), ">"}},
+      {"model cut short",
+       {"<VELTRAC3", "PROJECT_STATE_HEX " + HexEncode(show.substr(0, show.size() / 2)), ">"}},
+      {"hex that does not decode", {"<VELTRAC3", "PROJECT_STATE_HEX 4G", ">"}},
+      {"no state line", {"<VELTRAC3", ">"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ProjectStateStore::ClearProjectState(p1));
+    ASSERT_TRUE(reaper.LoadChunks(p1, false, {good, c.later}));
+    EXPECT_FALSE(ProjectStateStore::IsProjectStateLoadPending(p1));
+    EXPECT_EQ(LoadOrFail(p1).project_name, "Show");
+    EXPECT_EQ(BlockText(reaper.SaveChunk(p1, false), "PROJECT_STATE_HEX "), show);
+  }
+  // A later copy that holds a model is still taken.
+  const std::string later = ProjectStateCodec::Serialize(Model("Later"));
+  ASSERT_TRUE(reaper.LoadChunks(
+      p1, false, {good, {"<VELTRAC3", "PROJECT_STATE_HEX " + HexEncode(later), ">"}}));
+  EXPECT_EQ(LoadOrFail(p1).project_name, "Later");
+}
+
 std::vector<std::string> FixtureLines(const std::string& name) {
   std::ifstream file(std::string(VLT3_FIXTURES_DIR) + "/persistence/" + name, std::ios::binary);
   EXPECT_TRUE(file) << name;

@@ -148,15 +148,22 @@ class FakeProjectStateReaper {
   // REAPER loading a project file or an undo state that holds `block` (first line included;
   // empty for a file without the block). Returns whether the handler claimed the block.
   bool LoadChunk(ReaProject* project, bool isUndo, std::vector<std::string> block) {
+    if (block.empty()) return LoadChunks(project, isUndo, {});
+    return LoadChunks(project, isUndo, {std::move(block)});
+  }
+  // The same for a file or state that holds each of `blocks` in turn; true when every one was
+  // claimed.
+  bool LoadChunks(ReaProject* project, bool isUndo, std::vector<std::vector<std::string>> blocks) {
     project_config_extension_t* registration = ProjectStateStore::ProjectConfigRegistration();
     inLoadSave = project;
     registration->BeginLoadProjectState(isUndo, registration);
-    bool claimed = false;
-    if (!block.empty()) {
-      const std::string first = block.front();
-      block.erase(block.begin());
+    bool claimed = !blocks.empty();
+    for (std::vector<std::string>& block : blocks) {
+      const std::string first = block.empty() ? std::string() : block.front();
+      if (!block.empty()) block.erase(block.begin());
       RecordingStateContext context(std::move(block));
-      claimed = registration->ProcessExtensionLine(first.c_str(), &context, isUndo, registration);
+      claimed = registration->ProcessExtensionLine(first.c_str(), &context, isUndo, registration) &&
+                claimed;
     }
     inLoadSave = nullptr;
     return claimed;
