@@ -561,6 +561,8 @@ void DeleteTimeRange(ShowProject& project, std::string_view rangeIdView) {
   }
   if (active) {
     project.selection.Clear(SelectionEntityKind::kRegion);
+  } else {
+    project.selection.Remove(SelectionEntityKind::kRegion, rangeId);
   }
 }
 

@@ -300,6 +300,16 @@ TEST_F(DeletionTest, DeletingARegionClearsOnlyItsOwnSelection) {
   EXPECT_THAT(project_.selection.SelectedIds(SelectionEntityKind::kRegion), IsEmpty());
 }
 
+TEST_F(DeletionTest, DeletingARegionBesideTheActiveOneDropsItFromTheSelection) {
+  test::AddRange(project_.timecodes[0], "rng-1", 5, 5);
+  test::AddRange(project_.timecodes[0], "rng-2", 20, 5);
+  project_.selection.SetSelection(SelectionEntityKind::kRegion, {"rng-1", "rng-2"}, "rng-1",
+                                  "rng-1");
+  DeleteTimeRange(project_, "rng-2");
+  EXPECT_EQ(project_.selection.SelectedIds(SelectionEntityKind::kRegion), SelectionIdSet{"rng-1"});
+  EXPECT_EQ(project_.selection.PrimaryId(SelectionEntityKind::kRegion), "rng-1");
+}
+
 // Every region with the id goes, also when the caller names it by the first one's own id.
 TEST_F(DeletionTest, DeletingByARegionsOwnIdRemovesEveryRegionWithIt) {
   test::AddRange(project_.timecodes[0], "rng-1", 5, 5);
