@@ -205,20 +205,22 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   // Only disagreements are carried over. Rows left empty stay as paths, so a disagreement
   // below a timecode or sequence keeps the rows that lead to it; empty rows that lead nowhere
   // are dropped with the kept-row rule at the end.
-  std::map<std::string, Release4BufferRow> rows;
-  for (Release4BufferRow& row : StoreMailboxTree(storedTree)) {
-    if (row.presence && !row.presence->rightSide) row.presence.reset();
-    std::erase_if(row.cells, [](const auto& entry) { return !entry.second.rightSide; });
-    std::string identity = row.identity;
-    rows.emplace(std::move(identity), std::move(row));
-  }
-
   FlatTree beforeFlat;
   FlatTree afterFlat;
   FlatTree changeFlat;
   FlattenTree(before, std::string(), beforeFlat);
   FlattenTree(after, std::string(), afterFlat);
   FlattenTree(change, std::string(), changeFlat);
+
+  std::vector<SyncTreeNode> stored = storedTree;
+  DropMisplacedNodes(stored, afterFlat);
+  std::map<std::string, Release4BufferRow> rows;
+  for (Release4BufferRow& row : StoreMailboxTree(std::move(stored))) {
+    if (row.presence && !row.presence->rightSide) row.presence.reset();
+    std::erase_if(row.cells, [](const auto& entry) { return !entry.second.rightSide; });
+    std::string identity = row.identity;
+    rows.emplace(std::move(identity), std::move(row));
+  }
 
   // A row whose id the model holds as another kind or under another parent names none of the
   // peer's objects: the apply left it alone, and an answer would place the model's object where

@@ -154,4 +154,14 @@ void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& par
   }
 }
 
+void DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatTree& model,
+                        const std::string& parent) {
+  std::erase_if(forest, [&](const SyncTreeNode& node) {
+    const auto held = model.find(node.identity);
+    return held != model.end() &&
+           (held->second.node->kind != node.kind || held->second.parent != parent);
+  });
+  for (SyncTreeNode& node : forest) DropMisplacedNodes(node.children, model, node.identity);
+}
+
 }  // namespace vlt3::reaper

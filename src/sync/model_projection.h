@@ -26,5 +26,10 @@ void SortTree(std::vector<SyncTreeNode>& forest);
 // Inserts every node with its parent identity; a repeated identity overwrites.
 void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& parent,
                  FlatTree& flat);
+// Removes, with all below them, the nodes of a peer's tree whose id the model holds as another
+// kind or under another parent (the user moved the object since the peer was told): such a
+// node names none of the peer's objects, and no BOOTSTRAP could carry it beside the model.
+void DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatTree& model,
+                        const std::string& parent = {});
 
 }  // namespace vlt3::reaper

@@ -399,6 +399,20 @@ class Applier {
       if (blocked.count(root(id)) == 0) pending.push_back(edit);
     }
 
+    // A parked cue would take the events waiting for a cue of its parking number.
+    std::set<std::int64_t> awaited;
+    for (const Timecode& timecode : candidate_.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        if (track.sequenceId != sequenceNode.identity) continue;
+        for (const Event& event : track.events) {
+          if (event.cueId.empty() && event.cue_target_hint &&
+              event.cue_target_hint->sequenceId == sequenceNode.identity) {
+            awaited.insert(Thousandths(event.cue_target_hint->cueNumber));
+          }
+        }
+      }
+    }
+
     // Each round either retires an edit or frees a number, so this bound is never reached; it
     // only keeps a model fault from spinning the UI thread.
     std::size_t rounds = 4 * edits.size() + 4;
@@ -428,7 +442,7 @@ class Applier {
       }
       // A cycle: park the first cue on the lowest free thousandth.
       std::int64_t parking = 1;
-      while (occupied.count(parking) != 0) ++parking;
+      while (occupied.count(parking) != 0 || awaited.count(parking) != 0) ++parking;
       if (parking > kMaxCueThousandths) break;
       CueNumberEdit& first = pending.front();
       if (!SetCueNumber(candidate_, context_, first.cueId, static_cast<double>(parking) / 1000.0)

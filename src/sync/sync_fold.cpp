@@ -48,11 +48,15 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
     return result;
   }
 
+  FlatTree held;
+  FlattenTree(afterTree, {}, held);
+  std::vector<SyncTreeNode> stored = MailboxTree(mailbox->second);
+  DropMisplacedNodes(stored, held);
   // A timecode the peer paused stays a bare pause marker, as an answer leaves it: what changed
   // in or below it waits for the peer's next BOOTSTRAP.
   std::map<std::string, Release4BufferRow> rows;
   std::set<std::string> paused;
-  for (Release4BufferRow& row : StoreMailboxTree(MailboxTree(mailbox->second))) {
+  for (Release4BufferRow& row : StoreMailboxTree(std::move(stored))) {
     std::string identity = row.identity;
     if (row.presence && compat::pause::IsStoredAtom(row.presence->value)) paused.insert(identity);
     rows.emplace(std::move(identity), std::move(row));

@@ -210,7 +210,12 @@ SyncBufferSnapshotResult SnapshotSyncBuffer(const ShowProject& project,
   const auto mailbox = project.release4_mailboxes.find(*peerId);
   if (mailbox == project.release4_mailboxes.end()) return result;
   result.head = MailboxHead(*peerId, mailbox->second);
-  result.mailbox = MailboxTree(mailbox->second);
+  FlatTree model;
+  FlattenTree(result.projection, std::string(), model);
+  std::vector<SyncTreeNode> rows = MailboxTree(mailbox->second);
+  DropMisplacedNodes(rows, model);
+  // Stored again so that paths left leading nowhere go too.
+  result.mailbox = MailboxTree(StoreMailboxTree(std::move(rows)));
   return result;
 }
 

@@ -185,6 +185,28 @@ TEST_F(ApplyTest, CueNumberSwapAndRotationPark) {
   EXPECT_EQ(CueNumber(blocked, "cue-3"), 3);
 }
 
+// An event whose cue was deleted waits for a cue of that number. A swap parks one cue on a free
+// number on the way; the parked cue must not take the waiting event with it.
+TEST_F(ApplyTest, ParkedCueLeavesEventsWaitingForItsNumberAlone) {
+  ShowProject show = ApplyShow();
+  Event waiting;
+  waiting.id = "ev-w";
+  waiting.positionSeconds = 3;
+  waiting.token = "Go";
+  waiting.cue_target_hint = CueTargetHint{"seq-a", 0.001};
+  show.timecodes[0].tracks[0].events.push_back(waiting);
+  const ShowProject swapped =
+      Apply(show, SequenceRows(Row(K::kCue, "cue-1", {{"cueNumber", "1|2"}}) +
+                               Row(K::kCue, "cue-2", {{"cueNumber", "2|1"}})));
+  EXPECT_EQ(CueNumber(swapped, "cue-1"), 2);
+  EXPECT_EQ(CueNumber(swapped, "cue-2"), 1);
+  const Event* event = FindEvent(swapped, "ev-w");
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->cueId, "");
+  ASSERT_TRUE(event->cue_target_hint.has_value());
+  EXPECT_EQ(event->cue_target_hint->cueNumber, 0.001);
+}
+
 TEST_F(ApplyTest, NewCueWithoutNumberTakesTheFirstFreeOne) {
   const std::string id = test::kKeyBase;
   const std::string rows = SequenceRows(Row(K::kCue, id, {{"", "~n|object"}, {"name", "~e|New"}}));

@@ -4,7 +4,10 @@
 
 #include "model/model_lookups.h"
 #include "persistence/release4_buffer.h"
+#include "sync/model_projection.h"
+#include "sync/sync_apply.h"
 #include "sync/sync_mailbox.h"
+#include "sync/sync_tree.h"
 #include "sync/wire_text.h"
 #include "sync_show_fixture.h"
 #include "sync_test_doubles.h"
@@ -134,6 +137,76 @@ TEST(SyncFoldTest, PausedTimecodeStaysABarePauseMarker) {
       EXPECT_FALSE(row.presence->rightSide.has_value()) << c.what;
       EXPECT_TRUE(row.cells.empty()) << c.what;
     }
+  }
+}
+
+// The peer was last told about ev-a under tr-a. The user moves it to another track (or a track
+// to another timecode): the mailbox must follow the model, or no BOOTSTRAP can be sent again.
+TEST(SyncFoldTest, ObjectMovedToAnotherParentKeepsTheBootstrapSendable) {
+  ShowProject current = WithMailbox();
+  TimecodeTrack more;
+  more.id = "tr-c";
+  more.name = "More";
+  more.sequenceId = "seq-a";
+  current.timecodes[0].tracks.push_back(more);
+  Timecode second;
+  second.id = "tc-b";
+  second.name = "Encore";
+  current.timecodes.push_back(second);
+  Release4PeerMailbox& mailbox = current.release4_mailboxes.at(kPeerId);
+  const auto row = [](ProductObjectKind kind, const char* id, const char* parent,
+                      std::map<std::string, Release4BufferCell> cells) {
+    Release4BufferRow stored;
+    stored.kind = kind;
+    stored.identity = id;
+    stored.parentIdentity = parent;
+    stored.cells = std::move(cells);
+    return stored;
+  };
+  mailbox.rows = {row(ProductObjectKind::kTimecode, "tc-a", "", {}),
+                  row(ProductObjectKind::kTrack, "tr-a", "tc-a", {{"name", {"Lights", {}}}}),
+                  row(ProductObjectKind::kEvent, "ev-a", "tr-a", {{"position", {"2", "1"}}})};
+  ASSERT_EQ(test::NextBootstrap(current).status, 0) << LastSyncWireRefusal();
+  const struct {
+    const char* what;
+    void (*edit)(ShowProject&);
+  } cases[] = {
+      {"event to another track",
+       [](ShowProject& show) {
+         std::vector<Event>& events = show.timecodes[0].tracks[0].events;
+         show.timecodes[0].tracks[2].events.push_back(events.front());
+         events.erase(events.begin());
+       }},
+      {"track to another timecode",
+       [](ShowProject& show) {
+         std::vector<TimecodeTrack>& tracks = show.timecodes[0].tracks;
+         show.timecodes[1].tracks.push_back(tracks.front());
+         tracks.erase(tracks.begin());
+       }},
+  };
+  std::uint64_t counter = 0;
+  for (const auto& c : cases) {
+    ShowProject after = current;
+    c.edit(after);
+    ASSERT_EQ(test::NextBootstrap(after, "nobody").status, 0) << c.what;
+    // Folded for the connected peer, or not folded at all for a peer that was away.
+    const SyncFoldResult folded = FoldActiveProductChange(current, kPeerId, false, current, after);
+    EXPECT_EQ(test::NextBootstrap(folded.model).status, 0)
+        << c.what << ": " << LastSyncWireRefusal();
+    EXPECT_TRUE(CrossSectionValid(BuildFullProjection(after),
+                                  MailboxTree(folded.model.release4_mailboxes.at(kPeerId)), false))
+        << c.what;
+    EXPECT_EQ(test::NextBootstrap(after).status, 0) << c.what << ": " << LastSyncWireRefusal();
+    // The peer's next table is answered without the row's old place.
+    Release4PeerMailbox& stored = after.release4_mailboxes.at(kPeerId);
+    const SyncBufferApplyResult applied =
+        ApplySyncBuffer(after, MailboxHead(kPeerId, stored),
+                        {kPeerId, stored.appliedCounter + 1, test::GenerationKey('n')}, {},
+                        test::CountingRandom(&counter));
+    ASSERT_EQ(applied.status, SyncApplyStatus::kApplied) << c.what;
+    EXPECT_TRUE(CrossSectionValid(BuildFullProjection(after), applied.answerTree, false)) << c.what;
+    EXPECT_EQ(test::NextBootstrap(*applied.candidate).status, 0)
+        << c.what << ": " << LastSyncWireRefusal();
   }
 }
 
