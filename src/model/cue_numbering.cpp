@@ -332,7 +332,8 @@ CueRenumberResult RenumberSelectedCues(ShowProject& project, ModelMutationContex
           return "Step must be at least 0.001";
         }
         for (std::size_t i = 0; i < count; ++i) {
-          numbers.push_back(start + static_cast<double>(i) * rounded);
+          // Rounded before the range check: the sum can land just past the last number.
+          numbers.push_back(RoundToThousandths(start + static_cast<double>(i) * rounded));
         }
         return std::nullopt;
       });

@@ -128,6 +128,11 @@ PopoverOpenRequest BuildAddCuesPopoverRequest(AddCuesPopoverContext context) {
 int BuildCueRenumberPreviewPlan(double start, double step, std::uint64_t count,
                                 std::vector<double>& out) {
   if (!IsValidCueNumber(start)) return kCueRenumberPlanOutOfRange;
+  // One cue goes to the start number; the step is not read, as when the renumbering is applied.
+  if (count == 1) {
+    out.assign(1, ClampCueNumber(start));
+    return kCueRenumberPlanOk;
+  }
   if (!(step > 0.0) || std::isinf(step)) return kCueRenumberPlanInvalidStep;
   const double roundedStep = RoundToCueNumberStep(step);
   if (roundedStep < GetCueNumberValidationPolicy().minimum) return kCueRenumberPlanInvalidStep;

@@ -264,6 +264,12 @@ TEST_F(RenumberSelectedCuesTest, StepsFromTheStartNumber) {
       {"preset 0.1", 1.0, std::nullopt, CuePresetKind::kStepTenth, {1, 1.1, 1.2}},
       {"step 0.0005 rounds to 0.001", 4.0, 0.0005, std::nullopt, {4, 4.001, 4.002}},
       {"preset 10", 3.0, std::nullopt, CuePresetKind::kStepTen, {3, 10, 20}},
+      // 9999.799 + 2 * 0.1 is 9999.999000000002 before rounding.
+      {"step 0.1 up to the last number",
+       9999.799,
+       0.1,
+       std::nullopt,
+       {9999.799, 9999.899, 9999.999}},
   };
   for (const Case& c : cases) {
     project_ = NumberingShow();

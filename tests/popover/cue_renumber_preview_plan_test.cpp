@@ -64,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {9999.995, 9999.996, 9999.997, 9999.998, 9999.999}},
         PlanCase{"OneTooMany", 9999.995, 0.001, 6, kCueRenumberPlanOutOfRange, {}},
         PlanCase{"HugeStepSingleCue", 5.0, 1e300, 1, kCueRenumberPlanOk, {5.0}},
+        // One cue is renumbered to the start whatever the step field holds.
+        PlanCase{"NaNStepSingleCue", 5.0, kNaN, 1, kCueRenumberPlanOk, {5.0}},
+        PlanCase{"ZeroStepSingleCue", 5.0, 0.0, 1, kCueRenumberPlanOk, {5.0}},
+        PlanCase{"TinyStepSingleCue", 5.0, 0.0004, 1, kCueRenumberPlanOk, {5.0}},
         PlanCase{"HugeStepTwoCues", 5.0, 1e300, 2, kCueRenumberPlanOutOfRange, {}},
         PlanCase{"LargestCount", 1.0, 0.001, kMaxCount, kCueRenumberPlanOutOfRange, {}},
         PlanCase{"LargestCountTinyStart",
