@@ -21,6 +21,9 @@ bool HasUnitLetter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), IsUnitLetter);
 }
 
+// Without a rate a timecode text carries milliseconds, as the time fields show it.
+bool HasFrameRate(double fps) { return std::isfinite(fps) && fps > 0.0; }
+
 bool HasWhiteSpace(std::string_view text) {
   return std::any_of(text.begin(), text.end(), IsCWhiteSpace);
 }
@@ -226,7 +229,10 @@ bool TryParseDelimitedTimecode(std::string_view text, double fps, double& value)
   for (std::size_t i = 0; i < fields; ++i) {
     total += static_cast<double>(numbers[i]) * kUnitWeights[3 - fields + i];
   }
-  value = total + static_cast<double>(numbers[fields]) / WholeFrameRate(fps);
+  const double divisor = HasFrameRate(fps)
+                             ? static_cast<double>(WholeFrameRate(fps))
+                             : std::pow(10.0, static_cast<double>(pieces[fields].size()));
+  value = total + static_cast<double>(numbers[fields]) / divisor;
   return true;
 }
 
@@ -297,6 +303,7 @@ std::string DurationInputFormatter::NormalizeCommitText(std::string_view raw) {
 }
 
 std::string TimecodeInputFormatter::FormatCanonical(double seconds, double fps) {
+  if (!HasFrameRate(fps)) return FormatTimecodeEditText(seconds, fps);
   const int n = WholeFrameRate(fps);
   double clamped = std::isfinite(seconds) ? std::clamp(seconds, 0.0, kMaxTimeTextSeconds) : 0.0;
   const std::int64_t frames = std::max<std::int64_t>(0, std::llround(n * clamped));

@@ -34,7 +34,8 @@ std::string FormatPositiveDuration(double seconds);
 std::string FormatSecondsWithPrecision(double seconds);
 // Eight digits, the last ones typed, as "HH:MM:SS.FF".
 std::string FormatDigitsAsTimecode(std::string_view digits);
-// "S.F", "M:S.F" or "H:M:S.F" with digit-only fields of at most nine digits.
+// "S.F", "M:S.F" or "H:M:S.F" with digit-only fields of at most nine digits; without a frame
+// rate F is a decimal fraction of the second.
 bool TryParseDelimitedTimecode(std::string_view text, double fps, double& value);
 
 // What a keypad keystroke does to an editor: the new text (caret to its end) when consumed with

@@ -36,6 +36,8 @@ constexpr int kCueDelayColumn = 3;
 constexpr int kCueCommandColumn = 6;
 constexpr int kTimecodeStartColumn = 0;
 constexpr int kTimecodeEndColumn = 4;
+constexpr int kRegionStartColumn = 2;
+constexpr int kRegionEndColumn = 3;
 
 // The edit is a batch when the selection of its kind holds two or more ids, the edited one
 // among them.
@@ -225,6 +227,12 @@ CellEditCommitOutcome ApplyMarkersRegionsView(ShowProject& project,
   TimeRange* region = FindTimeRange(project, target.entityId);
   Timecode* owner = FindTimecodeForRange(project, target.entityId);
   if (region == nullptr || owner == nullptr) return {};
+  // Start and end open at the frames of their display, as the timecode bounds do.
+  if ((target.column == kRegionStartColumn || target.column == kRegionEndColumn) &&
+      IsUnchangedTimeText(text, GetRegionCellEditText(*region, *owner, target.column), true,
+                          owner->frameRate)) {
+    return Outcome({}, "VLT3: Edit region cell", false);
+  }
   return Outcome(ApplyRegionCellValue(project, *owner, *region, target.column, text),
                  "VLT3: Edit region cell", false);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/comma_locale.h"
+#include "ui/value_formats.h"
 
 namespace vlt3::ui {
 namespace {
@@ -148,6 +149,30 @@ TEST(InputFormattersTest, DelimitedTimecodeShapes) {
     if (c.ok) {
       EXPECT_NEAR(value, c.value, 1e-9) << c.text;
     }
+  }
+}
+
+// A time without a frame rate (a marker outside every timecode) is edited as seconds and
+// milliseconds: committed unchanged or typed back it stays that time.
+TEST(InputFormattersTest, TimecodeWithoutFrameRateKeepsMilliseconds) {
+  for (const double seconds : {5.123, 0.5, 3600.014, 359999.999}) {
+    const std::string shown = FormatTimecodeEditText(seconds, 0);
+    std::string out;
+    ASSERT_TRUE(TimecodeInputFormatter::TryNormalizeCommitText(shown, 0, out)) << shown;
+    EXPECT_EQ(out, shown);
+    EXPECT_NEAR(ParseEditableTimeValue(out.c_str(), 0), seconds, 1e-9) << shown;
+    EXPECT_EQ(TimecodeInputFormatter::NormalizeCommitText(shown, 0), shown);
+  }
+  const TimecodeCommitCase cases[] = {
+      {"00:00:05.50", 0, true, "00:00:05.500"},
+      {"1:02.5", 0, true, "00:01:02.500"},
+      {"1234", 0, true, "00:00:12.340"},
+      {"90s", 0, true, "00:01:30.000"},
+  };
+  for (const TimecodeCommitCase& c : cases) {
+    std::string out;
+    EXPECT_EQ(TimecodeInputFormatter::TryNormalizeCommitText(c.text, c.fps, out), c.ok) << c.text;
+    EXPECT_EQ(out, c.normalized) << c.text;
   }
 }
 

@@ -552,6 +552,30 @@ TEST_F(CellEditCommitTest, AnUnchangedTimecodeStartOrEndTextLeavesTheTimecodeAlo
   EXPECT_TRUE(test::CheckModelInvariants(show_));
 }
 
+TEST_F(CellEditCommitTest, AnUnchangedRegionStartOrEndTextLeavesTheRegionAlone) {
+  TimeRange& verse = show_.timecodes[0].ranges[0];
+  verse.startSeconds = 1.01;
+  verse.durationSeconds = 4.02;
+  const TimeRange before = verse;
+  for (int column : {2, 3}) {
+    SCOPED_TRACE(column);
+    const std::string start = GetRegionCellEditText(before, show_.timecodes[0], column);
+    for (const std::string& text :
+         {start, TimecodeInputFormatter::NormalizeCommitText(start, 25)}) {
+      const CellEditCommitOutcome outcome = Commit(TableView::kMarkersRegions, column, "rg1", text);
+      EXPECT_FALSE(outcome.result.changed) << text;
+      EXPECT_EQ(outcome.result.message, "") << text;
+    }
+  }
+  const TimeRange& after = show_.timecodes[0].ranges[0];
+  EXPECT_DOUBLE_EQ(after.startSeconds, 1.01);
+  EXPECT_DOUBLE_EQ(after.durationSeconds, 4.02);
+  // A typed time still moves it.
+  EXPECT_TRUE(Commit(TableView::kMarkersRegions, 2, "rg1", "00:00:02.00").result.changed);
+  EXPECT_DOUBLE_EQ(show_.timecodes[0].ranges[0].startSeconds, 2.0);
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
 // A renumbered cue moves in its sequence: the events waiting for its new number must be bound to
 // it, not to the cue that took its old place.
 TEST_F(CellEditCommitTest, ARenumberedCueTakesTheEventsWaitingForItsNumber) {
