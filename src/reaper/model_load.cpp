@@ -17,6 +17,7 @@
 #include "reaper/marker_import.h"
 #include "reaper/native_markers.h"
 #include "reaper/projection_adoption.h"
+#include "reaper/projection_reconcile.h"
 #include "reaper/reaper_api.h"
 #include "reaper/reaper_functions.h"
 #include "reaper/transport.h"
@@ -475,6 +476,14 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
         AdoptEventNativeProjectionMarkerMoves(loaded, reaperMarkers, markerApi && allRead);
     changed = adopted.changed || changed;
     adoptionStatus = adopted.status;
+    // A common move carries selected events whose markers stayed put: without projecting them
+    // again the next load reads those markers as moves back.
+    if (!adopted.movedEventIds.empty() && markerApi) {
+      const EventNativeProjectionResult reprojected =
+          ReconcileEventNativeProjection(loaded, projectionGuids, {});
+      changed = reprojected.changed || changed;
+      AppendStatusMessage(adoptionStatus, reprojected.status);
+    }
   }
 
   if (changed && persist) {

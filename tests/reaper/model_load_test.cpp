@@ -286,6 +286,29 @@ TEST_F(ModelReloadTest, AnUndoneCommitReloadsToTheModelAndMarkersBefore) {
   EXPECT_EQ(Project().markers.size(), markers);
 }
 
+// One dragged marker of a selected group moves every selected event; the others' markers must
+// follow, or the next load takes them for moves back.
+TEST_F(ModelReloadTest, AGroupMoveAdoptedOnLoadSurvivesTheNextLoads) {
+  Select({"ev-1", "ev-2"});
+  MoveMarker("ev-1", 2);
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  ASSERT_DOUBLE_EQ(EventById("ev-2").positionSeconds, 6.0) << message;
+  EXPECT_DOUBLE_EQ(MarkerOf("ev-2")->start, 16.0);
+  const std::string adopted = ProjectStateCodec::Serialize(model);
+  EXPECT_EQ(ProjectStateCodec::Serialize(StoredModel()), adopted);
+
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  EXPECT_EQ(ProjectStateCodec::Serialize(model), adopted) << message;
+  // Nor does the reopened file lose it.
+  vlt3::test::ScratchFolder folder;
+  std::string error;
+  ASSERT_TRUE(host.SaveProject(&Project(), folder.File("show.rpp"), &error)) << error;
+  ASSERT_TRUE(host.OpenProject(folder.File("show.rpp"), false, &error)) << error;
+  ShowProject reopened = ShowProject::CreateEmpty();
+  ASSERT_TRUE(LoadUiProjectModel(reopened, &message)) << message;
+  EXPECT_EQ(ProjectStateCodec::Serialize(reopened), adopted) << message;
+}
+
 // REAPER's marker functions reach only the current project: a load of another tab must not
 // take the current tab's markers for its own, nor count its own projection markers as deleted.
 TEST_F(ModelReloadTest, ALoadOfAnotherTabLeavesItsShowAndTheCurrentTabsMarkersAlone) {
