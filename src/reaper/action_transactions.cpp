@@ -247,8 +247,7 @@ ProjectActionProjectionReceipt ProjectCommittedActionEventProjection(ReaProject*
   ProjectActionProjectionReceipt receipt;
   // The projection writes the current project's markers; another project's show projected there
   // would bind the current tab's markers.
-  ReaProject* current = GetCurrentProjectHandle();
-  if (project != nullptr && current != nullptr && project != current) {
+  if (!IsCurrentProject(project)) {
     receipt.message = kProjectionNeedsCurrentProject;
     return receipt;
   }

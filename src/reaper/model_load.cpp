@@ -20,6 +20,7 @@
 #include "reaper/projection_reconcile.h"
 #include "reaper/reaper_api.h"
 #include "reaper/reaper_functions.h"
+#include "reaper/state_commit.h"
 #include "reaper/transport.h"
 
 namespace vlt3::reaper {
@@ -69,15 +70,7 @@ std::optional<std::map<ReaProject*, std::string>> ListOpenProjects() {
 }
 
 ReaProject* ResolveProjectHandle(ReaProject* project) {
-  if (project != nullptr || !g_reaper.EnumProjects) return project;
-  return g_reaper.EnumProjects(-1, nullptr, 0);
-}
-
-// The marker and time offset reads go to the current project only; without REAPER's
-// enumeration a named project is taken for the current one.
-bool IsCurrentProject(ReaProject* requested) {
-  return requested == nullptr || !g_reaper.EnumProjects ||
-         requested == g_reaper.EnumProjects(-1, nullptr, 0);
+  return project != nullptr ? project : GetCurrentProjectHandle();
 }
 
 // Handles that name no open project are forgotten, so a handle REAPER hands out again never
@@ -365,6 +358,7 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   }
 
   ShowProject& loaded = candidate;
+  // The marker and time offset reads go to the current project only.
   const bool readsReaper = IsCurrentProject(requested);
   const bool markerApi = readsReaper && IsNativeMarkerRegionApiAvailable();
   bool allRead = false;

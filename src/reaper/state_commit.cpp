@@ -330,6 +330,11 @@ ReaProject* GetCurrentProjectHandle() {
   return g_reaper.EnumProjects ? g_reaper.EnumProjects(-1, nullptr, 0) : nullptr;
 }
 
+bool IsCurrentProject(ReaProject* project) {
+  ReaProject* current = GetCurrentProjectHandle();
+  return project == nullptr || current == nullptr || project == current;
+}
+
 std::string GetUndoDescription() { return DescribeUndoStep(g_reaper.Undo_CanUndo2); }
 
 std::string GetRedoDescription() { return DescribeUndoStep(g_reaper.Undo_CanRedo2); }

@@ -103,6 +103,9 @@ int32_t GetProjectStateChangeCount();
 // project enumeration.
 std::string GetCurrentProjectIdentity();
 ReaProject* GetCurrentProjectHandle();
+// Whether REAPER's functions that take no project reach this one: null names the current
+// project, and without a current project to compare with every project is taken for it.
+bool IsCurrentProject(ReaProject* project);
 // Labels of REAPER's next undo and redo steps, or empty texts.
 std::string GetUndoDescription();
 std::string GetRedoDescription();
