@@ -179,11 +179,15 @@ std::string FormatLine(const std::string& time, const char* tag, const ShowProje
   return line;
 }
 
-// Whether the two paths name one file; a path that does not exist names none.
+// Whether the two paths name one file, also when that file does not exist yet.
 bool IsSameFile(const fs::path& a, const fs::path& b) {
   std::error_code error;
-  const bool same = fs::equivalent(a, b, error);
-  return !error && same;
+  if (fs::equivalent(a, b, error) && !error) return true;
+  std::error_code errorA;
+  std::error_code errorB;
+  const fs::path canonicalA = fs::weakly_canonical(a, errorA);
+  const fs::path canonicalB = fs::weakly_canonical(b, errorB);
+  return !errorA && !errorB && canonicalA == canonicalB;
 }
 
 // Appends the whole file; false when it does not open.

@@ -244,6 +244,31 @@ TEST_F(DiagnosticLogTest, ExportWritesHeaderAndBothFilesOrRefuses) {
   EXPECT_FALSE(ExportDiagnosticLog((folder / "missing" / "x.log").string(), error));
   EXPECT_EQ(error, "The diagnostic log could not be saved");
 }
+
+// A log file that does not exist yet is still the log's own path: an export written there would
+// be appended to, or deleted by the next rotation.
+TEST_F(DiagnosticLogTest, ExportRefusesALogPathWhoseFileIsAbsent) {
+  struct Case {
+    const char* what;
+    fs::path present;
+    fs::path destination;
+  };
+  const Case cases[] = {
+      {"previous log absent", Log(), Previous()},
+      {"live log absent", Previous(), folder / "." / kDiagnosticLogFileName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Log());
+    fs::remove(Previous());
+    WriteFile(c.present, "line\n");
+    std::string error;
+    EXPECT_FALSE(ExportDiagnosticLog(c.destination.string(), error));
+    EXPECT_EQ(error, "Choose a destination outside the live diagnostic log files");
+    EXPECT_FALSE(fs::exists(c.destination));
+    EXPECT_EQ(ReadFile(c.present), "line\n");
+  }
+}
 #endif
 
 TEST_F(DiagnosticLogTest, NothingIsWrittenWithoutAResourceFolder) {
