@@ -508,7 +508,13 @@ void ArrangeDrawer::EndDrag(const char* undoLabel, bool releaseCapture) {
   }
 }
 
-void ArrangeDrawer::HideTooltip() { hoveredEventId_.clear(); }
+void ArrangeDrawer::HideTooltip() {
+  if (hoveredEventId_.empty()) return;
+  hoveredEventId_.clear();
+  // The cached markers still carry the hover.
+  cache_.dirty = true;
+  RepaintArrange();
+}
 
 void ArrangeDrawer::UpdateTooltip(HWND /*arrange*/, const HitResult& hit, int /*x*/, int /*y*/) {
   // No tooltip window here; the hovered marker is still drawn hovered.

@@ -309,6 +309,22 @@ TEST_F(ArrangeDrawerTest, DragEndedWithoutCommitLeavesTheShowAsItWas) {
   EXPECT_EQ(commits_, 0);
 }
 
+TEST_F(ArrangeDrawerTest, MarkerIsNoLongerDrawnHoveredOnceTheMouseLeaves) {
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  SendMessage(arrange_, WM_MOUSEMOVE, 0, MAKELPARAM(201, 150));
+  Capture(&shot);
+  ASSERT_TRUE(Item("ev-1")->hovered);
+  SendMessage(arrange_, WM_MOUSELEAVE, 0, 0);
+  Capture(&shot);
+  EXPECT_FALSE(Item("ev-1")->hovered);
+  EXPECT_EQ(RgbAt(shot, 200, 150), static_cast<unsigned>(kTrackColor));
+  // Coming back over empty ground changes nothing.
+  SendMessage(arrange_, WM_MOUSEMOVE, 0, MAKELPARAM(300, 380));
+  Capture(&shot);
+  EXPECT_FALSE(Item("ev-1")->hovered);
+}
+
 TEST_F(ArrangeDrawerTest, EndDragWithoutLabelReleasesTheEditOnly) {
   LICE_MemBitmap shot;
   Capture(&shot);
