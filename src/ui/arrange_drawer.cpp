@@ -471,21 +471,10 @@ void ArrangeDrawer::DrawOverlay(HWND arrange, const RECT& paintRect) {
 }
 
 void ArrangeDrawer::RestoreDragStart() {
-  if (model_ == nullptr || dragStartPositions_.empty()) return;
-  for (Timecode& timecode : model_->timecodes) {
-    bool touched = false;
-    for (TimecodeTrack& track : timecode.tracks) {
-      for (Event& event : track.events) {
-        auto it = dragStartPositions_.find(event.id);
-        if (it == dragStartPositions_.end()) continue;
-        event.positionSeconds = it->second;
-        touched = true;
-      }
-    }
-    auto bounds = dragStartTimecodeBounds_.find(timecode.id);
-    if (touched && bounds != dragStartTimecodeBounds_.end()) {
-      timecode.offsetSeconds = bounds->second.first;
-      timecode.endSeconds = bounds->second.second;
+  if (model_ == nullptr) return;
+  for (auto& [place, timecode] : dragStartTimecodes_) {
+    if (place < model_->timecodes.size() && model_->timecodes[place].id == timecode.id) {
+      model_->timecodes[place] = std::move(timecode);
     }
   }
 }
@@ -507,8 +496,7 @@ void ArrangeDrawer::EndDrag(const char* undoLabel, bool releaseCapture) {
   grabOffset_ = 0;
   moved_ = false;
   editHeld_ = false;
-  dragStartPositions_.clear();
-  dragStartTimecodeBounds_.clear();
+  dragStartTimecodes_.clear();
   cache_.dirty = true;
   if (releaseCapture) ReleaseCapture();
   if (undoLabel != nullptr) {
@@ -520,7 +508,13 @@ void ArrangeDrawer::EndDrag(const char* undoLabel, bool releaseCapture) {
   }
 }
 
-void ArrangeDrawer::HideTooltip() { hoveredEventId_.clear(); }
+void ArrangeDrawer::HideTooltip() {
+  if (hoveredEventId_.empty()) return;
+  hoveredEventId_.clear();
+  // The cached markers still carry the hover.
+  cache_.dirty = true;
+  RepaintArrange();
+}
 
 void ArrangeDrawer::UpdateTooltip(HWND /*arrange*/, const HitResult& hit, int /*x*/, int /*y*/) {
   // No tooltip window here; the hovered marker is still drawn hovered.
@@ -548,16 +542,15 @@ void ArrangeDrawer::StartDrag(HWND window, const HitResult& hit, int x) {
   const Timecode* timecode = FindTimecodeForTrack(model, hit.trackId);
   const double offset = timecode != nullptr ? timecode->offsetSeconds : 0.0;
   grabOffset_ = x - TimeToPixel(offset + hit.eventPosition - cache_.context.projectStartOffset);
-  dragStartPositions_.clear();
-  dragStartTimecodeBounds_.clear();
-  for (const Timecode& tc : model.timecodes) {
-    for (const TimecodeTrack& track : tc.tracks) {
-      for (const Event& event : track.events) {
-        if (draggedEventIds_.count(event.id) == 0 || dragStartPositions_.count(event.id) > 0)
-          continue;
-        dragStartPositions_[event.id] = event.positionSeconds;
-        dragStartTimecodeBounds_.try_emplace(tc.id, tc.offsetSeconds, tc.endSeconds);
-      }
+  dragStartTimecodes_.clear();
+  for (size_t place = 0; place < model.timecodes.size(); ++place) {
+    const Timecode& tc = model.timecodes[place];
+    const auto holdsDragged = [&](const TimecodeTrack& track) {
+      return std::any_of(track.events.begin(), track.events.end(),
+                         [&](const Event& event) { return draggedEventIds_.count(event.id) > 0; });
+    };
+    if (std::any_of(tc.tracks.begin(), tc.tracks.end(), holdsDragged)) {
+      dragStartTimecodes_.emplace_back(place, tc);
     }
   }
   dragging_ = true;

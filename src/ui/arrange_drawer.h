@@ -5,8 +5,8 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/show_project.h"
@@ -138,10 +138,10 @@ class ArrangeDrawer {
   OverlayCache cache_;
   int cacheBuilds_ = 0;
 
-  // Where the dragged events and their timecodes stood when the drag began, so a drag that ends
-  // without a commit leaves the model as it found it.
-  std::map<std::string, double> dragStartPositions_;
-  std::map<std::string, std::pair<double, double>> dragStartTimecodeBounds_;
+  // The timecodes holding the dragged events as they stood when the drag began, with their places
+  // in the model, so a drag that ends without a commit leaves the model as it found it: a move
+  // also widens the timecode and re-homes events among its REAPER regions.
+  std::vector<std::pair<size_t, Timecode>> dragStartTimecodes_;
   WNDPROC originalProc_ = nullptr;
 };
 

@@ -44,6 +44,10 @@ void TableCellEditorHost::Create(HWND parent, HGDIOBJ font, int /*unused*/, int 
       CreateEdit("", 0, 0, 80, h, parent, kSingleLineEditorId, 0, WS_CLIPSIBLINGS, false));
   multiLine_.Reset(CreateControl(0, "EDIT", "", ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL, 0, 0,
                                  160, 4 * h, parent, kMultiLineEditorId, false));
+  // The procedures kept belong to earlier editors (gone with an earlier window); the new ones
+  // are subclassed below.
+  singleLineProc_ = nullptr;
+  multiLineProc_ = nullptr;
   if (font != nullptr) {
     font_ = font;
     singleLine_.SetFont(font);

@@ -13,6 +13,7 @@
 #include "host/windowing/window_system.h"
 #include "model/active_entities.h"
 #include "model/model_lookups.h"
+#include "persistence/project_state_codec.h"
 #include "persistence/project_state_store.h"
 #include "platform/gfx/png_io.h"
 #include "platform/winapi/winapi.h"
@@ -281,6 +282,47 @@ TEST_F(ArrangeDrawerTest, DisablingMidDragRestoresTheMovedEvents) {
   EXPECT_EQ(commits_, 0);
   EXPECT_EQ(ends_, 1);
   EXPECT_TRUE(NewUndoLabels().empty());
+}
+
+// A drag that leaves a REAPER region the timecode holds re-homes the event while it moves; ended
+// without a commit, the whole show is as it was before the button went down.
+TEST_F(ArrangeDrawerTest, DragEndedWithoutCommitLeavesTheShowAsItWas) {
+  NativeMarkerRegion region;
+  region.id = "nr-1";
+  region.kind = NativeMarkerRegionKind::kRegion;
+  region.startSeconds = 5;
+  region.endSeconds = 15;
+  model_.native_marker_regions.push_back(region);
+  model_.timecodes[0].markerRegionMemberships.push_back({"nr-1"});
+  model_.timecodes[0].tracks[0].events[0].nativeRegionId = "nr-1";
+  const std::string before = ProjectStateCodec::Serialize(model_);
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
+  ASSERT_TRUE(drawer_.IsDragging());
+  SendMessage(arrange_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(700, 150));
+  ASSERT_DOUBLE_EQ(Position("ev-1"), 35.0);
+  drawer_.SetEnabled(false);
+  EXPECT_FALSE(drawer_.IsDragging());
+  EXPECT_EQ(ProjectStateCodec::Serialize(model_), before);
+  EXPECT_EQ(FindEvent(model_, "ev-1")->nativeRegionId, "nr-1");
+  EXPECT_EQ(commits_, 0);
+}
+
+TEST_F(ArrangeDrawerTest, MarkerIsNoLongerDrawnHoveredOnceTheMouseLeaves) {
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  SendMessage(arrange_, WM_MOUSEMOVE, 0, MAKELPARAM(201, 150));
+  Capture(&shot);
+  ASSERT_TRUE(Item("ev-1")->hovered);
+  SendMessage(arrange_, WM_MOUSELEAVE, 0, 0);
+  Capture(&shot);
+  EXPECT_FALSE(Item("ev-1")->hovered);
+  EXPECT_EQ(RgbAt(shot, 200, 150), static_cast<unsigned>(kTrackColor));
+  // Coming back over empty ground changes nothing.
+  SendMessage(arrange_, WM_MOUSEMOVE, 0, MAKELPARAM(300, 380));
+  Capture(&shot);
+  EXPECT_FALSE(Item("ev-1")->hovered);
 }
 
 TEST_F(ArrangeDrawerTest, EndDragWithoutLabelReleasesTheEditOnly) {

@@ -143,6 +143,29 @@ TEST_F(TableCellEditorHostTest, ReservedKeyPolicies) {
   EXPECT_EQ(dock_->commits, 1);
 }
 
+// The window goes with its editors while the host lives on; made again on the next window, the
+// editors act on their keys as the first ones did.
+TEST_F(TableCellEditorHostTest, EditorsMadeAgainAfterTheirWindowWentStillActOnKeys) {
+  std::vector<std::string> commits;
+  TableCellEditorHost host;
+  const auto create = [&] {
+    host.Create(
+        dock_->GetHwnd(), nullptr, 0, 20, [&] { commits.push_back(host.CurrentText()); }, [] {});
+  };
+  create();
+  HWND first = host.SingleLineEditor();
+  dock_->Close();
+  ASSERT_FALSE(IsWindow(first));
+  dock_->Show(false, true);
+  ASSERT_NE(dock_->GetHwnd(), nullptr);
+  create();
+  ASSERT_TRUE(IsWindow(host.SingleLineEditor()));
+  host.ShowTextEditor(RECT{10, 40, 210, 64}, "", 0, 0, false, "", "", false, POINT{});
+  ASSERT_TRUE(Windows().Type("abc").ok);
+  ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+  EXPECT_EQ(commits, std::vector<std::string>{"abc"});
+}
+
 TEST_F(TableCellEditorHostTest, FocusLossBehaviours) {
   struct Case {
     TableCellEditorFocusLossBehavior behavior;
