@@ -78,7 +78,12 @@ void PopoverManager::Detach() {
   EndActiveScrollbarDrag();
   AbortTextEdit(false);
   textEditor_.Destroy();
-  Close(PopoverDismissReason::kProgram);
+  // An overlay closes onto the popover beneath, which must close too: a detached manager shows
+  // nothing. What a dismiss callback opens meanwhile is dropped unannounced, as in Open.
+  for (int round = 0; open_ && round < 3; ++round) Close(PopoverDismissReason::kProgram);
+  ResetOpenPopoverState();
+  overlayActive_ = false;
+  underlay_ = PopoverSnapshot{};
   host_ = nullptr;
   anchorResolver_ = nullptr;
 }

@@ -99,6 +99,20 @@ TEST_F(PopoverManagerTest, OpenOverAnOverlayDismissesBothOverlayFirst) {
   EXPECT_EQ(manager_.Request().id, "next");
 }
 
+// A detached manager has no window to show anything in: both the overlay and the popover
+// beneath close, each told so, and no point hits a panel any more.
+TEST_F(PopoverManagerTest, DetachClosesTheOverlayAndThePopoverBeneath) {
+  ASSERT_TRUE(manager_.Open(Tracked("base")));
+  ASSERT_TRUE(manager_.OpenOverlay(Tracked("overlay", RECT{300, 300, 360, 324})));
+  Paint();
+  const POINT inBase = Inside(manager_.Underlay().panelRect);
+  manager_.Detach();
+  EXPECT_FALSE(manager_.IsOpen());
+  EXPECT_FALSE(manager_.IsOverlayActive());
+  EXPECT_FALSE(manager_.HitTest(inBase));
+  EXPECT_EQ(dismissed, (std::vector<std::string>{"overlay:0", "base:0"}));
+}
+
 TEST_F(PopoverManagerTest, UpdateWithTheSameIdKeepsChoicesAndAnotherIdStartsFresh) {
   PopoverOpenRequest base = Tracked("base");
   base.primitives = AddEventsLikeList();
