@@ -144,6 +144,27 @@ TEST_F(PopoverManagerTest, UpdateWithTheSameIdKeepsChoicesAndAnotherIdStartsFres
   EXPECT_EQ(dismissed.back(), "anchored:5");
 }
 
+// A refresh in place without resetScrollOnUpdate leaves the panel where the user scrolled it.
+TEST_F(PopoverManagerTest, UpdateWithoutScrollResetKeepsTheScroll) {
+  PopoverOpenRequest base = Tracked("base");
+  base.primitives = AddEventsLikeList();
+  ASSERT_TRUE(manager_.Open(base));
+  Paint();
+  const RECT info = Laid("add-events.info.0")->rect;
+  for (int i = 0; i < 20; ++i) manager_.HandleMouseWheel(-120, POINT{info.left + 20, info.top + 4});
+  Paint();
+  const int offset = manager_.ScrollOffset();
+  ASSERT_GT(offset, 0);
+  // The last status row is in view only while scrolled down.
+  ASSERT_NE(Laid("add-events.info.11"), nullptr);
+
+  ASSERT_TRUE(manager_.UpdateOpenRequest(base));
+  EXPECT_EQ(manager_.ScrollOffset(), offset);
+  Paint();
+  EXPECT_EQ(manager_.ScrollOffset(), offset);
+  EXPECT_NE(Laid("add-events.info.11"), nullptr);
+}
+
 struct PlacementCase {
   const char* name;
   int dpi;
