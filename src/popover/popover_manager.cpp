@@ -78,7 +78,12 @@ void PopoverManager::Detach() {
   EndActiveScrollbarDrag();
   AbortTextEdit(false);
   textEditor_.Destroy();
-  Close(PopoverDismissReason::kProgram);
+  // An overlay closes onto the popover beneath, which must close too: a detached manager shows
+  // nothing. What a dismiss callback opens meanwhile is dropped unannounced, as in Open.
+  for (int round = 0; open_ && round < 3; ++round) Close(PopoverDismissReason::kProgram);
+  ResetOpenPopoverState();
+  overlayActive_ = false;
+  underlay_ = PopoverSnapshot{};
   host_ = nullptr;
   anchorResolver_ = nullptr;
 }
@@ -232,9 +237,11 @@ bool PopoverManager::UpdateOpenRequest(PopoverOpenRequest request) {
     generation_ = ++nextGeneration_;
   }
   request_ = std::move(request);
-  if (request_.resetScrollOnUpdate) scrollOffset_ = 0;
+  if (request_.resetScrollOnUpdate || !same) scrollOffset_ = 0;
   layout_ = PopoverPrimitiveLayout{};
-  measuredWidth_ = measuredHeight_ = contentHeight_ = 0;
+  // The content height stays until the next paint measures the new items: placing the panel
+  // clamps the scroll offset to it, and without it every refresh would scroll to the top.
+  measuredWidth_ = measuredHeight_ = 0;
   keepTopLeft_ = false;
   if (same) {
     MergePopoverPrimitiveStateForUpdate(state_, request_.primitives, request_.initialValues);

@@ -99,6 +99,20 @@ TEST_F(PopoverManagerTest, OpenOverAnOverlayDismissesBothOverlayFirst) {
   EXPECT_EQ(manager_.Request().id, "next");
 }
 
+// A detached manager has no window to show anything in: both the overlay and the popover
+// beneath close, each told so, and no point hits a panel any more.
+TEST_F(PopoverManagerTest, DetachClosesTheOverlayAndThePopoverBeneath) {
+  ASSERT_TRUE(manager_.Open(Tracked("base")));
+  ASSERT_TRUE(manager_.OpenOverlay(Tracked("overlay", RECT{300, 300, 360, 324})));
+  Paint();
+  const POINT inBase = Inside(manager_.Underlay().panelRect);
+  manager_.Detach();
+  EXPECT_FALSE(manager_.IsOpen());
+  EXPECT_FALSE(manager_.IsOverlayActive());
+  EXPECT_FALSE(manager_.HitTest(inBase));
+  EXPECT_EQ(dismissed, (std::vector<std::string>{"overlay:0", "base:0"}));
+}
+
 TEST_F(PopoverManagerTest, UpdateWithTheSameIdKeepsChoicesAndAnotherIdStartsFresh) {
   PopoverOpenRequest base = Tracked("base");
   base.primitives = AddEventsLikeList();
@@ -128,6 +142,27 @@ TEST_F(PopoverManagerTest, UpdateWithTheSameIdKeepsChoicesAndAnotherIdStartsFres
   resolves = false;
   EXPECT_FALSE(manager_.UpdateOpenRequest(Tracked("anchored")));
   EXPECT_EQ(dismissed.back(), "anchored:5");
+}
+
+// A refresh in place without resetScrollOnUpdate leaves the panel where the user scrolled it.
+TEST_F(PopoverManagerTest, UpdateWithoutScrollResetKeepsTheScroll) {
+  PopoverOpenRequest base = Tracked("base");
+  base.primitives = AddEventsLikeList();
+  ASSERT_TRUE(manager_.Open(base));
+  Paint();
+  const RECT info = Laid("add-events.info.0")->rect;
+  for (int i = 0; i < 20; ++i) manager_.HandleMouseWheel(-120, POINT{info.left + 20, info.top + 4});
+  Paint();
+  const int offset = manager_.ScrollOffset();
+  ASSERT_GT(offset, 0);
+  // The last status row is in view only while scrolled down.
+  ASSERT_NE(Laid("add-events.info.11"), nullptr);
+
+  ASSERT_TRUE(manager_.UpdateOpenRequest(base));
+  EXPECT_EQ(manager_.ScrollOffset(), offset);
+  Paint();
+  EXPECT_EQ(manager_.ScrollOffset(), offset);
+  EXPECT_NE(Laid("add-events.info.11"), nullptr);
 }
 
 struct PlacementCase {
