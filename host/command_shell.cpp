@@ -27,6 +27,11 @@ std::string Shown(const std::string& text) {
   return "'" + text.substr(0, kShown) + "...' (" + std::to_string(text.size()) + " bytes)";
 }
 
+std::string TooLongText() {
+  return "the command is longer than " + std::to_string(kMaxCommandBytes / 1024) +
+         " KiB, the most a command may have";
+}
+
 // The timeline starts at 0: REAPER's own commands place nothing before it.
 bool ParseSeconds(const std::vector<std::string>& args, size_t index, const char* what,
                   double* value, std::string* error, bool mayBeNegative = false) {
@@ -157,26 +162,32 @@ bool CommandShell::Execute(const std::string& line, int lineNumber) {
   std::vector<std::string> args = TokenizeRppLine(text, &unclosedQuote);
   std::string error;
   if (text.size() > kMaxCommandBytes) {
-    error = "the command is longer than " + std::to_string(kMaxCommandBytes / 1024) +
-            " KiB, the most a command may have";
+    error = TooLongText();
   } else if (unclosedQuote) {
     error = "a quote in the command is never closed: " + Shown(text);
   } else if (Dispatch(args, &error)) {
     return true;
   }
+  Report(error, lineNumber);
+  return false;
+}
+
+void CommandShell::Report(const std::string& error, int lineNumber) {
   ++errors_;
   err_ << "error: ";
   if (lineNumber > 0) err_ << "line " << lineNumber << ": ";
   err_ << error << "\n";
   err_.flush();
-  return false;
 }
 
 namespace {
 
 // One line, at most limit + 1 bytes of it kept; the rest of an overlong line is skipped.
-bool ReadBoundedLine(std::istream& in, std::string* line, size_t limit) {
+// *cutCommand tells when the skipped rest held more than blanks, so that what was kept is not
+// the whole command, whatever the kept part's own length.
+bool ReadBoundedLine(std::istream& in, std::string* line, size_t limit, bool* cutCommand) {
   line->clear();
+  *cutCommand = false;
   std::streambuf* buffer = in.rdbuf();
   bool any = false;
   while (true) {
@@ -187,7 +198,11 @@ bool ReadBoundedLine(std::istream& in, std::string* line, size_t limit) {
     }
     any = true;
     if (c == '\n') return true;
-    if (line->size() <= limit) line->push_back(static_cast<char>(c));
+    if (line->size() <= limit) {
+      line->push_back(static_cast<char>(c));
+    } else if (c != ' ' && c != '\t' && c != '\r') {
+      *cutCommand = true;
+    }
   }
 }
 
@@ -198,8 +213,14 @@ int CommandShell::Run(std::istream& in, bool prompt) {
   int number = 0;
   while (!quit_) {
     if (prompt) out_ << "> " << std::flush;
-    if (!ReadBoundedLine(in, &line, kMaxCommandBytes)) break;
-    Execute(line, prompt ? 0 : ++number);
+    bool cutCommand = false;
+    if (!ReadBoundedLine(in, &line, kMaxCommandBytes, &cutCommand)) break;
+    const int lineNumber = prompt ? 0 : ++number;
+    if (cutCommand) {
+      Report(TooLongText(), lineNumber);
+      continue;
+    }
+    Execute(line, lineNumber);
   }
   if (!quit_) {
     std::string which;

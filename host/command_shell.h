@@ -32,6 +32,8 @@ class CommandShell {
 
  private:
   bool Dispatch(const std::vector<std::string>& args, std::string* error);
+  // Counts a failed command and prints why.
+  void Report(const std::string& error, int lineNumber);
   void PrintMarkers();
   void PrintTracks();
   void PrintHistory();

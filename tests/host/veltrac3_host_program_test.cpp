@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "host/command_shell.h"
@@ -215,6 +216,31 @@ TEST(Veltrac3HostProgramTest, RefusesOutOfRangeValuesAndMalformedCommandsClearly
   EXPECT_NE(run.out.find("offset -3600\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("saved " + scratch.File("home-show.rpp") + "\n"), std::string::npos)
       << run.out;
+}
+
+TEST(Veltrac3HostProgramTest, ScriptLinesOverTheLimitAreRefusedWholeWhereverTheCutFalls) {
+  struct Case {
+    const char* what;
+    std::string line;
+    size_t tracks;  // after the line
+    std::string err;
+  };
+  const std::string tooLong =
+      "error: line 1: the command is longer than 64 KiB, the most a command may have\n";
+  const Case cases[] = {
+      {"cut among blanks", "add-track" + std::string(kMaxCommandBytes, ' ') + "named", 0, tooLong},
+      {"cut among tabs", "add-track" + std::string(kMaxCommandBytes, '\t') + "named", 0, tooLong},
+      {"only blanks past the limit", "add-track named" + std::string(kMaxCommandBytes, ' '), 1, ""},
+  };
+  for (const Case& c : cases) {
+    Host host{HostOptions{.randomSeed = 7}};
+    std::ostringstream out, err;
+    CommandShell shell(host, out, err);
+    std::istringstream in(c.line + "\n");
+    shell.Run(in, false);
+    EXPECT_EQ(host.CurrentProject()->tracks.size(), c.tracks) << c.what;
+    EXPECT_EQ(err.str().substr(0, err.str().find("warning:")), c.err) << c.what;
+  }
 }
 
 TEST(Veltrac3HostProgramTest, RefusesFoldersAndDevicesAsProjects) {
