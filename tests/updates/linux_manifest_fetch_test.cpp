@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,6 +18,28 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 class LinuxManifestFetchTest : public ::testing::Test {
  protected:
@@ -162,6 +186,24 @@ TEST_F(LinuxManifestFetchTest, CancelEndsASilentFetchEarly) {
   canceller.join();
   EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(error, "update check was cancelled");
+}
+
+TEST_F(LinuxManifestFetchTest, FetchesThroughTheProxyTheEnvironmentNames) {
+  const std::string envelope = signer_.BuildEnvelope(test::BuildTestPayload("6.0.0"));
+  test::TestHttpsServer server(*authority_, {test::Http200(envelope, true), false});
+  const test::TestConnectProxy proxy(server.port());
+  const ScopedEnvironment lower("https_proxy", proxy.Url());
+  const ScopedEnvironment upper("HTTPS_PROXY", proxy.Url());
+  ManifestFetchOptions options = OptionsFor(server);
+  // Loopback addresses bypass the proxy; a host name goes through it.
+  options.url = "https://" + std::string(test::kTestDownloadHost) + ":" +
+                std::to_string(server.port()) + std::string(kReleaseManifestPath);
+  std::string body, error;
+  EXPECT_TRUE(FetchManifestOverHttps(options, &body, &error)) << error;
+  EXPECT_EQ(body, envelope);
+  EXPECT_EQ(proxy.LastConnect().rfind("CONNECT " + std::string(test::kTestDownloadHost) + ":", 0),
+            0u)
+      << proxy.LastConnect();
 }
 
 TEST_F(LinuxManifestFetchTest, CertificateFromAnotherAuthorityFails) {

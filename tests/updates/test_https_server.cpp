@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "updates/test_release_signer.h"
+
 namespace vlt3::test {
 
 namespace {
@@ -57,7 +59,9 @@ X509* MakeCertificate(const std::string& common_name, EVP_PKEY* subject_key, X50
     AddExtension(certificate, signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(certificate, signer, NID_key_usage, "critical,digitalSignature");
     AddExtension(certificate, signer, NID_ext_key_usage, "serverAuth");
-    AddExtension(certificate, signer, NID_subject_alt_name, "IP:127.0.0.1");
+    // The host name lets a client reach this server through a proxy, which 127.0.0.1 bypasses.
+    const std::string names = "IP:127.0.0.1,DNS:" + std::string(kTestDownloadHost);
+    AddExtension(certificate, signer, NID_subject_alt_name, names.c_str());
     AddExtension(certificate, signer, NID_authority_key_identifier, "keyid:always");
   }
   Require(X509_sign(certificate, issuer_key, EVP_sha256()) > 0, "X509_sign");
@@ -194,6 +198,103 @@ void TestHttpsServer::ServeConnection(int fd) {
   }
   SSL_free(ssl);
   ERR_clear_error();
+}
+
+namespace {
+
+int ListenOnLoopback(std::uint16_t* port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  Require(fd >= 0, "socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  Require(
+      bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(fd, 4) == 0,
+      "bind/listen");
+  socklen_t length = sizeof(address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+bool SendAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+TestConnectProxy::TestConnectProxy(std::uint16_t target_port) : target_port_(target_port) {
+  listen_fd_ = ListenOnLoopback(&port_);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+TestConnectProxy::~TestConnectProxy() {
+  stop_.store(true);
+  if (thread_.joinable()) thread_.join();
+  close(listen_fd_);
+}
+
+std::string TestConnectProxy::Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::string TestConnectProxy::LastConnect() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return last_connect_;
+}
+
+void TestConnectProxy::Serve() {
+  while (!stop_.load()) {
+    pollfd entry{listen_fd_, POLLIN, 0};
+    if (poll(&entry, 1, 50) <= 0) continue;
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    Tunnel(fd);
+    close(fd);
+  }
+}
+
+void TestConnectProxy::Tunnel(int client_fd) {
+  SetTimeouts(client_fd, 5);
+  std::string head;
+  char buffer[4096];
+  while (head.find("\r\n\r\n") == std::string::npos && head.size() < 16384) {
+    const ssize_t n = recv(client_fd, buffer, sizeof(buffer), 0);
+    if (n <= 0) return;
+    head.append(buffer, static_cast<std::size_t>(n));
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_connect_ = head.substr(0, head.find("\r\n"));
+  }
+  const int target_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (target_fd < 0) return;
+  SetTimeouts(target_fd, 5);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(target_port_);
+  constexpr char kEstablished[] = "HTTP/1.1 200 Connection established\r\n\r\n";
+  if (connect(target_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      SendAll(client_fd, kEstablished, sizeof(kEstablished) - 1)) {
+    // Relays both ways until one side closes, at most 10 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool open = true;
+    while (open && !stop_.load() && std::chrono::steady_clock::now() < deadline) {
+      pollfd ends[2] = {{client_fd, POLLIN, 0}, {target_fd, POLLIN, 0}};
+      if (poll(ends, 2, 50) <= 0) continue;
+      for (int i = 0; i < 2 && open; ++i) {
+        if ((ends[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        const ssize_t n = recv(ends[i].fd, buffer, sizeof(buffer), 0);
+        open = n > 0 && SendAll(ends[1 - i].fd, buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  close(target_fd);
 }
 
 std::string Http200(const std::string& body, bool declare_length) {

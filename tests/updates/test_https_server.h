@@ -70,6 +70,32 @@ class TestHttpsServer {
   std::thread thread_;
 };
 
+// An HTTP proxy on 127.0.0.1 that answers CONNECT and tunnels the connection to `target_port`
+// on 127.0.0.1, whatever host the client names. Bounded like the server; the destructor joins.
+class TestConnectProxy {
+ public:
+  explicit TestConnectProxy(std::uint16_t target_port);
+  ~TestConnectProxy();
+  TestConnectProxy(const TestConnectProxy&) = delete;
+  TestConnectProxy& operator=(const TestConnectProxy&) = delete;
+
+  std::string Url() const;
+  // Request line of the last CONNECT.
+  std::string LastConnect() const;
+
+ private:
+  void Serve();
+  void Tunnel(int client_fd);
+
+  std::uint16_t target_port_ = 0;
+  int listen_fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::string last_connect_;
+  std::thread thread_;
+};
+
 // An HTTP/1.1 200 response; without a length it ends the body by closing the connection.
 std::string Http200(const std::string& body, bool declare_length);
 

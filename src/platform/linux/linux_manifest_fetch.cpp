@@ -127,6 +127,8 @@ bool FetchManifestOverHttps(const ManifestFetchOptions& options, std::string* bo
   curl_easy_setopt(c, CURLOPT_USERAGENT, "Veltrac3 Update Checker");
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(c, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+  // A proxy's answer to CONNECT is not the server's; judging it as one fails every proxied check.
+  curl_easy_setopt(c, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
