@@ -64,10 +64,10 @@ void AppendHead(std::string& out, const SyncAppliedHead& head) {
   out.append(head.resultKey ? std::string_view(*head.resultKey) : kNull);
 }
 
+// The decoder checks the length and the encoding too, and says why when it refuses.
 SyncEncodeResult Checked(std::string text, SyncWireTag expected) {
   SyncEncodeResult result;
   result.status = 2;
-  if (text.empty() || text.size() > kSyncMaxBodyBytes || !IsWellFormedUtf8(text)) return result;
   if (DecodeSyncWire(SyncSender::kServer, text).tag != expected) return result;
   result.status = 0;
   result.text = std::move(text);

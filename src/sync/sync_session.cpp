@@ -82,7 +82,7 @@ SyncServerEvent SyncServerSession::ProcessBody(std::uint64_t handle, const std::
   switch (phase_) {
     case Phase::kAwaitingHello: {
       const SyncControlResult hello = DecodeSyncControl(SyncSender::kPeer, body);
-      if (hello.tag != SyncControlTag::hello) return Fail("expected_hello", LastSyncWireRefusal());
+      if (hello.tag != SyncControlTag::hello) return Fail("expected_hello");
       helloSchema_ = hello.schema;
       if (!hooks_.projectIdentity) return Fail("project_identity_hook");
       const SyncProjectIdentityResult identity = hooks_.projectIdentity(handle);
@@ -100,7 +100,7 @@ SyncServerEvent SyncServerSession::ProcessBody(std::uint64_t handle, const std::
     case Phase::kAwaitingOpen: {
       const SyncControlResult open = DecodeSyncControl(SyncSender::kPeer, body);
       if (open.tag != SyncControlTag::open || !hooks_.currentProduct) {
-        return Fail("expected_open", LastSyncWireRefusal());
+        return Fail("expected_open");
       }
       if (helloSchema_ != kSyncSchema) {
         return Fail("schema_ahead", "MA reads schema " + std::to_string(helloSchema_) +

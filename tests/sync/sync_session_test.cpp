@@ -290,6 +290,40 @@ TEST(SyncSessionTest, ReasonDetails) {
   EXPECT_EQ(ahead.detail, "MA reads schema 2, this build reads 1");
 }
 
+// A failure whose cause left no refusal text must not carry the text that an earlier, unrelated
+// body left behind.
+TEST(SyncSessionTest, FailuresCarryNoEarlierRefusal) {
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::string reason;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"garbage for HELLO", {Begin(), Frame("HELO\t1")}, "expected_hello", ""},
+      {"garbage for OPEN", {Begin(), Frame("HELLO\t1"), Frame("OPEN")}, "expected_open", ""},
+      {"a name the wire cannot carry",
+       {Begin(2), Frame("HELLO\t1", 2), Frame("OPEN\t~n", 2)},
+       "bootstrap_encode",
+       "the body is not valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    HookHost host;
+    host.projects[1] = ShowWithMailbox();
+    host.projects[2] = ShowWithMailbox();
+    host.projects[2].sequences[0].name = "Main\xff";
+    SyncServerHooks hooks = host.Hooks();
+    SyncServerSession session(hooks);
+    const SyncServerEvent table = RunSteps(
+        session, hooks, {Begin(), Frame("HELLO\t1"), Frame("OPEN\t~n"), Frame("TABLE\t1\n")});
+    ASSERT_EQ(table.reason, "expected_table");
+    ASSERT_FALSE(table.detail.empty());
+    const SyncServerEvent event = RunSteps(session, hooks, c.steps);
+    EXPECT_EQ(event.reason, c.reason) << c.what;
+    EXPECT_EQ(event.detail, c.detail) << c.what;
+  }
+}
+
 TEST(SyncSessionTest, CommitAndReplyCarryTheHead) {
   HookHost host;
   host.projects[1] = ShowWithMailbox();
