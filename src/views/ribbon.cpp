@@ -512,6 +512,8 @@ void Ribbon::Paint(ui::IDrawingBackend& backend, int dpi) {
         if (a.kind == 2) continue;
         const int w = MeasureAction(backend, a, dpi);
         if (w <= 0) continue;
+        // On a row too narrow for it the action is left out rather than placed outside the strip.
+        if (cursor - w < rowLeft) break;
         const int h = ButtonHeight(a.compact, dpi);
         const int top = T + (H - h) / 2;
         rowTrailing_.rects[i] = RECT{cursor - w, top, cursor, top + h};

@@ -228,6 +228,26 @@ TEST_F(RibbonTest, LookupsAnswerFromTheLastPaint) {
   EXPECT_FALSE(ribbon_.TryGetActionAtPoint(Centre(ActionRect("renumber")), action, nullptr));
 }
 
+TEST_F(RibbonTest, RowTrailingActionsNeverLeaveANarrowStrip) {
+  for (int width : {30, 60, 100}) {
+    SCOPED_TRACE(width);
+    PaintAt(width);
+    const RECT find = ActionRect("find");
+    if (HasArea(find)) {
+      EXPECT_GE(find.left, 0);
+      EXPECT_LE(find.right, width);
+    }
+    // Nothing of the strip answers left of it.
+    RibbonAction action;
+    for (int x : {-5, -25, -45, -90}) {
+      EXPECT_FALSE(ribbon_.TryGetActionAtPoint(POINT{x, S(19, 96)}, action, nullptr)) << x;
+    }
+  }
+  // With room for it the action still shows at the right end of the pill row.
+  PaintAt(200);
+  EXPECT_TRUE(HasArea(ActionRect("find")));
+}
+
 TEST_F(RibbonTest, EmptyStripPaintsNothingAndMeasuresOneRow) {
   Ribbon empty;
   ui::SystemBitmap probe(8, 8);
