@@ -42,8 +42,9 @@ auto FindRangeWithTimecode(Project& project, std::string_view rangeId) {
 }  // namespace
 
 bool IsTimeRangeContainingPosition(const TimeRange& range, double relativeSeconds) {
-  return range.durationSeconds > 0.0 && range.startSeconds <= relativeSeconds &&
-         relativeSeconds < range.startSeconds + range.durationSeconds;
+  // Within the model's tolerance: the end is a sum of hundredths, and 0.1 + 0.2 lies above 0.3.
+  return range.durationSeconds > 0.0 && range.startSeconds - kModelEpsilon <= relativeSeconds &&
+         relativeSeconds < range.startSeconds + range.durationSeconds - kModelEpsilon;
 }
 
 bool IsEventContainedInTimeRange(const TimeRange& range, const Event& event) {

@@ -34,6 +34,37 @@ TEST(RegionsTest, ARegionContainsItsStartButNotItsEnd) {
   EXPECT_FALSE(IsEventContainedInTimeRange(empty, Event{.positionSeconds = 2}));
 }
 
+// Region bounds are sums of hundredths: 0.1 + 0.2 lands just above 0.3, 1.1 + 2.2 just above 3.3.
+// Times within the model's tolerance are the same time, so an event at the shown end stays
+// outside and one a rounding below the start stays inside, for the lock command as for the check.
+TEST(RegionsTest, BoundsHoldWhereTheirSumIsNotExact) {
+  struct Case {
+    double start;
+    double duration;
+    double position;
+    bool inside;
+  };
+  const std::vector<Case> cases = {
+      {0.1, 0.2, 0.3, false},        {1.1, 2.2, 3.3, false},     {0.1, 0.2, 0.29, true},
+      {0.1, 0.2, 0.1 - 1e-12, true}, {100.1, 0.2, 100.3, false}, {0.1, 0.2, 0.1 - 2e-9, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " + " << c.duration << " at " << c.position);
+    ShowProject project = ShowProject::CreateEmpty();
+    Timecode& timecode = AddTimecode(project, "tc-1", 0, 1000);
+    AddRange(timecode, "rng-1", c.start, c.duration);
+    const Event& event = AddEvent(AddTrack(timecode, "track-1"), "evt-1", c.position);
+    EXPECT_EQ(IsEventContainedInTimeRange(timecode.ranges[0], event), c.inside);
+    EXPECT_EQ(GetTimeRangeContainedEvents(project, "rng-1").size(), c.inside ? 1u : 0u);
+    SetTimeRangeState(project, "rng-1", EntityState::kLocked);
+    EXPECT_EQ(event.state, c.inside ? EntityState::kLocked : EntityState::kNormal);
+  }
+  ShowProject project = ShowProject::CreateEmpty();
+  AddRange(AddTimecode(project, "tc-1", 0, 1000), "rng-1", 0.1, 0.2, EntityState::kLocked);
+  EXPECT_TRUE(IsTimecodePositionEditableForNormalEvent(project, "tc-1", 0.3, nullptr));
+  EXPECT_FALSE(IsTimecodePositionEditableForNormalEvent(project, "tc-1", 0.29, nullptr));
+}
+
 // tc-1 at offset 100: a locked region 10+5, a normal region 30+10 lying inside an attached hidden
 // native region (absolute 132-135), an odd-state region 60+5; tc-2 holds no region.
 ShowProject BuildProject() {
