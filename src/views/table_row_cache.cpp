@@ -11,6 +11,7 @@
 #include "model/default_names.h"
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
+#include "model/regions.h"
 #include "model/visible_events.h"
 #include "ui/decimal_text.h"
 #include "ui/value_formats.h"
@@ -60,9 +61,7 @@ std::string NativeDisplayName(const NativeMarkerRegion& entry) {
 
 const TimeRange* FirstRangeAt(const Timecode& timecode, double position) {
   for (const TimeRange& range : timecode.ranges) {
-    if (range.startSeconds <= position && position < range.startSeconds + range.durationSeconds) {
-      return &range;
-    }
+    if (IsTimeRangeContainingPosition(range, position)) return &range;
   }
   return nullptr;
 }

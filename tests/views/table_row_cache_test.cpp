@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "support/comma_locale.h"
 #include "views/table_columns.h"
@@ -215,6 +216,29 @@ TEST(TableRowCache, SmallCases) {
   // A repeated membership lists its marker/region once.
   show.timecodes[0].markerRegionMemberships.push_back({"nr1"});
   EXPECT_EQ(Build(show, TableView::kMarkersRegions, "tc1").regions.size(), 2u);
+}
+
+TEST(TableRowCache, AnEventAtARegionsEndIsOutsideItAsTheModelSays) {
+  // 0.1 + 0.2 lies above 0.3: the region's end is where the model puts it, not where the sum lands.
+  ShowProject show = test::MakeViewsTestShow();
+  show.native_marker_regions.clear();
+  show.timecodes[0].markerRegionMemberships.clear();
+  TimeRange& verse = show.timecodes[0].ranges[0];
+  verse.startSeconds = 0.1;
+  verse.durationSeconds = 0.2;
+  verse.color = 0x00FF00;
+  Event& first = show.timecodes[0].tracks[0].events[0];
+  const TableRowCache cache = Build(show, TableView::kEvents, "");
+  ASSERT_EQ(GetTableRowEntityId(TableView::kEvents, 0, cache), first.id);
+  for (const auto& [position, inside] : {std::pair{0.3, false}, {0.1, true}, {0.29, true}}) {
+    first.positionSeconds = position;
+    std::string region;
+    std::uint32_t colour = 0;
+    ASSERT_TRUE(GetTableCellText(show, TableView::kEvents, 0, 0, cache, region));
+    EXPECT_EQ(region, inside ? "Verse" : "") << position;
+    EXPECT_EQ(GetRowRegionColorForDisplay(show, TableView::kEvents, 0, cache, colour), inside)
+        << position;
+  }
 }
 
 TEST(TableRowCache, AStaleIndexFindsTheRecordsByIdOrGivesEmptyCells) {
