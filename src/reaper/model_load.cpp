@@ -470,9 +470,11 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
         AdoptEventNativeProjectionMarkerMoves(loaded, reaperMarkers, markerApi && allRead);
     changed = adopted.changed || changed;
     adoptionStatus = adopted.status;
-    // A common move carries selected events whose markers stayed put: without projecting them
-    // again the next load reads those markers as moves back.
-    if (!adopted.movedEventIds.empty() && markerApi) {
+    // A common move carries selected events whose markers stayed put, and a cue renamed through
+    // one marker is the cue of other events too: without projecting them again the next load
+    // reads those markers as edits back.
+    const bool adoptedEdits = !adopted.movedEventIds.empty() || !adopted.textEditedEventIds.empty();
+    if (adoptedEdits && markerApi) {
       const EventNativeProjectionResult reprojected =
           ReconcileEventNativeProjection(loaded, projectionGuids, {});
       changed = reprojected.changed || changed;

@@ -309,6 +309,46 @@ TEST_F(ModelReloadTest, AGroupMoveAdoptedOnLoadSurvivesTheNextLoads) {
   EXPECT_EQ(ProjectStateCodec::Serialize(reopened), adopted) << message;
 }
 
+// A cue renamed through one event's marker renames it for every event that targets it; their
+// markers must follow, or the next load reads them as a rename back.
+TEST_F(ModelReloadTest, ACueRenamedThroughOneMarkerSurvivesTheNextLoads) {
+  ShowProject candidate = model;
+  const Event* again = AddEventWithCue(candidate, "trk-1", 8.0, "Goto", 1.0);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->cueId, "cue-1");
+  const std::string againId = again->id;
+  ASSERT_TRUE(
+      CommitActionCandidateWithEventProjection(candidate, model, "VLT3: Create event").committed);
+  model = candidate;
+  ASSERT_EQ(MarkerOf(againId.c_str())->name, "Goto 1 Intro");
+
+  MarkerOf("ev-1")->name = "Goto 1 Start";
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  ASSERT_EQ(CueById("cue-1")->name, "Start") << message;
+  EXPECT_EQ(MarkerOf(againId.c_str())->name, "Goto 1 Start");
+  const std::string adopted = ProjectStateCodec::Serialize(model);
+  EXPECT_EQ(ProjectStateCodec::Serialize(StoredModel()), adopted);
+  for (int load = 0; load < 2; ++load) {
+    ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+    EXPECT_EQ(ProjectStateCodec::Serialize(model), adopted) << message;
+  }
+}
+
+// A typed cue number retargets the event; its marker must show the new cue's name, or the next
+// load reads the old name left in the marker as a rename of the new cue.
+TEST_F(ModelReloadTest, AnEventRetargetedThroughItsMarkerLeavesTheNewCuesNameAlone) {
+  MarkerOf("ev-1")->name = "Goto 3 Intro";
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  ASSERT_EQ(EventById("ev-1").cueId, "cue-3") << message;
+  const std::string adopted = ProjectStateCodec::Serialize(model);
+  for (int load = 0; load < 2; ++load) {
+    ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+    EXPECT_EQ(CueById("cue-3")->name, "") << message;
+    EXPECT_EQ(CueById("cue-1")->name, "Intro") << message;
+    EXPECT_EQ(ProjectStateCodec::Serialize(model), adopted) << message;
+  }
+}
+
 // REAPER's marker functions reach only the current project: a load of another tab must not
 // take the current tab's markers for its own, nor count its own projection markers as deleted.
 TEST_F(ModelReloadTest, ALoadOfAnotherTabLeavesItsShowAndTheCurrentTabsMarkersAlone) {
