@@ -14,6 +14,7 @@
 #include "model/cue_edits.h"
 #include "model/cue_numbering.h"
 #include "model/default_names.h"
+#include "model/editability.h"
 #include "model/event_deletion.h"
 #include "model/event_edits.h"
 #include "model/model_lookups.h"
@@ -132,7 +133,11 @@ class Applier {
         break;
       }
       case SyncNodeKind::kTrack:
-        DeleteTrackById(candidate_, context_, node.identity);
+        // As for the user's own deletion: a locked or disabled track (or timecode) keeps its
+        // events, which the peer could not delete one by one either.
+        if (IsTrackEditableForNormalEdit(candidate_, node.identity)) {
+          DeleteTrackById(candidate_, context_, node.identity);
+        }
         break;
       default:
         break;  // timecodes and sequences stay

@@ -372,5 +372,45 @@ TEST_F(ApplyTest, StaleChangeOfAnEmptyTimingAsksForABootstrap) {
   EXPECT_EQ(answered.at("cue-2").node->slots[FieldSlot(K::kCue, "fade")], SyncSlot{});
 }
 
+// The user's own deletion skips a locked or disabled track, or one in such a timecode, and the
+// peer can neither delete nor change the events there one by one: deleting the whole track must
+// not be the way around that.
+TEST_F(ApplyTest, PeerDeletesNoTrackTheUserProtected) {
+  const std::string rows =
+      Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {{"", "object|~n"}});
+  struct Case {
+    const char* what;
+    void (*protect)(ShowProject&);
+  };
+  const std::vector<Case> cases = {
+      {"locked track",
+       [](ShowProject& show) { FindTrack(show, "tr-a")->state = EntityState::kLocked; }},
+      {"disabled track",
+       [](ShowProject& show) { FindTrack(show, "tr-a")->state = EntityState::kDisabled; }},
+      {"locked timecode",
+       [](ShowProject& show) { FindTimecode(show, "tc-a")->state = EntityState::kLocked; }},
+  };
+  for (const Case& c : cases) {
+    ShowProject show = ApplyShow();
+    c.protect(show);
+    const Round round = RunTable(show, TableBody({}, rows), random_);
+    ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied) << c.what;
+    const ShowProject& model = *round.result.candidate;
+    EXPECT_NE(FindTrack(model, "tr-a"), nullptr) << c.what;
+    EXPECT_NE(FindEvent(model, "ev-a"), nullptr) << c.what;
+    FlatTree answered;
+    FlattenTree(round.reply.answerSection, std::string(), answered);
+    ASSERT_EQ(answered.count("tr-a"), 1u) << c.what;
+    EXPECT_EQ(
+        answered.at("tr-a").node->slots[0],
+        SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kNull), SyncAtom::Of(SyncAtomKind::kObject)))
+        << c.what;
+  }
+  // An unprotected track goes, with its events.
+  const ShowProject deleted = Apply(ApplyShow(), rows);
+  EXPECT_EQ(FindTrack(deleted, "tr-a"), nullptr);
+  EXPECT_EQ(FindEvent(deleted, "ev-a"), nullptr);
+}
+
 }  // namespace
 }  // namespace vlt3::reaper
