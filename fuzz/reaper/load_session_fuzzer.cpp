@@ -530,7 +530,9 @@ class Session {
       CHECK(StoredText() == (persist ? now : storedBefore));
       if (now == text && !importChanged && markersKept) break;
       CHECK(round < 3 && (changed || unmirrored));
-      CHECK(markersKept || unmirrored);
+      // A load that took marker edits in projects them at once (the other markers of a moved
+      // group or a renamed cue follow); one that took nothing leaves REAPER alone.
+      CHECK(markersKept || unmirrored || now != text);
       CHECK(importChanged || unmirrored ||
             SameText(WithoutAttachments(text), WithoutAttachments(now)));
       CheckModel(live_);
