@@ -470,10 +470,13 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
         AdoptEventNativeProjectionMarkerMoves(loaded, reaperMarkers, markerApi && allRead);
     changed = adopted.changed || changed;
     adoptionStatus = adopted.status;
-    // A common move carries selected events whose markers stayed put, and a cue renamed through
-    // one marker is the cue of other events too: without projecting them again the next load
-    // reads those markers as edits back.
-    const bool adoptedEdits = !adopted.movedEventIds.empty() || !adopted.textEditedEventIds.empty();
+    // A common move carries selected events whose markers stayed put, a cue renamed through
+    // one marker is the cue of other events too, and a moved or deleted event changes the cue
+    // that a later "Go" fires: without projecting them again the next load reads those markers
+    // as edits back.
+    const bool adoptedEdits = !adopted.movedEventIds.empty() ||
+                              !adopted.textEditedEventIds.empty() ||
+                              !adopted.deletedEventIds.empty();
     if (adoptedEdits && markerApi) {
       const EventNativeProjectionResult reprojected =
           ReconcileEventNativeProjection(loaded, projectionGuids, {});

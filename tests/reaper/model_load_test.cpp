@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "projected_show_fixture.h"
 #include "reaper/marker_import.h"
 #include "reaper/native_markers.h"
+#include "reaper/projection_reconcile.h"
 
 namespace vlt3::reaper {
 namespace {
@@ -213,6 +215,11 @@ class ModelReloadTest : public test::ProjectedShowTest {
     ProjectedShowTest::SetUp();
   }
   Cue* CueById(const char* id) { return FindCue(model, id); }
+  void Arrange(const std::function<void()>& edit) {
+    const ShowProject previous = model;
+    edit();
+    ASSERT_TRUE(CommitActionCandidateWithEventProjection(model, previous, "VLT3: Edit").committed);
+  }
   std::string message;
 };
 
@@ -346,6 +353,54 @@ TEST_F(ModelReloadTest, AnEventRetargetedThroughItsMarkerLeavesTheNewCuesNameAlo
     EXPECT_EQ(CueById("cue-3")->name, "") << message;
     EXPECT_EQ(CueById("cue-1")->name, "Intro") << message;
     EXPECT_EQ(ProjectStateCodec::Serialize(model), adopted) << message;
+  }
+}
+
+// Whatever marker edit the load takes in, the other markers must show the result: a marker left
+// stale is read as an edit back by the next load, or refused there again and again.
+TEST_F(ModelReloadTest, EveryAdoptedMarkerEditLeavesTheMarkersInStep) {
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      // ev-3's "Go" fires the cue after ev-2's; without ev-2 it fires the one after ev-1's.
+      {"a deleted marker", [this] { DeleteMarker("ev-2"); },
+       [this] { EXPECT_EQ(FindEvent(model, "ev-2"), nullptr); }},
+      {"a moved marker", [this] { MoveMarker("ev-1", 6); },
+       [this] { EXPECT_DOUBLE_EQ(EventById("ev-1").positionSeconds, 7.0); }},
+      {"a marker moved before the timecode's start", [this] { MoveMarker("ev-1", -6); },
+       [this] { EXPECT_DOUBLE_EQ(FindTimecode(model, "tc-a")->offsetSeconds, 5.0); }},
+      {"a changed token", [this] { MarkerOf("ev-2")->name = "Go 2.5 Verse"; },
+       [this] { EXPECT_EQ(EventById("ev-2").token, "Go"); }},
+      // Read against the stale text, ev-3's marker would seem retyped to cue 3.
+      {"a deleted marker before a \"Go\" and two cues of one name",
+       [this] {
+         Arrange([this] { FindCue(model, "cue-3")->name = "Verse"; });
+         DeleteMarker("ev-2");
+       },
+       [this] { EXPECT_EQ(EventById("ev-3").cueId, ""); }},
+      {"a typed cue number", [this] { MarkerOf("ev-2")->name = "Goto 7 Verse"; },
+       [this] { EXPECT_EQ(EventById("ev-2").cueId, "cue-4"); }},
+      {"a marker moved onto another event's time", [this] { MoveMarker("ev-1", 3); },
+       [this] { EXPECT_DOUBLE_EQ(EventById("ev-1").positionSeconds, 4.0); }},
+      {"a marker moved into another timecode's span", [this] { MoveMarker("ev-1", 150); },
+       [this] { EXPECT_DOUBLE_EQ(EventById("ev-1").positionSeconds, 151.0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetShow();
+    c.edit();
+    ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+    c.check();
+    EXPECT_FALSE(PreviewEventNativeProjection(model, {}, {}).changed);
+    const std::string adopted = ProjectStateCodec::Serialize(model);
+    EXPECT_EQ(ProjectStateCodec::Serialize(StoredModel()), adopted);
+    ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+    EXPECT_EQ(message, "Loaded project model from REAPER project state");
+    EXPECT_EQ(ProjectStateCodec::Serialize(model), adopted);
+    c.check();
   }
 }
 
