@@ -372,7 +372,8 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   std::string mirrorStatus;
   std::optional<NativeMarkerEventImportResult> import;
 
-  NativeMarkerRegionGuidSet projectionGuids = CollectEventProjectionNativeGuids(loaded);
+  const NativeMarkerRegionGuidSet loadedProjectionGuids = CollectEventProjectionNativeGuids(loaded);
+  NativeMarkerRegionGuidSet projectionGuids = loadedProjectionGuids;
   projectionGuids.insert(liveProjectionGuids.begin(), liveProjectionGuids.end());
 
   if (bootstrap) {
@@ -423,7 +424,12 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
         options != nullptr ? options->pendingNativeGuids : std::set<std::string, std::less<>>{};
     if (!projectionGuids.empty() || !pending.empty()) {
       std::erase_if(observed, [&](const NativeMarkerRegion& entry) {
-        if (projectionGuids.contains(entry.guid)) return true;
+        // A marker that only the live model projects through while the loaded one mirrors it
+        // (an undone conversion) is the user's again: dropping it would lose its entry.
+        if (loadedProjectionGuids.contains(entry.guid)) return true;
+        if (projectionGuids.contains(entry.guid)) {
+          return FindNativeMarkerRegionByGuid(loaded, entry.guid) == nullptr;
+        }
         if (!pending.contains(entry.guid) ||
             FindNativeMarkerRegionByGuid(loaded, entry.guid) != nullptr) {
           return false;

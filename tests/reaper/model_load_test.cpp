@@ -293,6 +293,49 @@ TEST_F(ModelReloadTest, AnUndoneCommitReloadsToTheModelAndMarkersBefore) {
   EXPECT_EQ(Project().markers.size(), markers);
 }
 
+// Undoing a conversion gives the marker back to the user while the window's model still
+// projects through it: the restored mirror entry, with its id and lock, must survive that load
+// and the next.
+TEST_F(ModelReloadTest, AnUndoneConversionKeepsTheUsersMarkerInTheMirror) {
+  host::HostMarker* user = host.AddMarker(&Project(), false, 30, 30, "<Go> 5 Solo", -1, 0);
+  const std::string guid = host::FormatGuid(user->guid);
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  ASSERT_NE(FindNativeMarkerRegionByGuid(model, guid), nullptr);
+  Arrange([&] {
+    for (NativeMarkerRegion& entry : model.native_marker_regions) {
+      if (entry.guid == guid) entry.state = EntityState::kLocked;
+    }
+  });
+  const NativeMarkerRegion held = *FindNativeMarkerRegionByGuid(model, guid);
+  const std::size_t events = model.CountEvents();
+
+  ShowProject converted = model;
+  ModelMutationContext context(converted, vlt3::test::NumberedProductIds());
+  ASSERT_TRUE(compat::vltr2::ConvertMarkersToEvents(converted, context,
+                                                    converted.native_marker_regions,
+                                                    *FindActiveDisplayProfile(converted), 0.0)
+                  .changed);
+  ASSERT_TRUE(
+      CommitActionCandidateWithEventProjection(converted, model, "VLT3: Convert Veltrac 2 markers")
+          .committed);
+  model = converted;
+  ASSERT_EQ(FindNativeMarkerRegionByGuid(model, guid), nullptr);
+  ASSERT_TRUE(host.Undo(&Project()));
+
+  std::string stored;
+  for (int load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+    if (load == 1) EXPECT_EQ(ProjectStateCodec::Serialize(StoredModel()), stored);
+    stored = ProjectStateCodec::Serialize(StoredModel());
+    EXPECT_EQ(model.CountEvents(), events);
+    const NativeMarkerRegion* entry = FindNativeMarkerRegionByGuid(model, guid);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->id, held.id);
+    EXPECT_EQ(entry->state, EntityState::kLocked);
+  }
+}
+
 // One dragged marker of a selected group moves every selected event; the others' markers must
 // follow, or the next load takes them for moves back.
 TEST_F(ModelReloadTest, AGroupMoveAdoptedOnLoadSurvivesTheNextLoads) {
