@@ -326,7 +326,9 @@ TEST_F(ModelReloadTest, AnUndoneConversionKeepsTheUsersMarkerInTheMirror) {
   for (int load = 0; load < 2; ++load) {
     SCOPED_TRACE(load);
     ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
-    if (load == 1) EXPECT_EQ(ProjectStateCodec::Serialize(StoredModel()), stored);
+    if (load == 1) {
+      EXPECT_EQ(ProjectStateCodec::Serialize(StoredModel()), stored);
+    }
     stored = ProjectStateCodec::Serialize(StoredModel());
     EXPECT_EQ(model.CountEvents(), events);
     const NativeMarkerRegion* entry = FindNativeMarkerRegionByGuid(model, guid);
