@@ -78,12 +78,9 @@ void PopoverManager::Detach() {
   EndActiveScrollbarDrag();
   AbortTextEdit(false);
   textEditor_.Destroy();
-  // An overlay closes onto the popover beneath, which must close too: a detached manager shows
-  // nothing. What a dismiss callback opens meanwhile is dropped unannounced, as in Open.
-  for (int round = 0; open_ && round < 3; ++round) Close(PopoverDismissReason::kProgram);
+  // A detached manager shows nothing.
+  CloseEverything();
   ResetOpenPopoverState();
-  overlayActive_ = false;
-  underlay_ = PopoverSnapshot{};
   host_ = nullptr;
   anchorResolver_ = nullptr;
 }
@@ -91,12 +88,14 @@ void PopoverManager::Detach() {
 bool PopoverManager::Open(PopoverOpenRequest request, AnchorResolver resolver) {
   if (!CanOpen(request)) return false;
   AbortTextEdit(false);
-  // The overlay and the popover beneath both close, each told so; a dismiss callback that opens
-  // something again is replaced after a few rounds rather than looped on.
+  CloseEverything();
+  return OpenCurrent(std::move(request), std::move(resolver));
+}
+
+void PopoverManager::CloseEverything() {
   for (int round = 0; open_ && round < 3; ++round) Close(PopoverDismissReason::kProgram);
   overlayActive_ = false;
   underlay_ = PopoverSnapshot{};
-  return OpenCurrent(std::move(request), std::move(resolver));
 }
 
 bool PopoverManager::OpenCurrent(PopoverOpenRequest request, AnchorResolver resolver) {

@@ -132,6 +132,9 @@ class PopoverManager {
  private:
   bool CanOpen(const PopoverOpenRequest& request) const;
   bool OpenCurrent(PopoverOpenRequest request, AnchorResolver resolver);
+  // Closes the overlay and the popover beneath, each told so; what a dismiss callback opens
+  // meanwhile is closed again for a few rounds, then dropped unannounced rather than looped on.
+  void CloseEverything();
   PopoverSnapshot CaptureOpenPopoverState() const;
   void RestoreOpenPopoverState(PopoverSnapshot snapshot);
   void ResetOpenPopoverState();
