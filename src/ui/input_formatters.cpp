@@ -21,9 +21,6 @@ bool HasUnitLetter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), IsUnitLetter);
 }
 
-// Without a rate a timecode text carries milliseconds, as the time fields show it.
-bool HasFrameRate(double fps) { return std::isfinite(fps) && fps > 0.0; }
-
 bool HasWhiteSpace(std::string_view text) {
   return std::any_of(text.begin(), text.end(), IsCWhiteSpace);
 }

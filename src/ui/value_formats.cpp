@@ -16,7 +16,7 @@ namespace {
 constexpr double kMaxFrameRate = 1e6;
 
 double UsableFrameRate(double fps) {
-  if (!std::isfinite(fps) || fps <= 0.0) return 0.0;
+  if (!HasFrameRate(fps)) return 0.0;
   return std::min(fps, kMaxFrameRate);
 }
 
@@ -33,6 +33,8 @@ double FiniteOrSaturated(double value) {
 }
 
 }  // namespace
+
+bool HasFrameRate(double fps) { return std::isfinite(fps) && fps > 0.0; }
 
 int WholeFrameRate(double fps) {
   const double usable = UsableFrameRate(fps);

@@ -14,6 +14,9 @@ inline constexpr double kMaxTimeTextSeconds = 1e12;
 // Whole-number frame rate used for frame arithmetic: max(1, fps rounded half up); no rate, or
 // a rate that is not finite, counts as 1.
 int WholeFrameRate(double fps);
+// Whether time texts at this rate count frames (a finite rate above 0); without one they carry
+// milliseconds.
+bool HasFrameRate(double fps);
 
 // Compact duration such as "1m30s" or "1h1s"; zero, negative and non-finite values give "0s".
 std::string FormatTimeDisplay(double seconds);
