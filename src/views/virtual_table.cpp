@@ -89,7 +89,7 @@ void VirtualTable::SyncFromProject(ShowProject& model) {
 }
 
 void VirtualTable::SetProjectFrameRate(double fps) {
-  if (fps > 0.0 && std::isfinite(fps)) projectFrameRate_ = fps;
+  if (ui::HasFrameRate(fps)) projectFrameRate_ = fps;
 }
 
 void VirtualTable::SetReaperTrackOptionsProvider(TrackOptionsProvider provider) {
