@@ -53,7 +53,10 @@ void IndexRanges(HostEditTimecodeIndex& index) {
   }
 }
 
-void IndexMemberships(HostEditTimecodeIndex& index, const NativeMarkerRegionMap& nativeEntries) {
+// Entries hold REAPER's timeline seconds: `nativeTimeOffset` takes them to absolute time, and
+// the content extent never reaches below 0.
+void IndexMemberships(HostEditTimecodeIndex& index, const NativeMarkerRegionMap& nativeEntries,
+                      double nativeTimeOffset) {
   for (const TimecodeMarkerRegionMembership& membership : index.timecode->markerRegionMemberships) {
     index.membershipIds.insert(membership.nativeMarkerRegionId);
     const auto found = nativeEntries.find(membership.nativeMarkerRegionId);
@@ -61,15 +64,15 @@ void IndexMemberships(HostEditTimecodeIndex& index, const NativeMarkerRegionMap&
       continue;
     }
     const NativeMarkerRegion& entry = *found->second;
-    if (std::isfinite(entry.startSeconds) && std::isfinite(entry.endSeconds)) {
-      TakeIn(index, std::min(entry.startSeconds, entry.endSeconds),
-             std::max(entry.startSeconds, entry.endSeconds));
+    const double start = entry.startSeconds + nativeTimeOffset;
+    const double end = entry.endSeconds + nativeTimeOffset;
+    if (std::isfinite(start) && std::isfinite(end)) {
+      TakeIn(index, std::max(std::min(start, end), 0.0), std::max({start, end, 0.0}));
     }
     if (IsFiniteRegion(entry)) {
       index.memberRegions.push_back(&entry);
       if (NativeMarkerRegionEffectiveState(entry) != EntityState::kNormal) {
-        AddHostEditLockedInterval(index, entry.startSeconds - kNativeLockLeadSeconds,
-                                  entry.endSeconds);
+        AddHostEditLockedInterval(index, start - kNativeLockLeadSeconds, end);
       }
     }
   }
@@ -185,7 +188,7 @@ HostEditIndexes BuildHostEditIndexes(ShowProject& project, const SelectionIdSet*
     HostEditTimecodeIndex& index = indexes.timecodes.emplace_back();
     index.timecode = &timecode;
     IndexRanges(index);
-    IndexMemberships(index, indexes.nativeEntries);
+    IndexMemberships(index, indexes.nativeEntries, project.native_time_offset_seconds);
     for (TimecodeTrack& track : timecode.tracks) {
       const HostEditSequenceIndex* sequence = nullptr;
       if (const auto found = indexes.sequenceById.find(track.sequenceId);

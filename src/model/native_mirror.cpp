@@ -569,7 +569,14 @@ std::size_t PassHeldEvents(const std::vector<Event>& events, std::size_t first, 
 // its events' regions. The one walk over the events that finds the content's extent also finds
 // their pieces of the time line; only a shift makes a second one.
 bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries,
-                                   const std::vector<NativeIntervalComponent>& components) {
+                                   const std::vector<NativeIntervalComponent>& components,
+                                   double nativeTimeOffset) {
+  // Entries and components are in REAPER's timeline seconds, the bounds in the timecode's base,
+  // which cannot go below 0.
+  auto boundsTime = [nativeTimeOffset](double nativeSeconds) {
+    const double time = nativeSeconds + nativeTimeOffset;
+    return time < 0.0 ? 0.0 : time;
+  };
   bool changed = false;
   const std::size_t removed =
       std::erase_if(timecode.markerRegionMemberships, [&](const auto& membership) {
@@ -586,22 +593,23 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
   for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
     const NativeMarkerRegion& entry = *entries.Find(membership.nativeMarkerRegionId);
     members.insert(entry.id);
-    lo = std::min({lo, entry.startSeconds, entry.endSeconds});
-    hi = std::max({hi, entry.startSeconds, entry.endSeconds});
+    lo = std::min({lo, boundsTime(entry.startSeconds), boundsTime(entry.endSeconds)});
+    hi = std::max({hi, boundsTime(entry.startSeconds), boundsTime(entry.endSeconds)});
   }
 
   auto component = std::lower_bound(
-      components.begin(), components.end(), lo - kModelEpsilon,
+      components.begin(), components.end(), lo - nativeTimeOffset - kModelEpsilon,
       [](const NativeIntervalComponent& item, double time) { return item.end < time; });
-  for (; component != components.end() && component->start <= hi + kModelEpsilon; ++component) {
-    lo = std::min(lo, component->start);
+  for (; component != components.end() && component->start + nativeTimeOffset <= hi + kModelEpsilon;
+       ++component) {
+    lo = std::min(lo, boundsTime(component->start));
     for (const NativeMarkerRegion* member : component->members) {
       if (members.insert(member->id).second) {
         timecode.markerRegionMemberships.push_back({member->id});
         changed = true;
       }
     }
-    hi = std::max(hi, component->end);
+    hi = std::max(hi, boundsTime(component->end));
   }
 
   const TimecodeRegionResolver resolver(entries, timecode);
@@ -760,9 +768,9 @@ bool NativeMarkerRegionContainsAbsoluteTime(const NativeMarkerRegion& entry, dou
 }
 
 bool NativeMarkerRegionOverlapsTimecodeBounds(const NativeMarkerRegion& entry,
-                                              const Timecode& timecode) {
-  const double start = entry.startSeconds;
-  const double end = entry.endSeconds;
+                                              const Timecode& timecode, double nativeTimeOffset) {
+  const double start = entry.startSeconds + nativeTimeOffset;
+  const double end = entry.endSeconds + nativeTimeOffset;
   if (!std::isfinite(start) || !std::isfinite(end)) {
     return false;
   }
@@ -816,10 +824,11 @@ std::vector<std::string> GetUnassignedNativeMarkerRegionIds(const ShowProject& p
     if (memberIds.contains(entry.id)) {
       continue;
     }
-    const bool overlaps = std::any_of(
-        project.timecodes.begin(), project.timecodes.end(), [&](const Timecode& timecode) {
-          return NativeMarkerRegionOverlapsTimecodeBounds(entry, timecode);
-        });
+    const bool overlaps = std::any_of(project.timecodes.begin(), project.timecodes.end(),
+                                      [&](const Timecode& timecode) {
+                                        return NativeMarkerRegionOverlapsTimecodeBounds(
+                                            entry, timecode, project.native_time_offset_seconds);
+                                      });
     if (!overlaps) {
       ids.push_back(entry.id);
     }
@@ -996,7 +1005,9 @@ NativeMarkerRegionReconcileResult ReconcileNativeMarkerRegions(
   const EntryIndex entries(project);
   const std::vector<NativeIntervalComponent> components = BuildIntervalComponents(current);
   for (Timecode& timecode : project.timecodes) {
-    result.changed = AttachWidenAndRefreshTimecode(timecode, entries, components) || result.changed;
+    result.changed = AttachWidenAndRefreshTimecode(timecode, entries, components,
+                                                   project.native_time_offset_seconds) ||
+                     result.changed;
   }
   if (result.skippedCount > 0) {
     result.status = FormatSkippedStatus(result.skippedCount, result.status);
@@ -1021,8 +1032,9 @@ ModelMutationResult AddNativeMarkerRegionToTimecode(ShowProject& project,
       return {};
     }
   }
-  const double start = entry->startSeconds;
-  const double end = entry->endSeconds;
+  // REAPER's timeline seconds in the timecode's base; the part before 0 is out of its reach.
+  const double start = std::max(entry->startSeconds + project.native_time_offset_seconds, 0.0);
+  const double end = std::max(entry->endSeconds + project.native_time_offset_seconds, 0.0);
   timecode->markerRegionMemberships.push_back({std::string(entryId)});
   ModelMutationResult expansion =
       ExpandTimecodeBoundsToContainAbsoluteRangeInternal(project, timecodeId, false, start, end);

@@ -22,8 +22,11 @@ bool IsNativeMarkerRegionEditableForNormalEdit(const ShowProject& project, std::
 // A region with start < end contains t when start - 1e-9 <= t <= end + 1e-9; a marker contains
 // nothing.
 bool NativeMarkerRegionContainsAbsoluteTime(const NativeMarkerRegion& entry, double seconds);
+// `nativeTimeOffset` (the project's `native_time_offset_seconds`) brings the entry's REAPER
+// timeline seconds to the timecode's time base.
 bool NativeMarkerRegionOverlapsTimecodeBounds(const NativeMarkerRegion& entry,
-                                              const Timecode& timecode);
+                                              const Timecode& timecode,
+                                              double nativeTimeOffset = 0.0);
 
 // The attached region the event lies in: its stored region while that still contains it, else
 // the containing one with the latest start (starts within 1e-9: the smaller id). Null when none.

@@ -53,7 +53,8 @@ bool IsEventContainedInTimeRange(const TimeRange& range, const Event& event) {
 
 TimecodePositionEditability::TimecodePositionEditability(const ShowProject& project,
                                                          const Timecode& timecode)
-    : offsetSeconds_(timecode.offsetSeconds) {
+    : offsetSeconds_(timecode.offsetSeconds),
+      nativeTimeOffsetSeconds_(project.native_time_offset_seconds) {
   for (const TimeRange& range : timecode.ranges) {
     if (range.state != EntityState::kNormal) {
       refusingRanges_.push_back(&range);
@@ -97,7 +98,7 @@ const char* TimecodePositionEditability::RefusalAt(double relativeSeconds) const
     return nullptr;
   }
   for (const NativeMarkerRegion* entry : refusingEntries_) {
-    if (NativeMarkerRegionContainsAbsoluteTime(*entry, absolute)) {
+    if (NativeMarkerRegionContainsAbsoluteTime(*entry, absolute - nativeTimeOffsetSeconds_)) {
       return "Containing region is locked or disabled";
     }
   }

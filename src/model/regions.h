@@ -45,6 +45,7 @@ class TimecodePositionEditability {
 
  private:
   double offsetSeconds_ = 0.0;
+  double nativeTimeOffsetSeconds_ = 0.0;
   // Own regions that are not normal, in the timecode's order.
   std::vector<const TimeRange*> refusingRanges_;
   // Attached native regions that are locked or hidden, in the order they are attached.

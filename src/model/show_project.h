@@ -259,6 +259,9 @@ struct ShowProject {
   std::vector<NativeMarkerRegion> native_marker_regions;
   std::map<std::string, Release4PeerMailbox> release4_mailboxes;
   SelectionModel selection;
+  // Runtime only, never stored: REAPER's project time offset. Native marker/region times are
+  // REAPER's timeline seconds without it, timecode offsets and ends include it.
+  double native_time_offset_seconds = 0.0;
   // Runtime only: never stored, compared or copied.
   EventIndexCache event_index_cache;
 

@@ -730,7 +730,8 @@ ModelCreateResult AddTimecodeToProject(ShowProject& project, ModelMutationContex
   }
   Timecode& timecode = project.timecodes.back();
   for (const NativeMarkerRegion& entry : project.native_marker_regions) {
-    if (!entry.id.empty() && NativeMarkerRegionOverlapsTimecodeBounds(entry, timecode)) {
+    if (!entry.id.empty() && NativeMarkerRegionOverlapsTimecodeBounds(
+                                 entry, timecode, project.native_time_offset_seconds)) {
       timecode.markerRegionMemberships.push_back({entry.id});
     }
   }

@@ -86,9 +86,11 @@ std::optional<std::pair<double, double>> ComputeTimecodeContentAbsoluteBounds(
         continue;
       }
       const NativeMarkerRegion& entry = *found->second;
-      if (std::isfinite(entry.startSeconds) && std::isfinite(entry.endSeconds)) {
-        extent.Include(std::min(entry.startSeconds, entry.endSeconds),
-                       std::max(entry.startSeconds, entry.endSeconds));
+      // REAPER's timeline seconds in the timecode's base, which cannot go below 0.
+      const double start = std::max(entry.startSeconds + project.native_time_offset_seconds, 0.0);
+      const double end = std::max(entry.endSeconds + project.native_time_offset_seconds, 0.0);
+      if (std::isfinite(start) && std::isfinite(end)) {
+        extent.Include(std::min(start, end), std::max(start, end));
       }
     }
   }

@@ -360,6 +360,8 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   ShowProject& loaded = candidate;
   // The marker and time offset reads go to the current project only.
   const bool readsReaper = IsCurrentProject(requested);
+  // Before anything compares REAPER's markers with the timecodes.
+  if (readsReaper) loaded.native_time_offset_seconds = GetProjectStartOffset(false, 0.0);
   const bool markerApi = readsReaper && IsNativeMarkerRegionApiAvailable();
   bool allRead = false;
   std::vector<NativeMarkerRegionProperties> reaperMarkers;

@@ -236,6 +236,27 @@ TEST(EventHostEditsTest, RefusesAMoveThatTheWidenedTimecodeCouldNotHold) {
   ASSERT_TRUE(test::CheckModelInvariants(project));
 }
 
+// The same show with its native regions where REAPER reports them under a project time offset:
+// the hidden region still refuses, and a widening keeps the timecode's start.
+TEST(EventHostEditsTest, NativeRegionsCountAfterTheProjectTimeOffset) {
+  for (const double timeOffset : {45.0, -40.0}) {
+    SCOPED_TRACE(timeOffset);
+    ShowProject project = HostEditShow();
+    project.native_time_offset_seconds = timeOffset;
+    for (NativeMarkerRegion& entry : project.native_marker_regions) {
+      entry.startSeconds -= timeOffset;
+      entry.endSeconds -= timeOffset;
+    }
+    const EventHostEditBatchResult result =
+        ApplyEventHostEdits(project, {Move("evt-2", 87.0), Move("evt-5", 130.0)});
+    EXPECT_EQ(result.rejectedEventIds, Ids{"evt-2"});
+    EXPECT_EQ(result.changedEventIds, Ids{"evt-5"});
+    EXPECT_DOUBLE_EQ(project.timecodes[0].offsetSeconds, 10.0);
+    EXPECT_DOUBLE_EQ(project.timecodes[0].endSeconds, 130.0);
+    EXPECT_DOUBLE_EQ(EventAt(project, "evt-5").positionSeconds, 120.0);
+  }
+}
+
 TEST(EventHostEditsTest, TokenAndCueEdits) {
   ShowProject project = HostEditShow();
   project.timecodes[0].tracks[0].events[1].cue_target_hint = CueTargetHint{"seq-1", 9.0};

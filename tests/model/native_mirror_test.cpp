@@ -595,6 +595,62 @@ TEST(NativeMirrorTest, ReconcileMovesTheOffsetAndKeepsAbsoluteTimes) {
   EXPECT_DOUBLE_EQ(project.timecodes[0].ranges[0].startSeconds, 10.0);
 }
 
+// REAPER reports timeline seconds; the timecodes count the project time offset in. Memberships
+// and widening follow where an entry lies after that offset, and a timecode never goes below 0.
+TEST(NativeMirrorTest, EntriesMeetTimecodesAfterTheProjectTimeOffset) {
+  struct Case {
+    const char* name;
+    double timeOffset;
+    double offset;  // the timecode's, before
+    double end;
+    NativeMarkerRegion observed;
+    bool attached;
+    double newOffset;
+    double newEnd;
+  };
+  const std::vector<Case> cases = {
+      {"inside after the offset", 3600, 3600, 7200, ObservedRegion("g", 40, 50), true, 3600, 7200},
+      {"inside only without the offset", 3600, 3600, 7200, ObservedRegion("g", 5000, 5100), false,
+       3600, 7200},
+      {"across the end after the offset", 3600, 3600, 7200, ObservedRegion("g", 3590, 3610), true,
+       3600, 7210},
+      {"marker at the start after the offset", 3600, 3600, 7200, ObservedMarker("g", 0), true, 3600,
+       7200},
+      {"across the end after a negative offset", -10, 0, 3600, ObservedRegion("g", 3605, 3615),
+       true, 0, 3605},
+      {"partly before 0 after a negative offset", -10, 0, 3600, ObservedRegion("g", 5, 20), true, 0,
+       3600},
+      {"before 0 after a negative offset", -10, 0, 3600, ObservedMarker("g", 5), false, 0, 3600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowProject project = ShowProject::CreateEmpty();
+    project.native_time_offset_seconds = c.timeOffset;
+    AddTrack(AddTimecode(project, "tc", c.offset, c.end), "trk");
+    const auto result = ReconcileNativeMarkerRegions(project, {c.observed});
+    ASSERT_EQ(result.error, "");
+    const Timecode& timecode = project.timecodes[0];
+    EXPECT_EQ(timecode.markerRegionMemberships.size(), c.attached ? 1u : 0u);
+    EXPECT_DOUBLE_EQ(timecode.offsetSeconds, c.newOffset);
+    EXPECT_DOUBLE_EQ(timecode.endSeconds, c.newEnd);
+    EXPECT_EQ(GetUnassignedNativeMarkerRegionIds(project).size(), c.attached ? 0u : 1u);
+    EXPECT_TRUE(test::CheckModelInvariants(project));
+
+    // Attaching by hand widens by the same rule.
+    ShowProject attaching = ShowProject::CreateEmpty();
+    attaching.native_time_offset_seconds = c.timeOffset;
+    AddTrack(AddTimecode(attaching, "tc", c.offset, c.end), "trk");
+    NativeMarkerRegion entry = c.observed;
+    entry.id = "mr-1";
+    attaching.native_marker_regions.push_back(entry);
+    const ModelMutationResult attach = AddNativeMarkerRegionToTimecode(attaching, "tc", "mr-1");
+    EXPECT_EQ(attach.error, "");
+    EXPECT_DOUBLE_EQ(attaching.timecodes[0].offsetSeconds, c.newOffset);
+    EXPECT_DOUBLE_EQ(attaching.timecodes[0].endSeconds,
+                     std::max(c.newEnd, std::max(0.0, c.observed.endSeconds + c.timeOffset)));
+  }
+}
+
 struct ReconcileRefusalCase {
   const char* name;
   std::vector<NativeMarkerRegion> observed;

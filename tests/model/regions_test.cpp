@@ -125,6 +125,25 @@ TEST(RegionsTest, PositionEditability) {
   EXPECT_TRUE(IsTrackPositionEditableForNormalEvent(project, "track-2", 12, nullptr));
 }
 
+// Native regions hold REAPER's timeline seconds; the project time offset takes them to the
+// timecode's time, whichever its sign.
+TEST(RegionsTest, NativeRegionsRefuseWhereTheyLieAfterTheProjectTimeOffset) {
+  for (const double timeOffset : {100.0, -20.0}) {
+    SCOPED_TRACE(timeOffset);
+    ShowProject project = BuildProject();
+    project.native_time_offset_seconds = timeOffset;
+    for (NativeMarkerRegion& entry : project.native_marker_regions) {
+      entry.startSeconds -= timeOffset;
+      entry.endSeconds -= timeOffset;
+    }
+    std::string reason;
+    EXPECT_FALSE(IsTimecodePositionEditableForNormalEvent(project, "tc-1", 33, &reason));
+    EXPECT_EQ(reason, "Containing region is locked or disabled");
+    EXPECT_TRUE(IsTimecodePositionEditableForNormalEvent(project, "tc-1", 31, &reason));
+    EXPECT_TRUE(IsTimecodePositionEditableForNormalEvent(project, "tc-1", 52, &reason));
+  }
+}
+
 TEST(RegionsTest, ContainedEventsInTrackThenEventOrder) {
   ShowProject project = ShowProject::CreateEmpty();
   Timecode& timecode = AddTimecode(project, "tc-1", 0, 100);

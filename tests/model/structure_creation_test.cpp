@@ -303,6 +303,23 @@ TEST_F(AddCommandsTest, AddTimecodeTakesTheNextFreeHourAndAttachesNativeEntries)
   EXPECT_EQ(project_.selection.PrimaryId(SelectionEntityKind::kSequence), NumberedProductId(2));
 }
 
+// The same entries where REAPER reports them with a project time offset of 600 s: the new
+// timecode takes the same ones.
+TEST_F(AddCommandsTest, AddTimecodeAttachesNativeEntriesAfterTheProjectTimeOffset) {
+  project_.native_time_offset_seconds = 600;
+  for (NativeMarkerRegion& entry : project_.native_marker_regions) {
+    entry.startSeconds -= 600;
+    entry.endSeconds -= 600;
+  }
+  ASSERT_TRUE(AddTimecodeToProject(project_, *context_, project_.selection).created);
+  std::vector<std::string> members;
+  for (const TimecodeMarkerRegionMembership& membership :
+       project_.timecodes.back().markerRegionMemberships) {
+    members.push_back(membership.nativeMarkerRegionId);
+  }
+  EXPECT_THAT(members, ElementsAre("mr-1", "mr-2"));
+}
+
 TEST_F(AddCommandsTest, AddTrackCountsTracksNotNames) {
   const ModelCreateResult result =
       AddTrackToTimecode(project_, *context_, project_.selection, "tc-1");

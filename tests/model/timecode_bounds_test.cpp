@@ -178,5 +178,25 @@ TEST(TimecodeBoundsTest, ContentExtentCoversRegionsEventsAndAttachedEntries) {
   EXPECT_DOUBLE_EQ(attached->second, 100.0);
 }
 
+// Attached entries count at their REAPER time plus the project time offset, never below 0.
+TEST(TimecodeBoundsTest, AttachedEntriesCountAfterTheProjectTimeOffset) {
+  ShowProject project = BuildProject();
+  project.native_marker_regions.push_back(test::StoredRegion("mr-1", "g1", 2.0, 16.0));
+  Attach(project.timecodes.front(), "mr-1");
+  struct Case {
+    double timeOffset;
+    double first;
+    double second;
+  };
+  for (const Case& c : {Case{0.0, 2.0, 16.0}, Case{10.0, 12.0, 26.0}, Case{-5.0, 0.0, 13.0}}) {
+    SCOPED_TRACE(c.timeOffset);
+    project.native_time_offset_seconds = c.timeOffset;
+    const auto extent = ComputeTimecodeContentAbsoluteBounds(project, TheTimecode(project));
+    ASSERT_TRUE(extent.has_value());
+    EXPECT_DOUBLE_EQ(extent->first, c.first);
+    EXPECT_DOUBLE_EQ(extent->second, c.second);
+  }
+}
+
 }  // namespace
 }  // namespace vlt3

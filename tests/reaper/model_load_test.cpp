@@ -106,6 +106,47 @@ TEST_F(ModelBootstrapTest, AFreshProjectIsBootstrappedThenImportsItsMarkersOnce)
   EXPECT_EQ(live.CountEvents(), 1u);
 }
 
+// REAPER's markers lie at their timeline seconds plus the project time offset: the bootstrapped
+// timecode starts at the offset and takes them in without moving, the markers import where
+// REAPER shows them, and a second load changes nothing.
+TEST_F(ModelBootstrapTest, TheProjectTimeOffsetPlacesTheBootstrapAndItsMarkers) {
+  struct Case {
+    double timeOffset;
+    double offset;
+    double end;
+    double eventPosition;
+  };
+  for (const Case& c :
+       {Case{3600, 3600, 7200, 12.5}, Case{5, 5, 3605, 12.5}, Case{-10, 0, 3600, 2.5}}) {
+    SCOPED_TRACE(c.timeOffset);
+    host.NewProject();
+    Project().timeOffset = c.timeOffset;
+    host.AddMarker(&Project(), false, 12.5, 12.5, "<Go> 12.5 Intro", -1, 0);
+    host.AddMarker(&Project(), true, 40, 50, "Verse", -1, 0);
+    live = ShowProject::CreateEmpty();
+    ASSERT_TRUE(LoadUiProjectModel(live, &message)) << message;
+    ASSERT_EQ(live.timecodes.size(), 1u);
+    EXPECT_DOUBLE_EQ(live.timecodes[0].offsetSeconds, c.offset);
+    EXPECT_DOUBLE_EQ(live.timecodes[0].endSeconds, c.end);
+    EXPECT_EQ(live.timecodes[0].markerRegionMemberships.size(), 2u);
+    ASSERT_EQ(live.native_marker_regions.size(), 2u);
+    EXPECT_DOUBLE_EQ(live.native_marker_regions[0].startSeconds, 12.5);  // REAPER's own time
+
+    FindActiveDisplayProfile(live)->nativeImportEnabled = true;
+    Store(live);
+    LoadUiProjectModelOptions options = WithIds();
+    ASSERT_TRUE(LoadUiProjectModel(live, &message, &options)) << message;
+    ASSERT_EQ(live.CountEvents(), 1u);
+    EXPECT_DOUBLE_EQ(live.timecodes[0].offsetSeconds, c.offset);
+    EXPECT_DOUBLE_EQ(live.timecodes[0].tracks[0].events[0].positionSeconds, c.eventPosition);
+
+    const std::string stored = ProjectStateCodec::Serialize(live);
+    ASSERT_TRUE(LoadUiProjectModel(live, &message, &options)) << message;
+    EXPECT_FALSE(importChanged);
+    EXPECT_EQ(ProjectStateCodec::Serialize(live), stored);
+  }
+}
+
 // A marker whose event cannot be made only skips that marker: the load succeeds, says so, and
 // imports the others.
 TEST_F(ModelBootstrapTest, AMarkerAimedAtALockedTrackIsSkippedAndReported) {
