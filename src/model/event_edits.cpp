@@ -404,6 +404,12 @@ ModelMutationResult SetEventPosition(ShowProject& project, std::string_view even
       !IsWithinTimeCeiling(absolute, ProspectivePlainStart(project, *timecode, absolute))) {
     return Refused(kInvalidPositionText);
   }
+  // Asked before the timecode grows: the table edits work on the live model, and a move refused
+  // after the widening left the timecode grown and reported as a move.
+  if (std::string reason;
+      !IsProspectiveEventPositionEditable(project, *timecode, absolute, &reason)) {
+    return Refused(OrDefault(std::move(reason), "Target position is not editable"));
+  }
   const ModelMutationResult widening = ExpandTimecodeBoundsToContainAbsoluteRangeInternal(
       project, timecode->id, true, absolute, absolute);
   if (!widening.error.empty()) {

@@ -352,6 +352,17 @@ TEST_P(EventFormsTest, PositionMovesWidensAndRefuses) {
   ASSERT_TRUE(test::CheckModelInvariants(project));
 }
 
+// A locked region that reaches past the timecode's end: a move into it beyond the end is refused
+// before the timecode grows, so the refusal leaves the whole model as it was.
+TEST_P(EventFormsTest, APositionRefusedPastTheEndLeavesTheTimecodeAlone) {
+  ShowProject project = SampleShow();
+  test::AddRange(project.timecodes[0], "rng-2", 85.0, 30.0, EntityState::kLocked);
+  EventForms forms(project, GetParam());
+  const std::string before = test::SnapshotModel(project);
+  ExpectRefused(forms.Position("evt-1", 95.0), "Containing region is locked or disabled");
+  EXPECT_EQ(test::SnapshotModel(project), before);
+}
+
 TEST_P(EventFormsTest, AddEventRefusals) {
   ShowProject project = SampleShow();
   project.timecodes[0].ranges[0].state = EntityState::kLocked;

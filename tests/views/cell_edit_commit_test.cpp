@@ -11,6 +11,7 @@
 #include "model/event_editability.h"
 #include "model/event_targets.h"
 #include "model/model_lookups.h"
+#include "model/model_snapshot.h"
 #include "model/product_id_source.h"
 #include "support/model_invariants.h"
 #include "ui/input_formatters.h"
@@ -615,6 +616,39 @@ TEST_F(CellEditCommitTest, FadeCueNeedsAnExistingTrackAndCue) {
   const Cue* cue = ResolveEventFadeCue(show_, e1, "trA");
   ASSERT_NE(cue, nullptr);
   EXPECT_EQ(cue->id, "c1");
+}
+
+// A region reaches past the timecode's end, which a move would widen the timecode to: a time in
+// a locked region, past the end or within it, is refused as such, single or batch, and the
+// timecode keeps its bounds.
+TEST_F(CellEditCommitTest, ATimeInALockedRegionIsRefusedWithTheTimecodeKept) {
+  struct Case {
+    const char* what;
+    bool lockReaperRegion;  // else the timecode's own region is locked
+    const char* text;
+  };
+  const Case cases[] = {
+      {"past the end, in the locked region", false, "00:01:45.00"},
+      {"within the bounds, in a locked REAPER region", true, "00:00:15.00"},
+  };
+  for (const Case& c : cases) {
+    for (bool batch : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (batch ? ", batch" : ", single"));
+      Reset();
+      TimeRange& verse = show_.timecodes[0].ranges[0];
+      verse.startSeconds = 80.0;
+      verse.durationSeconds = 40.0;
+      (c.lockReaperRegion ? show_.native_marker_regions[0].state : verse.state) =
+          EntityState::kLocked;
+      if (batch) SelectEvents({"e1", "e2"});
+      const std::string before = test::SnapshotModel(show_);
+      const CellEditCommitOutcome outcome = Commit(TableView::kEvents, 2, "e1", c.text);
+      EXPECT_FALSE(outcome.result.changed);
+      EXPECT_EQ(outcome.skipped, batch);
+      EXPECT_EQ(outcome.result.message, "Containing region is locked or disabled");
+      EXPECT_EQ(test::SnapshotModel(show_), before);
+    }
+  }
 }
 
 // The event, its track or its timecode may be locked while the target cell is being typed: the
