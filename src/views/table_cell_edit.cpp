@@ -268,21 +268,7 @@ bool IsBlankText(std::string_view text) {
 }
 
 bool IsDurationEditChar(std::uint32_t c) {
-  if (c >= 45 && c <= 58) return true;
-  switch (c) {
-    case ' ':
-    case 'F':
-    case 'H':
-    case 'M':
-    case 'S':
-    case 'f':
-    case 'h':
-    case 'm':
-    case 's':
-      return true;
-    default:
-      return false;
-  }
+  return (c >= 45 && c <= 58) || c == ' ' || (c < 128 && IsUnitLetter(static_cast<char>(c)));
 }
 
 TableCellEditDescriptor GetTableCellEditDescriptor(TableView view, int column) {
