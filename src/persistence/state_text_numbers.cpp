@@ -164,6 +164,10 @@ bool TryParseShortDecimal(std::string_view text, double& value) {
 
 char* state_text_reals::WriteGeneralReal(char* out, double value) {
   char* const end = out + kStateRealMaxChars;
+  // The reader refuses a number below the smallest normal, as strtod reports its underflow; such
+  // a value (a REAPER time can be one) is written as the zero of its sign, from which it differs
+  // by far less than any two times the model tells apart.
+  if (std::fpclassify(value) == FP_SUBNORMAL) value = std::copysign(0.0, value);
   auto result = std::to_chars(out, end, value, std::chars_format::general, 10);
   double readBack = 0.0;
   if (std::isfinite(value) &&

@@ -15,7 +15,7 @@
 namespace vlt3 {
 
 // As printf "%.10g" writes it in the C locale; a value that ten digits cannot carry exactly is
-// written with the fewest digits that read back to it.
+// written with the fewest digits that read back to it, one below the smallest normal as zero.
 void AppendStateReal(std::string& out, double value);
 // The same text written at `out`, which has room for `kStateRealMaxChars`; returns its end.
 inline constexpr std::size_t kStateRealMaxChars = 32;
@@ -38,7 +38,7 @@ namespace state_text_reals {
 // Any text, as ParseStateReal reads it.
 bool ParseGeneralReal(std::string_view text, double& value);
 
-// Any value, as printf and to_chars write it.
+// Any value, as printf and to_chars write it; a subnormal as the zero of its sign.
 char* WriteGeneralReal(char* out, double value);
 
 // "00" to "99", two bytes each.

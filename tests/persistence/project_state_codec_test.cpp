@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -542,6 +544,60 @@ TEST(ProjectStateCodecTest, TimesBeyondTenDigitsSurviveAReload) {
   EXPECT_EQ(loaded.timecodes[0].offsetSeconds, 9.8765432156);
   EXPECT_EQ(loaded.timecodes[0].tracks[0].events[0].nativeRegionId, "mr-1");
   EXPECT_EQ(ProjectStateCodec::Serialize(loaded), text);
+}
+
+TEST(ProjectStateCodecTest, EveryFiniteTimeReadsBackToTheSameText) {
+  // REAPER may hand over any finite time, one below the smallest normal double included; the
+  // reader refuses such a number, so it must reach the text as the zero of its sign.
+  struct Case {
+    double value;
+    double loaded;
+  };
+  const double kSmallestNormal = std::numeric_limits<double>::min();
+  const double kLargest = std::numeric_limits<double>::max();
+  const Case cases[] = {
+      {0.0, 0.0},
+      {-0.0, -0.0},
+      {kSmallestNormal, kSmallestNormal},
+      {1e-310, 0.0},
+      {std::numeric_limits<double>::denorm_min(), 0.0},
+      {-1e-310, -0.0},
+      {0.1 + 0.2, 0.1 + 0.2},
+      {0.0009765625, 0.0009765625},
+      {9999999.9995, 9999999.9995},
+      {kLargest, kLargest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ShowProject project = ShowProject::CreateEmpty();
+    NativeMarkerRegion marker;
+    marker.id = "mr-1";
+    marker.guid = "{G-1}";
+    marker.startSeconds = marker.endSeconds = c.value;
+    project.native_marker_regions.push_back(marker);
+    Timecode timecode;
+    timecode.id = "tc-1";
+    TimecodeTrack track;
+    track.id = "track-1";
+    Event event;
+    event.id = "evt-1";
+    event.token = "Goto";
+    event.positionSeconds = c.value;
+    track.events.push_back(event);
+    timecode.tracks.push_back(track);
+    project.timecodes.push_back(timecode);
+
+    const std::string text = ProjectStateCodec::Serialize(project);
+    ShowProject loaded;
+    std::string status;
+    ASSERT_TRUE(ProjectStateCodec::Deserialize(text, loaded, status)) << status << "\n" << text;
+    for (const double time : {loaded.native_marker_regions[0].startSeconds,
+                              loaded.timecodes[0].tracks[0].events[0].positionSeconds}) {
+      EXPECT_EQ(time, c.loaded);
+      EXPECT_EQ(std::signbit(time), std::signbit(c.loaded));
+    }
+    EXPECT_EQ(ProjectStateCodec::Serialize(loaded), text);
+  }
 }
 
 TEST(ProjectStateCodecTest, NumberTextIgnoresACommaLocale) {

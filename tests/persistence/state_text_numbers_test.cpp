@@ -69,6 +69,9 @@ TEST(StateTextNumbersTest, RealsAreWrittenAsPrintfG10) {
       {1.0 / 3.0, "0.3333333333333333"},
       {12345678901.0, "12345678901"},
       {12.3765432156, "12.3765432156"},
+      // Below the smallest normal the reader refuses the number: the zero of its sign instead.
+      {1e-310, "0"},
+      {-std::numeric_limits<double>::denorm_min(), "-0"},
   };
   for (const auto& [value, text] : examples) EXPECT_EQ(Real(value), text) << text;
 

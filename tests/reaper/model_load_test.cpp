@@ -147,6 +147,17 @@ TEST_F(ModelBootstrapTest, TheProjectTimeOffsetPlacesTheBootstrapAndItsMarkers) 
   }
 }
 
+TEST_F(ModelBootstrapTest, AMarkerAtASubnormalTimeLeavesTheStoredShowLoadable) {
+  // A script can place a marker closer to 0 than the smallest normal double; its mirror is
+  // stored with the show, which must load again afterwards.
+  host.AddMarker(&Project(), false, 1e-310, 1e-310, "Tiny", -1, 0);
+  ASSERT_TRUE(LoadUiProjectModel(live, &message)) << message;
+  ASSERT_EQ(live.native_marker_regions.size(), 3u);
+  ShowProject reloaded = ShowProject::CreateEmpty();
+  ASSERT_TRUE(LoadUiProjectModel(reloaded, &message)) << message;
+  EXPECT_EQ(reloaded.native_marker_regions.size(), 3u);
+}
+
 // A marker whose event cannot be made only skips that marker: the load succeeds, says so, and
 // imports the others.
 TEST_F(ModelBootstrapTest, AMarkerAimedAtALockedTrackIsSkippedAndReported) {
