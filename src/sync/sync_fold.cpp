@@ -88,7 +88,9 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
     }
   }
   compat::pause::StripAnswer(rows, paused);
-  DropUnsendableCells(rows);
+  // What no answer can carry only a fresh BOOTSTRAP tells the peer: said as a change, so that
+  // the end of the edit's guard ends the session.
+  result.projectionChanged = DropUnsendableCells(rows);
   mailbox->second.rows = StoreMailboxTree(MailboxTree(KeepStatedRowsAndTheirPaths(rows)));
   return result;
 }

@@ -17,7 +17,8 @@ struct SyncFoldResult {
 };
 
 // `current` supplies the mailboxes and the project id; `after` everything else. With
-// `reportOnly` the mailbox is left alone and only whether the projection changed is reported.
+// `reportOnly` the mailbox is left alone and only whether the projection changed is reported;
+// without it a change is reported only when the mailbox could not take all of it.
 SyncFoldResult FoldActiveProductChange(const ShowProject& current,
                                        const std::optional<std::string>& peerId, bool reportOnly,
                                        const ShowProject& before, const ShowProject& after);

@@ -377,5 +377,43 @@ TEST_F(ServerTest, GuardOnAFreshSessionReportsTheChangeAndDropsTheClient) {
   EXPECT_TRUE(peer.HasSeenClose());
 }
 
+// The user empties a cue's fade while the peer waits for its next TABLE. No answer can say that
+// a timing is gone, so the peer must not stay on: only a fresh BOOTSTRAP tells it.
+TEST_F(ServerTest, GuardDropsThePeerWhenTheMailboxCannotCarryTheEdit) {
+  server_.reset();
+  ShowProject model = test::ApplyShow();
+  FindCue(model, "cue-1")->fade = 0.5;
+  Release4PeerMailbox mailbox;
+  mailbox.appliedCounter = 4;
+  mailbox.generationKey = GenerationKey('g');
+  mailbox.resultKey = std::string(22, 'r');
+  model.release4_mailboxes[kPeerId] = mailbox;
+  Start(model);
+  SyncTestPeer peer;
+  const SyncWireResult first = Handshake(peer, "OPEN\t" + kPeerId);
+  ASSERT_EQ(first.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
+
+  SyncServerProductGuardResult guard = BeginSyncServerProductCommit(*server_, 1, nullptr);
+  ASSERT_EQ(guard.status, 0) << guard.reason;
+  ASSERT_EQ(guard.peerId, kPeerId);
+  const ShowProject before = host_.projects[1];
+  ShowProject after = before;
+  FindCue(after, "cue-1")->fade = 0;
+  const SyncServerProductFoldResult folded =
+      FoldSyncServerProductChange(*server_, guard.guard, before, before, after);
+  ASSERT_EQ(folded.status, 0) << folded.reason;
+  host_.projects[1] = *folded.model;
+  const SyncServerProductEndResult ended =
+      EndSyncServerProductCommit(*server_, guard.guard, true, folded.projectionChanged);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_TRUE(ended.clientDropped);
+  EXPECT_FALSE(server_->SessionInFlight());
+
+  SyncTestPeer again;
+  const SyncWireResult next = Handshake(again, "OPEN\t" + kPeerId);
+  ASSERT_EQ(next.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
+  EXPECT_NE(next.fullSection, first.fullSection);
+}
+
 }  // namespace
 }  // namespace vlt3::reaper
