@@ -295,14 +295,20 @@ TEST(ServerStartTest, DisabledAndBindFailure) {
   EXPECT_EQ(second.detail.rfind("bind failed with errno ", 0), 0u) << second.detail;
 }
 
-TEST_F(ServerTest, GuardFoldsACueRenameIntoTheMailbox) {
-  server_.reset();
+// The apply show with a mailbox for the peer, as an earlier session left it.
+ShowProject ShowWithPeerMailbox() {
   ShowProject model = test::ApplyShow();
   Release4PeerMailbox mailbox;
   mailbox.appliedCounter = 4;
   mailbox.generationKey = GenerationKey('g');
   mailbox.resultKey = std::string(22, 'r');
   model.release4_mailboxes[kPeerId] = mailbox;
+  return model;
+}
+
+TEST_F(ServerTest, GuardFoldsACueRenameIntoTheMailbox) {
+  server_.reset();
+  ShowProject model = ShowWithPeerMailbox();
   Start(model);
   SyncTestPeer peer;
   Handshake(peer, "OPEN\t" + kPeerId);
@@ -381,13 +387,8 @@ TEST_F(ServerTest, GuardOnAFreshSessionReportsTheChangeAndDropsTheClient) {
 // a timing is gone, so the peer must not stay on: only a fresh BOOTSTRAP tells it.
 TEST_F(ServerTest, GuardDropsThePeerWhenTheMailboxCannotCarryTheEdit) {
   server_.reset();
-  ShowProject model = test::ApplyShow();
+  ShowProject model = ShowWithPeerMailbox();
   FindCue(model, "cue-1")->fade = 0.5;
-  Release4PeerMailbox mailbox;
-  mailbox.appliedCounter = 4;
-  mailbox.generationKey = GenerationKey('g');
-  mailbox.resultKey = std::string(22, 'r');
-  model.release4_mailboxes[kPeerId] = mailbox;
   Start(model);
   SyncTestPeer peer;
   const SyncWireResult first = Handshake(peer, "OPEN\t" + kPeerId);
