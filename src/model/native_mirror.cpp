@@ -574,8 +574,7 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
   // Entries and components are in REAPER's timeline seconds, the bounds in the timecode's base,
   // which cannot go below 0.
   auto boundsTime = [nativeTimeOffset](double nativeSeconds) {
-    const double time = nativeSeconds + nativeTimeOffset;
-    return time < 0.0 ? 0.0 : time;
+    return NativeTimeInTimecodeBase(nativeSeconds, nativeTimeOffset);
   };
   bool changed = false;
   const std::size_t removed =
@@ -780,6 +779,11 @@ bool NativeMarkerRegionOverlapsTimecodeBounds(const NativeMarkerRegion& entry,
     return low <= start && start <= high;
   }
   return low <= std::max(start, end) && std::min(start, end) <= high;
+}
+
+double NativeTimeInTimecodeBase(double nativeSeconds, double nativeTimeOffset) {
+  const double time = nativeSeconds + nativeTimeOffset;
+  return std::isfinite(time) && time < 0.0 ? 0.0 : time;
 }
 
 const NativeMarkerRegion* ResolveEventNativeRegion(const ShowProject& project,
@@ -1033,8 +1037,10 @@ ModelMutationResult AddNativeMarkerRegionToTimecode(ShowProject& project,
     }
   }
   // REAPER's timeline seconds in the timecode's base; the part before 0 is out of its reach.
-  const double start = std::max(entry->startSeconds + project.native_time_offset_seconds, 0.0);
-  const double end = std::max(entry->endSeconds + project.native_time_offset_seconds, 0.0);
+  const double start =
+      NativeTimeInTimecodeBase(entry->startSeconds, project.native_time_offset_seconds);
+  const double end =
+      NativeTimeInTimecodeBase(entry->endSeconds, project.native_time_offset_seconds);
   timecode->markerRegionMemberships.push_back({std::string(entryId)});
   ModelMutationResult expansion =
       ExpandTimecodeBoundsToContainAbsoluteRangeInternal(project, timecodeId, false, start, end);

@@ -27,6 +27,9 @@ bool NativeMarkerRegionContainsAbsoluteTime(const NativeMarkerRegion& entry, dou
 bool NativeMarkerRegionOverlapsTimecodeBounds(const NativeMarkerRegion& entry,
                                               const Timecode& timecode,
                                               double nativeTimeOffset = 0.0);
+// An entry's time in the timecodes' base, where nothing lies before 0; a time that is not finite
+// stays so.
+double NativeTimeInTimecodeBase(double nativeSeconds, double nativeTimeOffset);
 
 // The attached region the event lies in: its stored region while that still contains it, else
 // the containing one with the latest start (starts within 1e-9: the smaller id). Null when none.

@@ -7,6 +7,7 @@
 
 #include "model/editability.h"
 #include "model/model_lookups.h"
+#include "model/native_mirror.h"
 #include "model/validation_policies.h"
 
 namespace vlt3 {
@@ -87,8 +88,10 @@ std::optional<std::pair<double, double>> ComputeTimecodeContentAbsoluteBounds(
       }
       const NativeMarkerRegion& entry = *found->second;
       // REAPER's timeline seconds in the timecode's base, which cannot go below 0.
-      const double start = std::max(entry.startSeconds + project.native_time_offset_seconds, 0.0);
-      const double end = std::max(entry.endSeconds + project.native_time_offset_seconds, 0.0);
+      const double start =
+          NativeTimeInTimecodeBase(entry.startSeconds, project.native_time_offset_seconds);
+      const double end =
+          NativeTimeInTimecodeBase(entry.endSeconds, project.native_time_offset_seconds);
       if (std::isfinite(start) && std::isfinite(end)) {
         extent.Include(std::min(start, end), std::max(start, end));
       }
