@@ -55,6 +55,12 @@ struct PendingCreation {
   NativeMarkerRegionProperties desired;
 };
 
+// The marker of an event left out of the projection, to be deleted.
+struct LeavingMarker {
+  Event* event = nullptr;
+  std::string guid;
+};
+
 int32_t NormalizedColor(int32_t color) { return color == 0 ? 0 : color | kReaperCustomColorFlag; }
 
 bool IsBinding(const ExternalBinding& binding, std::string_view type) {
@@ -252,6 +258,7 @@ class ProjectionPass {
 
     GrantGuids();
     DeleteStaleObjects();
+    if (apply_) ReleaseDeletedMarkers();
     CleanEventBindings();
     WriteTrackLanes(assignment);
     if (assignment.ordinaryLane >= 0) MakeOrdinaryLaneDefault(assignment.ordinaryLane);
@@ -341,6 +348,19 @@ class ProjectionPass {
       }
     }
 
+    // An event left out of the projection loses its marker, so it keeps no binding to one:
+    // once projected again, a binding to a marker gone would read as the user's deletion. A
+    // marker REAPER still has keeps its binding until it is deleted, so that a failed delete
+    // is tried again.
+    for (ProjectionBindingClaim& claim : claims) {
+      if (claim.desired || claim.granted.empty()) continue;
+      if (byGuid_.count(claim.granted)) {
+        leaving_.push_back({claim.event, claim.granted});
+      } else {
+        claim.granted.clear();
+      }
+    }
+
     for (ProjectionBindingClaim& claim : claims) RepairMarkerBindings(*claim.event, claim.granted);
 
     artifactEvents_.reserve(artifacts_.size());
@@ -411,6 +431,17 @@ class ProjectionPass {
       MarkChanged();
       if (!apply_) continue;
       DeleteObject(*object, "Native event projection delete failed");
+    }
+  }
+
+  // The bindings of events left out of the projection to the markers just deleted.
+  void ReleaseDeletedMarkers() {
+    const std::unordered_set<std::string_view> deleted(result_.deletedGuids.begin(),
+                                                       result_.deletedGuids.end());
+    for (const LeavingMarker& leaving : leaving_) {
+      if (!deleted.count(leaving.guid)) continue;
+      RemoveEventExternalBindings(*leaving.event, kReaperBindingSystem,
+                                  {kProjectionMarkerGuidBinding, kProjectionOriginLaneGuidBinding});
     }
   }
 
@@ -711,6 +742,7 @@ class ProjectionPass {
   std::map<std::string, int32_t, std::less<>> laneIndexByGuid_;
   std::optional<int32_t> sharedLane_;
   std::vector<PendingCreation> pending_;
+  std::vector<LeavingMarker> leaving_;
 };
 
 EventNativeProjectionResult ReconcileEventNativeProjectionInternal(

@@ -12,6 +12,7 @@
 #include "model/model_lookups.h"
 #include "model/show_fixture.h"
 #include "reaper/event_projection.h"
+#include "reaper/projection_adoption.h"
 #include "reaper/projection_lanes.h"
 #include "reaper_host_fixture.h"
 
@@ -383,6 +384,53 @@ TEST_F(ProjectionReconcileTest, LaneModeRoundTripsReuseTheProjectionsLanes) {
   EXPECT_EQ(Project().lanes.size(), laneCount);
 }
 
+// An event that leaves the projection loses its marker and, with it, every binding to that
+// marker: a binding left behind would read, once the event is projected again, as a marker the
+// user deleted, and the load would delete the event.
+TEST_F(ProjectionReconcileTest, AnEventLeavingTheProjectionKeepsNoBindingToItsDeletedMarker) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+    std::function<void()> back;
+  };
+  const Case cases[] = {
+      {"its track is disabled",
+       [&] { model.timecodes[0].tracks[1].state = EntityState::kDisabled; },
+       [&] { model.timecodes[0].tracks[1].state = EntityState::kNormal; }},
+      {"its timecode is disabled", [&] { model.timecodes[0].state = EntityState::kDisabled; },
+       [&] { model.timecodes[0].state = EntityState::kNormal; }},
+      {"REAPER's project start moves past it", [&] { Project().timeOffset = 3.5; },
+       [&] { Project().timeOffset = 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProject();
+    ReconcileToRest();
+    MarkerOf("ev-3")->lane = 1;  // the marker also came from a lane of the user's
+    ReconcileToRest();
+    ASSERT_NE(Binding("ev-3", kProjectionOriginLaneGuidBinding), "");
+    const size_t userMarkers = 2;
+
+    c.leave();
+    ReconcileToRest();
+    EXPECT_EQ(MarkerOf("ev-3"), nullptr);
+    EXPECT_EQ(MarkerGuid("ev-3"), "");
+    EXPECT_EQ(Binding("ev-3", kProjectionOriginLaneGuidBinding), "");
+
+    c.back();
+    const EventNativeProjectionAdoptionResult adopted =
+        AdoptEventNativeProjectionMarkerMoves(model);
+    EXPECT_TRUE(adopted.deletedEventIds.empty());
+    ASSERT_NE(FindEvent(model, "ev-3"), nullptr);
+    ReconcileToRest();
+    ASSERT_NE(MarkerOf("ev-3"), nullptr);
+    EXPECT_EQ(MarkerOf("ev-3")->name, "Go");
+    EXPECT_EQ(Project().markers.size(), userMarkers + 4);
+    EXPECT_EQ(userOne->lane, 1);
+    EXPECT_EQ(userTwo->lane, 2);
+  }
+}
+
 TEST_F(ProjectionReconcileTest, HostFailuresAreReportedAndContained) {
   // A refused lane write: the markers are placed all the same.
   host.FailCall("GetSetProjectInfo_String");
@@ -405,6 +453,20 @@ TEST_F(ProjectionReconcileTest, HostFailuresAreReportedAndContained) {
   EXPECT_EQ(result.status, "Native event projection delete failed");
   EXPECT_EQ(Lane(3).name, "Percussion sec.");
   EXPECT_FALSE(Lane(3).hidden);
+
+  // The marker of an event left out that cannot be deleted stays bound, to be deleted later.
+  ResetProject();
+  ReconcileToRest();
+  const std::string leftOut = MarkerGuid("ev-3");
+  model.timecodes[0].tracks[1].state = EntityState::kDisabled;
+  host.FailCall("DeleteProjectMarkerByIndex");
+  result = Reconcile();
+  host.ClearCallFault("DeleteProjectMarkerByIndex");
+  EXPECT_EQ(result.status, "Native event projection delete failed");
+  EXPECT_EQ(MarkerGuid("ev-3"), leftOut);
+  ReconcileToRest();
+  EXPECT_EQ(MarkerGuid("ev-3"), "");
+  EXPECT_EQ(CountMarkersNamed("Go"), 0);
 
   // An unreadable marker stops the pass before anything is written or rebound.
   ResetProject();
