@@ -242,11 +242,7 @@ TEST(EventHostEditsTest, NativeRegionsCountAfterTheProjectTimeOffset) {
   for (const double timeOffset : {45.0, -40.0}) {
     SCOPED_TRACE(timeOffset);
     ShowProject project = HostEditShow();
-    project.native_time_offset_seconds = timeOffset;
-    for (NativeMarkerRegion& entry : project.native_marker_regions) {
-      entry.startSeconds -= timeOffset;
-      entry.endSeconds -= timeOffset;
-    }
+    test::PutNativeEntriesUnderTimeOffset(project, timeOffset);
     const EventHostEditBatchResult result =
         ApplyEventHostEdits(project, {Move("evt-2", 87.0), Move("evt-5", 130.0)});
     EXPECT_EQ(result.rejectedEventIds, Ids{"evt-2"});

@@ -131,11 +131,7 @@ TEST(RegionsTest, NativeRegionsRefuseWhereTheyLieAfterTheProjectTimeOffset) {
   for (const double timeOffset : {100.0, -20.0}) {
     SCOPED_TRACE(timeOffset);
     ShowProject project = BuildProject();
-    project.native_time_offset_seconds = timeOffset;
-    for (NativeMarkerRegion& entry : project.native_marker_regions) {
-      entry.startSeconds -= timeOffset;
-      entry.endSeconds -= timeOffset;
-    }
+    test::PutNativeEntriesUnderTimeOffset(project, timeOffset);
     std::string reason;
     EXPECT_FALSE(IsTimecodePositionEditableForNormalEvent(project, "tc-1", 33, &reason));
     EXPECT_EQ(reason, "Containing region is locked or disabled");

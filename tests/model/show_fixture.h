@@ -101,6 +101,16 @@ inline NativeMarkerRegion StoredRegion(std::string id, std::string guid, double 
   return entry;
 }
 
+// The show's native entries where REAPER reports them under a project time offset: the same
+// places in the timecodes' base.
+inline void PutNativeEntriesUnderTimeOffset(ShowProject& project, double timeOffset) {
+  project.native_time_offset_seconds = timeOffset;
+  for (NativeMarkerRegion& entry : project.native_marker_regions) {
+    entry.startSeconds -= timeOffset;
+    entry.endSeconds -= timeOffset;
+  }
+}
+
 inline void Attach(Timecode& timecode, std::string entryId) {
   timecode.markerRegionMemberships.push_back({std::move(entryId)});
 }

@@ -306,11 +306,7 @@ TEST_F(AddCommandsTest, AddTimecodeTakesTheNextFreeHourAndAttachesNativeEntries)
 // The same entries where REAPER reports them with a project time offset of 600 s: the new
 // timecode takes the same ones.
 TEST_F(AddCommandsTest, AddTimecodeAttachesNativeEntriesAfterTheProjectTimeOffset) {
-  project_.native_time_offset_seconds = 600;
-  for (NativeMarkerRegion& entry : project_.native_marker_regions) {
-    entry.startSeconds -= 600;
-    entry.endSeconds -= 600;
-  }
+  test::PutNativeEntriesUnderTimeOffset(project_, 600);
   ASSERT_TRUE(AddTimecodeToProject(project_, *context_, project_.selection).created);
   std::vector<std::string> members;
   for (const TimecodeMarkerRegionMembership& membership :
