@@ -53,8 +53,7 @@ void IndexRanges(HostEditTimecodeIndex& index) {
   }
 }
 
-// Entries hold REAPER's timeline seconds: `nativeTimeOffset` takes them to absolute time, and
-// the content extent never reaches below 0.
+// Entries hold REAPER's timeline seconds: `nativeTimeOffset` takes them to absolute time.
 void IndexMemberships(HostEditTimecodeIndex& index, const NativeMarkerRegionMap& nativeEntries,
                       double nativeTimeOffset) {
   for (const TimecodeMarkerRegionMembership& membership : index.timecode->markerRegionMemberships) {
@@ -67,7 +66,11 @@ void IndexMemberships(HostEditTimecodeIndex& index, const NativeMarkerRegionMap&
     const double start = entry.startSeconds + nativeTimeOffset;
     const double end = entry.endSeconds + nativeTimeOffset;
     if (std::isfinite(start) && std::isfinite(end)) {
-      TakeIn(index, std::max(std::min(start, end), 0.0), std::max({start, end, 0.0}));
+      TakeIn(index,
+             NativeTimeInTimecodeBase(std::min(entry.startSeconds, entry.endSeconds),
+                                      nativeTimeOffset),
+             NativeTimeInTimecodeBase(std::max(entry.startSeconds, entry.endSeconds),
+                                      nativeTimeOffset));
     }
     if (IsFiniteRegion(entry)) {
       index.memberRegions.push_back(&entry);

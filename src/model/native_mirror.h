@@ -25,8 +25,7 @@ bool NativeMarkerRegionContainsAbsoluteTime(const NativeMarkerRegion& entry, dou
 // `nativeTimeOffset` (the project's `native_time_offset_seconds`) brings the entry's REAPER
 // timeline seconds to the timecode's time base.
 bool NativeMarkerRegionOverlapsTimecodeBounds(const NativeMarkerRegion& entry,
-                                              const Timecode& timecode,
-                                              double nativeTimeOffset = 0.0);
+                                              const Timecode& timecode, double nativeTimeOffset);
 // An entry's time in the timecodes' base, where nothing lies before 0; a time that is not finite
 // stays so.
 double NativeTimeInTimecodeBase(double nativeSeconds, double nativeTimeOffset);

@@ -91,12 +91,16 @@ TEST(NativeMirrorTest, OverlapWithTimecodeBounds) {
   Timecode timecode;
   timecode.offsetSeconds = 10.0;
   timecode.endSeconds = 20.0;
-  EXPECT_TRUE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedMarker("m", 20.0), timecode));
-  EXPECT_FALSE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedMarker("m", 20.1), timecode));
-  EXPECT_TRUE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", 2.0, 10.0), timecode));
-  EXPECT_TRUE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", 15.0, 40.0), timecode));
-  EXPECT_FALSE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", 2.0, 9.0), timecode));
-  EXPECT_FALSE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", kNaN, 12.0), timecode));
+  EXPECT_TRUE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedMarker("m", 20.0), timecode, 0.0));
+  EXPECT_FALSE(NativeMarkerRegionOverlapsTimecodeBounds(ObservedMarker("m", 20.1), timecode, 0.0));
+  EXPECT_TRUE(
+      NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", 2.0, 10.0), timecode, 0.0));
+  EXPECT_TRUE(
+      NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", 15.0, 40.0), timecode, 0.0));
+  EXPECT_FALSE(
+      NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", 2.0, 9.0), timecode, 0.0));
+  EXPECT_FALSE(
+      NativeMarkerRegionOverlapsTimecodeBounds(ObservedRegion("r", kNaN, 12.0), timecode, 0.0));
 }
 
 // Timecode "tc" from 0 to 100 with one track "trk"; the given regions attached in order.
