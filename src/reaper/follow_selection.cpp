@@ -4,6 +4,7 @@
 
 #include "model/active_entities.h"
 #include "model/model_lookups.h"
+#include "model/validation_policies.h"
 #include "model/visible_events.h"
 #include "reaper/tracks.h"
 #include "reaper/transport.h"
@@ -59,9 +60,11 @@ int FindFlatIndex(const ShowProject& model, std::string_view trackId) {
 void AddTimeSelectionEntries(const TimecodeTrack& track, double offset, double position,
                              double selectionStart, double selectionEnd, bool isActive,
                              FollowSelectionResult& result) {
-  const double start = selectionStart - offset;
-  const double end = selectionEnd - offset;
-  const double relativePosition = position - offset;
+  // Within the tolerance: a REAPER time on an event's marker, less the timecode's offset, may
+  // land a hair on either side of the event's position.
+  const double start = selectionStart - offset - kModelEpsilon;
+  const double end = selectionEnd - offset - kModelEpsilon;
+  const double relativePosition = position - offset + kModelEpsilon;
   const Event* candidate = nullptr;
   for (const Event& event : track.events) {
     if (!IsFollowable(event) || event.positionSeconds < start || event.positionSeconds >= end) {

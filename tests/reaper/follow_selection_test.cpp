@@ -10,6 +10,7 @@
 #include "model/model_lookups.h"
 #include "model/show_fixture.h"
 #include "reaper/tracks.h"
+#include "reaper/transport.h"
 #include "reaper_host_fixture.h"
 
 namespace vlt3::reaper_sync {
@@ -116,6 +117,55 @@ TEST_F(FollowSelectionTest, AnExactHitLetsTheTrackSelectionFollowOtherwiseItIsKe
   EXPECT_TRUE(none.entries.empty());
   ApplyFollowSelection(model, none);
   EXPECT_TRUE(SelectedEvents().empty());
+}
+
+// A show starting at one hour in a project whose time offset is one hour: REAPER's times for
+// the events' markers come back a hair off the events' positions.
+TEST_F(FollowSelectionTest, ATimeSelectionOnEventMarkersUnderATimeOffset) {
+  model = ShowProject::CreateEmpty();
+  model.EnsureDefaults();
+  Timecode& show = AddTimecode(model, "tc-1h", 3600, 7200);
+  TimecodeTrack& track = AddTrack(show, "trk-1h");
+  AddEvent(track, "e-1.01", 1.01);
+  AddEvent(track, "e-1.03", 1.03);
+  AddEvent(track, "e-1.05", 1.05);
+  AddEvent(track, "e-10.1", 10.1);
+  SetActiveTimecode(model, "tc-1h");
+  model.selection.SelectTracks({"trk-1h"}, "trk-1h", "trk-1h");
+  Project().timeOffset = 3600;
+  const auto markerAt = [&](double position) { return show.offsetSeconds + position - 3600; };
+
+  struct Case {
+    const char* what;
+    double start;  // event positions whose markers bound the time selection
+    double end;
+    double cursor;
+    std::vector<std::string> events;
+    std::string primary;
+  };
+  const Case cases[] = {
+      {"from one marker to the next", 1.01, 1.03, 1.01, {"e-1.01"}, "e-1.01"},
+      {"the end marker's event is left out", 1.03, 1.05, 1.03, {"e-1.03"}, "e-1.03"},
+      {"the cursor on a marker makes its event primary",
+       1.01,
+       20,
+       10.1,
+       {"e-1.01", "e-1.03", "e-1.05", "e-10.1"},
+       "e-10.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Project().selectionStart = markerAt(c.start);
+    Project().selectionEnd = markerAt(c.end);
+    Project().cursor = markerAt(c.cursor);
+    double start = 0;
+    double end = 0;
+    ASSERT_TRUE(reaper::GetTimeSelection(&start, &end));
+    const FollowSelectionResult result =
+        ComputeFollowSelection(model, reaper::GetCursorPosition(0), true, start, end);
+    EXPECT_EQ(EventIds(result), c.events);
+    EXPECT_EQ(result.primaryEventId, c.primary);
+  }
 }
 
 TEST(ShouldConsumeFollowSelectionInputTest, RunsOnlyForMovesBeyondTheTolerance) {
