@@ -494,6 +494,7 @@ void ArrangeDrawer::EndDrag(const char* undoLabel, bool releaseCapture) {
   dragTrackId_.clear();
   draggedEventIds_.clear();
   grabOffset_ = 0;
+  grabResidual_ = 0.0;
   moved_ = false;
   editHeld_ = false;
   dragStartTimecodes_.clear();
@@ -541,7 +542,10 @@ void ArrangeDrawer::StartDrag(HWND window, const HitResult& hit, int x) {
   draggedEventIds_ = selected.count(hit.eventId) > 0 ? selected : SelectionIdSet{hit.eventId};
   const Timecode* timecode = FindTimecodeForTrack(model, hit.trackId);
   const double offset = timecode != nullptr ? timecode->offsetSeconds : 0.0;
-  grabOffset_ = x - TimeToPixel(offset + hit.eventPosition - cache_.context.projectStartOffset);
+  const double viewTime = offset + hit.eventPosition - cache_.context.projectStartOffset;
+  const int pixel = TimeToPixel(viewTime);
+  grabOffset_ = x - pixel;
+  grabResidual_ = viewTime - PixelToTime(pixel);
   dragStartTimecodes_.clear();
   for (size_t place = 0; place < model.timecodes.size(); ++place) {
     const Timecode& tc = model.timecodes[place];
@@ -569,7 +573,8 @@ void ArrangeDrawer::DragTo(HWND window, int x) {
   if (timecode == nullptr || grabbed == nullptr) return;
   const double position =
       ArrangeDraggedEventLocalPosition(x, grabOffset_, viewStart_, viewEnd_, viewWidth_,
-                                       timecode->offsetSeconds, cache_.context.projectStartOffset);
+                                       timecode->offsetSeconds, cache_.context.projectStartOffset) +
+      grabResidual_;
   const EventGroupMoveResult result =
       MoveEventsByAbsoluteDelta(*model_, draggedEventIds_, position - grabbed->positionSeconds);
   if (!result.changed) return;
