@@ -273,7 +273,10 @@ bool ArrangeDrawer::QueryOverlayContext(HWND arrange, OverlayContext* context) {
 bool ArrangeDrawer::OverlayContextMatches(const OverlayContext& context) const {
   if (!cache_.valid) return false;
   const OverlayContext& cached = cache_.context;
-  const auto near = [](double a, double b) { return std::fabs(a - b) <= kContextTimeSlack; };
+  // Float noise only: zoomed in far enough, a microsecond is several pixels.
+  const double pixelTime = (context.viewEnd - context.viewStart) / std::max(1, context.width);
+  const double slack = std::min(kContextTimeSlack, pixelTime / 100);
+  const auto near = [slack](double a, double b) { return std::fabs(a - b) <= slack; };
   if (!near(cached.viewStart, context.viewStart) || !near(cached.viewEnd, context.viewEnd) ||
       !near(cached.projectStartOffset, context.projectStartOffset) ||
       cached.width != context.width || cached.height != context.height ||

@@ -227,6 +227,21 @@ TEST_F(ArrangeDrawerTest, CacheIsKeptAndRebuiltAsTheViewChanges) {
   drawer_.SetModel(&model_);
 }
 
+// Zoomed in to 100 us over the view, half a microsecond is six pixels: the markers follow it.
+TEST_F(ArrangeDrawerTest, CacheFollowsAScrollOfAFewPixelsAtDeepZoom) {
+  host_.CurrentProject()->arrangeViewStart = 10.0 - 5e-5;
+  host_.CurrentProject()->arrangeViewEnd = 10.0 + 5e-5;
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  ASSERT_EQ(Item("ev-1")->x, 600);
+  host_.CurrentProject()->arrangeViewStart += 5e-7;
+  host_.CurrentProject()->arrangeViewEnd += 5e-7;
+  Capture(&shot);
+  EXPECT_EQ(Item("ev-1")->x, 594);
+  EXPECT_EQ(RgbAt(shot, 594, 150), static_cast<unsigned>(kTrackColor));
+  EXPECT_EQ(drawer_.HitTestOverlay(arrange_, 586, 150).eventId, "ev-1");
+}
+
 TEST_F(ArrangeDrawerTest, LaneNumbersFromReaperAreCheckedBeforeUse) {
   constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
   host_.CurrentProject()->tracks[0]->laneTop = kNan;
