@@ -273,7 +273,10 @@ bool ArrangeDrawer::QueryOverlayContext(HWND arrange, OverlayContext* context) {
 bool ArrangeDrawer::OverlayContextMatches(const OverlayContext& context) const {
   if (!cache_.valid) return false;
   const OverlayContext& cached = cache_.context;
-  const auto near = [](double a, double b) { return std::fabs(a - b) <= kContextTimeSlack; };
+  // Float noise only: zoomed in far enough, a microsecond is several pixels.
+  const double pixelTime = (context.viewEnd - context.viewStart) / std::max(1, context.width);
+  const double slack = std::min(kContextTimeSlack, pixelTime / 100);
+  const auto near = [slack](double a, double b) { return std::fabs(a - b) <= slack; };
   if (!near(cached.viewStart, context.viewStart) || !near(cached.viewEnd, context.viewEnd) ||
       !near(cached.projectStartOffset, context.projectStartOffset) ||
       cached.width != context.width || cached.height != context.height ||
@@ -494,6 +497,7 @@ void ArrangeDrawer::EndDrag(const char* undoLabel, bool releaseCapture) {
   dragTrackId_.clear();
   draggedEventIds_.clear();
   grabOffset_ = 0;
+  grabResidual_ = 0.0;
   moved_ = false;
   editHeld_ = false;
   dragStartTimecodes_.clear();
@@ -541,7 +545,10 @@ void ArrangeDrawer::StartDrag(HWND window, const HitResult& hit, int x) {
   draggedEventIds_ = selected.count(hit.eventId) > 0 ? selected : SelectionIdSet{hit.eventId};
   const Timecode* timecode = FindTimecodeForTrack(model, hit.trackId);
   const double offset = timecode != nullptr ? timecode->offsetSeconds : 0.0;
-  grabOffset_ = x - TimeToPixel(offset + hit.eventPosition - cache_.context.projectStartOffset);
+  const double viewTime = offset + hit.eventPosition - cache_.context.projectStartOffset;
+  const int pixel = TimeToPixel(viewTime);
+  grabOffset_ = x - pixel;
+  grabResidual_ = viewTime - PixelToTime(pixel);
   dragStartTimecodes_.clear();
   for (size_t place = 0; place < model.timecodes.size(); ++place) {
     const Timecode& tc = model.timecodes[place];
@@ -569,7 +576,8 @@ void ArrangeDrawer::DragTo(HWND window, int x) {
   if (timecode == nullptr || grabbed == nullptr) return;
   const double position =
       ArrangeDraggedEventLocalPosition(x, grabOffset_, viewStart_, viewEnd_, viewWidth_,
-                                       timecode->offsetSeconds, cache_.context.projectStartOffset);
+                                       timecode->offsetSeconds, cache_.context.projectStartOffset) +
+      grabResidual_;
   const EventGroupMoveResult result =
       MoveEventsByAbsoluteDelta(*model_, draggedEventIds_, position - grabbed->positionSeconds);
   if (!result.changed) return;

@@ -120,6 +120,8 @@ class ArrangeDrawer {
   std::string dragTrackId_;
   SelectionIdSet draggedEventIds_;
   int grabOffset_ = 0;
+  // How far the grabbed event sat past its pixel's time, so a drag keeps it off the pixel grid.
+  double grabResidual_ = 0.0;
   bool moved_ = false;
   bool editHeld_ = false;
   std::string hoveredEventId_;

@@ -227,6 +227,21 @@ TEST_F(ArrangeDrawerTest, CacheIsKeptAndRebuiltAsTheViewChanges) {
   drawer_.SetModel(&model_);
 }
 
+// Zoomed in to 100 us over the view, half a microsecond is six pixels: the markers follow it.
+TEST_F(ArrangeDrawerTest, CacheFollowsAScrollOfAFewPixelsAtDeepZoom) {
+  host_.CurrentProject()->arrangeViewStart = 10.0 - 5e-5;
+  host_.CurrentProject()->arrangeViewEnd = 10.0 + 5e-5;
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  ASSERT_EQ(Item("ev-1")->x, 600);
+  host_.CurrentProject()->arrangeViewStart += 5e-7;
+  host_.CurrentProject()->arrangeViewEnd += 5e-7;
+  Capture(&shot);
+  EXPECT_EQ(Item("ev-1")->x, 594);
+  EXPECT_EQ(RgbAt(shot, 594, 150), static_cast<unsigned>(kTrackColor));
+  EXPECT_EQ(drawer_.HitTestOverlay(arrange_, 586, 150).eventId, "ev-1");
+}
+
 TEST_F(ArrangeDrawerTest, LaneNumbersFromReaperAreCheckedBeforeUse) {
   constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
   host_.CurrentProject()->tracks[0]->laneTop = kNan;
@@ -265,6 +280,40 @@ TEST_F(ArrangeDrawerTest, MouseDragCommitsOneUndoPoint) {
   ASSERT_TRUE(ProjectStateStore::Load(nullptr, stored, status)) << status;
   EXPECT_DOUBLE_EQ(FindEvent(stored, "ev-2")->positionSeconds, 25.0);
   EXPECT_EQ(Windows().GetCapture(), nullptr);
+}
+
+// An event between two pixels keeps its place under the pointer: a press with a purely vertical
+// wiggle moves nothing, and a drag moves it by the pointer's distance, not onto a pixel's time.
+TEST_F(ArrangeDrawerTest, DragKeepsTheEventsPlaceBetweenPixels) {
+  struct Case {
+    double viewEnd;   // 0.05 or 0.5 s per pixel
+    double position;  // off the pixel grid
+    int x;            // the event's pixel
+    int dragBy;
+    double expected;
+  };
+  const Case cases[] = {
+      {60, 10.02, 200, 0, 10.02},
+      {60, 10.02, 200, 100, 15.02},
+      {600, 10.2, 20, 0, 10.2},
+      {600, 10.2, 20, 10, 15.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.viewEnd << " / " << c.dragBy);
+    host_.CurrentProject()->arrangeViewEnd = c.viewEnd;
+    model_.timecodes[0].tracks[0].events[0].positionSeconds = c.position;
+    commits_ = 0;
+    drawer_.Invalidate();
+    LICE_MemBitmap shot;
+    Capture(&shot);
+    ASSERT_EQ(Item("ev-1")->x, c.x);
+    SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, 150));
+    ASSERT_TRUE(drawer_.IsDragging());
+    SendMessage(arrange_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x + c.dragBy, 160));
+    SendMessage(arrange_, WM_LBUTTONUP, 0, MAKELPARAM(c.x + c.dragBy, 160));
+    EXPECT_NEAR(Position("ev-1"), c.expected, 1e-9);
+    EXPECT_EQ(commits_, c.dragBy != 0 ? 1 : 0);
+  }
 }
 
 TEST_F(ArrangeDrawerTest, DisablingMidDragRestoresTheMovedEvents) {
