@@ -265,6 +265,15 @@ EventTrackMoveResult MoveEventToTrack(ShowProject& project, ModelMutationContext
     return Refuse(result, "Unable to publish moved Event identities");
   }
   RenameSelectedEvent(project.selection, eventId, *newId);
+  // A cue made for the event stays its own under the new id, so deleting or retargeting the moved
+  // event still retires it.
+  for (Sequence& sequence : project.sequences) {
+    for (Cue& cue : sequence.cues) {
+      if (cue.madeForEventId == eventId) {
+        cue.madeForEventId = *newId;
+      }
+    }
+  }
   RefreshEventNativeRegionMemberships(project);
   result.changed = true;
   result.movedEventId = *newId;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "model/event_editability.h"
+#include "model/event_tokens.h"
 #include "model/model_lookups.h"
 #include "model/show_fixture.h"
 #include "model/validation_policies.h"
@@ -187,7 +190,71 @@ TEST(EffectiveEventTargetTest, DisplayNameAndNumberOfTheCue) {
 // Randomised shows: sequences shared by tracks of several timecodes, equal and nearly equal
 // times, repeated positions, hints, foreign and own cue ids, cues of equal or nearly equal
 // numbers. The whole-model map must give every event the single-event answer.
-TEST(EffectiveEventTargetTest, WholeModelResolutionAgreesWithSingleEventForm) {
+
+// The rule written plainly: every sequence's chain in project time, each implicit event firing
+// the lowest cue above the previous one (first of equal numbers), wrapping to the lowest.
+std::map<std::string, ExpectedTarget> ResolvePlainly(const ShowProject& project) {
+  std::map<std::string, ExpectedTarget> answers;
+  for (const Sequence& sequence : project.sequences) {
+    struct Item {
+      const Event* event;
+      const Cue* explicitCue;
+      double seconds;
+      int ordinal;
+    };
+    std::vector<Item> chain;
+    int ordinal = 0;
+    for (const Timecode& timecode : project.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          const int own = ordinal++;
+          const std::string_view token = CanonicalEventToken(event.token);
+          if (track.sequenceId != sequence.id || (token != "Go" && token != "Goto") ||
+              (event.cueId.empty() && event.cue_target_hint)) {
+            continue;
+          }
+          const Cue* explicitCue = nullptr;
+          for (const Cue& cue : sequence.cues) {
+            if (explicitCue == nullptr && !event.cueId.empty() && cue.id == event.cueId) {
+              explicitCue = &cue;
+            }
+          }
+          chain.push_back(
+              {&event, explicitCue, timecode.offsetSeconds + event.positionSeconds, own});
+        }
+      }
+    }
+    std::stable_sort(chain.begin(), chain.end(), [](const Item& a, const Item& b) {
+      return std::fabs(a.seconds - b.seconds) > 1e-9 ? a.seconds < b.seconds
+                                                     : a.ordinal < b.ordinal;
+    });
+    std::optional<double> previous;
+    for (const Item& item : chain) {
+      const Cue* cue = item.explicitCue;
+      for (int pass = 0; cue == nullptr && pass < 2; ++pass) {
+        for (const Cue& candidate : sequence.cues) {
+          const bool above = pass == 1 || !previous || candidate.number > *previous + 1e-9;
+          if (above && (cue == nullptr || candidate.number < cue->number)) {
+            cue = &candidate;
+          }
+        }
+        if (!previous) {
+          break;
+        }
+      }
+      if (cue == nullptr) {
+        continue;
+      }
+      if (!answers.contains(item.event->id)) {
+        answers[item.event->id] = {item.event->id, cue->id, cue == item.explicitCue, true};
+      }
+      previous = cue->number;
+    }
+  }
+  return answers;
+}
+
+TEST(EffectiveEventTargetTest, BothFormsAgreeWithTheRuleWrittenPlainlyOnRandomShows) {
   const std::vector<std::string> tokens = {"Go", "Goto", "Go+", "Top", "Flash On", "Goto"};
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -237,10 +304,17 @@ TEST(EffectiveEventTargetTest, WholeModelResolutionAgreesWithSingleEventForm) {
     EXPECT_EQ(whole.size(), project.CountEvents());
     EXPECT_EQ(stats.eventsVisited, project.CountEvents());
     EXPECT_EQ(stats.sequenceTimelinesSorted, stats.sequenceTimelinesBuilt);
+    const std::map<std::string, ExpectedTarget> plain = ResolvePlainly(project);
     for (const Timecode& timecode : project.timecodes) {
       for (const TimecodeTrack& track : timecode.tracks) {
         for (const Event& event : track.events) {
           ASSERT_TRUE(whole.contains(event.id)) << event.id;
+          const auto expected = plain.find(event.id);
+          EXPECT_EQ(whole.at(event.id).cueId, expected == plain.end() ? "" : expected->second.cueId)
+              << event.id;
+          EXPECT_EQ(whole.at(event.id).explicitTarget,
+                    expected != plain.end() && expected->second.explicitTarget)
+              << event.id;
           EXPECT_TRUE(
               SameTarget(whole.at(event.id), ResolveEffectiveEventTarget(project, track, event)))
               << event.id;

@@ -4,9 +4,14 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/active_entities.h"
+#include "model/cue_deletion.h"
+#include "model/event_creation.h"
+#include "model/event_deletion.h"
+#include "model/event_edits.h"
 #include "model/model_lookups.h"
 #include "model/product_id_source.h"
 #include "model/show_fixture.h"
@@ -239,6 +244,38 @@ TEST(EventTrackMoveTest, PlainMoveKeepsTheIdAndCascadesASelectedEvent) {
   EXPECT_EQ(GetActiveTrackId(project), "far");
   EXPECT_EQ(GetActiveTimecodeId(project), "tc2");
   EXPECT_EQ(FindEvent(project, "go")->cueId, "b3");
+}
+
+// The cue made for an event belongs to it under its new id: deleting the moved event, or taking
+// its target away, retires the cue as it would have before the move.
+TEST(EventTrackMoveTest, ContextMoveKeepsTheCueMadeForTheEventRetirable) {
+  for (bool deleteEvent : {true, false}) {
+    SCOPED_TRACE(deleteEvent ? "deleted" : "retargeted");
+    ShowProject project = BuildProject();
+    ModelMutationContext context(project, test::NumberedProductIds());
+    bool cueCreated = false;
+    const Event* created = AddEventWithCue(project, context, "ta", 20.0, "Go", 9.0, &cueCreated);
+    ASSERT_NE(created, nullptr);
+    ASSERT_TRUE(cueCreated);
+    const std::string eventId = created->id;
+    const std::string cueId = created->cueId;
+
+    const EventTrackMoveResult moved = MoveEventToTrack(project, context, eventId, "ta2");
+    ASSERT_TRUE(moved.changed) << moved.status;
+    ASSERT_EQ(FindEvent(project, moved.movedEventId)->cueId, cueId);
+
+    if (deleteEvent) {
+      const std::unordered_set<std::string> candidates =
+          CueIdsReferencedByEvents(project, {moved.movedEventId});
+      DeleteEvent(project, moved.movedEventId);
+      DeleteUnreferencedCues(project, context, candidates);
+    } else {
+      ASSERT_TRUE(ClearEventTarget(project, context, moved.movedEventId).changed);
+      RetireCueMadeForEvent(project, context, moved.movedEventId, cueId);
+    }
+    EXPECT_EQ(FindCue(project, cueId), nullptr);
+    EXPECT_TRUE(test::CheckModelInvariants(project));
+  }
 }
 
 }  // namespace
