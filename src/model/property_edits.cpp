@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,11 @@ namespace {
 constexpr double kRegionTimeTolerance = 1e-6;
 constexpr char kTimecodeLockedText[] = "Timecode is locked or disabled";
 constexpr char kInvalidOffsetText[] = "Timecode offset must be a valid non-negative time";
+
+// A rate below the smallest normal double is stored as 0, which no load accepts.
+bool IsStorableFrameRate(double frameRate) {
+  return std::isfinite(frameRate) && frameRate >= std::numeric_limits<double>::min();
+}
 
 ModelMutationResult Refusal(std::string text) { return {false, std::move(text)}; }
 
@@ -224,7 +230,7 @@ ModelMutationResult SetTimecodeFrameRate(ShowProject& project, std::string_view 
   if (std::string refusal = TimecodeRefusal(project, timecodeId); !refusal.empty()) {
     return Refusal(std::move(refusal));
   }
-  if (!std::isfinite(frameRate) || frameRate <= 0.0) {
+  if (!IsStorableFrameRate(frameRate)) {
     return Refusal("Timecode frame rate must be a positive valid number");
   }
   return {StoreNumber(timecode->frameRate, frameRate), {}};
@@ -561,7 +567,7 @@ ModelMutationResult SetSequenceNotes(ShowProject& project, std::string_view sequ
 // Project.
 
 ModelMutationResult SetProjectFrameRateForDisplay(ShowProject& project, double frameRate) {
-  if (!std::isfinite(frameRate) || frameRate <= 0.0) {
+  if (!IsStorableFrameRate(frameRate)) {
     return Refusal("Project frame rate must be a positive valid number");
   }
   ModelMutationResult result;

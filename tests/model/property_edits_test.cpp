@@ -26,6 +26,7 @@ using test::StoredRegion;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kSubnormal = std::numeric_limits<double>::denorm_min();
 
 std::optional<std::string> NoProductIds() { return std::nullopt; }
 
@@ -97,6 +98,10 @@ TEST(PropertyEditsTest, RefusalsNameTheirReasonAndChangeNothing) {
       {"zero frame rate", [](ShowProject& p) { return SetTimecodeFrameRate(p, "tc-1", 0); },
        "Timecode frame rate must be a positive valid number"},
       {"NaN frame rate", [](ShowProject& p) { return SetTimecodeFrameRate(p, "tc-1", kNaN); },
+       "Timecode frame rate must be a positive valid number"},
+      // The stored text holds no subnormal, so such a rate would save as 0 and never load again.
+      {"subnormal frame rate",
+       [](ShowProject& p) { return SetTimecodeFrameRate(p, "tc-1", kSubnormal); },
        "Timecode frame rate must be a positive valid number"},
       {"locked frame rate", [](ShowProject& p) { return SetTimecodeFrameRate(p, "tc-2", 25); },
        "Timecode is locked or disabled"},
@@ -221,6 +226,9 @@ TEST(PropertyEditsTest, RefusalsNameTheirReasonAndChangeNothing) {
        [](ShowProject& p) { return SetSequenceNotes(p, "seq-1", "a\tb"); }, kInvalidNotesText},
       {"negative project frame rate",
        [](ShowProject& p) { return SetProjectFrameRateForDisplay(p, -25); },
+       "Project frame rate must be a positive valid number"},
+      {"subnormal project frame rate",
+       [](ShowProject& p) { return SetProjectFrameRateForDisplay(p, kSubnormal); },
        "Project frame rate must be a positive valid number"},
   };
   ExpectNoChange(cases);
