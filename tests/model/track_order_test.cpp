@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "model/model_lookups.h"
 #include "model/show_fixture.h"
 
 namespace vlt3 {
@@ -140,6 +144,104 @@ TEST(TrackOrderTest, OneRefusedTrackStopsTheWholeMove) {
   result = MoveSelectedTracks(project, {"gone"}, TrackMoveDirection::kUp);
   EXPECT_EQ(result.status, "Selected track no longer exists");
   EXPECT_EQ(MoveSelectedTracks(project, {}, TrackMoveDirection::kUp).status, "");
+}
+
+// The rule written out plainly: any missing or non-editable track stops everything; otherwise
+// each timecode is scanned in the moving direction, swapping a selected track with an unselected
+// neighbour ahead of it.
+struct PlainMove {
+  std::vector<std::string> skippedIds;
+  std::string status;
+  bool changed = false;
+};
+
+PlainMove MovePlainly(ShowProject& project, const std::vector<std::string>& requested,
+                      TrackMoveDirection direction) {
+  PlainMove move;
+  std::string firstError;
+  std::vector<std::string> taking;
+  for (const std::string& id : requested) {
+    if (FindTrack(project, id) == nullptr) {
+      move.skippedIds.push_back(id);
+      firstError = "Selected track no longer exists";
+    } else if (std::find(taking.begin(), taking.end(), id) == taking.end()) {
+      taking.push_back(id);
+    }
+  }
+  if (taking.empty()) {
+    move.status = firstError;
+    return move;
+  }
+  for (const std::string& id : taking) {
+    const Timecode& timecode = *FindTimecodeForTrack(project, id);
+    const char* reason =
+        timecode.state != EntityState::kNormal ? "Owning timecode is locked or disabled"
+        : FindTrack(project, id)->state != EntityState::kNormal ? "Track is locked or disabled"
+                                                                : nullptr;
+    if (reason != nullptr) {
+      move.skippedIds.push_back(id);
+      firstError = firstError.empty() ? reason : firstError;
+    }
+  }
+  if (!move.skippedIds.empty()) {
+    move.status = firstError;
+    return move;
+  }
+  const std::set<std::string> selected(taking.begin(), taking.end());
+  for (Timecode& timecode : project.timecodes) {
+    std::vector<TimecodeTrack>& tracks = timecode.tracks;
+    const int last = static_cast<int>(tracks.size()) - 1;
+    const bool up = direction == TrackMoveDirection::kUp;
+    for (int step = 0; step < last; ++step) {
+      const int k = up ? step + 1 : last - step;
+      const int moving = up ? k : k - 1;
+      const int other = up ? k - 1 : k;
+      if (selected.contains(tracks[moving].id) && !selected.contains(tracks[other].id)) {
+        std::swap(tracks[k], tracks[k - 1]);
+        move.changed = true;
+      }
+    }
+  }
+  if (move.changed) {
+    move.status = direction == TrackMoveDirection::kUp ? "Moved selected tracks up"
+                                                       : "Moved selected tracks down";
+  }
+  return move;
+}
+
+TEST(TrackOrderTest, RandomMovesMatchThePlainRule) {
+  const EntityState states[] = {EntityState::kNormal, EntityState::kNormal, EntityState::kNormal,
+                                EntityState::kLocked, EntityState::kDisabled};
+  std::mt19937 random(17);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 3000; ++round) {
+    ShowProject project = ShowProject::CreateEmpty();
+    std::vector<std::string> ids = {"gone"};
+    for (int t = 0; t < 1 + pick(3); ++t) {
+      Timecode& timecode = AddTimecode(project, test::NumberedId("tc-", t), 0, 100,
+                                       pick(8) == 0 ? states[3 + pick(2)] : EntityState::kNormal);
+      for (int k = pick(6); k > 0; --k) {
+        ids.push_back(test::NumberedId("track-", static_cast<int>(ids.size())));
+        AddTrack(timecode, ids.back(), {}, states[pick(5)]);
+      }
+    }
+    std::vector<std::string> requested;
+    for (int k = pick(5); k > 0; --k) {
+      requested.push_back(ids[pick(static_cast<int>(ids.size()))]);
+    }
+    const auto direction = pick(2) == 0 ? TrackMoveDirection::kUp : TrackMoveDirection::kDown;
+    ShowProject expected = project;
+    const PlainMove plain = MovePlainly(expected, requested, direction);
+
+    SCOPED_TRACE(round);
+    const TrackReorderResult result = MoveSelectedTracks(project, requested, direction);
+    for (std::size_t t = 0; t < project.timecodes.size(); ++t) {
+      ASSERT_EQ(TrackOrder(project.timecodes[t]), TrackOrder(expected.timecodes[t]));
+    }
+    ASSERT_EQ(result.changed, plain.changed);
+    ASSERT_EQ(result.status, plain.status);
+    ASSERT_EQ(result.skippedIds, plain.skippedIds);
+  }
 }
 
 }  // namespace

@@ -7,13 +7,23 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/model_lookups.h"
+#include "model/native_mirror.h"
+#include "model/property_edits.h"
+#include "model/regions.h"
+#include "model/show_fixture.h"
+#include "model/track_batch_edits.h"
+#include "model/track_order.h"
+#include "model/track_sequence_binding.h"
 #include "persistence/state_authored_fields.h"
 #include "persistence/state_text_builder.h"
 #include "support/comma_locale.h"
+#include "support/model_invariants.h"
 
 namespace vlt3 {
 namespace {
@@ -611,6 +621,126 @@ TEST(ProjectStateCodecTest, NumberTextIgnoresACommaLocale) {
   EXPECT_EQ(loaded.timecodes[0].tracks[0].events[2].positionSeconds, 1234567.891);
   EXPECT_EQ(loaded.sequences[0].cues[1].number, 2.5);
   EXPECT_EQ(ProjectStateCodec::Serialize(loaded), reference);
+}
+
+// Whatever typed or peer value a property edit takes, binding, batch or reorder accepts, the show
+// it leaves must save and load back as it was; a refusal leaves the saved text as it was.
+TEST(ProjectStateCodecTest, EditedShowsReloadAsTheyWereSaved) {
+  using namespace test;
+  const double kInf = std::numeric_limits<double>::infinity();
+  const std::vector<double> numbers = {
+      0,           -0.0, -1,    0.004, 0.006, 0.0005,       1e-9,      12.3456, 9999.999, 9999.9996,
+      1209600.004, 2e6,  1e300, kInf,  -kInf, std::nan(""), 0.1 + 0.2, 29.97,   35,       130};
+  const std::vector<std::string> texts = {"",
+                                          "Keys",
+                                          "a|b\\c",
+                                          "tab\there",
+                                          "line\nbreak",
+                                          "\x01",
+                                          "\xff",
+                                          "\xc3\xa9t\xc3\xa9",
+                                          "\xe2\x82",
+                                          "go",
+                                          "Flash On",
+                                          "*",
+                                          std::string(2000, 'x')};
+  const std::vector<int> colors = {0, -1, 0x12E012, 0x0112E012, INT32_MIN, INT32_MAX, 0xE07912};
+  const std::vector<std::string> trackIds = {"track-A", "track-B", "track-C", "track-D", "gone"};
+  const std::vector<std::string> sequenceIds = {"seq-1", "seq-2", "seq-3", "", "gone"};
+  const std::vector<std::string> timecodeIds = {"tc-1", "tc-2"};
+  const std::vector<std::string> rangeIds = {"rng-1", "rng-2"};
+
+  std::mt19937 random(29);
+  auto pick = [&random](const auto& values) { return values[random() % values.size()]; };
+  auto someTracks = [&] {
+    std::vector<std::string> ids;
+    for (int k = static_cast<int>(random() % 4); k > 0; --k) ids.push_back(pick(trackIds));
+    return ids;
+  };
+  auto state = [&random] { return static_cast<EntityState>(random() % 4); };
+  using Edit = std::function<std::string(ShowProject&)>;  // the refusal text, if any
+  auto single = [](const ModelMutationResult& result) { return result.error; };
+  auto batch = [](const TrackBatchMutationResult& result) {
+    return result.editedIds.empty() ? result.status : std::string();
+  };
+  const std::vector<Edit> edits = {
+      [&](ShowProject& p) { return single(SetTrackName(p, pick(trackIds), pick(texts))); },
+      [&](ShowProject& p) { return single(SetTrackNotes(p, pick(trackIds), pick(texts))); },
+      [&](ShowProject& p) { return single(SetTimecodeName(p, pick(timecodeIds), pick(texts))); },
+      [&](ShowProject& p) { return single(SetTimeRangeName(p, pick(rangeIds), pick(texts))); },
+      [&](ShowProject& p) { return single(SetSequenceNotes(p, pick(sequenceIds), pick(texts))); },
+      [&](ShowProject& p) { return single(SetTrackDefaultToken(p, pick(trackIds), pick(texts))); },
+      [&](ShowProject& p) {
+        return single(SetTrackReaperTrackGuid(p, pick(trackIds), pick(texts)));
+      },
+      [&](ShowProject& p) { return single(SetTrackColor(p, pick(trackIds), pick(colors))); },
+      [&](ShowProject& p) { return single(SetTimeRangeColor(p, pick(rangeIds), pick(colors))); },
+      [&](ShowProject& p) {
+        const auto mode = static_cast<TrackCueAssignmentMode>(random() % 9);
+        return single(SetTrackCueAssignment(p, pick(trackIds), mode, pick(numbers)));
+      },
+      [&](ShowProject& p) {
+        return single(SetTimecodeOffset(p, pick(timecodeIds), pick(numbers)));
+      },
+      [&](ShowProject& p) { return single(SetTimecodeEnd(p, pick(timecodeIds), pick(numbers))); },
+      [&](ShowProject& p) {
+        return single(SetTimecodeOffsetPreserveLocalContent(p, pick(timecodeIds), pick(numbers)));
+      },
+      [&](ShowProject& p) { return single(SetTimeRangeStart(p, pick(rangeIds), pick(numbers))); },
+      [&](ShowProject& p) { return single(SetTimeRangeEnd(p, pick(rangeIds), pick(numbers))); },
+      [&](ShowProject& p) {
+        return single(SetTimeRangeDuration(p, pick(rangeIds), pick(numbers)));
+      },
+      [&](ShowProject& p) { return single(SetTimeRangeState(p, pick(rangeIds), state())); },
+      [&](ShowProject& p) { return single(SetTimecodeState(p, pick(timecodeIds), state())); },
+      [&](ShowProject& p) { return batch(SetSelectedTrackStates(p, someTracks(), state())); },
+      [&](ShowProject& p) {
+        return batch(SetSelectedTrackSequenceIds(p, someTracks(), pick(sequenceIds)));
+      },
+      [&](ShowProject& p) { return batch(SetSelectedTrackColors(p, someTracks(), pick(colors))); },
+      [&](ShowProject& p) {
+        const auto direction = random() % 2 ? TrackMoveDirection::kUp : TrackMoveDirection::kDown;
+        const TrackReorderResult result = MoveSelectedTracks(p, someTracks(), direction);
+        return result.skippedIds.empty() ? std::string() : result.status;
+      },
+  };
+
+  for (int round = 0; round < 60; ++round) {
+    ShowProject project = ShowProject::CreateEmpty();
+    AddSequence(project, "seq-1", {{"cue-1", 1}, {"cue-2", 2}, {"cue-3", 3}});
+    AddSequence(project, "seq-2", {{"cue-10", 10}, {"cue-20", 20}});
+    AddSequence(project, "seq-3");
+    Timecode& song = AddTimecode(project, "tc-1", 100, 200);
+    TimecodeTrack& lead = AddTrack(song, "track-A", "seq-1");
+    AddEvent(lead, "evt-1", 20, "Go", "cue-2");
+    AddEvent(lead, "evt-2", 15, "Flash On");
+    AddEvent(lead, "evt-3", 35).cue_target_hint = CueTargetHint{"seq-1", 5};
+    AddEvent(AddTrack(song, "track-B", "seq-1"), "evt-4", 32, "Goto", "cue-3");
+    AddTrack(song, "track-C", "seq-2");
+    AddRange(song, "rng-1", 30, 10);
+    Timecode& intro = AddTimecode(project, "tc-2", 0, 60);
+    AddEvent(AddTrack(intro, "track-D", "seq-2"), "evt-5", 4, "Go", "cue-10");
+    AddRange(intro, "rng-2", 1, 5);
+    project.native_marker_regions.push_back(StoredRegion("mr-1", "{G-1}", 128, 136));
+    Attach(project.timecodes[0], "mr-1");
+    PutNativeEntriesUnderTimeOffset(project, 2);
+    RefreshEventNativeRegionMemberships(project);
+
+    for (int step = 0; step < 30; ++step) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
+      const std::string before = ProjectStateCodec::Serialize(project);
+      const std::string refusal = pick(edits)(project);
+      const std::string after = ProjectStateCodec::Serialize(project);
+      if (!refusal.empty()) {
+        ASSERT_EQ(after, before) << refusal;
+      }
+      ASSERT_TRUE(CheckModelInvariants(project));
+      ShowProject loaded;
+      std::string status;
+      ASSERT_TRUE(ProjectStateCodec::Deserialize(after, loaded, status)) << status;
+      ASSERT_EQ(ProjectStateCodec::Serialize(loaded), after);
+    }
+  }
 }
 
 }  // namespace
