@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -238,6 +242,91 @@ TEST(EventGroupMovesTest, RefreshesTheMovedEventsRegions) {
   EXPECT_EQ(FindEvent(project, "evt-1")->nativeRegionId, "mr-1");
   EXPECT_EQ(FindEvent(project, "evt-2")->nativeRegionId, "mr-1");
   ASSERT_TRUE(test::CheckModelInvariants(project));
+}
+
+// Normal events only, so every move follows the plain rule: the delta rounded to hundredths,
+// stopped where the earliest requested event reaches 0 or the latest the 14-day ceiling.
+TEST(EventGroupMovesTest, RandomGroupsFollowThePlainRule) {
+  constexpr double kCeiling = 1209600.0;
+  std::mt19937 rng(20261215);
+  const auto below = [&](unsigned n) { return static_cast<int>(rng() % n); };
+  for (int round = 0; round < 400; ++round) {
+    ShowProject project = ShowProject::CreateEmpty();
+    int number = 0;
+    for (int t = 0; t < 2; ++t) {
+      const double offset = below(4) == 0 ? 0.0 : below(10000) / 100.0;
+      Timecode& timecode = test::AddTimecode(project, test::NumberedId("tc-", t), offset,
+                                             offset + 100.0 + below(100));
+      for (int k = 0; k < 2; ++k) {
+        TimecodeTrack& track = test::AddTrack(timecode, test::NumberedId("track-", 2 * t + k));
+        for (int e = 0; e < 3; ++e) {
+          const int place = below(10);
+          const double position =
+              place == 0 ? 0.0 : (place == 1 ? kCeiling - below(300) / 100.0 : below(9000) / 100.0);
+          test::AddEvent(track, test::NumberedId("evt-", ++number), position);
+          timecode.endSeconds = std::max(timecode.endSeconds, offset + position);
+        }
+      }
+    }
+    SelectionIdSet ids;
+    for (int id = 1; id <= number; ++id) {
+      if (below(3) == 0) {
+        ids.insert(test::NumberedId("evt-", id));
+      }
+    }
+    // Hundredths plus thousandths that round one way only.
+    const int thousandths = (below(10) == 0 ? 200000000 : below(20000)) + below(5);
+    const double delta = (below(2) == 0 ? -1.0 : 1.0) * thousandths / 1000.0;
+    const double rounded = std::round(delta * 100.0) / 100.0;
+
+    std::map<std::string, double> absoluteBefore;
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = -smallest;
+    for (const Timecode& timecode : project.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          absoluteBefore[event.id] = timecode.offsetSeconds + event.positionSeconds;
+          if (ids.contains(event.id)) {
+            smallest = std::min(smallest, event.positionSeconds);
+            largest = std::max(largest, event.positionSeconds);
+          }
+        }
+      }
+    }
+    const double applied = std::min(kCeiling - largest, std::max(-smallest, rounded));
+    const std::string before = test::SnapshotModel(project);
+    const EventGroupMoveResult result = MoveEventsByAbsoluteDelta(project, ids, delta);
+    SCOPED_TRACE(testing::Message() << "round " << round << " delta " << delta);
+    if (ids.empty()) {
+      EXPECT_EQ(result.status, "No events selected");
+      continue;
+    }
+    EXPECT_EQ(result.requestedEventIds, Ids(ids.begin(), ids.end()));
+    EXPECT_TRUE(result.refusedEventIds.empty());
+    if (std::fabs(applied) <= 1e-9) {
+      EXPECT_EQ(result.status, "Event group is already at the move boundary");
+      EXPECT_FALSE(result.changed);
+      EXPECT_EQ(test::SnapshotModel(project), before);
+      continue;
+    }
+    ASSERT_EQ(result.status, "Moved " + std::to_string(ids.size()) + " Event(s)");
+    EXPECT_TRUE(result.changed);
+    EXPECT_NEAR(result.appliedDeltaSeconds, applied, 1e-9);
+    EXPECT_EQ(result.movedEventIds, Ids(ids.begin(), ids.end()));
+    for (const Timecode& timecode : project.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          const double want = absoluteBefore[event.id] + (ids.contains(event.id) ? applied : 0.0);
+          EXPECT_NEAR(timecode.offsetSeconds + event.positionSeconds, want, 1e-6) << event.id;
+          EXPECT_GE(event.positionSeconds, 0.0) << event.id;
+          EXPECT_LE(event.positionSeconds, kCeiling + 1e-9) << event.id;
+          EXPECT_LE(timecode.offsetSeconds + event.positionSeconds, timecode.endSeconds + 1e-9)
+              << event.id;
+        }
+      }
+    }
+    ASSERT_TRUE(test::CheckModelInvariants(project));
+  }
 }
 
 TEST(EventGroupMovesTest, InvalidContextMovesNothing) {
