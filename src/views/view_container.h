@@ -167,6 +167,8 @@ class ViewContainer {
   RECT ComputeEditorRect(const RECT& cell, bool anchored, int* textInset) const;
   bool FindSessionCell(bool requireVisible, VirtualTable::CellHitResult& hit) const;
   bool HandleActiveKeypadButton(const std::string& key, int editorKind);
+  // Whether the cell would now open with another text than the session's editor did.
+  bool CellChangedSinceEditBegan(const CellEditSession& session) const;
 
   ShowProject* project_ = nullptr;
   std::vector<ui::TableView> views_;

@@ -41,6 +41,13 @@ void ViewContainer::CommitActiveEdit() {
   // Closing the session below must not disturb what the commit reads.
   const CellEditSession session = session_;
   std::string text = IsShowingEditor() ? editorHost_.CurrentText() : std::string();
+  // An untouched editor still shows what the cell held when it opened; a change made to the cell
+  // since then (a peer's edit, an undo) stands.
+  if (text == session.startText && CellChangedSinceEditBegan(session)) {
+    CloseSessionQuietly();
+    NotifyClosedAndInvalidate();
+    return;
+  }
   if (session.timecodeEdit) {
     std::string canonical;
     if (!ui::TimecodeInputFormatter::TryNormalizeCommitText(text, session.frameRate, canonical)) {

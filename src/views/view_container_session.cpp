@@ -342,6 +342,19 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
   return true;
 }
 
+bool ViewContainer::CellChangedSinceEditBegan(const CellEditSession& session) const {
+  if (project_ == nullptr) return false;
+  EditStart start;
+  if (!PrepareEditStart(*project_, session.view, session.entityId, session.column,
+                        table_.EventColumnVisibility().absoluteTime, start)) {
+    return false;
+  }
+  if (session.timecodeEdit) {
+    start.text = ui::TimecodeInputFormatter::NormalizeCommitText(start.text, start.frameRate);
+  }
+  return start.text != session.startText;
+}
+
 // --- ending short of a commit ---
 
 void ViewContainer::CloseSessionQuietly() {

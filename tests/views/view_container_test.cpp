@@ -396,6 +396,55 @@ TEST_F(ViewContainerTest, FocusLossCommitsTextCellsAndDropsKeypadCells) {
   EXPECT_TRUE(container_.CloseActiveEditForFocusLoss());
 }
 
+// A peer's edit or an undo may change the cell while its editor is open; closing the editor
+// untouched must not write the value it opened with back over that change.
+TEST_F(ViewContainerTest, UntouchedEditorLeavesAChangeMadeUnderItAlone) {
+  struct Case {
+    const char* name;
+    int column;            // events column opened on e1
+    const char* typed;     // null: nothing typed
+    bool byFocusLoss;      // else Enter
+    const char* expected;  // the cell's text afterwards
+    bool recorded;         // an undo point is asked for
+  };
+  const Case cases[] = {
+      {"cue renamed, Enter", 10, nullptr, false, "Verse", false},
+      {"cue renamed, focus loss", 10, nullptr, true, "Verse", false},
+      {"cue fade changed", 5, nullptr, false, "4s", false},
+      {"event moved", 2, nullptr, false, "00:00:04.00", false},
+      {"typed text still wins", 10, "Wash", false, "Wash", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    container_.SyncFromProject(show_);
+    Repaint();
+    main_.ClearLogs();
+    ClickAffordance(c.column, "e1");
+    ASSERT_TRUE(container_.HasActiveEdit());
+    if (c.typed != nullptr) {
+      ASSERT_TRUE(Windows().Type(c.typed).ok);
+    }
+    ShowProject changed = show_;
+    FindCue(changed, "c1")->name = "Verse";
+    FindCue(changed, "c1")->fade = 4.0;
+    FindEvent(changed, "e1")->positionSeconds = 4.0;
+    show_ = changed;
+    container_.SyncFromProject(show_);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    if (c.byFocusLoss) {
+      SetFocus(window_);
+    } else {
+      ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    }
+    EXPECT_FALSE(container_.HasActiveEdit());
+    EXPECT_EQ(DisplayText(c.column, "e1"), c.expected);
+    EXPECT_EQ(main_.CommittedLabels().size(), c.recorded ? 1u : 0u);
+    EXPECT_EQ(main_.EditClosedCount(), 1);
+  }
+}
+
 TEST_F(ViewContainerTest, EditAnchoredOverARibbonPill) {
   const RECT pill{400, 4, 520, 24};
   bool pillShown = true;
