@@ -60,8 +60,9 @@ class ViewContainer {
     bool commitOnFocusLoss = true;
     bool fadeTargetsEvent = false;
     AnchorResolver anchorResolver;
-    // The text the editor opened with, to tell whether an abort drops typed input.
+    // What the editor opened with, to tell whether the user changed anything.
     std::string startText;
+    bool startFadeTargetsEvent = false;
 
     bool IsActive() const { return row >= 0 || !entityId.empty(); }
   };
@@ -167,8 +168,6 @@ class ViewContainer {
   RECT ComputeEditorRect(const RECT& cell, bool anchored, int* textInset) const;
   bool FindSessionCell(bool requireVisible, VirtualTable::CellHitResult& hit) const;
   bool HandleActiveKeypadButton(const std::string& key, int editorKind);
-  // Whether the cell would now open with another text than the session's editor did.
-  bool CellChangedSinceEditBegan(const CellEditSession& session) const;
 
   ShowProject* project_ = nullptr;
   std::vector<ui::TableView> views_;

@@ -304,6 +304,7 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
     start.text = ui::TimecodeInputFormatter::NormalizeCommitText(start.text, start.frameRate);
   }
   session_.startText = start.text;
+  session_.startFadeTargetsEvent = start.fadeTargetsEvent;
 
   const bool anchored = static_cast<bool>(session_.anchorResolver);
   int textInset = 0;
@@ -340,19 +341,6 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
   if (!anchored) table_.SetEditingCell(row, column);
   MakeFocusSurfaceCurrent(*project_);
   return true;
-}
-
-bool ViewContainer::CellChangedSinceEditBegan(const CellEditSession& session) const {
-  if (project_ == nullptr) return false;
-  EditStart start;
-  if (!PrepareEditStart(*project_, session.view, session.entityId, session.column,
-                        table_.EventColumnVisibility().absoluteTime, start)) {
-    return false;
-  }
-  if (session.timecodeEdit) {
-    start.text = ui::TimecodeInputFormatter::NormalizeCommitText(start.text, start.frameRate);
-  }
-  return start.text != session.startText;
 }
 
 // --- ending short of a commit ---
