@@ -60,8 +60,9 @@ class ViewContainer {
     bool commitOnFocusLoss = true;
     bool fadeTargetsEvent = false;
     AnchorResolver anchorResolver;
-    // The text the editor opened with, to tell whether an abort drops typed input.
+    // What the editor opened with, to tell whether the user changed anything.
     std::string startText;
+    bool startFadeTargetsEvent = false;
 
     bool IsActive() const { return row >= 0 || !entityId.empty(); }
   };

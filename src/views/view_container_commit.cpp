@@ -41,6 +41,15 @@ void ViewContainer::CommitActiveEdit() {
   // Closing the session below must not disturb what the commit reads.
   const CellEditSession session = session_;
   std::string text = IsShowingEditor() ? editorHost_.CurrentText() : std::string();
+  // An untouched editor applies nothing: its text is what the cell held when it opened, and
+  // committing it would write that back over a change made since (a peer's edit, an undo) or
+  // copy it onto every selected row.
+  if (text == session.startText && session.fadeTargetsEvent == session.startFadeTargetsEvent) {
+    ShowStatus("");
+    CloseSessionQuietly();
+    NotifyClosedAndInvalidate();
+    return;
+  }
   if (session.timecodeEdit) {
     std::string canonical;
     if (!ui::TimecodeInputFormatter::TryNormalizeCommitText(text, session.frameRate, canonical)) {

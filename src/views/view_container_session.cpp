@@ -304,6 +304,7 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
     start.text = ui::TimecodeInputFormatter::NormalizeCommitText(start.text, start.frameRate);
   }
   session_.startText = start.text;
+  session_.startFadeTargetsEvent = start.fadeTargetsEvent;
 
   const bool anchored = static_cast<bool>(session_.anchorResolver);
   int textInset = 0;

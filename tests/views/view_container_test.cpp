@@ -396,6 +396,59 @@ TEST_F(ViewContainerTest, FocusLossCommitsTextCellsAndDropsKeypadCells) {
   EXPECT_TRUE(container_.CloseActiveEditForFocusLoss());
 }
 
+// A peer's edit or an undo may change the cell while its editor is open; closing the editor
+// untouched must not write the value it opened with back over that change.
+TEST_F(ViewContainerTest, UntouchedEditorLeavesAChangeMadeUnderItAlone) {
+  struct Case {
+    const char* name;
+    int column;            // events column opened on e1
+    const char* typed;     // null: nothing typed
+    bool byFocusLoss;      // else Enter
+    const char* expected;  // the cell's text afterwards
+    bool recorded;         // an undo point is asked for
+  };
+  const Case cases[] = {
+      {"cue renamed, Enter", 10, nullptr, false, "Verse", false},
+      {"cue renamed, focus loss", 10, nullptr, true, "Verse", false},
+      {"cue fade changed", 5, nullptr, false, "4s", false},
+      {"event moved", 2, nullptr, false, "00:00:04.00", false},
+      {"typed text still wins", 10, "Wash", false, "Wash", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    container_.SyncFromProject(show_);
+    Repaint();
+    main_.ClearLogs();
+    ClickAffordance(c.column, "e1");
+    ASSERT_TRUE(container_.HasActiveEdit());
+    if (c.typed != nullptr) {
+      ASSERT_TRUE(Windows().Type(c.typed).ok);
+    }
+    ShowProject changed = show_;
+    FindCue(changed, "c1")->name = "Verse";
+    FindCue(changed, "c1")->fade = 4.0;
+    FindEvent(changed, "e1")->positionSeconds = 4.0;
+    show_ = changed;
+    container_.SyncFromProject(show_);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    if (c.byFocusLoss) {
+      SetFocus(window_);
+    } else {
+      ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    }
+    EXPECT_FALSE(container_.HasActiveEdit());
+    EXPECT_EQ(DisplayText(c.column, "e1"), c.expected);
+    EXPECT_EQ(main_.CommittedLabels().size(), c.recorded ? 1u : 0u);
+    // An earlier refusal text does not outlive the edit.
+    if (!c.recorded) {
+      EXPECT_EQ(main_.StatusMessages(), std::vector<std::string>{""});
+    }
+    EXPECT_EQ(main_.EditClosedCount(), 1);
+  }
+}
+
 TEST_F(ViewContainerTest, EditAnchoredOverARibbonPill) {
   const RECT pill{400, 4, 520, 24};
   bool pillShown = true;
@@ -456,6 +509,64 @@ TEST_F(ViewContainerTest, DurationOverThreeSelectedEventsEditsThemAll) {
   EXPECT_EQ(main_.CommittedLabels(), std::vector<std::string>{"VLT3: Edit event durations"});
   for (const char* id : {"e1", "e2", "e6"}) EXPECT_DOUBLE_EQ(Duration(id), 3.0) << id;
   EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
+// Opening one cell of a multi-selection and leaving it untouched (Enter, Tab on, a click away)
+// must not copy that row's value onto every selected row.
+TEST_F(ViewContainerTest, UntouchedCellOfASelectionChangesNoRow) {
+  struct Case {
+    const char* name;
+    TableView view;
+    const char* id;
+    int column;
+    int key;  // 0: focus loss
+  };
+  const Case cases[] = {
+      {"event time, Enter", TableView::kEvents, "e2", 2, VK_RETURN},
+      {"event time, Tab", TableView::kEvents, "e2", 2, VK_TAB},
+      {"cue name, focus loss", TableView::kCues, "c1", 1, 0},
+      {"cue fade, Enter", TableView::kCues, "c1", 2, VK_RETURN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    show_.selection.SetSingle(SelectionEntityKind::kSequence, "sq1");
+    show_.selection.SetSelection(SelectionEntityKind::kEvent, {"e1", "e2", "e6"}, "e1", "e1");
+    show_.selection.SetSelection(SelectionEntityKind::kCue, {"c1", "c2", "c3"}, "c1", "c1");
+    container_.SetViews({c.view}, c.view);
+    container_.SyncFromProject(show_);
+    Repaint();
+    main_.ClearLogs();
+    ClickAffordance(c.column, c.id);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    ASSERT_EQ(show_.selection
+                  .SelectedIds(c.view == TableView::kCues ? SelectionEntityKind::kCue
+                                                          : SelectionEntityKind::kEvent)
+                  .size(),
+              3u);
+    const std::string before = ProjectStateCodec::Serialize(show_);
+    if (c.key == 0) {
+      SetFocus(window_);
+    } else {
+      ASSERT_TRUE(Windows().Key(c.key).ok);
+    }
+    container_.AbortActiveEdit();
+    EXPECT_EQ(ProjectStateCodec::Serialize(show_), before);
+    EXPECT_TRUE(main_.CommittedLabels().empty());
+  }
+
+  // Switching an event's Fade cell from its cue's fade to its own is an edit, though the text
+  // stays the same.
+  container_.SetViews({TableView::kEvents}, TableView::kEvents);
+  show_.selection.SetSingle(SelectionEntityKind::kEvent, "e1");
+  Repaint();
+  ClickAffordance(5, "e1");
+  ASSERT_TRUE(container_.HandleActiveEventFadeSourceOverride(true));
+  ASSERT_EQ(EditorText(), "2s");
+  ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+  EXPECT_DOUBLE_EQ(EventById("e1").fadeOverwrite, 2.0);
+  EXPECT_EQ(main_.CommittedLabels(), std::vector<std::string>{"VLT3: Edit event fade override"});
 }
 
 TEST_F(ViewContainerTest, RefusedGateClosesTheEditWithoutApplying) {
