@@ -373,6 +373,7 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   bool changed = false;
   std::string mirrorStatus;
   std::optional<NativeMarkerEventImportResult> import;
+  std::optional<ShowProject> beforeImport;
 
   const NativeMarkerRegionGuidSet loadedProjectionGuids = CollectEventProjectionNativeGuids(loaded);
   NativeMarkerRegionGuidSet projectionGuids = loadedProjectionGuids;
@@ -454,6 +455,8 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
       excluded.insert(pending.begin(), pending.end());
       const DisplayProfile profileCopy = *profile;
       const double startOffset = GetProjectStartOffset(false, 0.0);
+      // The projection's markers still carry the texts written before the import.
+      if (profileCopy.nativeImportEnabled) beforeImport = loaded;
       import = context ? ImportNativeMarkersAsEvents(loaded, *context, observed, profileCopy,
                                                      excluded, startOffset)
                        : ImportNativeMarkersAsEvents(loaded, observed, profileCopy, excluded,
@@ -462,6 +465,7 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
         return Fail(message, "Product identity source failed during native marker import");
       }
       changed = import->changed || changed;
+      if (!import->changed) beforeImport.reset();
     }
   }
 
@@ -474,8 +478,8 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   const bool adopt =
       options == nullptr || (options->persistChanges && options->adoptNativeMarkerMoves);
   if (!bootstrap && adopt && readsReaper) {
-    const EventNativeProjectionAdoptionResult adopted =
-        AdoptEventNativeProjectionMarkerMoves(loaded, reaperMarkers, markerApi && allRead);
+    const EventNativeProjectionAdoptionResult adopted = AdoptEventNativeProjectionMarkerMoves(
+        loaded, reaperMarkers, markerApi && allRead, beforeImport ? &*beforeImport : nullptr);
     changed = adopted.changed || changed;
     adoptionStatus = adopted.status;
     // A common move carries selected events whose markers stayed put, a cue renamed through

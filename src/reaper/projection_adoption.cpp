@@ -163,8 +163,8 @@ bool IsConfirmedGone(const std::string& guid) {
 class Adoption {
  public:
   Adoption(ShowProject& model, const std::vector<NativeMarkerRegionProperties>& observed,
-           bool allRead)
-      : model_(model), observed_(observed), allRead_(allRead) {}
+           bool allRead, const ShowProject* projected)
+      : model_(model), observed_(observed), allRead_(allRead), projected_(projected) {}
 
   EventNativeProjectionAdoptionResult Run() {
     const DisplayProfile* profile = FindActiveDisplayProfile(model_);
@@ -349,9 +349,10 @@ class Adoption {
   }
 
   void ResolveTargets() {
-    targets_ = ResolveEffectiveEventTargetsById(model_);
-    for (const Sequence& sequence : model_.sequences) {
-      sequenceNames_.try_emplace(sequence.id, GetSequenceDisplayName(model_, sequence));
+    const ShowProject& texts = projected_ != nullptr ? *projected_ : model_;
+    targets_ = ResolveEffectiveEventTargetsById(texts);
+    for (const Sequence& sequence : texts.sequences) {
+      sequenceNames_.try_emplace(sequence.id, GetSequenceDisplayName(texts, sequence));
     }
   }
 
@@ -543,6 +544,7 @@ class Adoption {
   ShowProject& model_;
   const std::vector<NativeMarkerRegionProperties>& observed_;
   const bool allRead_;
+  const ShowProject* projected_;
   DisplayProfile profile_;
   double startOffset_ = 0;
   EventNativeProjectionAdoptionResult result_;
@@ -593,8 +595,9 @@ std::vector<ParsedProjectionTextEdit> FindProjectionTextEditCandidates(
 }
 
 EventNativeProjectionAdoptionResult AdoptEventNativeProjectionMarkerMoves(
-    ShowProject& model, const std::vector<NativeMarkerRegionProperties>& observed, bool allRead) {
-  return Adoption(model, observed, allRead).Run();
+    ShowProject& model, const std::vector<NativeMarkerRegionProperties>& observed, bool allRead,
+    const ShowProject* projected) {
+  return Adoption(model, observed, allRead, projected).Run();
 }
 
 EventNativeProjectionAdoptionResult AdoptEventNativeProjectionMarkerMoves(ShowProject& model) {

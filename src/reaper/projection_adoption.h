@@ -50,9 +50,12 @@ struct ParsedProjectionTextEdit {
 EventNativeProjectionAdoptionResult AdoptEventNativeProjectionMarkerMoves(ShowProject& model);
 // `observed` as just read from REAPER; `allRead` tells whether that reading got every object.
 // A bound marker missing from the list counts as deleted only when everything was read and
-// REAPER's own lookup by its GUID no longer finds it.
+// REAPER's own lookup by its GUID no longer finds it. `projected`, when given, is the model the
+// marker names were written from, where `model` has since gained events that change which cues
+// other events fire; names are read against its texts.
 EventNativeProjectionAdoptionResult AdoptEventNativeProjectionMarkerMoves(
-    ShowProject& model, const std::vector<NativeMarkerRegionProperties>& observed, bool allRead);
+    ShowProject& model, const std::vector<NativeMarkerRegionProperties>& observed, bool allRead,
+    const ShowProject* projected = nullptr);
 
 // Every way the name can be the joined parts with exactly one token, cue-number or cue-name
 // part replaced by another non-empty text. Adoption takes a rename only when there is one.

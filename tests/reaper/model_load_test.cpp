@@ -501,6 +501,22 @@ TEST_F(ModelReloadTest, EveryAdoptedMarkerEditLeavesTheMarkersInStep) {
   }
 }
 
+// A plain marker imported before a "Go" changes the cue the "Go" fires; its marker still carries
+// the text written before the import, which is no edit of the user's.
+TEST_F(ModelReloadTest, AMarkerImportedBeforeAGoReadsNoEditFromTheGosMarker) {
+  Arrange([this] {
+    DisplayProfile& profile = *FindActiveDisplayProfile(model);
+    profile.nativeImportEnabled = true;
+    profile.nativeTextFields = kEventTextToken | kEventTextCueNumber;
+  });
+  ASSERT_EQ(MarkerOf("ev-3")->name, "Go 3");
+  host.AddMarker(&Project(), false, 15, 15, "7", -1, 0);  // trk-1 at 5 s, between ev-2 and ev-3
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  EXPECT_EQ(model.timecodes[0].tracks[0].events.size(), 4u);
+  EXPECT_EQ(EventById("ev-3").cueId, "");
+  EXPECT_EQ(EventById("ev-3").token, "Go");
+}
+
 // REAPER's marker functions reach only the current project: a load of another tab must not
 // take the current tab's markers for its own, nor count its own projection markers as deleted.
 TEST_F(ModelReloadTest, ALoadOfAnotherTabLeavesItsShowAndTheCurrentTabsMarkersAlone) {
