@@ -345,10 +345,8 @@ std::string TimecodeInputFormatter::NormalizeCommitText(std::string_view raw, do
   std::string out;
   if (TryNormalizeCommitText(raw, fps, out)) return out;
   const std::string text(TrimCWhiteSpace(raw));
-  // The older reader has no limit of its own: bring what it reads within the timecode range.
-  const double seconds =
-      std::clamp(ParseEditableTimeValue(text.c_str(), fps), 0.0, kTimecodeLimitSeconds);
-  return FormatCanonical(seconds, fps);
+  // No typed-timecode limit here: an editor opens on stored times beyond it and must show them.
+  return FormatCanonical(ParseEditableTimeValue(text.c_str(), fps), fps);
 }
 
 }  // namespace vlt3::ui

@@ -59,8 +59,8 @@ const TimecodeCommitCase kTimecodeCommitCases[] = {
     {"12345678", 25, true, "12:34:59.03"},
     {"100:00:00.00", 25, false, "100:00:00.00"},
     {"1:2", 25, false, "00:01:02.00"},
-    {"1e300", 25, false, "100:00:00.00"},
-    {"1e308h", 25, false, "100:00:00.00"},
+    {"1e300", 25, false, "277777777:46:40.00"},
+    {"1e308h", 25, false, "277777777:46:40.00"},
     {"inf", 25, false, "00:00:00.00"},
     {"0x1p3", 25, false, "00:00:04.00"},
     {"-5s", 25, true, "00:00:00.00"},
@@ -173,6 +173,18 @@ TEST(InputFormattersTest, TimecodeWithoutFrameRateKeepsMilliseconds) {
     std::string out;
     EXPECT_EQ(TimecodeInputFormatter::TryNormalizeCommitText(c.text, c.fps, out), c.ok) << c.text;
     EXPECT_EQ(out, c.normalized) << c.text;
+  }
+}
+
+// A time opens its editor as the cell shows it, normalised; that text must still be the time,
+// past the typed-timecode limit too (the model keeps times up to 14 days).
+TEST(InputFormattersTest, ShownTimecodeNormalisesToItself) {
+  for (const double fps : {23.976, 24.0, 25.0, 29.97, 30.0, 0.4, 0.0}) {
+    for (const double seconds : {0.0, 1.5, 3599.99, 359999.99, 360000.0, 540000.5, 1209600.0}) {
+      const std::string shown = FormatTimecodeEditText(seconds, fps);
+      EXPECT_EQ(TimecodeInputFormatter::NormalizeCommitText(shown, fps), shown)
+          << seconds << " at " << fps;
+    }
   }
 }
 
