@@ -65,12 +65,8 @@ void IndexMemberships(HostEditTimecodeIndex& index, const NativeMarkerRegionMap&
     const NativeMarkerRegion& entry = *found->second;
     const double start = entry.startSeconds + nativeTimeOffset;
     const double end = entry.endSeconds + nativeTimeOffset;
-    if (std::isfinite(start) && std::isfinite(end)) {
-      TakeIn(index,
-             NativeTimeInTimecodeBase(std::min(entry.startSeconds, entry.endSeconds),
-                                      nativeTimeOffset),
-             NativeTimeInTimecodeBase(std::max(entry.startSeconds, entry.endSeconds),
-                                      nativeTimeOffset));
+    if (const auto native = NativeExtentInTimecodeBase(entry, nativeTimeOffset)) {
+      TakeIn(index, native->first, native->second);
     }
     if (IsFiniteRegion(entry)) {
       index.memberRegions.push_back(&entry);

@@ -786,6 +786,14 @@ double NativeTimeInTimecodeBase(double nativeSeconds, double nativeTimeOffset) {
   return std::isfinite(time) && time < 0.0 ? 0.0 : time;
 }
 
+std::optional<std::pair<double, double>> NativeExtentInTimecodeBase(const NativeMarkerRegion& entry,
+                                                                    double nativeTimeOffset) {
+  const double start = NativeTimeInTimecodeBase(entry.startSeconds, nativeTimeOffset);
+  const double end = NativeTimeInTimecodeBase(entry.endSeconds, nativeTimeOffset);
+  if (!std::isfinite(start) || !std::isfinite(end)) return std::nullopt;
+  return std::pair(std::min(start, end), std::max(start, end));
+}
+
 const NativeMarkerRegion* ResolveEventNativeRegion(const ShowProject& project,
                                                    const Timecode& timecode, const Event& event) {
   const EntryIndex entries(project);

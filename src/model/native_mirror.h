@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/model_mutation_result.h"
@@ -29,6 +31,9 @@ bool NativeMarkerRegionOverlapsTimecodeBounds(const NativeMarkerRegion& entry,
 // An entry's time in the timecodes' base, where nothing lies before 0; a time that is not finite
 // stays so.
 double NativeTimeInTimecodeBase(double nativeSeconds, double nativeTimeOffset);
+// The entry's extent in that base, earlier time first; none when a time is not finite.
+std::optional<std::pair<double, double>> NativeExtentInTimecodeBase(const NativeMarkerRegion& entry,
+                                                                    double nativeTimeOffset);
 
 // The attached region the event lies in: its stored region while that still contains it, else
 // the containing one with the latest start (starts within 1e-9: the smaller id). Null when none.

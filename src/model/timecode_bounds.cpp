@@ -86,14 +86,9 @@ std::optional<std::pair<double, double>> ComputeTimecodeContentAbsoluteBounds(
       if (found == entries.end()) {
         continue;
       }
-      const NativeMarkerRegion& entry = *found->second;
-      // REAPER's timeline seconds in the timecode's base, which cannot go below 0.
-      const double start =
-          NativeTimeInTimecodeBase(entry.startSeconds, project.native_time_offset_seconds);
-      const double end =
-          NativeTimeInTimecodeBase(entry.endSeconds, project.native_time_offset_seconds);
-      if (std::isfinite(start) && std::isfinite(end)) {
-        extent.Include(std::min(start, end), std::max(start, end));
+      if (const auto native =
+              NativeExtentInTimecodeBase(*found->second, project.native_time_offset_seconds)) {
+        extent.Include(native->first, native->second);
       }
     }
   }
