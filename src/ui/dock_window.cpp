@@ -161,6 +161,16 @@ void DockWindow::PlaceWindow(const RECT& rect) {
                kPlaceFlags);
 }
 
+// A placement left off every screen (its monitor is gone) would open a window nobody can
+// reach: it is centred in the nearest work area as a first opening is.
+void DockWindow::KeepPlacementOnScreen() {
+  RECT work{};
+  SWELL_GetViewPort(&work, &placement_, true);
+  const bool overlaps = placement_.left < work.right && placement_.right > work.left &&
+                        placement_.top < work.bottom && placement_.bottom > work.top;
+  if (!overlaps) FitDockPlacementIntoWorkArea(work, 1.0, &placement_);
+}
+
 void DockWindow::RememberFloatingRect() {
   if (hwnd_ == nullptr || IsDocked()) return;
   RECT rect{};
@@ -220,6 +230,7 @@ void DockWindow::Show(bool toggle, bool activate) {
     }
     return;
   }
+  if (hasPlacement_) KeepPlacementOnScreen();
   HWND window = CreateTheWindow(GetReaperParent());
   if (window == nullptr) return;
   hwnd_ = window;
@@ -499,7 +510,10 @@ void DockWindow::ApplyScreensetBlock(const DockScreensetBlock& block) {
   screensetExtra_ = block.extra;
   if ((block.flags & kDockFlagOpen) != 0) {
     Show(false, false);
-    if (hwnd_ != nullptr && !IsDocked()) PlaceWindow(placement_);
+    if (hwnd_ != nullptr && !IsDocked()) {
+      KeepPlacementOnScreen();
+      PlaceWindow(placement_);
+    }
   } else if (hwnd_ != nullptr) {
     Close();
   }

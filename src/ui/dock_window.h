@@ -81,6 +81,7 @@ class DockWindow {
   std::string StateKey() const;
   HWND CreateTheWindow(HWND parent);
   void PlaceWindow(const RECT& rect);
+  void KeepPlacementOnScreen();
   void RememberFloatingRect();
   void Relayout();
   void ShowContextMenu(LPARAM screenPoint);

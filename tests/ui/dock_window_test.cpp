@@ -147,6 +147,47 @@ TEST_F(DockWindowTest, StoredStateIsAcceptedOnlyInRange) {
   }
 }
 
+TEST_F(DockWindowTest, PlacementOffEveryScreenOpensInTheWorkArea) {
+  // A placement left behind by a monitor that is gone is centred in the work area; one that
+  // still overlaps it stays where it was.
+  struct Case {
+    const char* stored;
+    POINT at;
+  };
+  const RECT work = windowing::kWorkArea;
+  const POINT centred{(work.right - work.left - 600) / 2,
+                      work.top + (work.bottom - work.top - 400) / 2};
+  const Case cases[] = {
+      {"100,100,700,500,0", POINT{100, 100}},
+      {"1800,100,2400,500,0", POINT{1800, 100}},
+      {"5000,100,5600,500,0", centred},
+      {"-3000,-2000,-2400,-1600,0", centred},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    StoreState(c.stored);
+    TestDock dock(RECT{0, 0, 600, 400});
+    dock.Show(false, true);
+    ASSERT_TRUE(dock.IsVisible());
+    const RECT r = Windows().ScreenRect(dock.GetHwnd());
+    EXPECT_EQ(r.left, c.at.x);
+    EXPECT_EQ(r.top, c.at.y);
+    EXPECT_EQ(r.right - r.left, 600);
+    dock.Close();
+  }
+
+  // The same for a screenset that brings the window back at such a placement.
+  StoreState("100,100,700,500,0");
+  TestDock dock(RECT{0, 0, 600, 400});
+  dock.Show(false, true);
+  unsigned char block[24];
+  WriteDockScreensetBlock({RECT{5000, 100, 5600, 500}, kDockFlagOpen, 0}, block);
+  DockWindow::screensetCallback(0x100, kIdent, &dock, block, 24);
+  const RECT r = Windows().ScreenRect(dock.GetHwnd());
+  EXPECT_EQ(r.left, centred.x);
+  EXPECT_EQ(r.top, centred.y);
+}
+
 TEST_F(DockWindowTest, StateTextRoundTripsThroughClose) {
   StoreState("40,50,840,650,0");
   {
