@@ -28,6 +28,25 @@ void FoldCell(std::optional<Release4BufferCell>& cell, const SyncSlot& slot) {
   }
 }
 
+bool HasChange(const SyncTreeNode& node) {
+  for (const SyncSlot& slot : node.slots) {
+    if (slot.IsChange() && slot.second) return true;
+  }
+  return false;
+}
+
+bool InPausedTimecode(const std::string& identity, const FlatTree& flat,
+                      const std::set<std::string>& paused) {
+  std::string current = identity;
+  for (int step = 0; step <= compat::pause::kMaxAncestorSteps && !current.empty(); ++step) {
+    if (paused.count(current) != 0) return true;
+    const auto found = flat.find(current);
+    if (found == flat.end()) return false;
+    current = found->second.parent;
+  }
+  return false;
+}
+
 }  // namespace
 
 SyncFoldResult FoldActiveProductChange(const ShowProject& current,
@@ -64,9 +83,11 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
   const std::vector<SyncTreeNode> diff = DiffProjection(beforeTree, afterTree);
   FlatTree flat;
   FlattenTree(diff, {}, flat);
+  bool heldBack = false;
   for (const auto& [identity, entry] : flat) {
-    if (paused.count(identity) != 0) continue;
     const SyncTreeNode& node = *entry.node;
+    if (HasChange(node) && InPausedTimecode(identity, flat, paused)) heldBack = true;
+    if (paused.count(identity) != 0) continue;
     Release4BufferRow& row = rows[identity];
     row.kind = ProductKindOf(node.kind);
     row.identity = identity;
@@ -88,9 +109,10 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
     }
   }
   compat::pause::StripAnswer(rows, paused);
-  // What no answer can carry only a fresh BOOTSTRAP tells the peer: said as a change, so that
-  // the end of the edit's guard ends the session.
-  result.projectionChanged = DropUnsendableCells(rows);
+  // What no answer can carry, nor a paused timecode's marker, only a fresh BOOTSTRAP tells the
+  // peer: said as a change, so that the end of the edit's guard ends the session.
+  const bool unsendable = DropUnsendableCells(rows);
+  result.projectionChanged = unsendable || heldBack;
   mailbox->second.rows = StoreMailboxTree(MailboxTree(KeepStatedRowsAndTheirPaths(rows)));
   return result;
 }

@@ -103,26 +103,33 @@ TEST(SyncFoldTest, EmptiedTimingIsLeftToTheNextBootstrap) {
 
 // The show's peer paused tc-2. Whatever the user changes in or below it, the mailbox keeps the
 // bare pause marker, as an answer would: a row below it or a cell on it is a mailbox that can be
-// neither stored nor sent.
+// neither stored nor sent. The change it cannot carry is reported, so that the peer is dropped
+// and reads it from a fresh BOOTSTRAP instead of never hearing of it.
 TEST(SyncFoldTest, PausedTimecodeStaysABarePauseMarker) {
   const ShowProject current = test::SyncShow();
   const struct {
     const char* what;
     void (*edit)(ShowProject&);
+    bool reported;
   } cases[] = {
-      {"event moved", [](ShowProject& show) { FindEvent(show, "ev-5")->positionSeconds = 6; }},
-      {"event deleted", [](ShowProject& show) { show.timecodes[1].tracks[1].events.clear(); }},
-      {"track renamed", [](ShowProject& show) { FindTrack(show, "tr-4")->name = "Renamed"; }},
-      {"timecode renamed", [](ShowProject& show) { FindTimecode(show, "tc-2")->name = "Other"; }},
-      {"timecode deleted", [](ShowProject& show) { show.timecodes.pop_back(); }},
+      {"event moved", [](ShowProject& show) { FindEvent(show, "ev-5")->positionSeconds = 6; },
+       true},
+      {"event deleted", [](ShowProject& show) { show.timecodes[1].tracks[1].events.clear(); },
+       true},
+      {"track renamed", [](ShowProject& show) { FindTrack(show, "tr-4")->name = "Renamed"; }, true},
+      {"timecode renamed", [](ShowProject& show) { FindTimecode(show, "tc-2")->name = "Other"; },
+       true},
+      // A removed timecode is never part of the difference, paused or not.
+      {"timecode deleted", [](ShowProject& show) { show.timecodes.pop_back(); }, false},
       {"shared sequence's cue renamed",
-       [](ShowProject& show) { FindCue(show, "cue-2a")->name = "Renamed"; }},
+       [](ShowProject& show) { FindCue(show, "cue-2a")->name = "Renamed"; }, false},
   };
   for (const auto& c : cases) {
     ShowProject after = current;
     c.edit(after);
     const SyncFoldResult folded =
         FoldActiveProductChange(current, test::kShowPeer, false, current, after);
+    EXPECT_EQ(folded.projectionChanged, c.reported) << c.what;
     const std::vector<Release4BufferRow>& rows =
         folded.model.release4_mailboxes.at(test::kShowPeer).rows;
     std::string error;
