@@ -98,11 +98,18 @@ struct ContextWidening {
   double end = 0.0;
 };
 
+// Where the event lands once its relative time is put on the 0.01 s grid: the end must reach that,
+// not the time asked for, or a rounded-up event lies past its timecode.
+double StoredAbsoluteTime(double absoluteSeconds, double startSeconds) {
+  return startSeconds + RelativeModelTime(absoluteSeconds, startSeconds);
+}
+
 ContextWidening PlanContextWidening(const Timecode& timecode, double absoluteSeconds) {
   const double currentEnd = timecode.endSeconds > timecode.offsetSeconds
                                 ? timecode.endSeconds
                                 : timecode.offsetSeconds + kDefaultTimecodeLengthSeconds;
-  return {std::min(absoluteSeconds, timecode.offsetSeconds), std::max(absoluteSeconds, currentEnd)};
+  const double start = std::min(absoluteSeconds, timecode.offsetSeconds);
+  return {start, std::max(StoredAbsoluteTime(absoluteSeconds, start), currentEnd)};
 }
 
 bool ApplyContextWidening(Timecode& timecode, const ContextWidening& widening) {
@@ -410,8 +417,10 @@ ModelMutationResult SetEventPosition(ShowProject& project, std::string_view even
       !IsProspectiveEventPositionEditable(project, *timecode, absolute, &reason)) {
     return Refused(OrDefault(std::move(reason), "Target position is not editable"));
   }
+  const double stored =
+      StoredAbsoluteTime(absolute, ProspectivePlainStart(project, *timecode, absolute));
   const ModelMutationResult widening = ExpandTimecodeBoundsToContainAbsoluteRangeInternal(
-      project, timecode->id, true, absolute, absolute);
+      project, timecode->id, true, stored, stored);
   if (!widening.error.empty()) {
     return widening;
   }
@@ -484,8 +493,10 @@ Event* AddEvent(ShowProject& project, std::string_view trackId, double positionS
       !IsWithinTimeCeiling(absolute, ProspectivePlainStart(project, *timecode, absolute))) {
     return nullptr;
   }
-  if (!ExpandTimecodeBoundsToContainAbsoluteRangeInternal(project, timecode->id, false, absolute,
-                                                          absolute)
+  const double stored =
+      StoredAbsoluteTime(absolute, ProspectivePlainStart(project, *timecode, absolute));
+  if (!ExpandTimecodeBoundsToContainAbsoluteRangeInternal(project, timecode->id, false, stored,
+                                                          stored)
            .error.empty()) {
     return nullptr;
   }

@@ -391,6 +391,33 @@ TEST_P(EventFormsTest, AddEventRefusals) {
   ASSERT_TRUE(test::CheckModelInvariants(project));
 }
 
+// Times off the 0.01 s grid, as a frame-based entry gives them: the event is stored on the grid,
+// and the timecode must still reach it.
+TEST_P(EventFormsTest, AnEventPlacedPastTheEndStaysInsideTheTimecode) {
+  for (const double position : {95.006, 90.0 + 2.0 / 30.0, 1209599.996}) {
+    SCOPED_TRACE(position);
+    ShowProject moved = SampleShow();
+    ExpectAccepted(EventForms(moved, GetParam()).Position("evt-1", position), true);
+    EXPECT_LE(moved.timecodes[0].offsetSeconds + EventAt(moved, "evt-1").positionSeconds,
+              moved.timecodes[0].endSeconds);
+
+    ShowProject added = SampleShow();
+    const Event* event = EventForms(added, GetParam()).Add("track-1", position, "Go", "");
+    ASSERT_NE(event, nullptr);
+    EXPECT_LE(added.timecodes[0].offsetSeconds + event->positionSeconds,
+              added.timecodes[0].endSeconds);
+
+    if (GetParam()) {
+      ShowProject peer = SampleShow();
+      ModelMutationContext context(peer, test::NumberedProductIds());
+      ExpectAccepted(AddEventWithId(peer, context, "track-1", "PeerEvent1", position, "Go", ""),
+                     true);
+      EXPECT_LE(peer.timecodes[0].offsetSeconds + EventAt(peer, "PeerEvent1").positionSeconds,
+                peer.timecodes[0].endSeconds);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndContext, EventFormsTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Context" : "Plain"; });
 
