@@ -52,12 +52,6 @@ double EffectiveEnd(const Timecode& timecode) {
              : timecode.offsetSeconds + kDefaultTimecodeLengthSeconds;
 }
 
-// Whether the model can hold the time once the timecode starts at `start`: clamping it to the
-// time ceiling would move the event.
-bool IsWithinTimeCeiling(double absoluteSeconds, double startSeconds) {
-  return absoluteSeconds - startSeconds <= kMaxTimeSeconds + kModelEpsilon;
-}
-
 // Widens the timecode to [start, end], keeping its content at its absolute time.
 void WidenTimecode(Timecode& timecode, double start, double end) {
   if (std::fabs(timecode.offsetSeconds - start) > kModelEpsilon) {
@@ -228,7 +222,7 @@ Event* AddEventWithCue(ShowProject& project, ModelMutationContext& context,
     return nullptr;
   }
   const double start = std::min(absolute, timecode.offsetSeconds);
-  const double end = std::max(absolute, EffectiveEnd(timecode));
+  const double end = std::max(StoredAbsoluteEventTime(absolute, start), EffectiveEnd(timecode));
   if (!IsWithinTimeCeiling(absolute, start) ||
       !IsProspectiveEventPositionEditable(project, timecode, absolute)) {
     return nullptr;
@@ -411,7 +405,6 @@ std::vector<std::string> AddEventsAtPositions(
       return {};
     }
     start = std::min(start, absolute);
-    end = std::max(end, absolute);
     PlannedEvent& planned = events.emplace_back();
     planned.absoluteSeconds = absolute;
     planned.reservationIndex = reservations.size();
@@ -438,6 +431,7 @@ std::vector<std::string> AddEventsAtPositions(
     if (!IsWithinTimeCeiling(planned.absoluteSeconds, start)) {
       return {};
     }
+    end = std::max(end, StoredAbsoluteEventTime(planned.absoluteSeconds, start));
   }
   const std::optional<std::vector<std::string>> ids = context.ReserveProductIds(reservations);
   if (!ids || ids->size() != reservations.size()) {

@@ -45,11 +45,6 @@ double RelativeModelTime(double absoluteSeconds, double offsetSeconds) {
   return ClampTimeValue(SnapRelative(absoluteSeconds - offsetSeconds));
 }
 
-// A relative position the model can hold: clamping it to the time ceiling would move the event.
-bool IsWithinTimeCeiling(double absoluteSeconds, double startSeconds) {
-  return absoluteSeconds - startSeconds <= kMaxTimeSeconds + kModelEpsilon;
-}
-
 // Where the plain widening would put the timecode's start: it also takes in the content.
 double ProspectivePlainStart(const ShowProject& project, const Timecode& timecode,
                              double absoluteSeconds) {
@@ -98,18 +93,12 @@ struct ContextWidening {
   double end = 0.0;
 };
 
-// Where the event lands once its relative time is put on the 0.01 s grid: the end must reach that,
-// not the time asked for, or a rounded-up event lies past its timecode.
-double StoredAbsoluteTime(double absoluteSeconds, double startSeconds) {
-  return startSeconds + RelativeModelTime(absoluteSeconds, startSeconds);
-}
-
 ContextWidening PlanContextWidening(const Timecode& timecode, double absoluteSeconds) {
   const double currentEnd = timecode.endSeconds > timecode.offsetSeconds
                                 ? timecode.endSeconds
                                 : timecode.offsetSeconds + kDefaultTimecodeLengthSeconds;
   const double start = std::min(absoluteSeconds, timecode.offsetSeconds);
-  return {start, std::max(StoredAbsoluteTime(absoluteSeconds, start), currentEnd)};
+  return {start, std::max(StoredAbsoluteEventTime(absoluteSeconds, start), currentEnd)};
 }
 
 bool ApplyContextWidening(Timecode& timecode, const ContextWidening& widening) {
@@ -418,7 +407,7 @@ ModelMutationResult SetEventPosition(ShowProject& project, std::string_view even
     return Refused(OrDefault(std::move(reason), "Target position is not editable"));
   }
   const double stored =
-      StoredAbsoluteTime(absolute, ProspectivePlainStart(project, *timecode, absolute));
+      StoredAbsoluteEventTime(absolute, ProspectivePlainStart(project, *timecode, absolute));
   const ModelMutationResult widening = ExpandTimecodeBoundsToContainAbsoluteRangeInternal(
       project, timecode->id, true, stored, stored);
   if (!widening.error.empty()) {
@@ -494,7 +483,7 @@ Event* AddEvent(ShowProject& project, std::string_view trackId, double positionS
     return nullptr;
   }
   const double stored =
-      StoredAbsoluteTime(absolute, ProspectivePlainStart(project, *timecode, absolute));
+      StoredAbsoluteEventTime(absolute, ProspectivePlainStart(project, *timecode, absolute));
   if (!ExpandTimecodeBoundsToContainAbsoluteRangeInternal(project, timecode->id, false, stored,
                                                           stored)
            .error.empty()) {

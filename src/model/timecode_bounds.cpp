@@ -39,6 +39,14 @@ class Extent {
 
 }  // namespace
 
+bool IsWithinTimeCeiling(double absoluteSeconds, double startSeconds) {
+  return absoluteSeconds - startSeconds <= kMaxTimeSeconds + kModelEpsilon;
+}
+
+double StoredAbsoluteEventTime(double absoluteSeconds, double startSeconds) {
+  return startSeconds + ClampTimeValue(absoluteSeconds - startSeconds);
+}
+
 void ShiftTimecodeLocalContent(Timecode& timecode, double delta) {
   if (!(std::fabs(delta) > kModelEpsilon)) {
     return;

@@ -15,6 +15,15 @@ inline constexpr double kDefaultTimecodeLengthSeconds = 3600.0;
 // A shifted relative time in (-kShiftZeroSnapSeconds, 0) is stored as exactly 0.
 inline constexpr double kShiftZeroSnapSeconds = 1e-7;
 
+// Whether the model can hold an event at the absolute time once its timecode starts at `start`:
+// clamping its relative time to the time ceiling would move it.
+bool IsWithinTimeCeiling(double absoluteSeconds, double startSeconds);
+
+// Where an event at the absolute time lands once its time from `start` (at most the time) is put
+// on the model's 0.01 s grid: a widened end must reach that, not the time asked for, or a
+// rounded-up event lies past its timecode.
+double StoredAbsoluteEventTime(double absoluteSeconds, double startSeconds);
+
 // Adds delta to every region start and event position of the timecode; nothing for |delta| <=
 // 1e-9.
 void ShiftTimecodeLocalContent(Timecode& timecode, double delta);

@@ -169,6 +169,28 @@ TEST_F(EventCreationTest, CreateAtCursorWorksOnACopyAndWidensTheTimecode) {
   EXPECT_EQ(test::SnapshotModel(project_), before);
 }
 
+// Times off the 0.01 s grid past the end, as a frame-based entry or the edit cursor gives them:
+// the event is stored on the grid, and the widened timecode must still reach it.
+TEST_F(EventCreationTest, EventsCreatedPastTheEndStayInsideTheTimecode) {
+  for (const double position : {95.006, 90.0 + 2.0 / 30.0, 1209599.996}) {
+    SCOPED_TRACE(position);
+    ShowProject atCursor = project_;
+    ModelMutationContext cursorContext(atCursor, test::NumberedProductIds());
+    const Event* event = AddEventWithCue(atCursor, cursorContext, "track-3", position, "", 1);
+    ASSERT_NE(event, nullptr);
+    EXPECT_LE(atCursor.timecodes[0].offsetSeconds + event->positionSeconds,
+              atCursor.timecodes[0].endSeconds);
+
+    ShowProject series = project_;
+    ModelMutationContext seriesContext(series, test::NumberedProductIds());
+    const std::vector<std::string> ids =
+        AddEventsAtPositions(series, seriesContext, "track-3", {1, position}, "", {});
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_LE(series.timecodes[0].offsetSeconds + FindEvent(series, ids[1])->positionSeconds,
+              series.timecodes[0].endSeconds);
+  }
+}
+
 TEST_F(EventCreationTest, SeriesStepsAndRefusals) {
   EXPECT_EQ(AddedEventIntervalRefusal(0.005, 1), "");
   EXPECT_EQ(AddedEventIntervalRefusal(0.005, 2), "Event step must be at least 0.01 s");
