@@ -100,6 +100,23 @@ int PreviousBoundary(const std::string& text, int index) {
   return index <= 0 ? 0 : SnapToCharBoundary(text, index - 1);
 }
 
+enum class UndoStep { kNone, kEdit, kTyping, kDeleting };
+
+// What a change keeps for undo, taken before the caller widens the selection to delete.
+struct UndoMark {
+  UndoStep step = UndoStep::kEdit;
+  int selStart = 0;
+  int selEnd = 0;
+  bool continuesRun = false;
+};
+
+UndoMark MarkUndo(const EditState& e, UndoStep step) {
+  const bool run = step == UndoStep::kTyping || step == UndoStep::kDeleting;
+  return UndoMark{step, e.selStart, e.selEnd,
+                  run && e.canUndo && e.undoRun == static_cast<int>(step) &&
+                      e.selStart == e.selEnd && e.selEnd == e.runCaret};
+}
+
 int NextBoundary(const std::string& text, int index) {
   int size = static_cast<int>(text.size());
   if (index >= size) return size;
@@ -132,7 +149,8 @@ struct EditAccess {
   }
 
   // Replaces the selection; false when nothing changed.
-  static bool Replace(WindowSystem& system, HWND edit, std::string_view inserted) {
+  static bool Replace(WindowSystem& system, HWND edit, std::string_view inserted,
+                      const UndoMark& mark) {
     WindowSystem::Window* w = system.FindWindowObject(edit);
     if (!w || !w->edit) return false;
     EditState& e = *w->edit;
@@ -144,9 +162,34 @@ struct EditAccess {
     }
     int start = std::min(e.selStart, e.selEnd), end = std::max(e.selStart, e.selEnd);
     if (start == end && text.empty()) return false;
+    if (mark.step == UndoStep::kNone) {
+      e.canUndo = false;
+      e.undoText.clear();
+    } else if (!mark.continuesRun) {
+      e.canUndo = true;
+      e.undoText = e.text;
+      e.undoSelStart = mark.selStart;
+      e.undoSelEnd = mark.selEnd;
+    }
     e.text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
     e.selStart = e.selEnd = start + static_cast<int>(text.size());
+    e.undoRun = static_cast<int>(mark.step);
+    e.runCaret = e.selEnd;
     system.InvalidateWindow(*w, nullptr, false);
+    return true;
+  }
+
+  // Swaps the text with the one kept for undo, so that a second undo redoes.
+  static bool Undo(WindowSystem& system, HWND edit) {
+    WindowSystem::Window* w = system.FindWindowObject(edit);
+    if (!w || !w->edit || !w->edit->canUndo) return false;
+    EditState& e = *w->edit;
+    std::swap(e.text, e.undoText);
+    std::swap(e.selStart, e.undoSelStart);
+    std::swap(e.selEnd, e.undoSelEnd);
+    e.undoRun = 0;
+    system.InvalidateWindow(*w, nullptr, false);
+    NotifyChange(system, edit);
     return true;
   }
 
@@ -227,6 +270,9 @@ LRESULT EditWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       }
       e.text = std::move(text);
       e.selStart = e.selEnd = 0;
+      e.canUndo = false;
+      e.undoText.clear();
+      e.undoRun = 0;
       system->InvalidateWindow(*w, nullptr, false);
       EditAccess::NotifyChange(*system, handle);
       return TRUE;
@@ -275,39 +321,49 @@ LRESULT EditWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       system->InvalidateWindow(*w, nullptr, false);
       return 0;
     case EM_REPLACESEL:
-      if (EditAccess::Replace(*system, handle,
-                              lParam ? reinterpret_cast<const char*>(lParam) : "")) {
+      if (EditAccess::Replace(*system, handle, lParam ? reinterpret_cast<const char*>(lParam) : "",
+                              MarkUndo(e, wParam ? UndoStep::kEdit : UndoStep::kNone))) {
         EditAccess::NotifyChange(*system, handle);
       }
       return 0;
+    case EM_UNDO:
+      return EditAccess::Undo(*system, handle) ? TRUE : FALSE;
     case WM_CHAR: {
       if (e.readOnly) return 0;
       auto cp = static_cast<char32_t>(wParam);
       bool changed = false;
+      const UndoMark typing = MarkUndo(e, UndoStep::kTyping);
       if (cp == 8) {
+        const UndoMark mark = MarkUndo(e, UndoStep::kDeleting);
         if (e.selStart == e.selEnd) e.selStart = PreviousBoundary(e.text, e.selEnd);
-        changed = EditAccess::Replace(*system, handle, "");
+        changed = EditAccess::Replace(*system, handle, "", mark);
       } else if (cp == 3 || cp == 24) {  // Ctrl+C, Ctrl+X
         int start = std::min(e.selStart, e.selEnd), end = std::max(e.selStart, e.selEnd);
         if (start < end) {
           system->SetClipboardText(
               e.text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
-          if (cp == 24) changed = EditAccess::Replace(*system, handle, "");
+          if (cp == 24) {
+            changed = EditAccess::Replace(*system, handle, "", MarkUndo(e, UndoStep::kEdit));
+          }
         }
       } else if (cp == 22) {  // Ctrl+V
-        changed = EditAccess::Replace(*system, handle, system->ClipboardText());
+        changed = EditAccess::Replace(*system, handle, system->ClipboardText(),
+                                      MarkUndo(e, UndoStep::kEdit));
+      } else if (cp == 26) {  // Ctrl+Z
+        EditAccess::Undo(*system, handle);
+        return 0;
       } else if (cp == 1) {  // Ctrl+A
         e.selStart = 0;
         e.selEnd = static_cast<int>(e.text.size());
         system->InvalidateWindow(*w, nullptr, false);
       } else if (cp == U'\r') {
-        if (e.multiline) changed = EditAccess::Replace(*system, handle, "\r\n");
+        if (e.multiline) changed = EditAccess::Replace(*system, handle, "\r\n", typing);
       } else if (cp == U'\t') {
-        if (e.multiline) changed = EditAccess::Replace(*system, handle, "\t");
+        if (e.multiline) changed = EditAccess::Replace(*system, handle, "\t", typing);
       } else if (cp < 0x20 || cp == 0x7F || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
         return 0;  // control characters and surrogate halves never enter the text
       } else {
-        changed = EditAccess::Replace(*system, handle, EncodeUtf8(cp));
+        changed = EditAccess::Replace(*system, handle, EncodeUtf8(cp), typing);
       }
       if (changed) EditAccess::NotifyChange(*system, handle);
       return 0;
@@ -328,11 +384,15 @@ LRESULT EditWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
         case VK_END:
           caret = static_cast<int>(e.text.size());
           break;
-        case VK_DELETE:
+        case VK_DELETE: {
           if (e.readOnly) return 0;
+          const UndoMark mark = MarkUndo(e, UndoStep::kDeleting);
           if (e.selStart == e.selEnd) e.selEnd = NextBoundary(e.text, e.selEnd);
-          if (EditAccess::Replace(*system, handle, "")) EditAccess::NotifyChange(*system, handle);
+          if (EditAccess::Replace(*system, handle, "", mark)) {
+            EditAccess::NotifyChange(*system, handle);
+          }
           return 0;
+        }
         default:
           return 0;
       }

@@ -18,6 +18,15 @@ struct EditState {
   bool multiline = false;
   bool readOnly = false;
   EditLook look;  // as the extension's edit helpers set it
+  // One level of undo, as Win32 keeps it: the text and selection before the last change.
+  bool canUndo = false;
+  std::string undoText;
+  int undoSelStart = 0;
+  int undoSelEnd = 0;
+  // A run of typed characters or of deletions with the caret where the run left it is one
+  // change: 0 none, 1 typing, 2 deleting.
+  int undoRun = 0;
+  int runCaret = 0;
 };
 
 struct WindowSystem::Window {

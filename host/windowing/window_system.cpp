@@ -332,6 +332,12 @@ BOOL WindowSystem::ShowWindow(HWND handle, int command) {
   }
   Dispatch(window, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   if (show && !window->destroyed) InvalidateWindow(*window, nullptr, true);
+  // As in Win32, a hidden window does not keep the focus: it goes to the hidden window's parent,
+  // or nowhere for a top-level window.
+  if (!show && !window->destroyed && IsValidWindow(focus_) &&
+      (focus_ == handle || IsChild(handle, focus_))) {
+    SetFocus(IsValidWindow(window->parent) ? window->parent : nullptr);
+  }
   return was ? TRUE : FALSE;
 }
 

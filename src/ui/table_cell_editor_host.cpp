@@ -13,6 +13,7 @@ constexpr unsigned kEnterChar = '\r';
 constexpr unsigned kEscapeChar = 27;
 constexpr unsigned kTabChar = '\t';
 constexpr unsigned kBackspaceChar = 8;
+constexpr unsigned kUndoChar = 26;
 
 bool IsKeyDown(int key) { return (static_cast<unsigned short>(GetKeyState(key)) & 0x8000u) != 0; }
 
@@ -314,6 +315,17 @@ LRESULT TableCellEditorHost::HandleEditorMessage(HWND window, UINT message, WPAR
       const int key = static_cast<int>(wParam);
       const bool control = IsKeyDown(VK_CONTROL);
       const bool shift = IsKeyDown(VK_SHIFT);
+      if (control && key == 'Z') {
+        // The control undoes Control+Z's character too; swallowed, so that it does not redo.
+        swallowChar_ = kUndoChar;
+        const HWND target = multiLine ? ActiveTarget() : window;
+        // The undo's own change notice is reported once below, not through the owner as well.
+        notifying_ = true;
+        const LRESULT undone = SendMessage(target, EM_UNDO, 0, 0);
+        notifying_ = false;
+        if (undone != 0) ReportTextChanged();
+        return 0;
+      }
       if (control && key == 'A') {
         SendMessage(window, EM_SETSEL, 0, -1);
         return 0;

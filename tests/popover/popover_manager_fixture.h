@@ -27,6 +27,11 @@ inline LRESULT PopoverHostProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     g_hostManager->HandleNativeTextChanged(reinterpret_cast<HWND>(lParam));
     return 0;
   }
+  // Escape with the focus on the host reaches the popover, as the main window routes it.
+  if (message == WM_KEYDOWN && wParam == VK_ESCAPE && g_hostManager != nullptr &&
+      g_hostManager->HandleEscapeKey()) {
+    return 0;
+  }
   return DefWindowProc(window, message, wParam, lParam);
 }
 

@@ -484,6 +484,36 @@ TEST_F(PopoverManagerTest, EscapeEndsTheEditFirstAndKeepsTheText) {
   EXPECT_EQ(dismissed.back(), "fields:2");
 }
 
+TEST_F(PopoverManagerTest, KeysAfterAnEndedEditReachThePopoverNotTheHiddenEditor) {
+  PopoverOpenRequest request = Tracked("fields");
+  request.primitives = AddEventsLikeList();
+  request.submitButtonId = "add-events.add.single";
+  int submits = 0;
+  request.onFooterButton = [&](const std::string&, PopoverPrimitiveState&) {
+    ++submits;
+    return false;
+  };
+  for (const int endKey : {VK_RETURN, VK_ESCAPE}) {
+    SCOPED_TRACE(endKey);
+    ASSERT_TRUE(manager_.Open(request));
+    Paint();
+    ASSERT_TRUE(manager_.HandlePointerDown(
+        Inside(Part("add-events.single.cue", Part::kField, "add-events.single.cue.field"))));
+    ASSERT_TRUE(system_.Type("3").ok);
+    submits = 0;
+    ASSERT_TRUE(system_.Key(endKey).ok);
+    EXPECT_TRUE(manager_.ActiveEditKey().empty());
+    EXPECT_EQ(submits, endKey == VK_RETURN ? 1 : 0);
+    EXPECT_EQ(GetFocus(), host_);
+    // With no edit open, Enter presses nothing and Escape closes the popover.
+    ASSERT_TRUE(system_.Key(VK_RETURN).ok);
+    EXPECT_EQ(submits, endKey == VK_RETURN ? 1 : 0);
+    ASSERT_TRUE(system_.Key(VK_ESCAPE).ok);
+    EXPECT_FALSE(manager_.IsOpen());
+    EXPECT_EQ(dismissed.back(), "fields:2");
+  }
+}
+
 TEST_F(PopoverManagerTest, FocusMovingIntoTheOwnEditorKeepsThePopover) {
   PopoverOpenRequest request = Tracked("fields");
   request.primitives = AddEventsLikeList();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,33 @@ TEST_F(TableCellEditorHostTest, ShowingANewEditKeepsTheHandlersInstalledForIt) {
   calls = 0;
   Windows().Type("!");
   EXPECT_EQ(calls, 100);
+}
+
+TEST_F(TableCellEditorHostTest, ControlZUndoesAndRedoesAndReportsTheText) {
+  const windowing::Modifiers control{false, true, false};
+  const std::function<void(const char*)> shows[] = {
+      [this](const char* text) { ShowSingle(text); },
+      [this](const char* text) {
+        Editors().ShowMultilineEditor(RECT{10, 40, 310, 140}, text, 4, 4, 4, 4, 0, false, POINT{});
+        SendMessage(Editors().MultiLineEditor(), EM_SETSEL, 0, -1);
+      },
+  };
+  for (const auto& show : shows) {
+    std::vector<std::string> reported;
+    show("12.5");
+    Editors().SetTextChangedHandler([&](const std::string& text) { reported.push_back(text); });
+    Windows().Type("7");
+    reported.clear();
+    Windows().Key('Z', control);
+    EXPECT_EQ(Editors().CurrentText(), "12.5");
+    Windows().Key('Z', control);
+    EXPECT_EQ(Editors().CurrentText(), "7");
+    EXPECT_EQ(reported, (std::vector<std::string>{"12.5", "7"}));
+    show("fresh");
+    Windows().Key('Z', control);
+    EXPECT_EQ(Editors().CurrentText(), "fresh");
+    EXPECT_EQ(dock_->commits + dock_->cancels, 0);
+  }
 }
 
 TEST_F(TableCellEditorHostTest, ShiftEnterBreaksALineInTheNotesEditor) {

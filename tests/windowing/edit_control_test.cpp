@@ -115,6 +115,99 @@ TEST_F(EditControlTest, KeysMoveTheCaretAndClipboardKeysWork) {
   DeleteObject(font);
 }
 
+TEST_F(EditControlTest, UndoSwapsWithTheTextBeforeTheLastChange) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::string changed;
+    std::pair<int, int> changedSelection;
+    std::string undone;
+    std::pair<int, int> undoneSelection;
+  };
+  const auto type = [this](const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) SendMessage(edit_, WM_CHAR, *c, 0);
+  };
+  const Case cases[] = {
+      {"a typed run is one change", [&] { type("abc"); }, "abc", {3, 3}, "12", {0, 2}},
+      {"moving the caret ends the run",
+       [&] {
+         type("ab");
+         SendMessage(edit_, WM_KEYDOWN, VK_LEFT, 0);
+         type("c");
+       },
+       "acb",
+       {2, 2},
+       "ab",
+       {1, 1}},
+      {"backspaces",
+       [&] {
+         SendMessage(edit_, EM_SETSEL, 2, 2);
+         type("\b\b");
+       },
+       "",
+       {0, 0},
+       "12",
+       {2, 2}},
+      {"delete",
+       [&] {
+         SendMessage(edit_, EM_SETSEL, 0, 0);
+         SendMessage(edit_, WM_KEYDOWN, VK_DELETE, 0);
+       },
+       "2",
+       {0, 0},
+       "12",
+       {0, 0}},
+      {"cut", [&] { SendMessage(edit_, WM_CHAR, 24, 0); }, "", {0, 0}, "12", {0, 2}},
+      {"paste",
+       [&] {
+         system_.SetClipboardText("xy");
+         SendMessage(edit_, WM_CHAR, 22, 0);
+       },
+       "xy",
+       {2, 2},
+       "12",
+       {0, 2}},
+      {"replace that may be undone",
+       [&] { SendMessage(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("z")); },
+       "z",
+       {1, 1},
+       "12",
+       {0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetWindowText(edit_, "12");
+    SendMessage(edit_, EM_SETSEL, 0, -1);
+    c.change();
+    ASSERT_EQ(Text(edit_), c.changed);
+    WatchChanges();
+    changes_.clear();
+    EXPECT_EQ(SendMessage(edit_, EM_UNDO, 0, 0), TRUE);
+    EXPECT_EQ(Text(edit_), c.undone);
+    EXPECT_EQ(Selection(edit_), c.undoneSelection);
+    EXPECT_EQ(Changes(), (std::vector<std::string>{c.undone}));
+    SendMessage(edit_, EM_UNDO, 0, 0);  // a second undo redoes
+    EXPECT_EQ(Text(edit_), c.changed);
+    EXPECT_EQ(Selection(edit_), c.changedSelection);
+  }
+}
+
+TEST_F(EditControlTest, SettingTheTextOrAReplaceWithoutUndoLeavesNothingToUndo) {
+  SetFocus(edit_);
+  system_.Type("ab");
+  SetWindowText(edit_, "new");
+  EXPECT_EQ(SendMessage(edit_, EM_UNDO, 0, 0), FALSE);
+  EXPECT_EQ(Text(edit_), "new");
+  SendMessage(edit_, EM_SETSEL, 0, -1);
+  system_.Type("x");
+  SendMessage(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("y"));
+  EXPECT_EQ(SendMessage(edit_, EM_UNDO, 0, 0), FALSE);
+  EXPECT_EQ(Text(edit_), "xy");
+  system_.Type("z");
+  system_.Key('Z', vlt3::windowing::Modifiers{false, true, false});
+  EXPECT_EQ(Text(edit_), "xy");
+}
+
 TEST_F(EditControlTest, TheParentMayDestroyTheEditWhileItIsNotified) {
   Hook() = [this](HWND w, UINT m, WPARAM wp, LPARAM lp, LRESULT*) {
     if (w == parent_ && m == WM_COMMAND && HIWORD(wp) == EN_CHANGE) {

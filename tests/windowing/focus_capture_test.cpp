@@ -22,6 +22,43 @@ TEST_F(FocusCaptureTest, FocusMovesWithKillAndSetMessages) {
   EXPECT_EQ(GetFocus(), nullptr);
 }
 
+TEST_F(FocusCaptureTest, HidingTheFocusOrAnAncestorMovesTheFocusToTheHiddenWindowsParent) {
+  struct Case {
+    const char* name;
+    int hidden;  // 0 top, 1 middle, 2 leaf, 3 the leaf's sibling
+    bool byPosition;
+    int focus;  // -1 none
+  };
+  const Case cases[] = {
+      {"the focus window", 2, false, 1},      {"the focus window by position", 2, true, 1},
+      {"an ancestor", 1, false, 0},           {"an ancestor by position", 1, true, 0},
+      {"a top-level ancestor", 0, false, -1}, {"a sibling", 3, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = MakeTop(0, 0, 100, 100);
+    HWND middle = MakeChild(top, 1, 0, 0, 50, 50);
+    HWND leaf = MakeChild(middle, 2, 0, 0, 10, 10);
+    HWND sibling = MakeChild(middle, 3, 20, 0, 10, 10);
+    const HWND windows[] = {top, middle, leaf, sibling};
+    SetFocus(leaf);
+    SeenMessages().clear();
+    if (c.byPosition) {
+      SetWindowPos(windows[c.hidden], nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_HIDEWINDOW);
+    } else {
+      ShowWindow(windows[c.hidden], SW_HIDE);
+    }
+    const HWND expected = c.focus < 0 ? nullptr : windows[c.focus];
+    EXPECT_EQ(GetFocus(), expected);
+    EXPECT_EQ(Count(leaf, WM_KILLFOCUS), expected == leaf ? 0 : 1);
+    if (expected != nullptr && expected != leaf) {
+      EXPECT_EQ(Count(expected, WM_SETFOCUS), 1);
+    }
+    DestroyWindow(top);
+  }
+}
+
 TEST_F(FocusCaptureTest, CaptureTakesTheMouseAndItsLossIsAnnounced) {
   HWND top = MakeTop(0, 0, 200, 200);
   HWND a = MakeChild(top, 1, 0, 0, 50, 50);
