@@ -48,12 +48,32 @@ bool TryGetEntityKind(const NavigatorNode& node, SelectionEntityKind& kind) {
   }
 }
 
+// Rows are built at paint; by the click the console, an undo or a reload may have taken the
+// record away, and selecting it would leave an id that names nothing.
+bool NodeRecordExists(const ShowProject& project, const NavigatorNode& node) {
+  switch (node.kind) {
+    case 1:
+      return FindTrack(project, node.trackId) != nullptr;
+    case 2:
+      return FindTimecode(project, node.timecodeId) != nullptr;
+    case 3:
+      if (!node.markerRegionId.empty()) {
+        return FindNativeMarkerRegion(project, node.markerRegionId) != nullptr;
+      }
+      if (!node.regionId.empty()) return FindTimeRange(project, node.regionId) != nullptr;
+      return FindTimecode(project, node.timecodeId) != nullptr;
+    default:
+      return true;
+  }
+}
+
 NavigatorCreateResult FromModel(const ModelCreateResult& r) { return {r.created, r.id, r.message}; }
 
 }  // namespace
 
 NavigatorSelectionResult ApplyNavigatorSelection(ShowProject& project, SelectionModel& selection,
                                                  const NavigatorNode& node, TableView current) {
+  if (!NodeRecordExists(project, node)) return {false, current};
   switch (node.kind) {
     case 1: {
       const SelectionIdSet& tracks = selection.SelectedIds(SelectionEntityKind::kTrack);
@@ -94,6 +114,7 @@ NavigatorSelectionResult ApplyNavigatorSelectionRequest(ShowProject& project,
                                                         SelectionModel& selection,
                                                         const NavigatorSelectionRequest& request) {
   const NavigatorNode& node = request.node;
+  if (!NodeRecordExists(project, node)) return {false, request.currentView};
   const bool modified = request.toggle || request.range;
   if (!modified && node.kind == 1 &&
       selection.Contains(SelectionEntityKind::kTrack, node.trackId)) {
@@ -109,7 +130,7 @@ NavigatorSelectionResult ApplyNavigatorSelectionRequest(ShowProject& project,
   for (const NavigatorNode& visible : request.visibleNodes) {
     SelectionEntityKind visibleKind = SelectionEntityKind::kTrack;
     if (visible.kind != node.kind || !TryGetEntityKind(visible, visibleKind) ||
-        visibleKind != kind) {
+        visibleKind != kind || !NodeRecordExists(project, visible)) {
       continue;
     }
     std::string id = NodeSelectionId(visible);
