@@ -1,6 +1,7 @@
 #include "views/navigator_actions.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "model/active_entities.h"
 #include "model/model_lookups.h"
@@ -127,6 +128,7 @@ NavigatorSelectionResult ApplyNavigatorSelectionRequest(ShowProject& project,
   // Rows of one navigator kind may stand for two selection kinds (regions and native
   // markers/regions); only the clicked row's own kind is a candidate.
   std::vector<std::string> candidates;
+  std::unordered_set<std::string> seen;
   for (const NavigatorNode& visible : request.visibleNodes) {
     SelectionEntityKind visibleKind = SelectionEntityKind::kTrack;
     if (visible.kind != node.kind || !TryGetEntityKind(visible, visibleKind) ||
@@ -134,7 +136,11 @@ NavigatorSelectionResult ApplyNavigatorSelectionRequest(ShowProject& project,
       continue;
     }
     std::string id = NodeSelectionId(visible);
-    if (!id.empty()) candidates.push_back(std::move(id));
+    if (id.empty()) continue;
+    // The active timecode shows in its header and tracks section before its place in the
+    // timecode list; its place in the list is what a range spans.
+    if (!seen.insert(id).second) std::erase(candidates, id);
+    candidates.push_back(std::move(id));
   }
   if (candidates.empty()) {
     return ApplyNavigatorSelection(project, selection, node, request.currentView);

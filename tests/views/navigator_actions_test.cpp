@@ -374,6 +374,42 @@ TEST_F(NavigatorActionsTest, ClicksOnRowsWhoseRecordVanishedChangeNothing) {
   EXPECT_EQ(show_.selection.SelectedIds(K::kTrack), (SelectionIdSet{"trA", "trB", "trE"}));
 }
 
+// The active timecode shows in its header and tracks section as well as in the timecode list;
+// a range over the list follows the list's order.
+TEST_F(NavigatorActionsTest, TimecodeRangesFollowTheTimecodeList) {
+  struct Case {
+    const char* name;
+    std::string anchor;
+    NavigatorNode node;
+    SelectionIdSet after;
+  };
+  const Case cases[] = {
+      {"from the active timecode down the list", "tc1", TimecodeNode("tc3"), {"tc1", "tc2", "tc3"}},
+      {"from the list up to the header", "tc3", TimecodeNode("tc1"), {"tc1", "tc2", "tc3"}},
+      {"across the active timecode", "tc0", TimecodeNode("tc2"), {"tc0", "tc1", "tc2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (const char* id : {"tc0", "tc3"}) {
+      Timecode timecode;
+      timecode.id = id;
+      timecode.name = id;
+      show_.timecodes.push_back(timecode);
+    }
+    SelectionModel& selection = show_.selection;
+    SetActiveTimecode(show_, selection, "tc1");
+    selection.SelectTimecodes({c.anchor}, c.anchor, c.anchor);
+    const std::vector<NavigatorNode> visible = {
+        TimecodeNode("tc1"), TimecodeNode("tc1"), TrackNode("trA"),    TrackNode("trB"),
+        TimecodeNode("tc0"), TimecodeNode("tc1"), TimecodeNode("tc2"), TimecodeNode("tc3")};
+    NavigatorSelectionRequest request{c.node, false, true, visible, TableView::kEvents};
+    EXPECT_TRUE(ApplyNavigatorSelectionRequest(show_, selection, request).changed);
+    EXPECT_EQ(selection.SelectedIds(SelectionEntityKind::kTimecode), c.after);
+    EXPECT_TRUE(test::CheckModelInvariants(show_));
+  }
+}
+
 TEST_F(NavigatorActionsTest, StateActionsReportWhatTheyDid) {
   struct Case {
     NavigatorNode node;
