@@ -1,6 +1,7 @@
 #include "views/navigator_actions.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "model/active_entities.h"
 #include "model/model_lookups.h"
@@ -48,12 +49,32 @@ bool TryGetEntityKind(const NavigatorNode& node, SelectionEntityKind& kind) {
   }
 }
 
+// Rows are built at paint; by the click the console, an undo or a reload may have taken the
+// record away, and selecting it would leave an id that names nothing.
+bool NodeRecordExists(const ShowProject& project, const NavigatorNode& node) {
+  switch (node.kind) {
+    case 1:
+      return FindTrack(project, node.trackId) != nullptr;
+    case 2:
+      return FindTimecode(project, node.timecodeId) != nullptr;
+    case 3:
+      if (!node.markerRegionId.empty()) {
+        return FindNativeMarkerRegion(project, node.markerRegionId) != nullptr;
+      }
+      if (!node.regionId.empty()) return FindTimeRange(project, node.regionId) != nullptr;
+      return FindTimecode(project, node.timecodeId) != nullptr;
+    default:
+      return true;
+  }
+}
+
 NavigatorCreateResult FromModel(const ModelCreateResult& r) { return {r.created, r.id, r.message}; }
 
 }  // namespace
 
 NavigatorSelectionResult ApplyNavigatorSelection(ShowProject& project, SelectionModel& selection,
                                                  const NavigatorNode& node, TableView current) {
+  if (!NodeRecordExists(project, node)) return {false, current};
   switch (node.kind) {
     case 1: {
       const SelectionIdSet& tracks = selection.SelectedIds(SelectionEntityKind::kTrack);
@@ -94,6 +115,7 @@ NavigatorSelectionResult ApplyNavigatorSelectionRequest(ShowProject& project,
                                                         SelectionModel& selection,
                                                         const NavigatorSelectionRequest& request) {
   const NavigatorNode& node = request.node;
+  if (!NodeRecordExists(project, node)) return {false, request.currentView};
   const bool modified = request.toggle || request.range;
   if (!modified && node.kind == 1 &&
       selection.Contains(SelectionEntityKind::kTrack, node.trackId)) {
@@ -106,14 +128,19 @@ NavigatorSelectionResult ApplyNavigatorSelectionRequest(ShowProject& project,
   // Rows of one navigator kind may stand for two selection kinds (regions and native
   // markers/regions); only the clicked row's own kind is a candidate.
   std::vector<std::string> candidates;
+  std::unordered_set<std::string> seen;
   for (const NavigatorNode& visible : request.visibleNodes) {
     SelectionEntityKind visibleKind = SelectionEntityKind::kTrack;
     if (visible.kind != node.kind || !TryGetEntityKind(visible, visibleKind) ||
-        visibleKind != kind) {
+        visibleKind != kind || !NodeRecordExists(project, visible)) {
       continue;
     }
     std::string id = NodeSelectionId(visible);
-    if (!id.empty()) candidates.push_back(std::move(id));
+    if (id.empty()) continue;
+    // The active timecode shows in its header and tracks section before its place in the
+    // timecode list; its place in the list is what a range spans.
+    if (!seen.insert(id).second) std::erase(candidates, id);
+    candidates.push_back(std::move(id));
   }
   if (candidates.empty()) {
     return ApplyNavigatorSelection(project, selection, node, request.currentView);

@@ -315,6 +315,101 @@ TEST_F(NavigatorActionsTest, SelectingMarkersAndSecondTimecodes) {
   EXPECT_TRUE(test::CheckModelInvariants(show_));
 }
 
+// The rows were built before the console, an undo or a reload took records away: a click on
+// such a row leaves the whole selection as it was, and a range over one skips it.
+TEST_F(NavigatorActionsTest, ClicksOnRowsWhoseRecordVanishedChangeNothing) {
+  using K = SelectionEntityKind;
+  const NavigatorNode nativeNode{3, "tc1", "", "", "nr1"};
+  std::vector<NavigatorNode> visible = visible_;
+  visible.push_back(nativeNode);
+  struct Case {
+    const char* name;
+    NavigatorNode node;
+    bool toggle;
+    bool range;
+  };
+  const Case cases[] = {
+      {"plain click on a deleted track", TrackNode("trD"), false, false},
+      {"toggle on a deleted track", TrackNode("trD"), true, false},
+      {"range to a deleted track", TrackNode("trD"), false, true},
+      {"plain click on a deleted region", RegionNode("rg2"), false, false},
+      {"toggle on a deleted region", RegionNode("rg2"), true, false},
+      {"plain click on a deleted native region", nativeNode, false, false},
+      {"toggle on a deleted native region", nativeNode, true, false},
+      {"plain click on a deleted timecode", TimecodeNode("tc2"), false, false},
+      {"toggle on a deleted timecode", TimecodeNode("tc2"), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SelectionModel& selection = show_.selection;
+    SetActiveTrack(show_, selection, "trA");
+    selection.SelectTracks({"trA", "trB"}, "trA", "trA");
+    selection.SelectRegions({"rg1"}, "rg1", "rg1");
+    selection.SelectMarkerRegions({"nm1"}, "nm1", "nm1");
+    const SelectionModel before = selection;
+    std::erase_if(show_.timecodes[0].tracks, [](const auto& t) { return t.id == "trD"; });
+    std::erase_if(show_.timecodes[0].ranges, [](const auto& r) { return r.id == "rg2"; });
+    std::erase_if(show_.native_marker_regions, [](const auto& n) { return n.id == "nr1"; });
+    std::erase_if(show_.timecodes, [](const auto& t) { return t.id == "tc2"; });
+    NavigatorSelectionRequest request{c.node, c.toggle, c.range, visible, TableView::kCues};
+    const NavigatorSelectionResult result =
+        ApplyNavigatorSelectionRequest(show_, selection, request);
+    EXPECT_FALSE(result.changed);
+    EXPECT_EQ(result.view, TableView::kCues);
+    for (std::size_t k = 0; k < kSelectionEntityKindCount; ++k) {
+      const K kind = static_cast<K>(k);
+      SCOPED_TRACE(k);
+      EXPECT_EQ(selection.SelectedIds(kind), before.SelectedIds(kind));
+      EXPECT_EQ(selection.PrimaryId(kind), before.PrimaryId(kind));
+      EXPECT_EQ(selection.AnchorId(kind), before.AnchorId(kind));
+    }
+  }
+
+  SetUp();
+  SetActiveTrack(show_, show_.selection, "trA");
+  std::erase_if(show_.timecodes[0].tracks, [](const auto& t) { return t.id == "trD"; });
+  NavigatorSelectionRequest request{TrackNode("trE"), false, true, visible_, TableView::kEvents};
+  EXPECT_TRUE(ApplyNavigatorSelectionRequest(show_, show_.selection, request).changed);
+  EXPECT_EQ(show_.selection.SelectedIds(K::kTrack), (SelectionIdSet{"trA", "trB", "trE"}));
+}
+
+// The active timecode shows in its header and tracks section as well as in the timecode list;
+// a range over the list follows the list's order.
+TEST_F(NavigatorActionsTest, TimecodeRangesFollowTheTimecodeList) {
+  struct Case {
+    const char* name;
+    std::string anchor;
+    NavigatorNode node;
+    SelectionIdSet after;
+  };
+  const Case cases[] = {
+      {"from the active timecode down the list", "tc1", TimecodeNode("tc3"), {"tc1", "tc2", "tc3"}},
+      {"from the list up to the header", "tc3", TimecodeNode("tc1"), {"tc1", "tc2", "tc3"}},
+      {"across the active timecode", "tc0", TimecodeNode("tc2"), {"tc0", "tc1", "tc2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (const char* id : {"tc0", "tc3"}) {
+      Timecode timecode;
+      timecode.id = id;
+      timecode.name = id;
+      show_.timecodes.push_back(timecode);
+    }
+    SelectionModel& selection = show_.selection;
+    SetActiveTimecode(show_, selection, "tc1");
+    selection.SelectTimecodes({c.anchor}, c.anchor, c.anchor);
+    const std::vector<NavigatorNode> visible = {
+        TimecodeNode("tc1"), TimecodeNode("tc1"), TrackNode("trA"),    TrackNode("trB"),
+        TimecodeNode("tc0"), TimecodeNode("tc1"), TimecodeNode("tc2"), TimecodeNode("tc3")};
+    NavigatorSelectionRequest request{c.node, false, true, visible, TableView::kEvents};
+    EXPECT_TRUE(ApplyNavigatorSelectionRequest(show_, selection, request).changed);
+    EXPECT_EQ(selection.SelectedIds(SelectionEntityKind::kTimecode), c.after);
+    EXPECT_TRUE(test::CheckModelInvariants(show_));
+  }
+}
+
 TEST_F(NavigatorActionsTest, StateActionsReportWhatTheyDid) {
   struct Case {
     NavigatorNode node;
