@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,124 @@ TEST(ProductIdentityIndexTest, CopiesAreIndependent) {
   ASSERT_TRUE(id.has_value());
   EXPECT_EQ(context.Find(*id), nullptr);
   EXPECT_NE(trial.Find(*id), nullptr);
+}
+
+// Random inserts and removals at every level, each reported as the model's operations report
+// them; afterwards every object is found through the index exactly where a search finds it.
+TEST(ProductIdentityIndexTest, LookupsFollowRandomInsertsAndRemovals) {
+  std::mt19937 engine(1215);
+  const auto roll = [&engine](std::size_t sides) {
+    return static_cast<std::size_t>(
+        std::uniform_int_distribution<std::size_t>(0, sides - 1)(engine));
+  };
+  auto counter = std::make_shared<long>(0);
+  ProductIdGenerator generator = [counter]() -> std::optional<std::string> {
+    std::string digits = std::to_string(++*counter);
+    return "Q" + std::string(21 - digits.size(), '0') + digits;
+  };
+  for (int round = 0; round < 40; ++round) {
+    ShowProject project = SampleProject();
+    ModelMutationContext context(project, generator);
+    for (int step = 0; step < 60; ++step) {
+      const std::size_t op = roll(10);
+      if (op == 0) {
+        const std::optional<std::string> id = context.ReserveProductId(kTimecode, "");
+        ASSERT_TRUE(id);
+        const std::size_t at = roll(project.timecodes.size() + 1);
+        project.timecodes.insert(project.timecodes.begin() + static_cast<std::ptrdiff_t>(at),
+                                 Timecode{.id = *id});
+        ASSERT_TRUE(context.MarkCreated(project, *id, kTimecode, ""));
+      } else if (op == 1) {
+        const std::optional<std::string> id = context.ReserveProductId(kSequence, "");
+        ASSERT_TRUE(id);
+        const std::size_t at = roll(project.sequences.size() + 1);
+        project.sequences.insert(project.sequences.begin() + static_cast<std::ptrdiff_t>(at),
+                                 Sequence{.id = *id});
+        ASSERT_TRUE(context.MarkCreated(project, *id, kSequence, ""));
+      } else if ((op == 2 || op == 3) && !project.timecodes.empty()) {
+        // A new track with two new events, reserved in one batch.
+        Timecode& timecode = project.timecodes[roll(project.timecodes.size())];
+        const std::optional<std::vector<std::string>> ids = context.ReserveProductIds(
+            {{kTrack, timecode.id, {}}, {kEvent, "", 0}, {kEvent, "", 0}});
+        ASSERT_TRUE(ids);
+        TimecodeTrack track{.id = (*ids)[0]};
+        track.events.push_back(Event{.id = (*ids)[1]});
+        track.events.push_back(Event{.id = (*ids)[2]});
+        const std::size_t at = roll(timecode.tracks.size() + 1);
+        timecode.tracks.insert(timecode.tracks.begin() + static_cast<std::ptrdiff_t>(at), track);
+        ASSERT_TRUE(context.MarkCreated(project, (*ids)[0], kTrack, timecode.id));
+        ASSERT_TRUE(context.MarkCreated(project, (*ids)[1], kEvent, (*ids)[0]));
+        ASSERT_TRUE(context.MarkCreated(project, (*ids)[2], kEvent, (*ids)[0]));
+      } else if ((op == 4 || op == 5) && project.CountTracks() > 0) {
+        std::vector<TimecodeTrack*> tracks;
+        for (Timecode& timecode : project.timecodes) {
+          for (TimecodeTrack& track : timecode.tracks) {
+            tracks.push_back(&track);
+          }
+        }
+        TimecodeTrack& track = *tracks[roll(tracks.size())];
+        const std::optional<std::string> id = context.ReserveProductId(kEvent, track.id);
+        ASSERT_TRUE(id);
+        const std::size_t at = roll(track.events.size() + 1);
+        track.events.insert(track.events.begin() + static_cast<std::ptrdiff_t>(at),
+                            Event{.id = *id});
+        ASSERT_TRUE(context.MarkCreated(project, *id, kEvent, track.id));
+      } else if (op == 6 && !project.sequences.empty()) {
+        Sequence& sequence = project.sequences[roll(project.sequences.size())];
+        const std::optional<std::string> id = context.ReserveProductId(kCue, sequence.id);
+        ASSERT_TRUE(id);
+        const std::size_t at = roll(sequence.cues.size() + 1);
+        sequence.cues.insert(sequence.cues.begin() + static_cast<std::ptrdiff_t>(at),
+                             Cue{.id = *id});
+        ASSERT_TRUE(context.MarkCreated(project, *id, kCue, sequence.id));
+      } else if (op == 7 && !project.timecodes.empty()) {
+        const std::size_t at = roll(project.timecodes.size());
+        const Timecode removed = project.timecodes[at];
+        project.timecodes.erase(project.timecodes.begin() + static_cast<std::ptrdiff_t>(at));
+        for (const TimecodeTrack& track : removed.tracks) {
+          for (const Event& event : track.events) {
+            ASSERT_TRUE(context.MarkDeleted(project, event.id, kEvent, track.id));
+          }
+          ASSERT_TRUE(context.MarkDeleted(project, track.id, kTrack, removed.id));
+        }
+        ASSERT_TRUE(context.MarkDeleted(project, removed.id, kTimecode, ""));
+      } else if (op == 8 && project.CountEvents() > 0) {
+        for (Timecode& timecode : project.timecodes) {
+          for (TimecodeTrack& track : timecode.tracks) {
+            if (!track.events.empty() && roll(2) == 0) {
+              const std::size_t at = roll(track.events.size());
+              const std::string id = track.events[at].id;
+              track.events.erase(track.events.begin() + static_cast<std::ptrdiff_t>(at));
+              ASSERT_TRUE(context.MarkDeleted(project, id, kEvent, track.id));
+            }
+          }
+        }
+      } else if (op == 9 && !project.sequences.empty()) {
+        const std::size_t at = roll(project.sequences.size());
+        const Sequence removed = project.sequences[at];
+        project.sequences.erase(project.sequences.begin() + static_cast<std::ptrdiff_t>(at));
+        for (const Cue& cue : removed.cues) {
+          ASSERT_TRUE(context.MarkDeleted(project, cue.id, kCue, removed.id));
+        }
+        ASSERT_TRUE(context.MarkDeleted(project, removed.id, kSequence, ""));
+      }
+      for (const Timecode& timecode : project.timecodes) {
+        ASSERT_EQ(FindTimecode(project, context, timecode.id), &timecode);
+        for (const TimecodeTrack& track : timecode.tracks) {
+          ASSERT_EQ(FindTrack(project, context, track.id), &track);
+          for (const Event& event : track.events) {
+            ASSERT_EQ(FindEvent(project, context, event.id), &event);
+          }
+        }
+      }
+      for (const Sequence& sequence : project.sequences) {
+        ASSERT_EQ(FindSequence(project, context, sequence.id), &sequence);
+        for (const Cue& cue : sequence.cues) {
+          ASSERT_EQ(FindCue(project, context, cue.id), &cue);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
