@@ -354,9 +354,8 @@ class PieceTable {
 // Resolves the native regions of one timecode's events against its memberships.
 class TimecodeRegionResolver {
  public:
-  TimecodeRegionResolver(const EntryIndex& entries, const Timecode& timecode,
-                         double nativeTimeOffset)
-      : entries_(entries), timecode_(timecode), nativeTimeOffset_(nativeTimeOffset) {
+  TimecodeRegionResolver(const EntryIndex& entries, const Timecode& timecode)
+      : entries_(entries), timecode_(timecode) {
     for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
       if (!memberIds_.insert(membership.nativeMarkerRegionId).second) {
         continue;  // a repeated membership walks the same entry again and changes nothing
@@ -371,9 +370,8 @@ class TimecodeRegionResolver {
   // The regions that can hold an event, in membership order.
   const std::vector<const NativeMarkerRegion*>& Candidates() const { return candidates_; }
 
-  // On REAPER's timeline, where the entries lie.
   double TimeOf(const Event& event) const {
-    return (timecode_.offsetSeconds + event.positionSeconds) - nativeTimeOffset_;
+    return timecode_.offsetSeconds + event.positionSeconds;
   }
 
   const NativeMarkerRegion* ResolveOne(const Event& event) const {
@@ -435,7 +433,6 @@ class TimecodeRegionResolver {
 
   const EntryIndex& entries_;
   const Timecode& timecode_;
-  double nativeTimeOffset_;
   IdSet memberIds_;
   std::vector<const NativeMarkerRegion*> candidates_;
 };
@@ -544,9 +541,8 @@ void PrefetchEvent([[maybe_unused]] const Event& event) {
 // for some events ahead; the loop makes no call and writes no memory, so that the table and the
 // extent stay in registers.
 std::size_t PassHeldEvents(const std::vector<Event>& events, std::size_t first, double offset,
-                           double nativeTimeOffset, const PieceTable& table,
-                           const std::vector<std::string_view>& pieceIds, double& low,
-                           double& high) {
+                           const PieceTable& table, const std::vector<std::string_view>& pieceIds,
+                           double& low, double& high) {
   constexpr std::size_t kPrefetchAhead = 16;
   double passedLow = low;
   double passedHigh = high;
@@ -557,7 +553,7 @@ std::size_t PassHeldEvents(const std::vector<Event>& events, std::size_t first, 
     }
     const double time = offset + events[e].positionSeconds;
     if (!std::isfinite(time) ||
-        !IsSameText(events[e].nativeRegionId, pieceIds[table.PieceOf(time - nativeTimeOffset)])) {
+        !IsSameText(events[e].nativeRegionId, pieceIds[table.PieceOf(time)])) {
       break;
     }
     passedLow = std::min(passedLow, time);
@@ -615,7 +611,7 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
     hi = std::max(hi, boundsTime(component->end));
   }
 
-  const TimecodeRegionResolver resolver(entries, timecode, nativeTimeOffset);
+  const TimecodeRegionResolver resolver(entries, timecode);
   const PieceTable table(resolver.Candidates());
   const std::size_t eventCount = CountTimecodeEvents(timecode);
   // With no more pieces than events, folding every piece up front costs no more than folding
@@ -660,8 +656,7 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
     const std::vector<Event>& events = track.events;
     for (std::size_t e = 0; e < events.size(); ++e) {
       if (slot + e < firstUnheld) {
-        e = PassHeldEvents(events, e, offset, nativeTimeOffset, table, pieceIds, contentLow,
-                           contentHigh);
+        e = PassHeldEvents(events, e, offset, table, pieceIds, contentLow, contentHigh);
         if (e == events.size()) {
           break;
         }
@@ -671,7 +666,7 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
       if (std::isfinite(time)) {
         include(time, time);
       }
-      const std::size_t piece = table.PieceOf(time - nativeTimeOffset);
+      const std::size_t piece = table.PieceOf(time);
       if (slot + e < firstUnheld) {
         // No piece holds its time, or its stored id is not its piece's: it keeps the id only
         // while its stored region still holds it.
@@ -721,7 +716,7 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
 bool RefreshMemberships(ShowProject& project, const EntryIndex& entries) {
   bool changed = false;
   for (Timecode& timecode : project.timecodes) {
-    const TimecodeRegionResolver resolver(entries, timecode, project.native_time_offset_seconds);
+    const TimecodeRegionResolver resolver(entries, timecode);
     const PieceTable table(resolver.Candidates());
     const auto byTime = table.AnswersForEvents(resolver.FindEventPieces(table));
     changed = StoreResolvedRegions(timecode, resolver, byTime) || changed;
@@ -802,8 +797,7 @@ std::optional<std::pair<double, double>> NativeExtentInTimecodeBase(const Native
 const NativeMarkerRegion* ResolveEventNativeRegion(const ShowProject& project,
                                                    const Timecode& timecode, const Event& event) {
   const EntryIndex entries(project);
-  return TimecodeRegionResolver(entries, timecode, project.native_time_offset_seconds)
-      .ResolveOne(event);
+  return TimecodeRegionResolver(entries, timecode).ResolveOne(event);
 }
 
 std::size_t CountEventsResolvedToNativeRegion(const ShowProject& project, const Timecode& timecode,
@@ -812,7 +806,7 @@ std::size_t CountEventsResolvedToNativeRegion(const ShowProject& project, const 
     return 0;
   }
   const EntryIndex entries(project);
-  const TimecodeRegionResolver resolver(entries, timecode, project.native_time_offset_seconds);
+  const TimecodeRegionResolver resolver(entries, timecode);
   const PieceTable table(resolver.Candidates());
   const auto byTime = table.AnswersForEvents(resolver.FindEventPieces(table));
   std::size_t count = 0;

@@ -696,8 +696,6 @@ bool ProjectStateCodec::Deserialize(std::string_view text, ShowProject& project,
                                     std::string& status) {
   StateTextReader reader(text);
   std::string error;
-  // The events' native regions are settled on the caller's timeline.
-  reader.Fresh().native_time_offset_seconds = project.native_time_offset_seconds;
   if (!reader.Read(text, error) ||
       !ValidateLoadedProjectModel(reader.Fresh(), reader.Seen(), reader.Entities(), error)) {
     status = std::move(error);

@@ -234,7 +234,7 @@ bool CheckNativeMarkerRegions(const ShowProject& project, LoadIndex& index, std:
 // `trackSequence` is the index of the track's sequence, null for none. The reader refused an
 // empty or unsupported token, a malformed hint, a hint beside a cue id and cue data on a token
 // that cannot target a cue; a token is stored as its canonical token.
-bool CheckEvent(const ShowProject& project, const TimecodeTrack& track,
+bool CheckEvent(const ShowProject& project, const Timecode& timecode, const TimecodeTrack& track,
                 const std::size_t* trackSequence, const Event& event,
                 const TextIdIndex<bool>& memberships, LoadIndex& index, std::string& error) {
   if (!CheckEntityId(index, event.id, "Project model has event with empty id", error)) {
@@ -272,8 +272,10 @@ bool CheckEvent(const ShowProject& project, const TimecodeTrack& track,
         !memberships.Contains(event.nativeRegionId)) {
       return Fail(error, "Project model has event with missing native region");
     }
-    // Whether the region still holds the event needs REAPER's project time offset, which the
-    // text does not carry: the refresh after the checks settles it.
+    if (!NativeMarkerRegionContainsAbsoluteTime(*region,
+                                                timecode.offsetSeconds + event.positionSeconds)) {
+      return Fail(error, "Project model has stale event native region membership");
+    }
   }
   if (!IsOptionalTimeValue(event.fadeOverwrite)) {
     return Fail(error, "Project model has invalid event fade override");
@@ -284,7 +286,7 @@ bool CheckEvent(const ShowProject& project, const TimecodeTrack& track,
 
 // A hint only waits for a cue of its own track's sequence; the others are dropped as the events
 // are checked. The reader refused an empty or unsupported default token.
-bool CheckTrack(const ShowProject& project, TimecodeTrack& track,
+bool CheckTrack(const ShowProject& project, const Timecode& timecode, TimecodeTrack& track,
                 const TextIdIndex<bool>& memberships, LoadIndex& index, std::string& error) {
   if (!CheckEntityId(index, track.id, "Project model has track with empty id", error)) {
     return false;
@@ -310,7 +312,7 @@ bool CheckTrack(const ShowProject& project, TimecodeTrack& track,
         (track.sequenceId.empty() || event.cue_target_hint->sequenceId != track.sequenceId)) {
       event.cue_target_hint.reset();
     }
-    if (!CheckEvent(project, track, trackSequence, event, memberships, index, error)) {
+    if (!CheckEvent(project, timecode, track, trackSequence, event, memberships, index, error)) {
       return false;
     }
   }
@@ -370,7 +372,7 @@ bool CheckTimecodes(ShowProject& project, LoadIndex& index, std::string& error) 
       }
     }
     for (TimecodeTrack& track : timecode.tracks) {
-      if (!CheckTrack(project, track, memberships, index, error)) return false;
+      if (!CheckTrack(project, timecode, track, memberships, index, error)) return false;
     }
   }
   return true;

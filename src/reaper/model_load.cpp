@@ -299,11 +299,6 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   ReaProject* project = ResolveProjectHandle(requested);
   ShowProject candidate = live;
   const NativeMarkerRegionGuidSet liveProjectionGuids = CollectEventProjectionNativeGuids(live);
-  // The marker and time offset reads go to the current project only.
-  const bool readsReaper = IsCurrentProject(requested);
-  // Before the stored events' native regions are settled, and before anything compares
-  // REAPER's markers with the timecodes.
-  if (readsReaper) candidate.native_time_offset_seconds = GetProjectStartOffset(false, 0.0);
 
   std::string loadStatus;
   bool noStoredModel = false;
@@ -363,7 +358,9 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   }
 
   ShowProject& loaded = candidate;
-  // Again: a project without a stored model starts from an empty one.
+  // The marker and time offset reads go to the current project only.
+  const bool readsReaper = IsCurrentProject(requested);
+  // Before anything compares REAPER's markers with the timecodes.
   if (readsReaper) loaded.native_time_offset_seconds = GetProjectStartOffset(false, 0.0);
   const bool markerApi = readsReaper && IsNativeMarkerRegionApiAvailable();
   bool allRead = false;

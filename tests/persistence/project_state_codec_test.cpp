@@ -365,34 +365,6 @@ TEST(ProjectStateCodecTest, ProjectionOffSurvivesSaveAndReload) {
             EventProjectionMode::kMarkersAndRegions);
 }
 
-// An event's native region is where the event and the region meet on REAPER's timeline, past
-// the project time offset that the text does not carry: a reload settles it on the caller's
-// timeline and refuses nothing on another.
-TEST(ProjectStateCodecTest, EventNativeRegionsReloadUnderAProjectTimeOffset) {
-  ShowProject project = ShowProject::CreateEmpty();
-  project.native_time_offset_seconds = 3600;
-  Timecode& timecode = test::AddTimecode(project, "tc-1", 3600, 7200);
-  test::AddEvent(test::AddTrack(timecode, "track-1"), "evt-1", 45);  // at 3645
-  project.native_marker_regions.push_back(test::StoredRegion("mr-1", "{G-1}", 40, 50));
-  project.native_marker_regions.push_back(test::StoredRegion("mr-2", "{G-2}", 30, 60));
-  test::Attach(timecode, "mr-1");
-  test::Attach(timecode, "mr-2");
-  // Held by the earlier region, which it lay in first.
-  timecode.tracks[0].events[0].nativeRegionId = "mr-2";
-  ASSERT_FALSE(RefreshEventNativeRegionMemberships(project));
-  const std::string text = ProjectStateCodec::Serialize(project);
-
-  for (const double timeOffset : {3600.0, 0.0}) {
-    SCOPED_TRACE(timeOffset);
-    ShowProject loaded;
-    loaded.native_time_offset_seconds = timeOffset;
-    std::string status;
-    ASSERT_TRUE(ProjectStateCodec::Deserialize(text, loaded, status)) << status;
-    EXPECT_EQ(loaded.native_time_offset_seconds, timeOffset);
-    EXPECT_EQ(test::EventAt(loaded, "evt-1").nativeRegionId, timeOffset == 0 ? "" : "mr-2");
-  }
-}
-
 TEST(ProjectStateCodecTest, WrittenMailboxesAreNeverDroppedOnReading) {
   ShowProject project = ShowProject::CreateEmpty();
   const Release4PeerMailbox good = RichMailbox();
@@ -764,7 +736,6 @@ TEST(ProjectStateCodecTest, EditedShowsReloadAsTheyWereSaved) {
       }
       ASSERT_TRUE(CheckModelInvariants(project));
       ShowProject loaded;
-      loaded.native_time_offset_seconds = project.native_time_offset_seconds;
       std::string status;
       ASSERT_TRUE(ProjectStateCodec::Deserialize(after, loaded, status)) << status;
       ASSERT_EQ(ProjectStateCodec::Serialize(loaded), after);

@@ -184,9 +184,8 @@ TEST(ProjectStateReaderTest, FixtureTable) {
        "Project model has event cue target outside track sequence"},
       {"event_native_region_missing.txt", false,
        "Project model has event with missing native region"},
-      // Whether the region still holds the event depends on REAPER's time offset: the next
-      // reconcile settles it.
-      {"event_native_region_stale.txt", true, kLoaded},
+      {"event_native_region_stale.txt", false,
+       "Project model has stale event native region membership"},
       {"event_fade_override_negative.txt", false, "Project model has invalid event fade override"},
       // Malformed mailboxes are left out; the rest of the show loads.
       {"mailbox_peer_id_invalid.txt", true, Omitted("invalid peer id")},
