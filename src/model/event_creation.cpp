@@ -46,12 +46,6 @@ auto* FindCueAtNumber(SequenceRecord& sequence, double number) {
   return found;
 }
 
-double EffectiveEnd(const Timecode& timecode) {
-  return timecode.endSeconds > timecode.offsetSeconds
-             ? timecode.endSeconds
-             : timecode.offsetSeconds + kDefaultTimecodeLengthSeconds;
-}
-
 // Widens the timecode to [start, end], keeping its content at its absolute time.
 void WidenTimecode(Timecode& timecode, double start, double end) {
   if (std::fabs(timecode.offsetSeconds - start) > kModelEpsilon) {
@@ -222,7 +216,8 @@ Event* AddEventWithCue(ShowProject& project, ModelMutationContext& context,
     return nullptr;
   }
   const double start = std::min(absolute, timecode.offsetSeconds);
-  const double end = std::max(StoredAbsoluteEventTime(absolute, start), EffectiveEnd(timecode));
+  const double end =
+      std::max(StoredAbsoluteEventTime(absolute, start), EffectiveTimecodeEnd(timecode));
   if (!IsWithinTimeCeiling(absolute, start) ||
       !IsProspectiveEventPositionEditable(project, timecode, absolute)) {
     return nullptr;
@@ -388,7 +383,7 @@ std::vector<std::string> AddEventsAtPositions(
   std::unordered_map<CueKey, std::size_t> newCueByKey;
   std::vector<ProductIdentityReservation> reservations;
   double start = timecode.offsetSeconds;
-  double end = EffectiveEnd(timecode);
+  double end = EffectiveTimecodeEnd(timecode);
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const double position = positions[i];
     if (!std::isfinite(position)) {

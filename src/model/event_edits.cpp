@@ -94,11 +94,9 @@ struct ContextWidening {
 };
 
 ContextWidening PlanContextWidening(const Timecode& timecode, double absoluteSeconds) {
-  const double currentEnd = timecode.endSeconds > timecode.offsetSeconds
-                                ? timecode.endSeconds
-                                : timecode.offsetSeconds + kDefaultTimecodeLengthSeconds;
   const double start = std::min(absoluteSeconds, timecode.offsetSeconds);
-  return {start, std::max(StoredAbsoluteEventTime(absoluteSeconds, start), currentEnd)};
+  return {start, std::max(StoredAbsoluteEventTime(absoluteSeconds, start),
+                          EffectiveTimecodeEnd(timecode))};
 }
 
 bool ApplyContextWidening(Timecode& timecode, const ContextWidening& widening) {

@@ -262,8 +262,7 @@ bool ExpandHostEditTimecodeBoundsOnce(HostEditTimecodeIndex& index) {
   const double offset = timecode.offsetSeconds;
   const double end = timecode.endSeconds;
   double newStart = std::min(index.requestedStart, offset);
-  double newEnd =
-      std::max(index.requestedEnd, offset < end ? end : offset + kDefaultTimecodeLengthSeconds);
+  double newEnd = std::max(index.requestedEnd, EffectiveTimecodeEnd(timecode));
   if (index.hasContent) {
     newStart = std::min(newStart, index.contentStart);
     newEnd = std::max(newEnd, index.contentEnd);

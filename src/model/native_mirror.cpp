@@ -586,7 +586,7 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
   const double offset = timecode.offsetSeconds;
   const double end = timecode.endSeconds;
   double lo = offset;
-  double hi = offset < end ? end : offset + kDefaultTimecodeLengthSeconds;
+  double hi = EffectiveTimecodeEnd(timecode);
   // Views into the entries, not into the memberships: the push_back below may move those.
   std::unordered_set<std::string_view> members;
   for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {

@@ -39,6 +39,12 @@ class Extent {
 
 }  // namespace
 
+double EffectiveTimecodeEnd(const Timecode& timecode) {
+  return timecode.offsetSeconds < timecode.endSeconds
+             ? timecode.endSeconds
+             : timecode.offsetSeconds + kDefaultTimecodeLengthSeconds;
+}
+
 bool IsWithinTimeCeiling(double absoluteSeconds, double startSeconds) {
   return absoluteSeconds - startSeconds <= kMaxTimeSeconds + kModelEpsilon;
 }
@@ -168,10 +174,7 @@ ModelMutationResult ExpandTimecodeBoundsToContainAbsoluteRangeInternal(ShowProje
     return {false, "Timecode bounds expansion must use valid non-negative times"};
   }
   const double start = std::min(std::min(timeA, timeB), timecode->offsetSeconds);
-  const double currentEnd = timecode->offsetSeconds < timecode->endSeconds
-                                ? timecode->endSeconds
-                                : timecode->offsetSeconds + kDefaultTimecodeLengthSeconds;
-  const double end = std::max(std::max(timeA, timeB), currentEnd);
+  const double end = std::max(std::max(timeA, timeB), EffectiveTimecodeEnd(*timecode));
   return SetTimecodeBoundsInternal(project, timecodeId, start, end, timecode->manualBounds,
                                    testEditability);
 }

@@ -15,6 +15,9 @@ inline constexpr double kDefaultTimecodeLengthSeconds = 3600.0;
 // A shifted relative time in (-kShiftZeroSnapSeconds, 0) is stored as exactly 0.
 inline constexpr double kShiftZeroSnapSeconds = 1e-7;
 
+// The timecode's end, or its offset plus the default length when the end is not after the offset.
+double EffectiveTimecodeEnd(const Timecode& timecode);
+
 // Whether the model can hold an event at the absolute time once its timecode starts at `start`:
 // clamping its relative time to the time ceiling would move it.
 bool IsWithinTimeCeiling(double absoluteSeconds, double startSeconds);
