@@ -60,13 +60,6 @@ SyncTreeNode EmptyNode(SyncNodeKind kind, const std::string& identity) {
   return node;
 }
 
-bool HoldsChange(const SyncTreeNode& node) {
-  for (const SyncSlot& slot : node.slots) {
-    if (slot.IsChange()) return true;
-  }
-  return false;
-}
-
 // Attaches each entry under its parent, children in identity order; every identity is placed
 // once and no deeper than a tree goes.
 std::vector<SyncTreeNode> Assemble(std::map<std::string, DiffEntry>& entries) {
@@ -142,6 +135,13 @@ void Identify(Release4BufferRow& row, const SyncTreeNode& node, const std::strin
 }
 
 }  // namespace
+
+bool HoldsChange(const SyncTreeNode& node) {
+  for (const SyncSlot& slot : node.slots) {
+    if (slot.IsChange()) return true;
+  }
+  return false;
+}
 
 std::vector<SyncTreeNode> DiffProjection(const std::vector<SyncTreeNode>& before,
                                          const std::vector<SyncTreeNode>& after) {

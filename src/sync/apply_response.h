@@ -13,6 +13,8 @@ namespace vlt3::reaper {
 // shows events.
 std::vector<SyncTreeNode> DiffProjection(const std::vector<SyncTreeNode>& before,
                                          const std::vector<SyncTreeNode>& after);
+// True when a node of such a tree changes something itself, not only leads to a change below.
+bool HoldsChange(const SyncTreeNode& node);
 
 // The answer tree: for each of the peer's change cells what now stands, disagreements carried
 // over from the stored answer, pauses acknowledged, and the consequences of the apply. A cell

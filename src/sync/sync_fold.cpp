@@ -28,13 +28,6 @@ void FoldCell(std::optional<Release4BufferCell>& cell, const SyncSlot& slot) {
   }
 }
 
-bool HasChange(const SyncTreeNode& node) {
-  for (const SyncSlot& slot : node.slots) {
-    if (slot.IsChange() && slot.second) return true;
-  }
-  return false;
-}
-
 bool InPausedTimecode(const std::string& identity, const FlatTree& flat,
                       const std::set<std::string>& paused) {
   std::string current = identity;
@@ -86,7 +79,7 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
   bool heldBack = false;
   for (const auto& [identity, entry] : flat) {
     const SyncTreeNode& node = *entry.node;
-    if (HasChange(node) && InPausedTimecode(identity, flat, paused)) heldBack = true;
+    if (HoldsChange(node) && InPausedTimecode(identity, flat, paused)) heldBack = true;
     if (paused.count(identity) != 0) continue;
     Release4BufferRow& row = rows[identity];
     row.kind = ProductKindOf(node.kind);
