@@ -4,6 +4,7 @@
 
 #include "platform/winapi/winapi.h"
 #include "reaper/sdk/reaper_plugin.h"
+#include "ui/drawing_backend.h"
 #include "ui/theme_manager.h"
 
 namespace vlt3::ui {
@@ -166,9 +167,9 @@ void DockWindow::PlaceWindow(const RECT& rect) {
 void DockWindow::KeepPlacementOnScreen() {
   RECT work{};
   SWELL_GetViewPort(&work, &placement_, true);
-  const bool overlaps = placement_.left < work.right && placement_.right > work.left &&
-                        placement_.top < work.bottom && placement_.bottom > work.top;
-  if (!overlaps) FitDockPlacementIntoWorkArea(work, 1.0, &placement_);
+  if (IsRectEmpty(IntersectRects(placement_, work))) {
+    FitDockPlacementIntoWorkArea(work, 1.0, &placement_);
+  }
 }
 
 void DockWindow::RememberFloatingRect() {
