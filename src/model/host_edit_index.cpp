@@ -111,11 +111,12 @@ bool RefreshIndex(HostEditTimecodeIndex& index, const NativeMarkerRegionMap& nat
               }
               return a->id < b->id;
             });
+  // On REAPER's timeline, where the regions lie.
   const double offset = index.timecode->offsetSeconds;
   std::vector<std::pair<double, Event*>> order;
   order.reserve(index.events.size());
   for (Event* event : index.events) {
-    order.emplace_back(offset + event->positionSeconds, event);
+    order.emplace_back((offset + event->positionSeconds) - index.nativeTimeOffset, event);
   }
   // Events without a finite time sort last and lie in no region.
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
@@ -186,6 +187,7 @@ HostEditIndexes BuildHostEditIndexes(ShowProject& project, const SelectionIdSet*
     const std::size_t timecodeIndex = indexes.timecodes.size();
     HostEditTimecodeIndex& index = indexes.timecodes.emplace_back();
     index.timecode = &timecode;
+    index.nativeTimeOffset = project.native_time_offset_seconds;
     IndexRanges(index);
     IndexMemberships(index, indexes.nativeEntries, project.native_time_offset_seconds);
     for (TimecodeTrack& track : timecode.tracks) {

@@ -30,6 +30,7 @@ struct HostEditTimecodeIndex {
   std::unordered_set<std::string_view> membershipIds;
   std::vector<const NativeMarkerRegion*> memberRegions;  // attached regions with start < end
   std::vector<Event*> events;                            // track order, then event order
+  double nativeTimeOffset = 0.0;  // the project's: takes event times to REAPER's timeline
   double contentStart = 0.0;
   double contentEnd = 0.0;
   bool hasContent = false;

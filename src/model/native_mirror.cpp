@@ -354,8 +354,9 @@ class PieceTable {
 // Resolves the native regions of one timecode's events against its memberships.
 class TimecodeRegionResolver {
  public:
-  TimecodeRegionResolver(const EntryIndex& entries, const Timecode& timecode)
-      : entries_(entries), timecode_(timecode) {
+  TimecodeRegionResolver(const EntryIndex& entries, const Timecode& timecode,
+                         double nativeTimeOffset)
+      : entries_(entries), timecode_(timecode), nativeTimeOffset_(nativeTimeOffset) {
     for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
       if (!memberIds_.insert(membership.nativeMarkerRegionId).second) {
         continue;  // a repeated membership walks the same entry again and changes nothing
@@ -370,8 +371,9 @@ class TimecodeRegionResolver {
   // The regions that can hold an event, in membership order.
   const std::vector<const NativeMarkerRegion*>& Candidates() const { return candidates_; }
 
+  // On REAPER's timeline, where the entries lie.
   double TimeOf(const Event& event) const {
-    return timecode_.offsetSeconds + event.positionSeconds;
+    return (timecode_.offsetSeconds + event.positionSeconds) - nativeTimeOffset_;
   }
 
   const NativeMarkerRegion* ResolveOne(const Event& event) const {
@@ -433,6 +435,7 @@ class TimecodeRegionResolver {
 
   const EntryIndex& entries_;
   const Timecode& timecode_;
+  double nativeTimeOffset_;
   IdSet memberIds_;
   std::vector<const NativeMarkerRegion*> candidates_;
 };
@@ -541,8 +544,9 @@ void PrefetchEvent([[maybe_unused]] const Event& event) {
 // for some events ahead; the loop makes no call and writes no memory, so that the table and the
 // extent stay in registers.
 std::size_t PassHeldEvents(const std::vector<Event>& events, std::size_t first, double offset,
-                           const PieceTable& table, const std::vector<std::string_view>& pieceIds,
-                           double& low, double& high) {
+                           double nativeTimeOffset, const PieceTable& table,
+                           const std::vector<std::string_view>& pieceIds, double& low,
+                           double& high) {
   constexpr std::size_t kPrefetchAhead = 16;
   double passedLow = low;
   double passedHigh = high;
@@ -553,7 +557,7 @@ std::size_t PassHeldEvents(const std::vector<Event>& events, std::size_t first, 
     }
     const double time = offset + events[e].positionSeconds;
     if (!std::isfinite(time) ||
-        !IsSameText(events[e].nativeRegionId, pieceIds[table.PieceOf(time)])) {
+        !IsSameText(events[e].nativeRegionId, pieceIds[table.PieceOf(time - nativeTimeOffset)])) {
       break;
     }
     passedLow = std::min(passedLow, time);
@@ -611,7 +615,7 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
     hi = std::max(hi, boundsTime(component->end));
   }
 
-  const TimecodeRegionResolver resolver(entries, timecode);
+  const TimecodeRegionResolver resolver(entries, timecode, nativeTimeOffset);
   const PieceTable table(resolver.Candidates());
   const std::size_t eventCount = CountTimecodeEvents(timecode);
   // With no more pieces than events, folding every piece up front costs no more than folding
@@ -656,7 +660,8 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
     const std::vector<Event>& events = track.events;
     for (std::size_t e = 0; e < events.size(); ++e) {
       if (slot + e < firstUnheld) {
-        e = PassHeldEvents(events, e, offset, table, pieceIds, contentLow, contentHigh);
+        e = PassHeldEvents(events, e, offset, nativeTimeOffset, table, pieceIds, contentLow,
+                           contentHigh);
         if (e == events.size()) {
           break;
         }
@@ -666,7 +671,7 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
       if (std::isfinite(time)) {
         include(time, time);
       }
-      const std::size_t piece = table.PieceOf(time);
+      const std::size_t piece = table.PieceOf(time - nativeTimeOffset);
       if (slot + e < firstUnheld) {
         // No piece holds its time, or its stored id is not its piece's: it keeps the id only
         // while its stored region still holds it.
@@ -716,7 +721,7 @@ bool AttachWidenAndRefreshTimecode(Timecode& timecode, const EntryIndex& entries
 bool RefreshMemberships(ShowProject& project, const EntryIndex& entries) {
   bool changed = false;
   for (Timecode& timecode : project.timecodes) {
-    const TimecodeRegionResolver resolver(entries, timecode);
+    const TimecodeRegionResolver resolver(entries, timecode, project.native_time_offset_seconds);
     const PieceTable table(resolver.Candidates());
     const auto byTime = table.AnswersForEvents(resolver.FindEventPieces(table));
     changed = StoreResolvedRegions(timecode, resolver, byTime) || changed;
@@ -797,7 +802,8 @@ std::optional<std::pair<double, double>> NativeExtentInTimecodeBase(const Native
 const NativeMarkerRegion* ResolveEventNativeRegion(const ShowProject& project,
                                                    const Timecode& timecode, const Event& event) {
   const EntryIndex entries(project);
-  return TimecodeRegionResolver(entries, timecode).ResolveOne(event);
+  return TimecodeRegionResolver(entries, timecode, project.native_time_offset_seconds)
+      .ResolveOne(event);
 }
 
 std::size_t CountEventsResolvedToNativeRegion(const ShowProject& project, const Timecode& timecode,
@@ -806,7 +812,7 @@ std::size_t CountEventsResolvedToNativeRegion(const ShowProject& project, const 
     return 0;
   }
   const EntryIndex entries(project);
-  const TimecodeRegionResolver resolver(entries, timecode);
+  const TimecodeRegionResolver resolver(entries, timecode, project.native_time_offset_seconds);
   const PieceTable table(resolver.Candidates());
   const auto byTime = table.AnswersForEvents(resolver.FindEventPieces(table));
   std::size_t count = 0;

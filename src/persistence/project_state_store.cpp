@@ -552,6 +552,7 @@ bool ProjectStateStore::EnsureProjectSyncIdentity(ReaProject* project, ShowProje
     status = "Failed to verify generated project sync identity by immediate readback";
     return false;
   }
+  loaded.native_time_offset_seconds = model.native_time_offset_seconds;  // not in the text
   model = std::move(loaded);
   if (staged) *staged = true;
   status = "Generated and staged project sync identity";

@@ -1,13 +1,11 @@
 #include "persistence/state_load_validation.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "model/event_tokens.h"
-#include "model/native_mirror.h"
 #include "model/text_words.h"
 #include "model/validation_policies.h"
 #include "persistence/state_text_schema.h"
@@ -234,7 +232,7 @@ bool CheckNativeMarkerRegions(const ShowProject& project, LoadIndex& index, std:
 // `trackSequence` is the index of the track's sequence, null for none. The reader refused an
 // empty or unsupported token, a malformed hint, a hint beside a cue id and cue data on a token
 // that cannot target a cue; a token is stored as its canonical token.
-bool CheckEvent(const ShowProject& project, const Timecode& timecode, const TimecodeTrack& track,
+bool CheckEvent(const ShowProject& project, const TimecodeTrack& track,
                 const std::size_t* trackSequence, const Event& event,
                 const TextIdIndex<bool>& memberships, LoadIndex& index, std::string& error) {
   if (!CheckEntityId(index, event.id, "Project model has event with empty id", error)) {
@@ -272,10 +270,7 @@ bool CheckEvent(const ShowProject& project, const Timecode& timecode, const Time
         !memberships.Contains(event.nativeRegionId)) {
       return Fail(error, "Project model has event with missing native region");
     }
-    if (!NativeMarkerRegionContainsAbsoluteTime(*region,
-                                                timecode.offsetSeconds + event.positionSeconds)) {
-      return Fail(error, "Project model has stale event native region membership");
-    }
+    // Whether it still holds the event is settled by the model load, which knows the offset.
   }
   if (!IsOptionalTimeValue(event.fadeOverwrite)) {
     return Fail(error, "Project model has invalid event fade override");
@@ -286,7 +281,7 @@ bool CheckEvent(const ShowProject& project, const Timecode& timecode, const Time
 
 // A hint only waits for a cue of its own track's sequence; the others are dropped as the events
 // are checked. The reader refused an empty or unsupported default token.
-bool CheckTrack(const ShowProject& project, const Timecode& timecode, TimecodeTrack& track,
+bool CheckTrack(const ShowProject& project, TimecodeTrack& track,
                 const TextIdIndex<bool>& memberships, LoadIndex& index, std::string& error) {
   if (!CheckEntityId(index, track.id, "Project model has track with empty id", error)) {
     return false;
@@ -312,7 +307,7 @@ bool CheckTrack(const ShowProject& project, const Timecode& timecode, TimecodeTr
         (track.sequenceId.empty() || event.cue_target_hint->sequenceId != track.sequenceId)) {
       event.cue_target_hint.reset();
     }
-    if (!CheckEvent(project, timecode, track, trackSequence, event, memberships, index, error)) {
+    if (!CheckEvent(project, track, trackSequence, event, memberships, index, error)) {
       return false;
     }
   }
@@ -372,7 +367,7 @@ bool CheckTimecodes(ShowProject& project, LoadIndex& index, std::string& error) 
       }
     }
     for (TimecodeTrack& track : timecode.tracks) {
-      if (!CheckTrack(project, timecode, track, memberships, index, error)) return false;
+      if (!CheckTrack(project, track, memberships, index, error)) return false;
     }
   }
   return true;
@@ -421,12 +416,8 @@ bool ValidateLoadedProjectModel(ShowProject& fresh, const StateTextMetaSeen& see
       return Fail(error, "Project model has native marker/region with missing track binding");
     }
   }
-  // Only a timecode with memberships can resolve an event's region: the checks above refused any
-  // event naming a region outside them, so without any the stored regions (none) already hold.
-  const bool hasMemberships = std::any_of(
-      fresh.timecodes.begin(), fresh.timecodes.end(),
-      [](const Timecode& timecode) { return !timecode.markerRegionMemberships.empty(); });
-  if (hasMemberships) RefreshEventNativeRegionMemberships(fresh);
+  // The events' native regions stay as stored: which region holds an event depends on REAPER's
+  // project time offset, which the text does not carry, so the model load settles them.
   fresh.schema_version = kStateTextSchemaVersion;
   error.clear();
   return true;

@@ -360,8 +360,13 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   ShowProject& loaded = candidate;
   // The marker and time offset reads go to the current project only.
   const bool readsReaper = IsCurrentProject(requested);
-  // Before anything compares REAPER's markers with the timecodes.
-  if (readsReaper) loaded.native_time_offset_seconds = GetProjectStartOffset(false, 0.0);
+  bool changed = false;
+  // Before anything compares REAPER's markers with the timecodes. The stored text cannot tell
+  // which native region holds an event without this offset, so the regions are settled here.
+  if (readsReaper) {
+    loaded.native_time_offset_seconds = GetProjectStartOffset(false, 0.0);
+    changed = RefreshEventNativeRegionMemberships(loaded);
+  }
   const bool markerApi = readsReaper && IsNativeMarkerRegionApiAvailable();
   bool allRead = false;
   std::vector<NativeMarkerRegionProperties> reaperMarkers;
@@ -370,7 +375,6 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   if (options != nullptr && options->productIdGenerator) {
     context.emplace(loaded, options->productIdGenerator);
   }
-  bool changed = false;
   std::string mirrorStatus;
   std::optional<NativeMarkerEventImportResult> import;
   std::optional<ShowProject> beforeImport;

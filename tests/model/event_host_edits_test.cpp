@@ -237,7 +237,8 @@ TEST(EventHostEditsTest, RefusesAMoveThatTheWidenedTimecodeCouldNotHold) {
 }
 
 // The same show with its native regions where REAPER reports them under a project time offset:
-// the hidden region still refuses, and a widening keeps the timecode's start.
+// the hidden region still refuses, a widening keeps the timecode's start, and moved events land
+// in the regions at their new times.
 TEST(EventHostEditsTest, NativeRegionsCountAfterTheProjectTimeOffset) {
   for (const double timeOffset : {45.0, -40.0}) {
     SCOPED_TRACE(timeOffset);
@@ -250,6 +251,12 @@ TEST(EventHostEditsTest, NativeRegionsCountAfterTheProjectTimeOffset) {
     EXPECT_DOUBLE_EQ(project.timecodes[0].offsetSeconds, 10.0);
     EXPECT_DOUBLE_EQ(project.timecodes[0].endSeconds, 130.0);
     EXPECT_DOUBLE_EQ(EventAt(project, "evt-5").positionSeconds, 120.0);
+
+    // A move into a native region puts the event in it, one out of it takes it out.
+    ASSERT_TRUE(ApplyEventHostEdits(project, {Move("evt-6", 75.0), Move("evt-7", 65.0)}).changed);
+    EXPECT_EQ(EventAt(project, "evt-6").nativeRegionId, "mr-2");
+    EXPECT_EQ(EventAt(project, "evt-7").nativeRegionId, "");
+    EXPECT_FALSE(RefreshEventNativeRegionMemberships(project));
   }
 }
 

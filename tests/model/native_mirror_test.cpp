@@ -21,6 +21,7 @@ using test::AddRange;
 using test::AddTimecode;
 using test::AddTrack;
 using test::Attach;
+using test::EventAt;
 using test::NumberedId;
 using test::ObservedMarker;
 using test::ObservedRegion;
@@ -652,6 +653,41 @@ TEST(NativeMirrorTest, EntriesMeetTimecodesAfterTheProjectTimeOffset) {
     EXPECT_DOUBLE_EQ(attaching.timecodes[0].offsetSeconds, c.newOffset);
     EXPECT_DOUBLE_EQ(attaching.timecodes[0].endSeconds,
                      std::max(c.newEnd, std::max(0.0, c.observed.endSeconds + c.timeOffset)));
+  }
+}
+
+// An event lies in a native region where both meet on the timeline: the event's time counts the
+// project time offset in, the region's does not. Moving the region in REAPER moves the events'
+// regions with it, and reading the same list again changes nothing.
+TEST(NativeMirrorTest, EventsLieInNativeRegionsAfterTheProjectTimeOffset) {
+  for (const double timeOffset : {0.0, 3600.0, -10.0}) {
+    SCOPED_TRACE(timeOffset);
+    ShowProject project = ShowProject::CreateEmpty();
+    project.native_time_offset_seconds = timeOffset;
+    TimecodeTrack& track = AddTrack(AddTimecode(project, "tc", 3600, 7200), "trk");
+    AddEvent(track, "evt-a", 45);   // at 3645
+    AddEvent(track, "evt-b", 100);  // at 3700
+    ASSERT_EQ(ReconcileNativeMarkerRegions(
+                  project, {ObservedRegion("g", 3640 - timeOffset, 3650 - timeOffset)})
+                  .error,
+              "");
+    const std::string id = project.native_marker_regions.at(0).id;
+    const Timecode& timecode = project.timecodes[0];
+    ASSERT_EQ(MembershipIds(timecode), std::vector<std::string>{id});
+    EXPECT_EQ(EventAt(project, "evt-a").nativeRegionId, id);
+    EXPECT_EQ(EventAt(project, "evt-b").nativeRegionId, "");
+    const NativeMarkerRegion* resolved =
+        ResolveEventNativeRegion(project, timecode, EventAt(project, "evt-a"));
+    EXPECT_EQ(resolved != nullptr ? resolved->id : "", id);
+    EXPECT_EQ(CountEventsResolvedToNativeRegion(project, timecode, id), 1u);
+
+    const std::vector<NativeMarkerRegion> moved = {
+        ObservedRegion("g", 3695 - timeOffset, 3705 - timeOffset)};
+    ASSERT_EQ(ReconcileNativeMarkerRegions(project, moved).error, "");
+    EXPECT_EQ(EventAt(project, "evt-a").nativeRegionId, "");
+    EXPECT_EQ(EventAt(project, "evt-b").nativeRegionId, id);
+    EXPECT_FALSE(ReconcileNativeMarkerRegions(project, moved).changed);
+    EXPECT_FALSE(RefreshEventNativeRegionMemberships(project));
   }
 }
 

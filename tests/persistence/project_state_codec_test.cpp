@@ -365,6 +365,34 @@ TEST(ProjectStateCodecTest, ProjectionOffSurvivesSaveAndReload) {
             EventProjectionMode::kMarkersAndRegions);
 }
 
+// Which native region holds an event depends on REAPER's project time offset, which the text
+// does not carry: a reload keeps the stored regions as they were, held or not.
+TEST(ProjectStateCodecTest, EventNativeRegionsReloadAsStored) {
+  ShowProject project = ShowProject::CreateEmpty();
+  project.native_time_offset_seconds = 3600;
+  Timecode& timecode = test::AddTimecode(project, "tc-1", 3600, 7200);
+  TimecodeTrack& track = test::AddTrack(timecode, "track-1");
+  test::AddEvent(track, "evt-1", 45);  // at 3645, 45 on REAPER's timeline
+  test::AddEvent(track, "evt-2", 90);
+  project.native_marker_regions.push_back(test::StoredRegion("mr-1", "{G-1}", 40, 50));
+  project.native_marker_regions.push_back(test::StoredRegion("mr-2", "{G-2}", 30, 60));
+  test::Attach(timecode, "mr-1");
+  test::Attach(timecode, "mr-2");
+  // Held by the later region, which it lay in first.
+  track.events[0].nativeRegionId = "mr-2";
+  ASSERT_FALSE(RefreshEventNativeRegionMemberships(project));
+  // A region that does not hold the event on any timeline loads all the same.
+  track.events[1].nativeRegionId = "mr-1";
+  const std::string text = ProjectStateCodec::Serialize(project);
+
+  ShowProject loaded;
+  std::string status;
+  ASSERT_TRUE(ProjectStateCodec::Deserialize(text, loaded, status)) << status;
+  EXPECT_EQ(test::EventAt(loaded, "evt-1").nativeRegionId, "mr-2");
+  EXPECT_EQ(test::EventAt(loaded, "evt-2").nativeRegionId, "mr-1");
+  EXPECT_EQ(ProjectStateCodec::Serialize(loaded), text);
+}
+
 TEST(ProjectStateCodecTest, WrittenMailboxesAreNeverDroppedOnReading) {
   ShowProject project = ShowProject::CreateEmpty();
   const Release4PeerMailbox good = RichMailbox();

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/native_mirror.h"
 #include "persistence/project_state_codec.h"
 #include "persistence/state_text_builder.h"
 
@@ -184,8 +185,9 @@ TEST(ProjectStateReaderTest, FixtureTable) {
        "Project model has event cue target outside track sequence"},
       {"event_native_region_missing.txt", false,
        "Project model has event with missing native region"},
-      {"event_native_region_stale.txt", false,
-       "Project model has stale event native region membership"},
+      // Whether the region still holds the event depends on REAPER's time offset: the model
+      // load settles it.
+      {"event_native_region_stale.txt", true, kLoaded},
       {"event_fade_override_negative.txt", false, "Project model has invalid event fade override"},
       // Malformed mailboxes are left out; the rest of the show loads.
       {"mailbox_peer_id_invalid.txt", true, Omitted("invalid peer id")},
@@ -315,7 +317,9 @@ TEST(ProjectStateReaderTest, CueTargetsAndNames) {
   EXPECT_EQ(bound.authoredFields.count("defaultToken"), 1u);
 }
 
-TEST(ProjectStateReaderTest, NativeRegionsAreResolvedAfterLoading) {
+// Which region holds an event depends on REAPER's project time offset, which the text does not
+// carry: the reader keeps the stored regions, and the model load's refresh settles them.
+TEST(ProjectStateReaderTest, NativeRegionsAreKeptAsStoredForTheLoadToSettle) {
   ShowProject project = LoadOrFail(StateText({
       "native_marker_region|mr-a|{A}|1|A|1|4|20|0|0|-1|0|1|0|0||",
       "native_marker_region|mr-b|{B}|1|B|2|6|20|0|0|-1|0|1|0|0||",
@@ -333,11 +337,18 @@ TEST(ProjectStateReaderTest, NativeRegionsAreResolvedAfterLoading) {
       "event|tr-1|ev-none|1|Goto|||||-1|0|",
   }));
   const auto& events = project.timecodes[0].tracks[0].events;
-  EXPECT_EQ(events[0].nativeRegionId, "mr-a");  // stored region still holds it
-  EXPECT_EQ(events[1].nativeRegionId, "mr-b");  // latest start, tie to the smaller id
-  EXPECT_EQ(events[2].nativeRegionId, "mr-a");
-  EXPECT_EQ(events[3].nativeRegionId, "");
+  const auto regions = [&] {
+    std::vector<std::string> ids;
+    for (const Event& event : events) ids.push_back(event.nativeRegionId);
+    return ids;
+  };
+  EXPECT_EQ(regions(), (std::vector<std::string>{"mr-a", "", "", ""}));
   EXPECT_EQ(project.schema_version, 18);
+
+  ASSERT_TRUE(RefreshEventNativeRegionMemberships(project));
+  // The stored region still holds the first; the second takes the latest start, tied to the
+  // smaller id.
+  EXPECT_EQ(regions(), (std::vector<std::string>{"mr-a", "mr-b", "mr-a", ""}));
 }
 
 // A record type alone on the line after a run of its records ends the run that the reader

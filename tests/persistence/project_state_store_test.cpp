@@ -244,6 +244,7 @@ TEST_F(ProjectStateStoreTest, ClearProjectStateEndsAPendingLoad) {
 TEST_F(ProjectStateStoreTest, SyncIdentityIsGeneratedStoredAndReadBack) {
   SaveOrFail(Model("Show"), p1);
   ShowProject model = LoadOrFail(p1);
+  model.native_time_offset_seconds = 3600;  // REAPER's, which the text does not carry
   bool staged = false;
   ASSERT_TRUE(ProjectStateStore::EnsureProjectSyncIdentity(
       p1, model, [] { return std::optional<std::string>(kProductId); }, status, &staged))
@@ -251,6 +252,7 @@ TEST_F(ProjectStateStoreTest, SyncIdentityIsGeneratedStoredAndReadBack) {
   EXPECT_EQ(status, "Generated and staged project sync identity");
   EXPECT_TRUE(staged);
   EXPECT_EQ(model.project_id, kProductId);
+  EXPECT_EQ(model.native_time_offset_seconds, 3600);
   EXPECT_EQ(LoadOrFail(p1).project_id, kProductId);
   EXPECT_EQ(reaper.dirtyMarks, std::vector<ReaProject*>{p1});
 

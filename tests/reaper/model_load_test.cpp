@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "model/active_entities.h"
 #include "model/event_creation.h"
 #include "model/model_lookups.h"
+#include "model/native_mirror.h"
 #include "model/product_id_source.h"
 #include "persistence/project_state_codec.h"
 #include "persistence/project_state_store.h"
@@ -145,6 +147,37 @@ TEST_F(ModelBootstrapTest, TheProjectTimeOffsetPlacesTheBootstrapAndItsMarkers) 
     EXPECT_FALSE(importChanged);
     EXPECT_EQ(ProjectStateCodec::Serialize(live), stored);
   }
+}
+
+// An event in two regions keeps the one it lay in first across a reload into a fresh window, and
+// one stored without the region it lies in gets it: the load settles the stored regions on
+// REAPER's timeline, past the project time offset, and stores what it settled.
+TEST_F(ModelBootstrapTest, AReloadSettlesTheEventsRegionsOnReapersTimeline) {
+  host.AddMarker(&Project(), true, 42, 48, "Chorus", -1, 0);
+  ASSERT_TRUE(LoadUiProjectModel(live, &message)) << message;
+  const auto verse =
+      std::find_if(live.native_marker_regions.begin(), live.native_marker_regions.end(),
+                   [](const NativeMarkerRegion& entry) { return entry.name == "Verse"; });
+  ASSERT_NE(verse, live.native_marker_regions.end());
+  const std::string verseId = verse->id;
+  ASSERT_EQ(live.timecodes[0].markerRegionMemberships.size(), 3u);
+  // At 51 s, 46 s on REAPER's timeline: inside Verse (40-50) and Chorus (42-48).
+  vlt3::test::AddEvent(live.timecodes[0].tracks.at(0), "evt-x", 46).nativeRegionId = verseId;
+  ASSERT_FALSE(RefreshEventNativeRegionMemberships(live));
+  // At 54 s, 49 s on REAPER's timeline: inside Verse alone.
+  vlt3::test::AddEvent(live.timecodes[0].tracks.at(0), "evt-y", 49);
+  Store(live);
+
+  live = ShowProject::CreateEmpty();
+  ASSERT_TRUE(LoadUiProjectModel(live, &message)) << message;
+  ASSERT_NE(FindEvent(live, "evt-x"), nullptr);
+  ASSERT_NE(FindEvent(live, "evt-y"), nullptr);
+  EXPECT_EQ(FindEvent(live, "evt-x")->nativeRegionId, verseId);
+  EXPECT_EQ(FindEvent(live, "evt-y")->nativeRegionId, verseId);
+  ShowProject stored;
+  std::string status;
+  ASSERT_TRUE(ProjectStateStore::Load(nullptr, stored, status)) << status;
+  EXPECT_EQ(ProjectStateCodec::Serialize(stored), ProjectStateCodec::Serialize(live));
 }
 
 TEST_F(ModelBootstrapTest, AMarkerAtASubnormalTimeLeavesTheStoredShowLoadable) {
