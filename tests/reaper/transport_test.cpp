@@ -49,10 +49,61 @@ TEST_F(TransportTest, PositionsAreInExtensionTime) {
 }
 
 TEST_F(TransportTest, AnOffsetThatIsNotFiniteCountsAsZero) {
+  for (double offset :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(offset);
+    host.Stop();
+    Project().cursor = 10;
+    host.SetCallResult("GetProjectTimeOffset", offset);
+    EXPECT_EQ(GetCursorPosition(-1), 10);
+    EXPECT_EQ(GetProjectStartOffset(false, 7), 7);
+    EXPECT_EQ(GetProjectStartOffset(true, 8), 8);
+
+    // Writes subtract nothing either, so REAPER is never handed a time it refuses.
+    ASSERT_TRUE(SetEditCursorPosition(12, false, false));
+    EXPECT_EQ(Project().cursor, 12);
+    ASSERT_TRUE(SetTimeSelection(3, 5, false));
+    double start = 0, end = 0;
+    ASSERT_TRUE(GetTimeSelection(&start, &end));
+    EXPECT_EQ(Project().selectionStart, 3);
+    EXPECT_EQ(end, 5);
+    ASSERT_TRUE(ClearTimeSelection(4));
+    EXPECT_EQ(Project().selectionStart, 4);
+    EXPECT_EQ(Project().selectionEnd, 4);
+
+    host.Play();
+    host.Advance(1);
+    EXPECT_EQ(GetPlayPosition(-1), 13);
+    EXPECT_EQ(GetCurrentMarkPosition(-1), 13);
+  }
+}
+
+TEST_F(TransportTest, PositionsUseTheOffsetUnroundedToAFrame) {
+  Project().timeOffset = 100.02;  // between two frames at 30 fps
   Project().cursor = 10;
-  host.SetCallResult("GetProjectTimeOffset", std::numeric_limits<double>::quiet_NaN());
-  EXPECT_EQ(GetCursorPosition(-1), 10);
-  EXPECT_EQ(GetProjectStartOffset(false, 7), 7);
+  EXPECT_NEAR(GetProjectStartOffset(true, -1), 100 + 1.0 / 30, 1e-9);
+  EXPECT_EQ(GetProjectStartOffset(false, -1), 100.02);
+  EXPECT_EQ(GetCursorPosition(-1), 110.02);
+  ASSERT_TRUE(SetEditCursorPosition(110.52, false, false));
+  EXPECT_NEAR(Project().cursor, 10.5, 1e-9);
+}
+
+TEST_F(TransportTest, MarkPositionIsTheCursorUnlessPlayingWithAFinitePlayPosition) {
+  Project().timeOffset = 100;
+  Project().cursor = 10;
+  host.Play();
+  host.Advance(3);
+  EXPECT_EQ(GetCurrentMarkPosition(-1), 113);
+  host.Pause();  // paused: the play state has no playing bit
+  EXPECT_NE(GetPlayState() & 2, 0);
+  EXPECT_EQ(GetCurrentMarkPosition(-1), 110);
+  host.Pause();
+  host.SetCallResult("GetPlayPosition", std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(GetCurrentMarkPosition(-1), 110);
+  host.RemoveFunction("GetPlayPosition");
+  Refetch();
+  EXPECT_EQ(GetCurrentMarkPosition(-1), 110);
 }
 
 TEST_F(TransportTest, EachWrapperFallsBackWithoutItsFunction) {
