@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "model/model_lookups.h"
+#include "persistence/project_state_codec.h"
+#include "support/comma_locale.h"
+#include "support/model_invariants.h"
 #include "support/sync_test_peer.h"
 #include "sync/sync_mailbox.h"
 #include "sync_test_doubles.h"
@@ -414,6 +417,128 @@ TEST_F(ServerTest, GuardDropsThePeerWhenTheMailboxCannotCarryTheEdit) {
   const SyncWireResult next = Handshake(again, "OPEN\t" + kPeerId);
   ASSERT_EQ(next.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
   EXPECT_NE(next.fullSection, first.fullSection);
+}
+
+// Every byte the escape table names and raw control bytes in texts, unset (-1) and boundary
+// numbers, timecodes and tracks out of name order, a timecode without tracks, a track without a
+// sequence whose event stays home, and an event without a cue.
+ShowProject OddShow() {
+  ShowProject show = ShowProject::CreateEmpty();
+  Sequence sequence;
+  sequence.id = "seq-odd";
+  sequence.name = "a\tb|c~d@e%f";
+  Cue low;
+  low.id = "cue-low";
+  low.number = 0.001;
+  low.name = "\001ctl\177";
+  low.fadeOut = 0;
+  low.command = "Go+ %";
+  low.notes = "line\r\nnext";
+  sequence.cues.push_back(low);
+  Cue high;
+  high.id = "cue-high";
+  high.number = 9999.999;
+  high.name = "~e";
+  high.delay = 2.5;
+  high.trigger = CueTrigger::kTime;
+  sequence.cues.push_back(high);
+  show.sequences.push_back(sequence);
+
+  Timecode main;
+  main.id = "tc-main";
+  main.name = "\xC3\xA9";
+  main.offsetSeconds = 3600.5;
+  main.endSeconds = 14400;
+  TimecodeTrack bound;
+  bound.id = "tr-seq";
+  bound.name = "object";
+  bound.sequenceId = "seq-odd";
+  Event early;
+  early.id = "ev-bare";
+  early.token = "Goto";
+  bound.events.push_back(early);
+  Event late;
+  late.id = "ev-cue";
+  late.positionSeconds = 7200.01;
+  late.token = "Go";
+  late.cueId = "cue-high";
+  late.fadeOverwrite = 0.5;
+  bound.events.push_back(late);
+  main.tracks.push_back(bound);
+  TimecodeTrack loose;
+  loose.id = "tr-loose";
+  loose.name = "paused";
+  Event home;
+  home.id = "ev-home";
+  home.token = "Go";
+  loose.events.push_back(home);
+  main.tracks.push_back(loose);
+  show.timecodes.push_back(main);
+  Timecode bare;
+  bare.id = "tc-empty";
+  show.timecodes.push_back(bare);
+  return show;
+}
+
+// The peer restates every cell it was shown, changing none.
+std::string ConfirmingRows(std::vector<SyncTreeNode> nodes) {
+  const auto confirm = [](const auto& self, std::vector<SyncTreeNode>& forest) -> void {
+    for (SyncTreeNode& node : forest) {
+      node.slots.front() = SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kObject));
+      for (std::size_t i = 1; i < node.slots.size(); ++i) {
+        node.slots[i] = SyncSlot::Change(node.slots[i].atom);
+      }
+      self(self, node.children);
+    }
+  };
+  confirm(confirm, nodes);
+  std::string rows;
+  SerializeTreeNodes(nodes, 0, false, rows);
+  return rows;
+}
+
+TEST_F(ServerTest, AnOddShowTravelsAsProjectedAndAConfirmingTableChangesNothing) {
+  vlt3::test::ScopedCommaLocale comma;  // inactive on a machine without one; the bytes still hold
+  server_.reset();
+  const ShowProject model = OddShow();
+  ASSERT_TRUE(vlt3::test::CheckModelInvariants(model));
+  Start(model);
+  SyncTestPeer peer;
+  ASSERT_TRUE(peer.Connect(port_));
+  ASSERT_TRUE(peer.SendFrame("HELLO\t1"));
+  ASSERT_TRUE(Pump(peer).has_value());
+  ASSERT_TRUE(peer.SendFrame("OPEN\t~n"));
+  const std::optional<std::string> bootstrap = Pump(peer);
+  ASSERT_TRUE(bootstrap.has_value());
+  const std::string full =
+      "SQseq-odd\t\ta%09b%7Cc%7Ed%40e%25f\n"
+      " CUcue-high\t\t9999.999\t%7Ee\t~e\t~e\t2.5\t-1\t2\t0\t~e\t~e\n"
+      " CUcue-low\t\t0.001\t\001ctl\177\t0\t0\t~e\t~e\t0\t0\tGo+ %25\tline%0D%0Anext\n"
+      "TCtc-empty\t\t~e\t0\t2\n"
+      "TCtc-main\t\t\xC3\xA9\t3600.5\t1\n"
+      " TRtr-loose\t\tpaused\t~e\t2\n"
+      " TRtr-seq\t\tobject\tseq-odd\t1\n"
+      "  EVev-bare\t\t0\tGoto\t~e\t-1\n"
+      "  EVev-cue\t\t7200.01\tGo\tcue-high\t0.5\n";
+  const std::size_t header = bootstrap->find('\n');
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_EQ(bootstrap->substr(header + 1), full + "\n");
+  const SyncWireResult shown = DecodeSyncWire(SyncSender::kServer, *bootstrap);
+  ASSERT_EQ(shown.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
+
+  ASSERT_TRUE(peer.SendFrame(TableBody({}, ConfirmingRows(shown.fullSection))));
+  const SyncServerEvent committed = PumpEvent(peer);
+  ASSERT_EQ(committed.kind, Kind::kGenerationCommitted) << committed.reason << committed.detail;
+  EXPECT_EQ(host_.undoPoints, 0);
+  ShowProject after = host_.projects[1];
+  after.release4_mailboxes.clear();
+  EXPECT_EQ(ProjectStateCodec::Serialize(after), ProjectStateCodec::Serialize(model));
+  peer.ReadAvailable(kWaitMs);
+  const std::optional<std::string> reply = peer.TakeFrame();
+  ASSERT_TRUE(reply.has_value());
+  const SyncWireResult answered = DecodeSyncWire(SyncSender::kServer, *reply);
+  ASSERT_EQ(answered.tag, SyncWireTag::reply) << LastSyncWireRefusal();
+  EXPECT_TRUE(answered.answerSection.empty());
 }
 
 }  // namespace
