@@ -188,6 +188,23 @@ TEST(VisibleEventsTest, EventsOfTracksAndTheirPrimary) {
   }
 }
 
+// A track's visibility follows the first timecode holding its id, also for a later track with
+// the same id under a normal timecode.
+TEST(VisibleEventsTest, RepeatedTrackIdFollowsItsFirstHolder) {
+  ShowProject project = ShowProject::CreateEmpty();
+  AddEvent(AddTrack(AddTimecode(project, "off", 0, 50, kDisabled), "dup"), "hidden", 1.0);
+  Timecode& on = AddTimecode(project, "on", 0, 50);
+  AddEvent(AddTrack(on, "dup"), "shadowed", 2.0);
+  AddEvent(AddTrack(on, "own"), "shown", 3.0);
+
+  EXPECT_FALSE(IsTrackVisible(project, on.tracks[0]));
+  EXPECT_THAT(EventIdsOf(GetVisibleEvents(project)), ElementsAre("shown"));
+  std::string primary;
+  EXPECT_THAT(EventIdsOf(VisibleEventsOfTracks(project, {"dup", "own"}, "dup", &primary)),
+              ElementsAre("shown"));
+  EXPECT_EQ(primary, "shown");
+}
+
 TEST(TrackEventNavigationTest, AtOrBeforeAndAdjacentEvents) {
   // p@1, q@3, r@3 (same position), s@7, stored in position order.
   ShowProject project = ShowProject::CreateEmpty();
