@@ -439,6 +439,38 @@ TEST_F(ProjectionAdoptionTest, TheListFormTrustsItsCallerForTheReadingAndReaperF
   EXPECT_EQ(result.status, "");
 }
 
+// Under a project time offset the markers lie at the events' times less the offset. Markers
+// left in place are no edits; a marker dragged into a REAPER region moves its event to the
+// marker's time plus the offset, and the event then lies in that region.
+TEST_F(ProjectionAdoptionTest, MovesAreReadPastTheProjectTimeOffsetAndLandInTheirRegions) {
+  for (const double timeOffset : {0.0, 8.0, -2.0}) {
+    SCOPED_TRACE(timeOffset);
+    host.NewProject();
+    Project().timeOffset = timeOffset;
+    model = BuildShow();
+    model.native_time_offset_seconds = timeOffset;  // as the model load reads it
+    ASSERT_TRUE(
+        CommitActionCandidateWithEventProjection(model, ShowProject{}, "VLT3: Create events")
+            .committed);
+    ASSERT_DOUBLE_EQ(MarkerOf("ev-1")->start, 11 - timeOffset);
+    const host::HostMarker* bridge = host.AddMarker(&Project(), true, 20, 30, "Bridge", -1, 0);
+    NativeMarkerRegion observed;
+    observed.guid = host::FormatGuid(bridge->guid);
+    observed.kind = NativeMarkerRegionKind::kRegion;
+    observed.startSeconds = 20;
+    observed.endSeconds = 30;
+    ASSERT_EQ(ReconcileNativeMarkerRegions(model, {observed}).error, "");
+    ASSERT_EQ(model.native_marker_regions.size(), 1u);
+    ExpectResult(Adopt(), {});
+
+    MoveMarker("ev-1", 25 - MarkerOf("ev-1")->start);  // into Bridge on REAPER's timeline
+    EXPECT_EQ(Adopt().movedEventIds, Ids{"ev-1"});
+    EXPECT_DOUBLE_EQ(Position("ev-1"), 25 + timeOffset - 10);
+    EXPECT_EQ(EventById("ev-1").nativeRegionId, model.native_marker_regions[0].id);
+    EXPECT_DOUBLE_EQ(Position("ev-2"), 4);
+  }
+}
+
 TEST_F(ProjectionAdoptionTest, WithoutProjectionOrMarkerReadsNothingIsAdopted) {
   MoveMarker("ev-1", 1.0);
   FindActiveDisplayProfile(model)->projectionMode = EventProjectionMode::kNone;
