@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/host_test_support.h"
 #include "model/active_entities.h"
 #include "model/event_creation.h"
+#include "model/event_edits.h"
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
 #include "model/product_id_source.h"
@@ -20,6 +23,7 @@
 #include "reaper/marker_import.h"
 #include "reaper/native_markers.h"
 #include "reaper/projection_reconcile.h"
+#include "reaper/state_commit.h"
 
 namespace vlt3::reaper {
 namespace {
@@ -637,6 +641,217 @@ TEST_F(ModelReloadTest, CueOriginsSurviveTabSwitchesButNotAnotherFileInTheTab) {
   reset.resetCueOrigins = true;
   ASSERT_TRUE(LoadUiProjectModel(model, &message, &reset)) << message;
   EXPECT_EQ(CueById("cue-2")->madeForEventId, "");
+}
+
+// A show kept through commits, project time offset changes, undo and redo, and a saved and
+// reopened file. REAPER's regions "A" (40-50 s) and "B" (60-80 s) lie on its own timeline; the
+// window reloads after every step, as it does in REAPER.
+class OffsetJourneyTest : public test::ProjectStateHostTest {
+ protected:
+  void SetUp() override {
+    ProjectStateHostTest::SetUp();
+    ForgetAllCueOrigins();
+  }
+  void Reload() { ASSERT_TRUE(LoadUiProjectModel(live, &message)) << message; }
+  void Commit(const char* label) {
+    ASSERT_TRUE(CommitProjectStateChange(live, label, nullptr, &message)) << message;
+    Reload();
+  }
+  // The event's time as shown for a time on REAPER's timeline.
+  double At(double reaperSeconds) {
+    return reaperSeconds + Project().timeOffset - live.timecodes.at(0).offsetSeconds;
+  }
+  void SetTimeOffset(double seconds) {
+    Project().timeOffset = seconds;
+    host.AddUndoPoint(&Project(), "Project settings change", -1);
+    Reload();
+  }
+  static std::string StoredText() {
+    ShowProject stored;
+    std::string status;
+    if (!ProjectStateStore::Load(nullptr, stored, status)) return "<" + status + ">";
+    return ProjectStateCodec::Serialize(stored);
+  }
+  // Every event lies in the REAPER region that holds it at REAPER's offset, and the project
+  // stores what the window shows.
+  void ExpectConsistent(std::size_t events) {
+    EXPECT_EQ(live.native_time_offset_seconds, Project().timeOffset);
+    EXPECT_EQ(live.CountEvents(), events);
+    for (const Timecode& timecode : live.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) {
+          const double time = timecode.offsetSeconds + event.positionSeconds - Project().timeOffset;
+          std::string holder;
+          for (const host::HostMarker* marker : Project().markers) {
+            if (marker->isRegion && marker->start <= time && time <= marker->end) {
+              holder = host::FormatGuid(marker->guid);
+            }
+          }
+          const NativeMarkerRegion* entry = FindNativeMarkerRegion(live, event.nativeRegionId);
+          EXPECT_EQ(entry != nullptr ? entry->guid : std::string(), holder) << event.id;
+        }
+      }
+    }
+    EXPECT_EQ(StoredText(), ProjectStateCodec::Serialize(live));
+  }
+  std::string TrackId() { return live.timecodes.at(0).tracks.at(0).id; }
+
+  ShowProject live = ShowProject::CreateEmpty();
+  std::string message;
+};
+
+TEST_F(OffsetJourneyTest, EventsKeepTheirRegionsThroughCommitsOffsetChangesUndoAndReopen) {
+  for (const double timeOffset : {3600.0, -10.0, 0.0}) {
+    SCOPED_TRACE(timeOffset);
+    host.NewProject();
+    live = ShowProject::CreateEmpty();
+    Project().timeOffset = timeOffset;
+    host.AddMarker(&Project(), true, 40, 50, "A", -1, 0);
+    host.AddMarker(&Project(), true, 60, 80, "B", -1, 0);
+    Reload();
+    ASSERT_EQ(live.timecodes.at(0).markerRegionMemberships.size(), 2u);
+
+    ASSERT_NE(AddEvent(live, TrackId(), At(45), "Go", ""), nullptr);
+    const std::string first = live.timecodes[0].tracks[0].events.back().id;
+    Commit("VLT3: Create event");
+    ExpectConsistent(1);
+    // From here on undo keeps the live identity, reading and writing every restored text.
+    bool staged = false;
+    std::string status;
+    ASSERT_TRUE(ProjectStateStore::EnsureProjectSyncIdentity(
+        nullptr, live, [] { return std::optional<std::string>("journey-identity"); }, status,
+        &staged))
+        << status;
+    ASSERT_TRUE(staged);
+    ExpectConsistent(1);
+    ASSERT_NE(AddEvent(live, TrackId(), At(72), "Go", ""), nullptr);
+    Commit("VLT3: Create event");
+    ExpectConsistent(2);
+    // A commit that fails after its save puts back the stored text as it was.
+    const std::string beforeFailure = StoredText();
+    ShowProject failing = live;
+    ASSERT_TRUE(SetEventPosition(failing, first, At(75)).error.empty());
+    EXPECT_FALSE(CommitProjectStateChangeWithReaperActionForProject(
+        nullptr, failing, "VLT3: Move event", {}, nullptr,
+        [] { throw std::runtime_error("projection broke"); }, &message));
+    EXPECT_EQ(StoredText(), beforeFailure);
+    Reload();
+    ExpectConsistent(2);
+    ASSERT_TRUE(SetEventPosition(live, first, At(65)).error.empty());
+    Commit("VLT3: Move event");
+    ExpectConsistent(2);
+    const std::string moved = ProjectStateCodec::Serialize(live);
+
+    // The shown times stay; on REAPER's timeline the events move 20 s earlier.
+    SetTimeOffset(timeOffset + 20);
+    ExpectConsistent(2);
+    ASSERT_NE(AddEvent(live, TrackId(), At(75), "Go", ""), nullptr);
+    Commit("VLT3: Create event");
+    ExpectConsistent(3);
+    const std::string last = ProjectStateCodec::Serialize(live);
+
+    // Back over the new event, the offset change, the move and the failed move, to the show
+    // stored before the project had its identity; and forward again.
+    for (int step = 0; step < 5; ++step) {
+      SCOPED_TRACE("undo " + std::to_string(step));
+      ASSERT_TRUE(host.Undo(&Project()));
+      Reload();
+      ExpectConsistent(step < 4 ? 2 : 1);
+      EXPECT_EQ(live.project_id, "journey-identity");
+    }
+    EXPECT_EQ(Project().timeOffset, timeOffset);
+    for (int step = 0; step < 5; ++step) {
+      SCOPED_TRACE("redo " + std::to_string(step));
+      ASSERT_TRUE(host.Redo(&Project()));
+      Reload();
+      ExpectConsistent(step < 4 ? 2 : 3);
+    }
+    EXPECT_EQ(ProjectStateCodec::Serialize(live), last);
+    // The loads' own writes made no undo points.
+    EXPECT_EQ(UndoLabels(),
+              (std::vector<std::string>{"VLT3: Create event", "VLT3: Create event",
+                                        "VLT3: Move event (failed)", "VLT3: Move event",
+                                        "Project settings change", "VLT3: Create event"}));
+    ASSERT_TRUE(host.Undo(&Project()));
+    ASSERT_TRUE(host.Undo(&Project()));
+    Reload();
+    EXPECT_EQ(ProjectStateCodec::Serialize(live), moved);
+    ASSERT_TRUE(host.Redo(&Project()));
+    ASSERT_TRUE(host.Redo(&Project()));
+    Reload();
+
+    vlt3::test::ScratchFolder folder;
+    std::string error;
+    ASSERT_TRUE(host.SaveProject(&Project(), folder.File("show.rpp"), &error)) << error;
+    ASSERT_TRUE(host.OpenProject(folder.File("show.rpp"), false, &error)) << error;
+    EXPECT_EQ(Project().timeOffset, timeOffset + 20);
+    live = ShowProject::CreateEmpty();
+    Reload();
+    ExpectConsistent(3);
+    EXPECT_EQ(ProjectStateCodec::Serialize(live), last);
+    // Opened at another offset, the same show settles on REAPER's timeline there.
+    host::HostProject& reopened = Project();
+    reopened.timeOffset = timeOffset;
+    Reload();
+    ExpectConsistent(3);
+  }
+}
+
+// REAPER's own edits of its regions, and their undo and redo, move the events between regions on
+// REAPER's timeline while the events keep their times.
+TEST_F(OffsetJourneyTest, RegionEditsInReaperAreFollowedThroughUndoAndRedo) {
+  for (const double timeOffset : {3600.0, -10.0}) {
+    SCOPED_TRACE(timeOffset);
+    host.NewProject();
+    live = ShowProject::CreateEmpty();
+    Project().timeOffset = timeOffset;
+    host::HostMarker* a = host.AddMarker(&Project(), true, 40, 50, "A", -1, 0);
+    host.AddMarker(&Project(), true, 60, 80, "B", -1, 0);
+    Reload();
+    for (const double at : {45.0, 72.0, 55.0}) {
+      ASSERT_NE(AddEvent(live, TrackId(), At(at), "Go", ""), nullptr);
+    }
+    Commit("VLT3: Create events");
+    ExpectConsistent(3);
+    std::vector<double> times;
+    for (const Event& event : live.timecodes[0].tracks[0].events) {
+      times.push_back(event.positionSeconds);
+    }
+
+    a->start = 50;
+    a->end = 58;
+    Project().RepositionMarker(a);
+    host.AddUndoPoint(&Project(), "Move region", -1);
+    Reload();
+    ExpectConsistent(3);
+    Project().EraseMarker(static_cast<size_t>(Project().FindMarkerIndex(Project().markers[1])));
+    host.AddUndoPoint(&Project(), "Remove region", -1);
+    Reload();
+    ExpectConsistent(3);
+    SetTimeOffset(timeOffset + 5);
+    ExpectConsistent(3);
+    const std::string last = ProjectStateCodec::Serialize(live);
+
+    for (int step = 0; step < 3; ++step) {
+      ASSERT_TRUE(host.Undo(&Project()));
+      Reload();
+      ExpectConsistent(3);
+    }
+    EXPECT_EQ(Project().markers.size(), 2u);
+    for (int step = 0; step < 3; ++step) {
+      ASSERT_TRUE(host.Redo(&Project()));
+      Reload();
+      ExpectConsistent(3);
+    }
+    EXPECT_EQ(ProjectStateCodec::Serialize(live), last);
+    std::vector<double> after;
+    for (const Event& event : live.timecodes[0].tracks[0].events) {
+      after.push_back(event.positionSeconds);
+    }
+    EXPECT_EQ(after, times);
+    EXPECT_EQ(UndoLabels(), (std::vector<std::string>{"VLT3: Create events", "Move region",
+                                                      "Remove region", "Project settings change"}));
+  }
 }
 
 }  // namespace
