@@ -955,5 +955,52 @@ TEST_F(ViewContainerTest, WheelScrollsOnlyOverTheTable) {
   EXPECT_EQ(container_.Table().ScrollFraction(), rows);
 }
 
+// Scrolled part of a row, the first painted row sits partly under the header. A press on the header
+// is the header's, even where that row's pencil would be: it must not open a row the user
+// cannot see, select it or hover it.
+TEST_F(ViewContainerTest, HeaderPressOverARowScrolledUnderItReachesNoRow) {
+  AddLeadingEvents(40);
+  container_.SyncFromProject(show_);
+  Repaint();
+  // A scroll position that leaves the first painted row well under the header.
+  int hidden = 0;
+  for (int step = 1; step < 200 && (hidden < 8 || hidden > 18); ++step) {
+    container_.Table().SetScrollFraction(step / 200.0);
+    hidden = container_.Table().VerticalScrollOffsetPx() % container_.Table().RowHeightPx();
+  }
+  Repaint();
+  ASSERT_EQ(hidden, container_.Table().BodyRect().top -
+                        container_.Table().RowRect(container_.Table().FirstPaintedRow()).top);
+  ASSERT_GE(hidden, 8);
+  ASSERT_LE(hidden, 18);
+  const VirtualTable& table = container_.Table();
+  const int row = table.FirstPaintedRow();
+  const std::string id = ui::GetTableRowEntityId(TableView::kEvents, row, table.RowCache());
+  RECT cell{};
+  ASSERT_TRUE(table.TryGetCellRect(row, 2, cell));
+  const POINT press{Affordance(cell).x, table.HeaderRect().bottom - 2};
+  ASSERT_TRUE(table.HeaderContains(press));
+  ASSERT_GE(press.y, cell.top);
+  main_.ClearLogs();
+  const SelectionIdSet before = show_.selection.SelectedIds(SelectionEntityKind::kEvent);
+
+  ASSERT_TRUE(Windows().MoveMouse(ToScreen(press)).ok);
+  EXPECT_EQ(container_.Table().HoveredRow(), -1);
+  ASSERT_TRUE(Windows().Click(ToScreen(press), MouseButton::kLeft, false).ok);
+  EXPECT_FALSE(container_.HasActiveEdit()) << container_.Session().entityId;
+  EXPECT_FALSE(EditorShown());
+  EXPECT_EQ(show_.selection.SelectedIds(SelectionEntityKind::kEvent), before);
+  EXPECT_FALSE(show_.selection.Contains(SelectionEntityKind::kEvent, id));
+
+  // The same row's pencil below the header still opens it.
+  VirtualTable::CellHitResult hit;
+  EXPECT_FALSE(container_.TryResolveCellEditHit(press, true, hit));
+  const POINT inBody{press.x, table.BodyRect().top + 1};
+  if (inBody.y < cell.top + (cell.bottom - cell.top) / 2 + 8) {
+    ASSERT_TRUE(container_.TryResolveCellEditHit(inBody, true, hit));
+    EXPECT_EQ(hit.entityId, id);
+  }
+}
+
 }  // namespace
 }  // namespace vlt3
