@@ -1002,5 +1002,31 @@ TEST_F(ViewContainerTest, HeaderPressOverARowScrolledUnderItReachesNoRow) {
   }
 }
 
+// A Time edit that moves its event past others reorders the rows; Tab must go on from the cell it
+// left, also when the main window paints while it records the change.
+TEST_F(ViewContainerTest, TabAfterACommitThatReordersTheRowsStaysOnTheEditedEvent) {
+  for (const bool paintInCommit : {false, true}) {
+    SCOPED_TRACE(paintInCommit ? "painted during the commit" : "no paint during the commit");
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    container_.SyncFromProject(show_);
+    Repaint();
+    onCommittedProbe_ = paintInCommit ? std::function<void()>([this] { Repaint(); }) : nullptr;
+    const int rowBefore = container_.Table().RowCache().events.empty()
+                              ? -1
+                              : ui::FindEventRowById(container_.Table().RowCache(), "e1");
+    ClickAffordance(2, "e1");
+    ASSERT_TRUE(Windows().Type("8:00").ok);
+    ASSERT_TRUE(Windows().Key(VK_TAB).ok);
+    EXPECT_DOUBLE_EQ(EventById("e1").positionSeconds, 8.0);
+    ASSERT_NE(ui::FindEventRowById(container_.Table().RowCache(), "e1"), rowBefore);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    EXPECT_EQ(container_.Session().entityId, "e1");
+    EXPECT_EQ(container_.Session().column, 4);
+    container_.AbortActiveEdit();
+  }
+  onCommittedProbe_ = nullptr;
+}
+
 }  // namespace
 }  // namespace vlt3
