@@ -409,21 +409,26 @@ void ViewContainer::CommitActiveEditAndMove(bool backwards) {
   if (!HasActiveEdit() || project_ == nullptr) return;
   const int row = session_.row;
   const int column = session_.column;
+  const std::string entityId = session_.entityId;
   const bool anchored = static_cast<bool>(session_.anchorResolver);
-  // The neighbour is found on the geometry the user sees now: a commit that changes the model
-  // rebuilds the rows, and rows are placed again only by the next paint.
+  // The neighbour is found on the geometry the user sees now and followed by its id: a commit
+  // that changes the model rebuilds and may reorder the rows, and a paint during the commit
+  // places the new order under the old row index.
   VirtualTable::CellHitResult before;
   const bool foundBefore =
       !anchored && table_.TryFindAdjacentEditableCell(row, column, *project_, backwards, before);
   CommitActiveEdit();
   if (anchored || HasActiveEdit() || project_ == nullptr) return;
   VirtualTable::CellHitResult next;
-  if (table_.TryFindAdjacentEditableCell(row, column, *project_, backwards, next)) {
+  if (foundBefore &&
+      table_.TryResolveCellForEntity(before.columnId, before.entityId, next, false)) {
     BeginCellEdit(next, false, POINT{0, 0}, nullptr);
     return;
   }
-  if (foundBefore &&
-      table_.TryResolveCellForEntity(before.columnId, before.entityId, next, false)) {
+  VirtualTable::CellHitResult edited;
+  table_.TryResolveCellForEntity(column, entityId, edited, false);
+  const int from = edited.row >= 0 ? edited.row : row;
+  if (table_.TryFindAdjacentEditableCell(from, column, *project_, backwards, next)) {
     BeginCellEdit(next, false, POINT{0, 0}, nullptr);
   }
 }

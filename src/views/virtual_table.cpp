@@ -372,7 +372,9 @@ RECT VirtualTable::RowRect(int row) const {
 }
 
 int VirtualTable::HitTestRow(POINT p) const {
-  if (!Contains(p) || firstPaintedRow_ >= endPaintedRow_) return -1;
+  // A row scrolled partly under the header or a scrollbar is not hit there: those presses are
+  // theirs.
+  if (!Contains(p) || !RectContains(bodyRect_, p) || firstPaintedRow_ >= endPaintedRow_) return -1;
   // Painted rows are contiguous and of equal height: the row follows from the offset.
   const RECT& first = paintedRowRects_.front();
   const int height = first.bottom - first.top;

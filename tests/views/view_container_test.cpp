@@ -955,5 +955,78 @@ TEST_F(ViewContainerTest, WheelScrollsOnlyOverTheTable) {
   EXPECT_EQ(container_.Table().ScrollFraction(), rows);
 }
 
+// Scrolled part of a row, the first painted row sits partly under the header. A press on the header
+// is the header's, even where that row's pencil would be: it must not open a row the user
+// cannot see, select it or hover it.
+TEST_F(ViewContainerTest, HeaderPressOverARowScrolledUnderItReachesNoRow) {
+  AddLeadingEvents(40);
+  container_.SyncFromProject(show_);
+  Repaint();
+  // A scroll position that leaves the first painted row well under the header.
+  int hidden = 0;
+  for (int step = 1; step < 200 && (hidden < 8 || hidden > 18); ++step) {
+    container_.Table().SetScrollFraction(step / 200.0);
+    hidden = container_.Table().VerticalScrollOffsetPx() % container_.Table().RowHeightPx();
+  }
+  Repaint();
+  ASSERT_EQ(hidden, container_.Table().BodyRect().top -
+                        container_.Table().RowRect(container_.Table().FirstPaintedRow()).top);
+  ASSERT_GE(hidden, 8);
+  ASSERT_LE(hidden, 18);
+  const VirtualTable& table = container_.Table();
+  const int row = table.FirstPaintedRow();
+  const std::string id = ui::GetTableRowEntityId(TableView::kEvents, row, table.RowCache());
+  RECT cell{};
+  ASSERT_TRUE(table.TryGetCellRect(row, 2, cell));
+  const POINT press{Affordance(cell).x, table.HeaderRect().bottom - 2};
+  ASSERT_TRUE(table.HeaderContains(press));
+  ASSERT_GE(press.y, cell.top);
+  main_.ClearLogs();
+  const SelectionIdSet before = show_.selection.SelectedIds(SelectionEntityKind::kEvent);
+
+  ASSERT_TRUE(Windows().MoveMouse(ToScreen(press)).ok);
+  EXPECT_EQ(container_.Table().HoveredRow(), -1);
+  ASSERT_TRUE(Windows().Click(ToScreen(press), MouseButton::kLeft, false).ok);
+  EXPECT_FALSE(container_.HasActiveEdit()) << container_.Session().entityId;
+  EXPECT_FALSE(EditorShown());
+  EXPECT_EQ(show_.selection.SelectedIds(SelectionEntityKind::kEvent), before);
+  EXPECT_FALSE(show_.selection.Contains(SelectionEntityKind::kEvent, id));
+
+  // The same row's pencil below the header still opens it.
+  VirtualTable::CellHitResult hit;
+  EXPECT_FALSE(container_.TryResolveCellEditHit(press, true, hit));
+  const POINT inBody{press.x, table.BodyRect().top + 1};
+  if (inBody.y < cell.top + (cell.bottom - cell.top) / 2 + 8) {
+    ASSERT_TRUE(container_.TryResolveCellEditHit(inBody, true, hit));
+    EXPECT_EQ(hit.entityId, id);
+  }
+}
+
+// A Time edit that moves its event past others reorders the rows; Tab must go on from the cell it
+// left, also when the main window paints while it records the change.
+TEST_F(ViewContainerTest, TabAfterACommitThatReordersTheRowsStaysOnTheEditedEvent) {
+  for (const bool paintInCommit : {false, true}) {
+    SCOPED_TRACE(paintInCommit ? "painted during the commit" : "no paint during the commit");
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    container_.SyncFromProject(show_);
+    Repaint();
+    onCommittedProbe_ = paintInCommit ? std::function<void()>([this] { Repaint(); }) : nullptr;
+    const int rowBefore = container_.Table().RowCache().events.empty()
+                              ? -1
+                              : ui::FindEventRowById(container_.Table().RowCache(), "e1");
+    ClickAffordance(2, "e1");
+    ASSERT_TRUE(Windows().Type("8:00").ok);
+    ASSERT_TRUE(Windows().Key(VK_TAB).ok);
+    EXPECT_DOUBLE_EQ(EventById("e1").positionSeconds, 8.0);
+    ASSERT_NE(ui::FindEventRowById(container_.Table().RowCache(), "e1"), rowBefore);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    EXPECT_EQ(container_.Session().entityId, "e1");
+    EXPECT_EQ(container_.Session().column, 4);
+    container_.AbortActiveEdit();
+  }
+  onCommittedProbe_ = nullptr;
+}
+
 }  // namespace
 }  // namespace vlt3

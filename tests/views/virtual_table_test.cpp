@@ -176,13 +176,13 @@ TEST_F(VirtualTableTest, WheelScrollingAndArithmeticRows) {
   PaintAt(702, 22 + 26 * 10 + 2);
   EXPECT_EQ(table_.FirstPaintedRow(), 3);
   EXPECT_EQ(table_.EndPaintedRow(), 14);  // the body is 262 px: row 13 starts 2 px above its end
-  // Every hit test answers as a scan of the painted rects would.
+  // Every hit test answers as a scan of the painted rects, within the body, would.
   const RECT body = table_.BodyRect();
   for (int y = body.top - 30; y < body.bottom + 30; ++y) {
     int expected = -1;
     for (int row = 0; row < table_.RowCount(); ++row) {
       const RECT r = table_.RowRect(row);
-      if (!ui::IsRectEmpty(r) && y >= r.top && y < r.bottom && y >= 0 && y < 284) {
+      if (!ui::IsRectEmpty(r) && y >= r.top && y < r.bottom && y >= body.top && y < body.bottom) {
         expected = row;
         break;
       }
