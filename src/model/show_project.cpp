@@ -37,6 +37,8 @@ std::uint64_t NumericIdSuffix(std::string_view id) {
 
 std::vector<std::uint64_t> CollectIdSuffixes(const ShowProject& project, std::uint64_t minimum) {
   std::vector<std::uint64_t> numbers;
+  // The project's id shares the records' id space: a stored one may have the generated form.
+  CollectSuffix(numbers, project.project_id, minimum);
   for (const Sequence& sequence : project.sequences) {
     CollectSuffix(numbers, sequence.id, minimum);
     for (const Cue& cue : sequence.cues) {

@@ -145,6 +145,13 @@ TEST(ShowProjectTest, AllocateIdVisitsEveryKindOfRecord) {
   EXPECT_EQ(project.AllocateId("evt"), "evt-8");
 }
 
+TEST(ShowProjectTest, AllocateIdNeverHandsOutTheProjectId) {
+  // A stored project id may have the generated form; a record sharing it makes the show unloadable.
+  ShowProject project = ProjectWithEventIds({});
+  project.project_id = "evt-1";
+  EXPECT_EQ(project.AllocateId("evt"), "evt-2");
+}
+
 TEST(ShowProjectTest, AllocateIdStartsOverPastTheLastNumberWithoutReusingOne) {
   ShowProject project = ProjectWithEventIds({"evt-18446744073709551615", "evt-0", "evt-1"});
   project.next_generated_id = kMax;
