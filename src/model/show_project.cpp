@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <optional>
 
 namespace vlt3 {
 
@@ -36,6 +37,8 @@ std::uint64_t NumericIdSuffix(std::string_view id) {
 
 std::vector<std::uint64_t> CollectIdSuffixes(const ShowProject& project, std::uint64_t minimum) {
   std::vector<std::uint64_t> numbers;
+  // The project's id shares the records' id space: a stored one may have the generated form.
+  CollectSuffix(numbers, project.project_id, minimum);
   for (const Sequence& sequence : project.sequences) {
     CollectSuffix(numbers, sequence.id, minimum);
     for (const Cue& cue : sequence.cues) {
@@ -109,19 +112,31 @@ void ShowProject::EnsureDefaults() {
 
 std::string ShowProject::AllocateId(const char* prefix) {
   constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t candidate = next_generated_id == 0 ? 1 : next_generated_id;
-  for (const std::uint64_t number : CollectIdSuffixes(*this, candidate)) {
-    if (number < candidate) {
-      continue;
+  // The smallest number from `start` on that no id holds; none when every one up to the last is
+  // held.
+  const auto firstFree = [this](std::uint64_t start) -> std::optional<std::uint64_t> {
+    std::uint64_t candidate = start;
+    for (const std::uint64_t number : CollectIdSuffixes(*this, start)) {
+      if (number > candidate) {
+        break;
+      }
+      if (number == candidate) {
+        if (candidate == kLast) {
+          return std::nullopt;
+        }
+        ++candidate;
+      }
     }
-    if (number > candidate) {
-      break;
-    }
-    if (candidate == kLast) {
-      return {};  // the number space is used up; wrapping would reuse a taken number
-    }
-    ++candidate;
+    return candidate;
+  };
+  const std::uint64_t start = next_generated_id == 0 ? 1 : next_generated_id;
+  // A counter run up to the last number starts over from 1 rather than leave the show unable to
+  // make any record: a model can never hold every number below it.
+  std::optional<std::uint64_t> free = firstFree(start);
+  if (!free) {
+    free = firstFree(1);
   }
+  const std::uint64_t candidate = free.value_or(kLast);
   std::string id = (prefix == nullptr || *prefix == '\0') ? "entity" : prefix;
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, candidate);

@@ -120,14 +120,15 @@ TEST_F(EventCreationTest, PlainFormReusesOrCreatesTheCue) {
   EXPECT_TRUE(CheckModelInvariants(project_));
 }
 
-TEST_F(EventCreationTest, PlainFormTakesTheEventBackWhenItsCueCannotBeMade) {
-  // No generated id is left for the cue once the event took the last one.
+TEST_F(EventCreationTest, PlainFormMakesTheCueAfterTheEventTookTheLastNumber) {
   project_.next_generated_id = std::numeric_limits<std::uint64_t>::max();
-  const std::string before = test::SnapshotModel(project_);
-  bool cueCreated = true;
-  EXPECT_EQ(AddEventWithCue(project_, "track-1", -5, "", 9, &cueCreated), nullptr);
-  EXPECT_FALSE(cueCreated);
-  EXPECT_EQ(test::SnapshotModel(project_), before);
+  bool cueCreated = false;
+  const Event* event = AddEventWithCue(project_, "track-1", -5, "", 9, &cueCreated);
+  ASSERT_NE(event, nullptr);
+  EXPECT_TRUE(cueCreated);
+  EXPECT_EQ(event->id, "evt-18446744073709551615");
+  EXPECT_EQ(event->cueId, "cue-5");  // 1 to 4 are held
+  EXPECT_TRUE(CheckModelInvariants(project_));
 }
 
 TEST_F(EventCreationTest, CreateAtCursorWorksOnACopyAndWidensTheTimecode) {

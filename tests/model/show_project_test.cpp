@@ -145,11 +145,26 @@ TEST(ShowProjectTest, AllocateIdVisitsEveryKindOfRecord) {
   EXPECT_EQ(project.AllocateId("evt"), "evt-8");
 }
 
-TEST(ShowProjectTest, AllocateIdFailsInsteadOfWrappingPastTheLastNumber) {
-  ShowProject project = ProjectWithEventIds({"evt-18446744073709551615", "evt-0"});
+TEST(ShowProjectTest, AllocateIdNeverHandsOutTheProjectId) {
+  // A stored project id may have the generated form; a record sharing it makes the show unloadable.
+  ShowProject project = ProjectWithEventIds({});
+  project.project_id = "evt-1";
+  EXPECT_EQ(project.AllocateId("evt"), "evt-2");
+}
+
+TEST(ShowProjectTest, AllocateIdStartsOverPastTheLastNumberWithoutReusingOne) {
+  ShowProject project = ProjectWithEventIds({"evt-18446744073709551615", "evt-0", "evt-1"});
   project.next_generated_id = kMax;
-  EXPECT_EQ(project.AllocateId("evt"), "");
-  EXPECT_EQ(project.next_generated_id, kMax);
+  EXPECT_EQ(project.AllocateId("evt"), "evt-2");
+  EXPECT_EQ(project.next_generated_id, 3u);
+
+  // The last number itself is handed out once; the next call starts over.
+  ShowProject last = ProjectWithEventIds({"evt-1"});
+  last.next_generated_id = kMax;
+  const std::string first = last.AllocateId("evt");
+  EXPECT_EQ(first, "evt-18446744073709551615");
+  last.timecodes.front().tracks.front().events.push_back(Event{.id = first});
+  EXPECT_EQ(last.AllocateId("evt"), "evt-2");
 }
 
 TEST(ShowProjectTest, AllocateIdIgnoresTheLocale) {

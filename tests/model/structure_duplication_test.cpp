@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -177,6 +178,21 @@ TEST_F(DuplicationTest, ACopiedEventKeepsNoCueOutsideItsTracksSequence) {
   const Timecode& copy = TimecodeNamed("Other copy");
   EXPECT_EQ(copy.tracks[0].sequenceId, "");
   EXPECT_EQ(copy.tracks[0].events[0].cueId, "");
+}
+
+TEST_F(DuplicationTest, CopiedRegionsGetFreshIdsWhenTheCounterHasRunOut) {
+  // A stored counter at the last number, already held by a region.
+  FindTimeRange(project_, "rng-2")->id = "rng-18446744073709551615";
+  project_.next_generated_id = std::numeric_limits<std::uint64_t>::max();
+  project_.selection.SelectTimecodes({"tc-1"}, "tc-1", "tc-1");
+  const TimecodeDuplicateResult result =
+      DuplicateSelectedTimecodes(project_, *context_, project_.selection);
+  ASSERT_EQ(result.status, "Duplicated timecode");
+  EXPECT_TRUE(CheckModelInvariants(project_));
+  const Timecode& copy = project_.timecodes.back();
+  ASSERT_EQ(copy.ranges.size(), 2u);
+  EXPECT_THAT((std::vector<std::string>{copy.ranges[0].id, copy.ranges[1].id}),
+              UnorderedElementsAreArray({"rng-7", "rng-8"}));
 }
 
 TEST_F(DuplicationTest, SequencesAreCopiedWithFreshCuesThatNoEventUses) {
