@@ -117,8 +117,8 @@ class TakenIdNumbers {
     numbers_.insert(numbers.begin(), numbers.end());
   }
 
-  // The smallest free number at or above the counter, which then moves past it; none when the
-  // number space is used up.
+  // The smallest free number at or above the counter, which then moves past it; none when every
+  // number from the counter on is taken.
   std::optional<std::uint64_t> Take(std::uint64_t& counter) {
     while (numbers_.contains(counter)) {
       if (counter == std::numeric_limits<std::uint64_t>::max()) {
@@ -975,7 +975,14 @@ NativeMarkerRegionReconcileResult ReconcileNativeMarkerRegions(
           }
         }
       }
-      const std::optional<std::uint64_t> number = taken->Take(counter);
+      std::optional<std::uint64_t> number = taken->Take(counter);
+      if (!number) {
+        // A counter run up to the last number starts over from 1, as for every other record;
+        // the numbers below the counter are only gathered now.
+        counter = 1;
+        taken->AddModel(project, counter);
+        number = taken->Take(counter);
+      }
       if (!number) {
         return refuse(kIdEmptyText);
       }

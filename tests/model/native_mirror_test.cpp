@@ -531,6 +531,24 @@ TEST(NativeMirrorTest, ReconcileGivesNewIdsAndWidensTheTimecode) {
   EXPECT_EQ(project.next_generated_id, 5u);
 }
 
+// A counter run up to the last number, with that number held, starts over from 1 and still skips
+// the numbers in use, as for every other record: REAPER's new markers are mirrored, not refused.
+TEST(NativeMirrorTest, ReconcileStartsOverFromOneWhenTheCounterHasRunOut) {
+  ShowProject project = ReconcileProject();
+  project.native_marker_regions.push_back(test::StoredRegion("mr-1", "{G-1}", 1, 2));
+  project.next_generated_id = std::numeric_limits<std::uint64_t>::max();
+  AddEvent(project.timecodes[0].tracks[0], "evt-18446744073709551615", 3.0);
+  std::vector<NativeMarkerRegion> observed = project.native_marker_regions;
+  observed.push_back(ObservedMarker("g-new", 4.0));
+  observed.push_back(ObservedMarker("g-next", 6.0));
+  const auto result = ReconcileNativeMarkerRegions(project, observed);
+  EXPECT_EQ(result.error, "");
+  // 1, 2 and 5 are held by tc-1 and mr-1, track-2 and evt-5.
+  EXPECT_EQ(EntryIds(project), (std::vector<std::string>{"mr-1", "mr-3", "mr-4"}));
+  EXPECT_EQ(project.next_generated_id, 5u);
+  EXPECT_TRUE(test::CheckModelInvariants(project));
+}
+
 // A new entry that makes the membership list grow must not unsettle the ones already held.
 TEST(NativeMirrorTest, ReconcileAttachesEachEntryOnceWhileTheMembershipListGrows) {
   ShowProject project = ReconcileProject();
