@@ -114,6 +114,12 @@ std::string_view ResolveToken(const TimecodeTrack& track, std::string_view token
   return CanonicalEventToken(storage);
 }
 
+// A step of one hundredth taken from two stored times (10.02 - 10.01) falls a rounding error
+// short of 0.01; it is still one hundredth.
+bool IsSeriesStepLongEnough(double stepSeconds) {
+  return stepSeconds >= kTimeQuantumSeconds - kModelEpsilon;
+}
+
 std::string StateRefusal(std::string_view kindWord, std::string_view name, EntityState state) {
   if (state == EntityState::kNormal) {
     return {};
@@ -306,7 +312,7 @@ std::string AddedEventIntervalRefusal(double stepSeconds, std::int32_t count) {
   if (count < 2) {
     return {};
   }
-  if (!(stepSeconds >= kTimeQuantumSeconds)) {
+  if (!IsSeriesStepLongEnough(stepSeconds)) {
     return "Event step must be at least 0.01 s";
   }
   return {};
@@ -320,7 +326,7 @@ std::vector<double> PlanAddedEventPositions(const ShowProject& project, std::str
   }
   std::vector<double> positions;
   if (count <= 0 || !std::isfinite(startSeconds) || !std::isfinite(stepSeconds) ||
-      !(stepSeconds >= kTimeQuantumSeconds || count < 2) ||
+      !(IsSeriesStepLongEnough(stepSeconds) || count < 2) ||
       FindTrack(project, trackId) == nullptr) {
     return positions;
   }

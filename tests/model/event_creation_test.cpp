@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/cue_presets.h"
@@ -328,6 +329,24 @@ TEST_F(EventCreationTest, APasteThatFailsHalfwayLeavesNothingBehind) {
   const std::string before = test::SnapshotModel(project_);
   EXPECT_THAT(PasteEventsOnLanes(project_, *context_, plan, items), IsEmpty());
   EXPECT_EQ(test::SnapshotModel(project_), before);
+}
+
+// The "prev-cur" step is a difference of two stored times, a rounding error off the 0.01 s grid.
+TEST_F(EventCreationTest, AStepOfOneHundredthBetweenStoredTimesMakesASeries) {
+  for (const auto& [previous, cursor] : {std::pair{10.01, 10.02}, {0.02, 0.03}, {1.0, 1.01}}) {
+    SCOPED_TRACE(cursor);
+    ShowProject project = project_;
+    test::AddEvent(project.timecodes[0].tracks[2], "evt-previous", previous);
+    const std::optional<double> step = ResolveIntervalPresetPrevCur(project, "track-3", cursor);
+    ASSERT_TRUE(step.has_value());
+    EXPECT_EQ(AddedEventIntervalRefusal(*step, 3), "");
+    const std::vector<double> planned =
+        PlanAddedEventPositions(project, "track-3", cursor, *step, 3);
+    ASSERT_EQ(planned.size(), 3u);
+    EXPECT_DOUBLE_EQ(planned[2], cursor + 0.02);
+  }
+  EXPECT_EQ(AddedEventIntervalRefusal(0.0099, 2), "Event step must be at least 0.01 s");
+  EXPECT_THAT(PlanAddedEventPositions(project_, "track-3", 1, 0.0099, 2), IsEmpty());
 }
 
 }  // namespace
