@@ -136,7 +136,10 @@ std::string ShowProject::AllocateId(const char* prefix) {
   if (!free) {
     free = firstFree(1);
   }
-  const std::uint64_t candidate = free.value_or(kLast);
+  if (!free) {
+    return {};  // every number is held: handing one out again would make two records one
+  }
+  const std::uint64_t candidate = *free;
   std::string id = (prefix == nullptr || *prefix == '\0') ? "entity" : prefix;
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, candidate);

@@ -268,8 +268,8 @@ struct ShowProject {
   static ShowProject CreateEmpty();
   void EnsureDefaults();
   // Returns "<prefix>-<n>" with the smallest n at or above next_generated_id that no id uses as
-  // its numeric suffix. Returns an empty string, changing nothing, when no number is left below
-  // 2^64.
+  // its numeric suffix, starting over from 1 when none is left below 2^64. Returns an empty
+  // string, changing nothing, only when every number is held.
   std::string AllocateId(const char* prefix);
 
   std::size_t CountTracks() const;
