@@ -40,6 +40,13 @@ std::optional<std::string> CheckBeforeMove(const HostEditTimecodeIndex& index,
   return std::nullopt;
 }
 
+// How far the expansion will push the timecode's content from its start: content lying before the
+// offset (an attached region REAPER moved there) pulls the start back to it.
+double ExpansionShift(const HostEditTimecodeIndex& index) {
+  const double offset = index.timecode->offsetSeconds;
+  return index.hasContent && index.contentStart < offset ? offset - index.contentStart : 0.0;
+}
+
 // The delta that keeps every position within [0, ceiling] and never turns the move around: a
 // position already past the ceiling would otherwise send a forward move backwards.
 double LimitDelta(double roundedDelta, double smallest, double largest, double ceiling) {
@@ -98,7 +105,8 @@ class GroupMove {
         return Refuse(std::move(*refusal));
       }
       smallest = std::min(smallest, context.event->positionSeconds);
-      largest = std::max(largest, context.event->positionSeconds);
+      largest = std::max(largest, context.event->positionSeconds +
+                                      ExpansionShift(indexes.timecodes[context.timecodeIndex]));
       group.push_back(&context);
     }
     const double ceiling = ClampTimeValue(std::numeric_limits<double>::max());
@@ -110,7 +118,7 @@ class GroupMove {
       const double position = context->event->positionSeconds + applied;
       const double absolute = position + offset;
       if (!std::isfinite(position) || position < -kModelEpsilon ||
-          position > ceiling + kModelEpsilon || !IsValidTime(absolute)) {
+          position + ExpansionShift(index) > ceiling + kModelEpsilon || !IsValidTime(absolute)) {
         return Refuse("Event move would create an invalid position");
       }
       if (HostEditPositionIsLocked(index, absolute)) {

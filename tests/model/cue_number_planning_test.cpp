@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/show_fixture.h"
+#include "model/validation_policies.h"
 
 namespace vlt3 {
 namespace {
@@ -108,6 +112,79 @@ TEST(CueNumberPlanningTest, PasteTriesRelativeThenSteppedThenTheEnd) {
       EXPECT_EQ(plan->numbers, *c.numbers) << c.name;
       EXPECT_EQ(plan->placement, c.placement) << c.name;
     }
+  }
+}
+
+// Random sequences crowded at both ends of the number range: whatever a plan proposes must be
+// valid three-decimal numbers, ascending, clear of the existing cues where its placement says so.
+TEST(CueNumberPlanningTest, RandomPlansStayInsideTheirGap) {
+  std::mt19937 rng(20261215);
+  const auto below = [&](unsigned n) { return static_cast<int>(rng() % n); };
+  const auto pick = [&] {
+    switch (below(4)) {
+      case 0:
+        return (1 + below(3000)) / 1000.0;
+      case 1:
+        return 9999.999 - below(3000) / 1000.0;
+      case 2:
+        return 1.0 + below(20);
+      default:
+        return (1 + below(9999999)) / 1000.0;
+    }
+  };
+  const auto onGrid = [](double n) {
+    return IsValidCueNumber(n) && std::fabs(n * 1000.0 - std::round(n * 1000.0)) < 1e-6;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::set<double> distinct;
+    for (int i = below(6); i > 0; --i) {
+      distinct.insert(pick());
+    }
+    const std::vector<double> numbers(distinct.begin(), distinct.end());
+    ShowProject project = WithCues(numbers);
+    SelectionIdSet selected;
+    std::optional<std::size_t> last;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (below(3) == 0) {
+        selected.insert("cue-" + std::to_string(i + 1));
+        last = i;
+      }
+    }
+    const double anchor = last ? numbers[*last] : 0.0;
+    const bool hasNext = last && *last + 1 < numbers.size();
+    const double next = hasNext ? numbers[*last + 1] : 0.0;
+    const double highest = numbers.empty() ? 0.0 : numbers.back();
+    SCOPED_TRACE(testing::Message() << "round " << round);
+
+    if (const std::optional<double> n =
+            PlanCueInsertNumberAfterSelection(project, "seq-1", selected)) {
+      EXPECT_TRUE(onGrid(*n)) << *n;
+      EXPECT_GT(*n, (last ? anchor : highest) + 1e-9);
+      EXPECT_TRUE(!hasNext || *n < next - 1e-9) << *n;
+    }
+
+    std::set<double> copied;
+    for (int i = 1 + below(4); i > 0; --i) {
+      copied.insert(pick());
+    }
+    std::vector<double> offsets;
+    for (const double number : copied) {
+      offsets.push_back(number - std::floor(*copied.begin()));
+    }
+    const std::optional<PastedCueNumberPlan> plan =
+        PlanPastedCueNumbers(project, "seq-1", selected, offsets);
+    if (!plan) {
+      continue;
+    }
+    ASSERT_EQ(plan->numbers.size(), offsets.size());
+    double previous = plan->placement == kPastePlacementAtEnd ? highest : anchor;
+    for (const double n : plan->numbers) {
+      EXPECT_TRUE(onGrid(n)) << n;
+      EXPECT_GT(n, previous + 1e-9);
+      EXPECT_TRUE(plan->placement == kPastePlacementAtEnd || !hasNext || n < next - 1e-9) << n;
+      previous = n;
+    }
+    EXPECT_TRUE(plan->placement != kPastePlacementStepped || last.has_value());
   }
 }
 

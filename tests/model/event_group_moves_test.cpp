@@ -14,6 +14,7 @@
 
 #include "model/model_lookups.h"
 #include "model/model_snapshot.h"
+#include "model/native_mirror.h"
 #include "model/product_id_source.h"
 #include "model/show_fixture.h"
 #include "support/model_invariants.h"
@@ -242,6 +243,39 @@ TEST(EventGroupMovesTest, RefreshesTheMovedEventsRegions) {
   EXPECT_EQ(FindEvent(project, "evt-1")->nativeRegionId, "mr-1");
   EXPECT_EQ(FindEvent(project, "evt-2")->nativeRegionId, "mr-1");
   ASSERT_TRUE(test::CheckModelInvariants(project));
+}
+
+// REAPER moving an attached region before the timecode's start leaves the bounds as they were;
+// the move then pulls the start back, and every event of the timecode lies that much further
+// from it. The group still stops where its latest event reaches the ceiling from the new start.
+TEST(EventGroupMovesTest, StopsAtTheCeilingOfTheWidenedTimecode) {
+  ShowProject project = ShowProject::CreateEmpty();
+  TimecodeTrack& track =
+      test::AddTrack(test::AddTimecode(project, "tc-1", 100.0, 1209700.0), "trk");
+  test::AddEvent(track, "evt-1", 1209500.0);
+  test::AddEvent(track, "evt-2", 10.0);
+  project.native_marker_regions.push_back(test::StoredRegion("mr-1", "{G-1}", 100.0, 120.0));
+  test::Attach(project.timecodes[0], "mr-1");
+  ASSERT_FALSE(UpsertNativeMarkerRegion(project, test::StoredRegion("mr-1", "{G-1}", 60.0, 120.0))
+                   .error.size());
+  ASSERT_DOUBLE_EQ(project.timecodes[0].offsetSeconds, 100.0);
+
+  const EventGroupMoveResult result = MoveEventsByAbsoluteDelta(project, {"evt-1", "evt-2"}, 100.0);
+  EXPECT_EQ(result.status, "Moved 2 Event(s)");
+  EXPECT_DOUBLE_EQ(result.appliedDeltaSeconds, 60.0);
+  EXPECT_DOUBLE_EQ(project.timecodes[0].offsetSeconds, 60.0);
+  EXPECT_DOUBLE_EQ(PositionOf(project, "evt-1"), 1209600.0);
+  EXPECT_DOUBLE_EQ(PositionOf(project, "evt-2"), 110.0);
+
+  // Past the ceiling from the start the timecode would take: no move in either direction.
+  ShowProject stuck = project;
+  stuck.native_marker_regions[0].startSeconds = 50.0;
+  const std::string before = test::SnapshotModel(stuck);
+  for (const double delta : {5.0, -5.0}) {
+    EXPECT_EQ(MoveEventsByAbsoluteDelta(stuck, {"evt-1"}, delta).status,
+              "Event move would create an invalid position");
+  }
+  EXPECT_EQ(test::SnapshotModel(stuck), before);
 }
 
 // Normal events only, so every move follows the plain rule: the delta rounded to hundredths,
