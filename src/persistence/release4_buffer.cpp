@@ -364,8 +364,13 @@ bool ValidateRelease4Buffer(const std::vector<Release4BufferRow>& rows, std::str
 bool ValidateRelease4Cell(const Release4BufferCell& cell, ProductObjectKind kind,
                           const std::string* fieldName) {
   if (fieldName == nullptr) {
+    // Stored rows go back to the peer as an answer: "paused" only stands alone there, and a
+    // change runs between "~n" and "object".
+    const auto isChangeSide = [](std::string_view text) {
+      return text == kNullAtom || text == kObjectAtom;
+    };
     return IsPresenceAtom(kind, cell.value) &&
-           (!cell.rightSide || IsPresenceAtom(kind, *cell.rightSide));
+           (!cell.rightSide || (isChangeSide(*cell.rightSide) && *cell.rightSide != cell.value));
   }
   return ValidateRelease4FieldAtom(kind, *fieldName, cell.value) &&
          (!cell.rightSide || ValidateRelease4FieldAtom(kind, *fieldName, *cell.rightSide));

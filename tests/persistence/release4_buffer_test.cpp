@@ -261,7 +261,7 @@ TEST(Release4BufferTest, ValidatorChecksRowsAndParents) {
        "pause marker has descendants"},
       {"child before its parent", {Row(kTr, "tr", "tc"), Row(kTc, "tc")}, "ok"},
       {"paused timecode alone", {pausedTimecode}, "ok"},
-      {"object to paused right side on a timecode", {objectPresenceRight}, "ok"},
+      {"object to paused right side on a timecode", {objectPresenceRight}, "invalid presence cell"},
   };
   for (const Case& c : cases) EXPECT_EQ(ValidateError(c.rows), c.error) << c.what;
 }

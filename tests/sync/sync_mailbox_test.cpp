@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "persistence/release4_buffer.h"
 #include "sync/model_projection.h"
 #include "sync/pause_presence.h"
+#include "sync/sync_bodies.h"
 #include "sync/sync_tree.h"
 #include "sync/sync_tree_test_support.h"
 
@@ -112,6 +114,54 @@ TEST(SyncMailboxTest, RandomAnswerTreesSurviveStorage) {
     std::string reason;
     ASSERT_TRUE(ValidateRelease4Buffer(rows, reason)) << reason << "\n" << Section(tree);
     EXPECT_EQ(MailboxTree(rows), tree) << Section(tree);
+  }
+}
+
+// A stored mailbox that the loader takes but no BOOTSTRAP can carry shuts its peer out of every
+// later session, so the loader must refuse it instead.
+TEST(SyncMailboxTest, StoredRowsTheLoaderTakesMakeABootstrap) {
+  const auto withPresence = [](ProductObjectKind kind, std::string value,
+                               std::optional<std::string> right) {
+    Release4BufferRow row = Row(kind, "0123456789abcdefABCDEF-1");
+    row.presence = Release4BufferCell{std::move(value), std::move(right)};
+    return row;
+  };
+  const auto kTc = ProductObjectKind::kTimecode;
+  const auto kSq = ProductObjectKind::kSequence;
+  struct Case {
+    const char* what;
+    std::vector<Release4BufferRow> rows;
+    const char* error;  // empty: taken
+  };
+  const std::vector<Case> cases = {
+      {"pause acceptance", {withPresence(kTc, "paused", std::nullopt)}, ""},
+      {"creation", {withPresence(kSq, "~n", "object")}, ""},
+      {"deletion refused", {withPresence(kSq, "object", "~n")}, ""},
+      {"pause statement", {withPresence(kTc, "object", "paused")}, "invalid presence cell"},
+      {"same object sides", {withPresence(kSq, "object", "object")}, "invalid presence cell"},
+      {"same null sides", {withPresence(kTc, "~n", "~n")}, "invalid presence cell"},
+  };
+  const std::string peer = "0123456789abcdefABCDEF-P";
+  for (const Case& c : cases) {
+    std::string hex;
+    AppendRelease4BufferHex(hex, c.rows);
+    std::vector<Release4BufferRow> decoded;
+    std::string error;
+    DecodeRelease4Buffer(hex, decoded, error);
+    EXPECT_EQ(error, c.error) << c.what;
+    if (!error.empty()) continue;
+    ShowProject project = ShowProject::CreateEmpty();
+    Release4PeerMailbox& mailbox = project.release4_mailboxes[peer];
+    mailbox.appliedCounter = 1;
+    mailbox.generationKey = "0123456789abcdefABCDEF-G";
+    mailbox.resultKey = "0123456789abcdefABCDEF";
+    mailbox.rows = decoded;
+    const SyncBufferSnapshotResult snapshot = SnapshotSyncBuffer(project, peer);
+    EXPECT_EQ(EncodeSyncBootstrap(snapshot.head, "0123456789abcdefABCDEF", snapshot.projection,
+                                  snapshot.mailbox)
+                  .status,
+              0)
+        << c.what << ": " << LastSyncWireRefusal();
   }
 }
 
