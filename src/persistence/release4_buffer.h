@@ -21,6 +21,9 @@ inline constexpr std::uint64_t kRelease4MaxFieldCount = 64;
 // Appends the decimal length of `bytes`, ":" and the bytes.
 void AppendLengthToken(std::string& buffer, std::string_view bytes);
 
+// RFC 3629 exactly, and no NUL byte.
+bool IsWellFormedUtf8(std::string_view text);
+
 // Reads one token at `cursor`. On failure returns false, `token` empty, `cursor` where the
 // reading stopped.
 bool ReadLengthToken(std::string_view buffer, std::size_t& cursor, std::string_view& token);

@@ -126,6 +126,12 @@ TEST(SyncMailboxTest, StoredRowsTheLoaderTakesMakeABootstrap) {
     row.presence = Release4BufferCell{std::move(value), std::move(right)};
     return row;
   };
+  const auto named = [](std::string identity, std::string name,
+                        std::optional<std::string> right = std::nullopt) {
+    Release4BufferRow row = Row(ProductObjectKind::kSequence, std::move(identity));
+    row.cells["name"] = Release4BufferCell{std::move(name), std::move(right)};
+    return row;
+  };
   const auto kTc = ProductObjectKind::kTimecode;
   const auto kSq = ProductObjectKind::kSequence;
   struct Case {
@@ -140,6 +146,10 @@ TEST(SyncMailboxTest, StoredRowsTheLoaderTakesMakeABootstrap) {
       {"pause statement", {withPresence(kTc, "object", "paused")}, "invalid presence cell"},
       {"same object sides", {withPresence(kSq, "object", "object")}, "invalid presence cell"},
       {"same null sides", {withPresence(kTc, "~n", "~n")}, "invalid presence cell"},
+      {"separators and control bytes", {named("s|q", "a\t|%~@\n\x01", "\xc3\xa9")}, ""},
+      {"identity not UTF-8", {named("s\xff", "A")}, "invalid row identity"},
+      {"value not UTF-8", {named("sq", "A\xc3")}, "invalid field cell"},
+      {"right side not UTF-8", {named("sq", "A", "\xed\xa0\x80")}, "invalid field cell"},
   };
   const std::string peer = "0123456789abcdefABCDEF-P";
   for (const Case& c : cases) {
