@@ -117,8 +117,8 @@ TEST(SyncMailboxTest, RandomAnswerTreesSurviveStorage) {
   }
 }
 
-// A stored mailbox that the loader takes but no BOOTSTRAP can carry shuts its peer out of every
-// later session, so the loader must refuse it instead.
+// A stored mailbox that the loader takes but no BOOTSTRAP or REPLY can carry shuts its peer out
+// of every later session, so the loader must refuse it or the conversion leave out what cannot go.
 TEST(SyncMailboxTest, StoredRowsTheLoaderTakesMakeABootstrap) {
   const auto withPresence = [](ProductObjectKind kind, std::string value,
                                std::optional<std::string> right) {
@@ -150,6 +150,10 @@ TEST(SyncMailboxTest, StoredRowsTheLoaderTakesMakeABootstrap) {
       {"identity not UTF-8", {named("s\xff", "A")}, "invalid row identity"},
       {"value not UTF-8", {named("sq", "A\xc3")}, "invalid field cell"},
       {"right side not UTF-8", {named("sq", "A", "\xed\xa0\x80")}, "invalid field cell"},
+      {"rows that hold nothing",
+       {Row(kTc, "tc"), Row(ProductObjectKind::kTrack, "tr", "tc"), named("sq", "A"),
+        Row(ProductObjectKind::kCue, "cu", "sq")},
+       ""},
   };
   const std::string peer = "0123456789abcdefABCDEF-P";
   for (const Case& c : cases) {
@@ -172,6 +176,10 @@ TEST(SyncMailboxTest, StoredRowsTheLoaderTakesMakeABootstrap) {
                   .status,
               0)
         << c.what << ": " << LastSyncWireRefusal();
+    // What a repeated TABLE is answered with.
+    EXPECT_EQ(
+        EncodeSyncReply(*snapshot.head, "0123456789abcdefABCDEF", MailboxTree(mailbox)).status, 0)
+        << c.what << ": " << LastSyncWireRefusal();
   }
 }
 
@@ -185,6 +193,9 @@ TEST(SyncMailboxTest, CyclicAndDuplicatedRowsEndTheWalk) {
   Release4BufferRow deep = Row(ProductObjectKind::kEvent, "d", "a");
   Release4BufferRow deeper = Row(ProductObjectKind::kEvent, "e", "d");
   Release4BufferRow deepest = Row(ProductObjectKind::kEvent, "f", "e");
+  for (Release4BufferRow* row : {&deep, &deeper, &deepest}) {
+    row->cells["token"] = Release4BufferCell{"Go", std::nullopt};
+  }
   const std::vector<SyncTreeNode> tree = MailboxTree(
       std::vector<Release4BufferRow>{root, self, loopOne, loopTwo, deep, deeper, deepest});
   ASSERT_EQ(tree.size(), 1u);
