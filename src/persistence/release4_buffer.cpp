@@ -414,6 +414,13 @@ bool ValidateRelease4Cell(const Release4BufferCell& cell, ProductObjectKind kind
     return IsPresenceAtom(kind, cell.value) &&
            (!cell.rightSide || (isChangeSide(*cell.rightSide) && *cell.rightSide != cell.value));
   }
+  // A number the model emptied cannot be said on the right of an answer cell; answers leave
+  // such cells out, so only damaged rows hold one.
+  int mostDecimals = 0;
+  if (cell.rightSide && *cell.rightSide == kEmptyAtom && cell.value != kEmptyAtom &&
+      IsRelease4NumberField(kind, *fieldName, mostDecimals)) {
+    return false;
+  }
   return ValidateRelease4FieldAtom(kind, *fieldName, cell.value) &&
          (!cell.rightSide || ValidateRelease4FieldAtom(kind, *fieldName, *cell.rightSide));
 }

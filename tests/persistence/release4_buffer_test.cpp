@@ -231,6 +231,11 @@ TEST(Release4BufferTest, ValidatorChecksRowsAndParents) {
   unknownField.cells["offset"] = Cell("1");
   Release4BufferRow badRightSide = Row(kTc, "tc");
   badRightSide.cells["index"] = Change("1", "0");
+  Release4BufferRow fadeEmptied = Row(ProductObjectKind::kCue, "cu", "sq");
+  fadeEmptied.cells["fade"] = Change("1", "~e");
+  Release4BufferRow fadeAuthored = Row(ProductObjectKind::kCue, "cu", "sq");
+  fadeAuthored.cells["fade"] = Change("~e", "1");
+  fadeAuthored.cells["name"] = Change("A", "~e");
   Release4BufferRow objectPresenceRight = Row(kTc, "tc");
   objectPresenceRight.presence = Change("object", "paused");
 
@@ -253,6 +258,8 @@ TEST(Release4BufferTest, ValidatorChecksRowsAndParents) {
       {"paused with a cell", {pausedWithCell}, "invalid pause marker"},
       {"field outside the kind's table", {unknownField}, "invalid field cell"},
       {"right side refused", {badRightSide}, "invalid field cell"},
+      {"number emptied on the right", {Row(kSq, "sq"), fadeEmptied}, "invalid field cell"},
+      {"number set from empty, text emptied", {Row(kSq, "sq"), fadeAuthored}, "ok"},
       {"event under a sequence",
        {Row(kSq, "sq"), Row(kEv, "ev", "sq")},
        "missing or wrong-kind parent row"},

@@ -132,6 +132,11 @@ TEST(SyncMailboxTest, StoredRowsTheLoaderTakesMakeABootstrap) {
     row.cells["name"] = Release4BufferCell{std::move(name), std::move(right)};
     return row;
   };
+  const auto timed = [](std::string left, std::string right) {
+    Release4BufferRow row = Row(ProductObjectKind::kEvent, "ev", "tr");
+    row.cells["position"] = Release4BufferCell{std::move(left), std::move(right)};
+    return row;
+  };
   const auto kTc = ProductObjectKind::kTimecode;
   const auto kSq = ProductObjectKind::kSequence;
   struct Case {
@@ -150,6 +155,12 @@ TEST(SyncMailboxTest, StoredRowsTheLoaderTakesMakeABootstrap) {
       {"identity not UTF-8", {named("s\xff", "A")}, "invalid row identity"},
       {"value not UTF-8", {named("sq", "A\xc3")}, "invalid field cell"},
       {"right side not UTF-8", {named("sq", "A", "\xed\xa0\x80")}, "invalid field cell"},
+      {"number emptied on the right",
+       {Row(kTc, "tc"), Row(ProductObjectKind::kTrack, "tr", "tc"), timed("1.5", "~e")},
+       "invalid field cell"},
+      {"number emptied on the left",
+       {Row(kTc, "tc"), Row(ProductObjectKind::kTrack, "tr", "tc"), timed("~e", "2")},
+       ""},
       {"rows that hold nothing",
        {Row(kTc, "tc"), Row(ProductObjectKind::kTrack, "tr", "tc"), named("sq", "A"),
         Row(ProductObjectKind::kCue, "cu", "sq")},
