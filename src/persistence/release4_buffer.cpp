@@ -214,6 +214,43 @@ bool DecodeRow(std::string_view bytes, std::size_t& cursor, Release4BufferRow& r
 
 }  // namespace
 
+bool IsWellFormedUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const unsigned char lead = bytes[i];
+    if (lead == 0) return false;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t count = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      count = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      count = 2;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      count = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (size - i - 1 < count) return false;
+    if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
+    for (std::size_t k = 2; k <= count; ++k) {
+      if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
+    }
+    i += count + 1;
+  }
+  return true;
+}
+
 void AppendLengthToken(std::string& buffer, std::string_view bytes) {
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, bytes.size());
@@ -324,6 +361,11 @@ bool ValidateRelease4Buffer(const std::vector<Release4BufferRow>& rows, std::str
       error = "duplicate or empty row identity";
       return false;
     }
+    // Every stored text goes back to the peer, and the wire carries UTF-8 only.
+    if (!IsWellFormedUtf8(row.identity)) {
+      error = "invalid row identity";
+      return false;
+    }
     ProductObjectKind parentKind{};
     if (HasParentKind(row.kind, parentKind) == row.parentIdentity.empty()) {
       error = "invalid row parent";
@@ -364,8 +406,20 @@ bool ValidateRelease4Buffer(const std::vector<Release4BufferRow>& rows, std::str
 bool ValidateRelease4Cell(const Release4BufferCell& cell, ProductObjectKind kind,
                           const std::string* fieldName) {
   if (fieldName == nullptr) {
+    // Stored rows go back to the peer as an answer: "paused" only stands alone there, and a
+    // change runs between "~n" and "object".
+    const auto isChangeSide = [](std::string_view text) {
+      return text == kNullAtom || text == kObjectAtom;
+    };
     return IsPresenceAtom(kind, cell.value) &&
-           (!cell.rightSide || IsPresenceAtom(kind, *cell.rightSide));
+           (!cell.rightSide || (isChangeSide(*cell.rightSide) && *cell.rightSide != cell.value));
+  }
+  // A number the model emptied cannot be said on the right of an answer cell; answers leave
+  // such cells out, so only damaged rows hold one.
+  int mostDecimals = 0;
+  if (cell.rightSide && *cell.rightSide == kEmptyAtom && cell.value != kEmptyAtom &&
+      IsRelease4NumberField(kind, *fieldName, mostDecimals)) {
+    return false;
   }
   return ValidateRelease4FieldAtom(kind, *fieldName, cell.value) &&
          (!cell.rightSide || ValidateRelease4FieldAtom(kind, *fieldName, *cell.rightSide));
@@ -374,7 +428,7 @@ bool ValidateRelease4Cell(const Release4BufferCell& cell, ProductObjectKind kind
 bool ValidateRelease4FieldAtom(ProductObjectKind kind, std::string_view fieldName,
                                std::string_view atom) {
   // In a field cell only "~e" is special: "~n", "object" and "paused" are plain values there.
-  if (atom.find('\0') != std::string_view::npos) return false;
+  if (!IsWellFormedUtf8(atom)) return false;
   if (atom == kEmptyAtom) return true;
   const bool isIndex = fieldName == "index" &&
                        (kind == ProductObjectKind::kTimecode || kind == ProductObjectKind::kTrack);

@@ -21,6 +21,9 @@ inline constexpr std::uint64_t kRelease4MaxFieldCount = 64;
 // Appends the decimal length of `bytes`, ":" and the bytes.
 void AppendLengthToken(std::string& buffer, std::string_view bytes);
 
+// RFC 3629 exactly, and no NUL byte.
+bool IsWellFormedUtf8(std::string_view text);
+
 // Reads one token at `cursor`. On failure returns false, `token` empty, `cursor` where the
 // reading stopped.
 bool ReadLengthToken(std::string_view buffer, std::size_t& cursor, std::string_view& token);
@@ -37,8 +40,9 @@ bool DecodeRelease4Buffer(std::string_view hex, std::vector<Release4BufferRow>& 
 bool ValidateRelease4Buffer(const std::vector<Release4BufferRow>& rows, std::string& error);
 
 // Stored texts are not escaped. A presence cell holds "~n", "object" or, on a timecode row,
-// "paused". In a field cell only "~e" (the empty atom) is special; a value whose text is itself
-// "~e" is stored as the empty text, and every other text is a value.
+// "paused" alone; a right side is "~n" or "object" and differs from the value. In a field cell
+// only "~e" (the empty atom) is special; a value whose text is itself "~e" is stored as the empty
+// text, and every other text is a value.
 // Without a field name the cell is checked as a presence cell of a row of `kind`.
 bool ValidateRelease4Cell(const Release4BufferCell& cell, ProductObjectKind kind,
                           const std::string* fieldName);

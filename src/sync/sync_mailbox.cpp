@@ -1,5 +1,6 @@
 #include "sync/sync_mailbox.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -72,6 +73,16 @@ SyncTreeNode RowNode(const RowIndex& index, const Release4BufferRow& row, int de
   return node;
 }
 
+// A node that states nothing and leads to nothing is no answer row; only damaged rows make one.
+void DropEmptyNodes(std::vector<SyncTreeNode>& nodes) {
+  for (SyncTreeNode& node : nodes) DropEmptyNodes(node.children);
+  std::erase_if(nodes, [](const SyncTreeNode& node) {
+    return node.children.empty() &&
+           std::none_of(node.slots.begin(), node.slots.end(),
+                        [](const SyncSlot& slot) { return slot.IsStated(); });
+  });
+}
+
 }  // namespace
 
 std::string StoredAtom(const SyncAtom& atom) {
@@ -131,6 +142,7 @@ std::vector<SyncTreeNode> MailboxTree(const std::vector<Release4BufferRow>& rows
     if (!placed.insert(root).second) continue;
     forest.push_back(RowNode(index, *index.byIdentity.at(root), 0, placed));
   }
+  DropEmptyNodes(forest);
   SortTree(forest);
   return forest;
 }

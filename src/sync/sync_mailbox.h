@@ -28,7 +28,8 @@ SyncBufferSnapshotResult SnapshotSyncBuffer(const ShowProject& project,
                                             const std::optional<std::string>& peerId);
 
 SyncAppliedHead MailboxHead(const std::string& peerId, const Release4PeerMailbox& mailbox);
-// The stored rows as a sorted forest; rows that no root reaches are left out.
+// The stored rows as a sorted forest; rows that no root reaches, or that state nothing and lead
+// to nothing, are left out.
 std::vector<SyncTreeNode> MailboxTree(const Release4PeerMailbox& mailbox);
 std::vector<SyncTreeNode> MailboxTree(const std::vector<Release4BufferRow>& rows);
 std::vector<Release4BufferRow> StoreMailboxTree(std::vector<SyncTreeNode> forest);

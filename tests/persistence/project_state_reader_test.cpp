@@ -203,6 +203,9 @@ TEST(ProjectStateReaderTest, FixtureTable) {
       {"mailbox_before_schema_version.txt", true, Omitted("record appears before schema version")},
       {"mailbox_with_five_fields.txt", true, Omitted("malformed record shape")},
       {"mailbox_peer_twice.txt", true, Omitted("duplicate peer entry")},
+      // Rows that no BOOTSTRAP could carry back to the peer.
+      {"mailbox_buffer_pause_statement.txt", true, Omitted("invalid presence cell")},
+      {"mailbox_buffer_identity_not_utf8.txt", true, Omitted("invalid row identity")},
   };
   const std::string before = ProjectStateCodec::Serialize(CallerModel());
   for (const Case& c : cases) {

@@ -187,7 +187,7 @@ TEST(Release4BufferTest, RowsRoundTripThroughHex) {
   Release4BufferRow track = Row(ProductObjectKind::kTrack, "TR1", "TC1");
   track.presence = Cell("object");
   track.cells["sequenceId"] = Cell("~e");
-  track.cells["name"] = Cell(std::string("Bytes:\xff|\n\x01"));
+  track.cells["name"] = Cell(std::string("Bytes:\xc3\xa9|\n\x01"));
   rows.push_back(track);
   Release4BufferRow event = Row(ProductObjectKind::kEvent, "EV1", "TR1");
   event.cells["position"] = Change("1.5", "-2");
@@ -209,7 +209,7 @@ TEST(Release4BufferTest, RowsRoundTripThroughHex) {
   ASSERT_TRUE(DecodeRelease4Buffer(hex, decoded, error)) << error;
   ASSERT_EQ(decoded.size(), rows.size());
   EXPECT_EQ(EncodeRelease4Buffer(decoded), EncodeRelease4Buffer(rows));
-  EXPECT_EQ(decoded[1].cells["name"].value, std::string("Bytes:\xff|\n\x01"));
+  EXPECT_EQ(decoded[1].cells["name"].value, std::string("Bytes:\xc3\xa9|\n\x01"));
   EXPECT_EQ(decoded[0].cells["name"].rightSide, std::optional<std::string>("Show 2"));
   EXPECT_FALSE(decoded[3].presence.has_value());
 }
@@ -231,6 +231,11 @@ TEST(Release4BufferTest, ValidatorChecksRowsAndParents) {
   unknownField.cells["offset"] = Cell("1");
   Release4BufferRow badRightSide = Row(kTc, "tc");
   badRightSide.cells["index"] = Change("1", "0");
+  Release4BufferRow fadeEmptied = Row(ProductObjectKind::kCue, "cu", "sq");
+  fadeEmptied.cells["fade"] = Change("1", "~e");
+  Release4BufferRow fadeAuthored = Row(ProductObjectKind::kCue, "cu", "sq");
+  fadeAuthored.cells["fade"] = Change("~e", "1");
+  fadeAuthored.cells["name"] = Change("A", "~e");
   Release4BufferRow objectPresenceRight = Row(kTc, "tc");
   objectPresenceRight.presence = Change("object", "paused");
 
@@ -242,6 +247,7 @@ TEST(Release4BufferTest, ValidatorChecksRowsAndParents) {
   const std::vector<Case> cases = {
       {"empty identity", {Row(kTc, "")}, "duplicate or empty row identity"},
       {"identity with NUL", {Row(kTc, std::string("a\0b", 3))}, "duplicate or empty row identity"},
+      {"identity not UTF-8", {Row(kTc, "a\xc3")}, "invalid row identity"},
       {"identity shared across kinds",
        {Row(kTc, "x"), Row(kSq, "x")},
        "duplicate or empty row identity"},
@@ -252,6 +258,8 @@ TEST(Release4BufferTest, ValidatorChecksRowsAndParents) {
       {"paused with a cell", {pausedWithCell}, "invalid pause marker"},
       {"field outside the kind's table", {unknownField}, "invalid field cell"},
       {"right side refused", {badRightSide}, "invalid field cell"},
+      {"number emptied on the right", {Row(kSq, "sq"), fadeEmptied}, "invalid field cell"},
+      {"number set from empty, text emptied", {Row(kSq, "sq"), fadeAuthored}, "ok"},
       {"event under a sequence",
        {Row(kSq, "sq"), Row(kEv, "ev", "sq")},
        "missing or wrong-kind parent row"},
@@ -261,7 +269,7 @@ TEST(Release4BufferTest, ValidatorChecksRowsAndParents) {
        "pause marker has descendants"},
       {"child before its parent", {Row(kTr, "tr", "tc"), Row(kTc, "tc")}, "ok"},
       {"paused timecode alone", {pausedTimecode}, "ok"},
-      {"object to paused right side on a timecode", {objectPresenceRight}, "ok"},
+      {"object to paused right side on a timecode", {objectPresenceRight}, "invalid presence cell"},
   };
   for (const Case& c : cases) EXPECT_EQ(ValidateError(c.rows), c.error) << c.what;
 }
@@ -310,6 +318,8 @@ TEST(Release4BufferTest, FieldAtoms) {
       {kCu, "trigger", "", false},
       {kTc, "index", "", false},
       {kTc, "name", std::string("a\0b", 3), false},
+      {kTc, "name", "a\xff", false},
+      {kEv, "token", "\xe2\x82", false},
       {kTc, "index", "0", false},
       {kTc, "index", "1234567890", false},
       {kTc, "index", "123456789", true},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "persistence/release4_buffer.h"
 #include "sync/model_projection.h"
 #include "sync/pause_presence.h"
+#include "sync/sync_bodies.h"
 #include "sync/sync_tree.h"
 #include "sync/sync_tree_test_support.h"
 
@@ -115,6 +117,83 @@ TEST(SyncMailboxTest, RandomAnswerTreesSurviveStorage) {
   }
 }
 
+// A stored mailbox that the loader takes but no BOOTSTRAP or REPLY can carry shuts its peer out
+// of every later session, so the loader must refuse it or the conversion leave out what cannot go.
+TEST(SyncMailboxTest, StoredRowsTheLoaderTakesMakeABootstrap) {
+  const auto withPresence = [](ProductObjectKind kind, std::string value,
+                               std::optional<std::string> right) {
+    Release4BufferRow row = Row(kind, "0123456789abcdefABCDEF-1");
+    row.presence = Release4BufferCell{std::move(value), std::move(right)};
+    return row;
+  };
+  const auto named = [](std::string identity, std::string name,
+                        std::optional<std::string> right = std::nullopt) {
+    Release4BufferRow row = Row(ProductObjectKind::kSequence, std::move(identity));
+    row.cells["name"] = Release4BufferCell{std::move(name), std::move(right)};
+    return row;
+  };
+  const auto timed = [](std::string left, std::string right) {
+    Release4BufferRow row = Row(ProductObjectKind::kEvent, "ev", "tr");
+    row.cells["position"] = Release4BufferCell{std::move(left), std::move(right)};
+    return row;
+  };
+  const auto kTc = ProductObjectKind::kTimecode;
+  const auto kSq = ProductObjectKind::kSequence;
+  struct Case {
+    const char* what;
+    std::vector<Release4BufferRow> rows;
+    const char* error;  // empty: taken
+  };
+  const std::vector<Case> cases = {
+      {"pause acceptance", {withPresence(kTc, "paused", std::nullopt)}, ""},
+      {"creation", {withPresence(kSq, "~n", "object")}, ""},
+      {"deletion refused", {withPresence(kSq, "object", "~n")}, ""},
+      {"pause statement", {withPresence(kTc, "object", "paused")}, "invalid presence cell"},
+      {"same object sides", {withPresence(kSq, "object", "object")}, "invalid presence cell"},
+      {"same null sides", {withPresence(kTc, "~n", "~n")}, "invalid presence cell"},
+      {"separators and control bytes", {named("s|q", "a\t|%~@\n\x01", "\xc3\xa9")}, ""},
+      {"identity not UTF-8", {named("s\xff", "A")}, "invalid row identity"},
+      {"value not UTF-8", {named("sq", "A\xc3")}, "invalid field cell"},
+      {"right side not UTF-8", {named("sq", "A", "\xed\xa0\x80")}, "invalid field cell"},
+      {"number emptied on the right",
+       {Row(kTc, "tc"), Row(ProductObjectKind::kTrack, "tr", "tc"), timed("1.5", "~e")},
+       "invalid field cell"},
+      {"number emptied on the left",
+       {Row(kTc, "tc"), Row(ProductObjectKind::kTrack, "tr", "tc"), timed("~e", "2")},
+       ""},
+      {"rows that hold nothing",
+       {Row(kTc, "tc"), Row(ProductObjectKind::kTrack, "tr", "tc"), named("sq", "A"),
+        Row(ProductObjectKind::kCue, "cu", "sq")},
+       ""},
+  };
+  const std::string peer = "0123456789abcdefABCDEF-P";
+  for (const Case& c : cases) {
+    std::string hex;
+    AppendRelease4BufferHex(hex, c.rows);
+    std::vector<Release4BufferRow> decoded;
+    std::string error;
+    DecodeRelease4Buffer(hex, decoded, error);
+    EXPECT_EQ(error, c.error) << c.what;
+    if (!error.empty()) continue;
+    ShowProject project = ShowProject::CreateEmpty();
+    Release4PeerMailbox& mailbox = project.release4_mailboxes[peer];
+    mailbox.appliedCounter = 1;
+    mailbox.generationKey = "0123456789abcdefABCDEF-G";
+    mailbox.resultKey = "0123456789abcdefABCDEF";
+    mailbox.rows = decoded;
+    const SyncBufferSnapshotResult snapshot = SnapshotSyncBuffer(project, peer);
+    EXPECT_EQ(EncodeSyncBootstrap(snapshot.head, "0123456789abcdefABCDEF", snapshot.projection,
+                                  snapshot.mailbox)
+                  .status,
+              0)
+        << c.what << ": " << LastSyncWireRefusal();
+    // What a repeated TABLE is answered with.
+    EXPECT_EQ(
+        EncodeSyncReply(*snapshot.head, "0123456789abcdefABCDEF", MailboxTree(mailbox)).status, 0)
+        << c.what << ": " << LastSyncWireRefusal();
+  }
+}
+
 TEST(SyncMailboxTest, CyclicAndDuplicatedRowsEndTheWalk) {
   // A row that names itself as parent, shares an identity with a root, and a two-row cycle.
   Release4BufferRow root = Row(ProductObjectKind::kTimecode, "a");
@@ -125,6 +204,9 @@ TEST(SyncMailboxTest, CyclicAndDuplicatedRowsEndTheWalk) {
   Release4BufferRow deep = Row(ProductObjectKind::kEvent, "d", "a");
   Release4BufferRow deeper = Row(ProductObjectKind::kEvent, "e", "d");
   Release4BufferRow deepest = Row(ProductObjectKind::kEvent, "f", "e");
+  for (Release4BufferRow* row : {&deep, &deeper, &deepest}) {
+    row->cells["token"] = Release4BufferCell{"Go", std::nullopt};
+  }
   const std::vector<SyncTreeNode> tree = MailboxTree(
       std::vector<Release4BufferRow>{root, self, loopOne, loopTwo, deep, deeper, deepest});
   ASSERT_EQ(tree.size(), 1u);
