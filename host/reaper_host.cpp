@@ -708,6 +708,13 @@ void Host::WriteGlobalExtState() {
 
 void Host::SetGlobalExtState(const std::string& section, const std::string& key,
                              const std::string& value, bool persist) {
+  // The file would read such a name back as another one, or not at all.
+  if (persist &&
+      (section.empty() || key.empty() || section.find('\n') != std::string::npos ||
+       key.find_first_of("=\n") != std::string::npos || key.front() == ';' || key.front() == '[')) {
+    Log("a global ext-state name the ini file cannot hold was refused");
+    return;
+  }
   globalExtState_[section][key] = value;
   if (persist) {
     persistedExtState_[section][key] = value;

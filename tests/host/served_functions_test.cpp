@@ -230,6 +230,39 @@ TEST(GlobalExtStateTest, PersistsToTheResourceFolderAndLeavesABrokenFileAlone) {
   EXPECT_EQ(test::ReadWholeFile(file), "[Veltrac3]\nno equals sign here\n");
 }
 
+// The ini file holds a name only up to a line end, a key only up to its '=' and never one that
+// starts as a comment or a section does: such a name is not persisted, and spoils nothing saved.
+TEST(GlobalExtStateTest, NamesTheFileCannotHoldAreNotPersisted) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"Veltrac3", "a=b", "v"},   {"Veltrac3", "two\nlines", "v"}, {"Two\nLines", "k", "v"},
+      {"Veltrac3", ";note", "v"}, {"Veltrac3", "[k", "v]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    test::ScratchFolder scratch;
+    std::string folder = scratch.File("resources");
+    {
+      Host host{HostOptions{folder, kDefaultAppVersion, 1}};
+      auto set = Fetch<sdk::SetExtStateFn>(host, "SetExtState");
+      set("Veltrac3", "kept", "1", true);
+      set(c.section, c.key, c.value, true);
+      EXPECT_FALSE(Fetch<sdk::HasExtStateFn>(host, "HasExtState")(c.section, c.key));
+      set(c.section, c.key, c.value, false);  // the session alone may hold it
+      EXPECT_STREQ(Fetch<sdk::GetExtStateFn>(host, "GetExtState")(c.section, c.key), c.value);
+    }
+    Host host{HostOptions{folder, kDefaultAppVersion, 1}};
+    EXPECT_EQ(host.GlobalExtStateError(), "");
+    ExtStateMap expected;
+    expected["Veltrac3"]["kept"] = "1";
+    EXPECT_EQ(host.GlobalExtState(), expected);
+  }
+}
+
 TEST_F(ServedFunctionsTest, MessageBoxesAnswerFromTheQueueElseSafely) {
   auto box = Fetch<sdk::ShowMessageBoxFn>(host, "ShowMessageBox");
   EXPECT_EQ(box("Saved", "Veltrac3", 0), 1);
