@@ -144,6 +144,12 @@ TEST_F(ServedFunctionsTest, RulerLanesGrowThroughTheOrderKey) {
   char read[4096] = {};
   EXPECT_TRUE(text(nullptr, "RULER_LANE_NAME:2", read, false));
   EXPECT_STREQ(read, "Veltrac3");
+  // Like marker and track names, a lane name the project file cannot hold is refused.
+  for (std::string refused : {"two\nlines", "\"a 'b' `c`"}) {
+    EXPECT_FALSE(text(nullptr, "RULER_LANE_NAME:2", refused.data(), true)) << refused;
+  }
+  EXPECT_TRUE(text(nullptr, "RULER_LANE_NAME:2", read, false));
+  EXPECT_STREQ(read, "Veltrac3");
   EXPECT_TRUE(text(nullptr, "RULER_LANE_GUID:2", read, false));
   EXPECT_EQ(std::strlen(read), 38u);
   info(nullptr, "RULER_LANE_DEFAULT:2", 2, true);
