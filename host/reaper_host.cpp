@@ -111,6 +111,14 @@ bool TryUnescapeOneLine(std::string_view text, std::string* value) {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error) {
+  // The rename would put the file in place of a pipe, device or socket instead of writing to it.
+  std::error_code status;
+  const std::filesystem::file_status kind = std::filesystem::status(path, status);
+  if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind) &&
+      !std::filesystem::is_directory(kind)) {
+    *error = "cannot write " + path + ": it is not a regular file (a device, pipe or socket)";
+    return false;
+  }
   std::string part = path + ".part";
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);

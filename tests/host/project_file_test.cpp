@@ -1,6 +1,7 @@
 #include "host/project_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -296,6 +297,27 @@ TEST(ProjectFileTest, ReadsOnlyRegularFilesUpToTheLimit) {
     EXPECT_FALSE(ReadProjectFileBytes(c.path, &text, &error)) << c.path;
     EXPECT_EQ(error, c.error);
   }
+}
+
+// A save replaces the file by renaming a finished copy over it, which must never put a project in
+// place of a pipe, a device or a socket.
+TEST(ProjectFileTest, SavesOverRegularFilesOnly) {
+  test::ScratchFolder scratch;
+  Host host{HostOptions{"", kDefaultAppVersion, 5}};
+  const std::string pipe = scratch.File("pipe.rpp");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(host.SaveProject(host.CurrentProject(), pipe, &error));
+  EXPECT_EQ(error,
+            "cannot write " + pipe + ": it is not a regular file (a device, pipe or socket)");
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_FALSE(std::filesystem::exists(pipe + ".part"));
+  EXPECT_TRUE(host.CurrentProject()->path.empty());
+
+  const std::string plain = scratch.File("plain.rpp");
+  test::WriteWholeFile(plain, "old");
+  ASSERT_TRUE(host.SaveProject(host.CurrentProject(), plain, &error)) << error;
+  EXPECT_TRUE(test::ReadWholeFile(plain).starts_with("<REAPER_PROJECT"));
 }
 
 TEST(ProjectFileTest, MarkersOutOfOrderComeInReapersOrderAndLaneFaultsNameTheFirstLine) {
