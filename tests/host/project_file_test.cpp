@@ -320,6 +320,29 @@ TEST(ProjectFileTest, SavesOverRegularFilesOnly) {
   EXPECT_TRUE(test::ReadWholeFile(plain).starts_with("<REAPER_PROJECT"));
 }
 
+// A link keeps naming its file: a save through it goes into that file, as writing into it would,
+// also when the file is not there yet.
+TEST(ProjectFileTest, SavesThroughALinkIntoTheFileItNames) {
+  test::ScratchFolder scratch;
+  Host host{HostOptions{"", kDefaultAppVersion, 5}};
+  std::filesystem::create_directories(scratch.Path() / "real");
+  const std::string real = scratch.File("real/show.rpp");
+  test::WriteWholeFile(real, "old");
+  for (const char* target : {"real/show.rpp", "real/new.rpp"}) {
+    SCOPED_TRACE(target);
+    const std::string link = scratch.File(std::string("link-") + (target + 5));
+    std::filesystem::create_symlink(target, link);
+    std::string error;
+    ASSERT_TRUE(host.SaveProject(host.CurrentProject(), link, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(test::ReadWholeFile(scratch.File(target)).starts_with("<REAPER_PROJECT"));
+    EXPECT_EQ(host.CurrentProject()->path, link);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path() / "real"),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
 TEST(ProjectFileTest, MarkersOutOfOrderComeInReapersOrderAndLaneFaultsNameTheFirstLine) {
   std::mt19937_64 random(4);
   const std::string text =
