@@ -110,8 +110,31 @@ bool TryUnescapeOneLine(std::string_view text, std::string* value) {
   return true;
 }
 
+// The file a path names once its links are followed, there or not: renamed over, a link would
+// become a file of its own and the file it named would keep the old text.
+std::filesystem::path FollowLinks(std::filesystem::path path) {
+  constexpr int kMostLinks = 40;  // the kernel's own limit
+  for (int i = 0; i < kMostLinks; ++i) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) break;
+    std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) break;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path;
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error) {
-  std::string part = path + ".part";
+  const std::string target = FollowLinks(path).string();
+  // The rename would put the file in place of a pipe, device or socket instead of writing to it.
+  std::error_code status;
+  const std::filesystem::file_status kind = std::filesystem::status(target, status);
+  if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind) &&
+      !std::filesystem::is_directory(kind)) {
+    *error = "cannot write " + path + ": it is not a regular file (a device, pipe or socket)";
+    return false;
+  }
+  std::string part = target + ".part";
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     if (!out) {
@@ -129,7 +152,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
     }
   }
   std::error_code ec;
-  std::filesystem::rename(part, path, ec);
+  std::filesystem::rename(part, target, ec);
   if (ec) {
     *error = "cannot replace " + path + ": " + ec.message();
     std::filesystem::remove(part, ec);
@@ -708,6 +731,13 @@ void Host::WriteGlobalExtState() {
 
 void Host::SetGlobalExtState(const std::string& section, const std::string& key,
                              const std::string& value, bool persist) {
+  // The file would read such a name back as another one, or not at all.
+  if (persist &&
+      (section.empty() || key.empty() || section.find('\n') != std::string::npos ||
+       key.find_first_of("=\n") != std::string::npos || key.front() == ';' || key.front() == '[')) {
+    Log("a global ext-state name the ini file cannot hold was refused");
+    return;
+  }
   globalExtState_[section][key] = value;
   if (persist) {
     persistedExtState_[section][key] = value;

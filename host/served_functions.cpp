@@ -799,6 +799,10 @@ bool GetSetProjectInfo_String(ReaProject* proj, const char* desc, char* text, bo
   HostRulerLane& lane = project->lanes[static_cast<size_t>(index)];
   if (key == "RULER_LANE_NAME") {
     if (isSet) {
+      if (!CanWriteRppToken(text)) {
+        H().Log("a ruler lane name a project file cannot hold was refused");
+        return false;
+      }
       lane.name = text;
       project->MarkChanged();
     } else {

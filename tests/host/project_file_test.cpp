@@ -1,6 +1,7 @@
 #include "host/project_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -296,6 +297,50 @@ TEST(ProjectFileTest, ReadsOnlyRegularFilesUpToTheLimit) {
     EXPECT_FALSE(ReadProjectFileBytes(c.path, &text, &error)) << c.path;
     EXPECT_EQ(error, c.error);
   }
+}
+
+// A save replaces the file by renaming a finished copy over it, which must never put a project in
+// place of a pipe, a device or a socket.
+TEST(ProjectFileTest, SavesOverRegularFilesOnly) {
+  test::ScratchFolder scratch;
+  Host host{HostOptions{"", kDefaultAppVersion, 5}};
+  const std::string pipe = scratch.File("pipe.rpp");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(host.SaveProject(host.CurrentProject(), pipe, &error));
+  EXPECT_EQ(error,
+            "cannot write " + pipe + ": it is not a regular file (a device, pipe or socket)");
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_FALSE(std::filesystem::exists(pipe + ".part"));
+  EXPECT_TRUE(host.CurrentProject()->path.empty());
+
+  const std::string plain = scratch.File("plain.rpp");
+  test::WriteWholeFile(plain, "old");
+  ASSERT_TRUE(host.SaveProject(host.CurrentProject(), plain, &error)) << error;
+  EXPECT_TRUE(test::ReadWholeFile(plain).starts_with("<REAPER_PROJECT"));
+}
+
+// A link keeps naming its file: a save through it goes into that file, as writing into it would,
+// also when the file is not there yet.
+TEST(ProjectFileTest, SavesThroughALinkIntoTheFileItNames) {
+  test::ScratchFolder scratch;
+  Host host{HostOptions{"", kDefaultAppVersion, 5}};
+  std::filesystem::create_directories(scratch.Path() / "real");
+  const std::string real = scratch.File("real/show.rpp");
+  test::WriteWholeFile(real, "old");
+  for (const char* target : {"real/show.rpp", "real/new.rpp"}) {
+    SCOPED_TRACE(target);
+    const std::string link = scratch.File(std::string("link-") + (target + 5));
+    std::filesystem::create_symlink(target, link);
+    std::string error;
+    ASSERT_TRUE(host.SaveProject(host.CurrentProject(), link, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(test::ReadWholeFile(scratch.File(target)).starts_with("<REAPER_PROJECT"));
+    EXPECT_EQ(host.CurrentProject()->path, link);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path() / "real"),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 TEST(ProjectFileTest, MarkersOutOfOrderComeInReapersOrderAndLaneFaultsNameTheFirstLine) {

@@ -144,6 +144,12 @@ TEST_F(ServedFunctionsTest, RulerLanesGrowThroughTheOrderKey) {
   char read[4096] = {};
   EXPECT_TRUE(text(nullptr, "RULER_LANE_NAME:2", read, false));
   EXPECT_STREQ(read, "Veltrac3");
+  // Like marker and track names, a lane name the project file cannot hold is refused.
+  for (std::string refused : {"two\nlines", "\"a 'b' `c`"}) {
+    EXPECT_FALSE(text(nullptr, "RULER_LANE_NAME:2", refused.data(), true)) << refused;
+  }
+  EXPECT_TRUE(text(nullptr, "RULER_LANE_NAME:2", read, false));
+  EXPECT_STREQ(read, "Veltrac3");
   EXPECT_TRUE(text(nullptr, "RULER_LANE_GUID:2", read, false));
   EXPECT_EQ(std::strlen(read), 38u);
   info(nullptr, "RULER_LANE_DEFAULT:2", 2, true);
@@ -228,6 +234,39 @@ TEST(GlobalExtStateTest, PersistsToTheResourceFolderAndLeavesABrokenFileAlone) {
                 "and nothing is persisted this session");
   Fetch<sdk::SetExtStateFn>(host, "SetExtState")("Veltrac3", "k", "v", true);
   EXPECT_EQ(test::ReadWholeFile(file), "[Veltrac3]\nno equals sign here\n");
+}
+
+// The ini file holds a name only up to a line end, a key only up to its '=' and never one that
+// starts as a comment or a section does: such a name is not persisted, and spoils nothing saved.
+TEST(GlobalExtStateTest, NamesTheFileCannotHoldAreNotPersisted) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"Veltrac3", "a=b", "v"},   {"Veltrac3", "two\nlines", "v"}, {"Two\nLines", "k", "v"},
+      {"Veltrac3", ";note", "v"}, {"Veltrac3", "[k", "v]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+    test::ScratchFolder scratch;
+    std::string folder = scratch.File("resources");
+    {
+      Host host{HostOptions{folder, kDefaultAppVersion, 1}};
+      auto set = Fetch<sdk::SetExtStateFn>(host, "SetExtState");
+      set("Veltrac3", "kept", "1", true);
+      set(c.section, c.key, c.value, true);
+      EXPECT_FALSE(Fetch<sdk::HasExtStateFn>(host, "HasExtState")(c.section, c.key));
+      set(c.section, c.key, c.value, false);  // the session alone may hold it
+      EXPECT_STREQ(Fetch<sdk::GetExtStateFn>(host, "GetExtState")(c.section, c.key), c.value);
+    }
+    Host host{HostOptions{folder, kDefaultAppVersion, 1}};
+    EXPECT_EQ(host.GlobalExtStateError(), "");
+    ExtStateMap expected;
+    expected["Veltrac3"]["kept"] = "1";
+    EXPECT_EQ(host.GlobalExtState(), expected);
+  }
 }
 
 TEST_F(ServedFunctionsTest, MessageBoxesAnswerFromTheQueueElseSafely) {
