@@ -14,7 +14,9 @@
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
 #include "model/regions.h"
+#include "model/timecode_bounds.h"
 #include "model/track_sequence_binding.h"
+#include "model/validation_policies.h"
 
 namespace vlt3 {
 
@@ -128,6 +130,20 @@ void RenameSelectedEvent(SelectionModel& selection, const std::string& oldId,
                          follow(selection.AnchorId(kEventKind)));
 }
 
+// The moved event keeps its time from its timecode's start; a shorter target timecode grows to
+// hold it, as it does for an event created there, instead of leaving it past its end.
+void GrowTimecodeToHold(ShowProject& project, std::string timecodeId, double positionSeconds) {
+  const Timecode* timecode = FindTimecode(project, timecodeId);
+  if (timecode == nullptr) {
+    return;
+  }
+  const double absolute = timecode->offsetSeconds + positionSeconds;
+  if (absolute > EffectiveTimecodeEnd(*timecode) + kModelEpsilon) {
+    ExpandTimecodeBoundsToContainAbsoluteRangeInternal(project, timecodeId, false, absolute,
+                                                       absolute);
+  }
+}
+
 }  // namespace
 
 EventTrackMoveResult MoveEventToTrack(ShowProject& project, std::string_view eventIdView,
@@ -174,9 +190,13 @@ EventTrackMoveResult MoveEventToTrack(ShowProject& project, std::string_view eve
   }
   Event moved = std::move(*held);
   RemapMovedEventTarget(moved, PlainRemapView(project, moved, *target));
+  const double position = moved.positionSeconds;
   source->events.erase(held);
   InsertByPosition(target->events, std::move(moved));
   result.changed = true;
+  if (const Timecode* timecode = FindTimecodeForTrack(project, targetTrackId)) {
+    GrowTimecodeToHold(project, timecode->id, position);
+  }
   RefreshEventNativeRegionMemberships(project);
   if (wasSelected) {
     ApplyEventSelectionCascade(project, project.selection, eventId);
@@ -246,6 +266,7 @@ EventTrackMoveResult MoveEventToTrack(ShowProject& project, ModelMutationContext
   Event moved = sourceEvents[static_cast<std::size_t>(index)];
   moved.id = *newId;
   RemapMovedEventTarget(moved, IndexedRemapView(project, context, moved, *target));
+  const double position = moved.positionSeconds;
   sourceEvents.erase(sourceEvents.begin() + index);
   InsertByPosition(targetEvents, std::move(moved));
   std::swap(source->events, sourceEvents);
@@ -264,6 +285,7 @@ EventTrackMoveResult MoveEventToTrack(ShowProject& project, ModelMutationContext
     }
     return Refuse(result, "Unable to publish moved Event identities");
   }
+  GrowTimecodeToHold(project, targetTimecode->id, position);
   RenameSelectedEvent(project.selection, eventId, *newId);
   // A cue made for the event stays its own under the new id, so deleting or retargeting the moved
   // event still retires it.

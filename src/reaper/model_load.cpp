@@ -1,11 +1,14 @@
 #include "reaper/model_load.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "model/active_entities.h"
 #include "model/model_lookups.h"
@@ -33,7 +36,9 @@ constexpr double kBootstrapTimecodeSeconds = 3600.0;
 // The origins of one project's cues and what tells that another project file came into the
 // same handle since.
 struct ProjectCueOrigins {
-  std::map<std::string, std::string> origins;  // cue id -> event id
+  // Cue id -> the ids of the event it was made for, the latest last: a move between tracks gives
+  // the event a new id, and an undo of the move brings the old one back.
+  std::map<std::string, std::vector<std::string>> origins;
   bool seen = false;
   std::uint64_t fileLoadRevision = 0;
   std::string path;
@@ -87,7 +92,11 @@ void PruneClosedProjects(const std::optional<std::map<ReaProject*, std::string>>
 void RecordLiveOrigins(const ShowProject& live, ProjectCueOrigins& entry) {
   for (const Sequence& sequence : live.sequences) {
     for (const Cue& cue : sequence.cues) {
-      if (!cue.madeForEventId.empty()) entry.origins[cue.id] = cue.madeForEventId;
+      if (cue.madeForEventId.empty()) continue;
+      std::vector<std::string>& ids = entry.origins[cue.id];
+      if (!ids.empty() && ids.back() == cue.madeForEventId) continue;
+      std::erase(ids, cue.madeForEventId);
+      ids.push_back(cue.madeForEventId);
     }
   }
 }
@@ -218,7 +227,7 @@ void RestoreDefaultRuntimeTrackSelection(ShowProject& model) {
 void RestoreRememberedState(ShowProject& model,
                             const std::vector<std::pair<std::string, std::string>>& cues,
                             const std::vector<std::pair<std::string, std::string>>& tracks,
-                            const std::map<std::string, std::string>& origins) {
+                            const std::map<std::string, std::vector<std::string>>& origins) {
   for (const auto& [sequenceId, cueId] : cues) {
     Sequence* sequence = FindSequence(model, sequenceId);
     if (sequence != nullptr && FindCueInSequence(*sequence, cueId) != nullptr) {
@@ -236,10 +245,25 @@ void RestoreRememberedState(ShowProject& model,
     }
   }
   if (origins.empty()) return;
+  // Only a cue whose event changed its id needs to know which ids the model holds.
+  std::unordered_set<std::string_view> eventIds;
+  if (std::any_of(origins.begin(), origins.end(),
+                  [](const auto& entry) { return entry.second.size() > 1; })) {
+    for (const Timecode& timecode : model.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) eventIds.insert(event.id);
+      }
+    }
+  }
   for (Sequence& sequence : model.sequences) {
     for (Cue& cue : sequence.cues) {
       const auto found = origins.find(cue.id);
-      if (found != origins.end()) cue.madeForEventId = found->second;
+      if (found == origins.end() || found->second.empty()) continue;
+      // The latest id the loaded model holds; an event it lacks leaves the latest.
+      const std::vector<std::string>& ids = found->second;
+      const auto held = std::find_if(ids.rbegin(), ids.rend(),
+                                     [&](const std::string& id) { return eventIds.contains(id); });
+      cue.madeForEventId = held != ids.rend() ? *held : ids.back();
     }
   }
 }

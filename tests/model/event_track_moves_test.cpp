@@ -246,6 +246,33 @@ TEST(EventTrackMoveTest, PlainMoveKeepsTheIdAndCascadesASelectedEvent) {
   EXPECT_EQ(FindEvent(project, "go")->cueId, "b3");
 }
 
+// The event keeps its time from its timecode's start; a shorter target timecode grows to hold it,
+// as it does for an event created or moved there, instead of leaving it past its end.
+TEST(EventTrackMoveTest, AShorterTargetTimecodeGrowsToHoldTheMovedEvent) {
+  using Move = std::function<EventTrackMoveResult(ShowProject&, ModelMutationContext&)>;
+  const std::pair<const char*, Move> flavours[] = {
+      {"context", [](ShowProject& p,
+                     ModelMutationContext& c) { return MoveEventToTrack(p, c, "late", "ta2"); }},
+      {"plain",
+       [](ShowProject& p, ModelMutationContext&) { return MoveEventToTrack(p, "late", "ta2"); }},
+  };
+  for (const auto& [name, move] : flavours) {
+    SCOPED_TRACE(name);
+    ShowProject project = BuildProject();
+    AddEvent(project.timecodes[1].tracks[0], "late", 80.0, "Go");
+    ModelMutationContext context(project, test::NumberedProductIds());
+    const EventTrackMoveResult result = move(project, context);
+    ASSERT_TRUE(result.changed) << result.status;
+    const Timecode& tc1 = project.timecodes[0];
+    const Event& moved = tc1.tracks[4].events.back();
+    EXPECT_DOUBLE_EQ(moved.positionSeconds, 80.0);
+    EXPECT_DOUBLE_EQ(tc1.offsetSeconds, 0.0);
+    EXPECT_DOUBLE_EQ(tc1.endSeconds, 80.0);
+    EXPECT_DOUBLE_EQ(project.timecodes[1].endSeconds, 200.0);
+    EXPECT_TRUE(test::CheckModelInvariants(project));
+  }
+}
+
 // The cue made for an event belongs to it under its new id: deleting the moved event, or taking
 // its target away, retires the cue as it would have before the move.
 TEST(EventTrackMoveTest, ContextMoveKeepsTheCueMadeForTheEventRetirable) {

@@ -8,12 +8,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "host/host_test_support.h"
 #include "model/active_entities.h"
 #include "model/event_creation.h"
+#include "model/event_deletion.h"
 #include "model/event_edits.h"
+#include "model/event_track_moves.h"
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
 #include "model/product_id_source.h"
@@ -641,6 +644,35 @@ TEST_F(ModelReloadTest, CueOriginsSurviveTabSwitchesButNotAnotherFileInTheTab) {
   reset.resetCueOrigins = true;
   ASSERT_TRUE(LoadUiProjectModel(model, &message, &reset)) << message;
   EXPECT_EQ(CueById("cue-2")->madeForEventId, "");
+}
+
+// A move between tracks gives the event a new id and its cue follows it there; undo brings the
+// old id back, and the cue is again the one made for the event under that id, so deleting the
+// event still retires it. Redo hands it to the new id again.
+TEST_F(ModelReloadTest, UndoAndRedoOfAMoveGiveTheCueMadeForTheEventToTheIdThatExists) {
+  Arrange([&] { FindTrack(model, "trk-2")->sequenceId = "seq-1"; });
+  CueById("cue-2")->madeForEventId = "ev-2";
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+
+  ShowProject candidate = model;
+  ModelMutationContext context(candidate, vlt3::test::NumberedProductIds());
+  const EventTrackMoveResult moved = MoveEventToTrack(candidate, context, "ev-2", "trk-2");
+  ASSERT_TRUE(moved.changed) << moved.status;
+  ASSERT_TRUE(CommitActionCandidateWithEventProjection(candidate, model, "VLT3: Move").committed);
+  model = candidate;
+  ASSERT_EQ(FindEvent(model, moved.movedEventId)->cueId, "cue-2");
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  EXPECT_EQ(CueById("cue-2")->madeForEventId, moved.movedEventId);
+
+  ASSERT_TRUE(host.Undo(&Project()));
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  ASSERT_NE(FindEvent(model, "ev-2"), nullptr);
+  EXPECT_EQ(CueById("cue-2")->madeForEventId, "ev-2");
+  EXPECT_EQ(CueIdsReferencedByEvents(model, {"ev-2"}), (std::unordered_set<std::string>{"cue-2"}));
+
+  ASSERT_TRUE(host.Redo(&Project()));
+  ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+  EXPECT_EQ(CueById("cue-2")->madeForEventId, moved.movedEventId);
 }
 
 // A show kept through commits, project time offset changes, undo and redo, and a saved and
