@@ -1,5 +1,6 @@
 #include "model/event_host_edits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -220,11 +221,17 @@ class HostEditBatch {
     }
     boundsChanged_.assign(indexes_.timecodes.size(), false);
     for (std::size_t i = 0; i < indexes_.timecodes.size(); ++i) {
-      if (!indexes_.timecodes[i].expansionRequested) {
+      HostEditTimecodeIndex& index = indexes_.timecodes[i];
+      if (!index.expansionRequested) {
         continue;
       }
+      // The latest move is stored on the 0.01 s grid from the widened start, which may round it
+      // past the time REAPER reported; the end must reach the event.
+      index.requestedEnd =
+          std::max(index.requestedEnd,
+                   StoredAbsoluteEventTime(index.requestedEnd, HostEditExpandedStart(index)));
       ++stats_.timecodeExpansions;
-      if (ExpandHostEditTimecodeBoundsOnce(indexes_.timecodes[i])) {
+      if (ExpandHostEditTimecodeBoundsOnce(index)) {
         boundsChanged_[i] = true;
         result_.changed = true;
       }

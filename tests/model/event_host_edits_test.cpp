@@ -220,6 +220,21 @@ TEST(EventHostEditsTest, MovesWidenTheTimecodeAndReportEveryMoveChanged) {
   ASSERT_TRUE(test::CheckModelInvariants(project));
 }
 
+// REAPER reports a dragged marker at any time, while the event is stored on the 0.01 s grid from
+// the timecode's start: a timecode widened to the time reported would end before its event.
+TEST(EventHostEditsTest, MovesPastTheEndStayInsideTheTimecode) {
+  for (const double time : {135.006, 120.0 + 2.0 / 30.0, 1209599.996}) {
+    SCOPED_TRACE(time);
+    ShowProject project = HostEditShow();
+    ASSERT_TRUE(ApplyEventHostEdits(project, {Move("evt-2", 12.0), Move("evt-5", time)}).changed);
+    const Timecode& timecode = project.timecodes[0];
+    EXPECT_DOUBLE_EQ(EventAt(project, "evt-2").positionSeconds, 2.0);
+    EXPECT_NEAR(timecode.offsetSeconds + EventAt(project, "evt-5").positionSeconds, time, 0.005);
+    EXPECT_LE(timecode.offsetSeconds + EventAt(project, "evt-5").positionSeconds,
+              timecode.endSeconds);
+  }
+}
+
 // A move that pulls the start back lengthens every other move's distance from it: an event that
 // would then pass the time ceiling is refused rather than clamped to another time.
 TEST(EventHostEditsTest, RefusesAMoveThatTheWidenedTimecodeCouldNotHold) {
