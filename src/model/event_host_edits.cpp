@@ -45,6 +45,7 @@ class HostEditBatch {
   EventHostEditBatchResult Run(EventHostEditBatchStats* stats) {
     Validate();
     RefuseBeyondTimeCeiling();
+    RefuseLockedLandings();
     RefuseConflictingCueNames();
     ExpandTimecodes();
     ApplyEdits();
@@ -206,6 +207,35 @@ class HostEditBatch {
         for (const std::size_t i : request.edits) {
           Refuse(prepared_[i], "Conflicting Cue names in Event edits");
         }
+      }
+    }
+  }
+
+  // The event is stored on the 0.01 s grid from the widened start, so a time just before a locked
+  // region can land inside it. The edit that sets the start lands where it was asked, so no edit
+  // refused here moves the start.
+  void RefuseLockedLandings() {
+    std::vector<double> plannedStart;
+    plannedStart.reserve(indexes_.timecodes.size());
+    for (const HostEditTimecodeIndex& index : indexes_.timecodes) {
+      const double offset = index.timecode->offsetSeconds;
+      plannedStart.push_back(index.hasContent ? std::min(offset, index.contentStart) : offset);
+    }
+    for (const PreparedHostEventEdit& prepared : prepared_) {
+      if (!prepared.refused && prepared.edit->positionSeconds) {
+        double& start = plannedStart[prepared.context->timecodeIndex];
+        start = std::min(start, *prepared.edit->positionSeconds);
+      }
+    }
+    for (PreparedHostEventEdit& prepared : prepared_) {
+      if (prepared.refused || !prepared.edit->positionSeconds) {
+        continue;
+      }
+      const std::size_t timecodeIndex = prepared.context->timecodeIndex;
+      const double landing =
+          StoredAbsoluteEventTime(*prepared.edit->positionSeconds, plannedStart[timecodeIndex]);
+      if (HostEditPositionIsLocked(indexes_.timecodes[timecodeIndex], landing)) {
+        Refuse(prepared, "Target position is not editable");
       }
     }
   }

@@ -180,6 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Event position must be a valid time"},
         RefusalCase{"AtLockedRegionStart", Move("evt-5", 30.0), "Target position is not editable"},
         RefusalCase{"JustBeforeHiddenRegion", Move("evt-5", 85.0 - 0.5e-9),
+                    "Target position is not editable"},
+        // Stored on the 0.01 s grid, these land on the region's start.
+        RefusalCase{"RoundsIntoLockedRegion", Move("evt-5", 29.996),
+                    "Target position is not editable"},
+        RefusalCase{"RoundsIntoHiddenRegion", Move("evt-5", 84.995),
                     "Target position is not editable"}),
     [](const auto& info) { return info.param.name; });
 
