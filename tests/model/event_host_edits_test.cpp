@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "model/event_editability.h"
 #include "model/model_lookups.h"
 #include "model/model_snapshot.h"
 #include "model/native_mirror.h"
@@ -237,6 +240,41 @@ TEST(EventHostEditsTest, MovesPastTheEndStayInsideTheTimecode) {
     EXPECT_NEAR(timecode.offsetSeconds + EventAt(project, "evt-5").positionSeconds, time, 0.005);
     EXPECT_LE(timecode.offsetSeconds + EventAt(project, "evt-5").positionSeconds,
               timecode.endSeconds);
+  }
+}
+
+// Times REAPER may report around the edges of the timecode, of the locked region and at the start
+// of the hidden one (whose end the host takes as free while the normal rule holds it): an accepted
+// move lands within half a hundredth of the time, inside its timecode and where the event stays
+// editable.
+TEST(EventHostEditsTest, RandomMovesLandWhereTheEventStaysEditable) {
+  std::mt19937 random(14);
+  const double edges[] = {6.0, 10.0, 30.0, 40.0, 85.0, 100.0, 135.0};
+  const std::vector<std::string> movable = {"evt-1", "evt-2", "evt-3", "evt-5", "evt-6", "evt-8"};
+  for (int round = 0; round < 400; ++round) {
+    ShowProject project = HostEditShow();
+    std::vector<EventHostEdit> edits;
+    for (const std::string& id : movable) {
+      if (random() % 3 == 0) {
+        const double jitter = static_cast<double>(random() % 1201) / 100000.0 - 0.006;
+        edits.push_back(Move(id, edges[random() % std::size(edges)] + jitter));
+      }
+    }
+    const EventHostEditBatchResult result = ApplyEventHostEdits(project, edits);
+    const Timecode& timecode = project.timecodes[0];
+    for (const EventHostEdit& edit : edits) {
+      if (std::find(result.acceptedEventIds.begin(), result.acceptedEventIds.end(), edit.eventId) ==
+          result.acceptedEventIds.end()) {
+        continue;
+      }
+      SCOPED_TRACE(edit.eventId + " at " + std::to_string(*edit.positionSeconds));
+      const double landing =
+          timecode.offsetSeconds + EventAt(project, edit.eventId).positionSeconds;
+      EXPECT_NEAR(landing, *edit.positionSeconds, 0.005 + 1e-9);
+      EXPECT_GE(landing, timecode.offsetSeconds);
+      EXPECT_LE(landing, timecode.endSeconds);
+      EXPECT_TRUE(GetEventNormalEditability(project, edit.eventId).editable);
+    }
   }
 }
 
