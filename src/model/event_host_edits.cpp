@@ -1,5 +1,6 @@
 #include "model/event_host_edits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +45,7 @@ class HostEditBatch {
   EventHostEditBatchResult Run(EventHostEditBatchStats* stats) {
     Validate();
     RefuseBeyondTimeCeiling();
+    RefuseLockedLandings();
     RefuseConflictingCueNames();
     ExpandTimecodes();
     ApplyEdits();
@@ -209,6 +211,35 @@ class HostEditBatch {
     }
   }
 
+  // The event is stored on the 0.01 s grid from the widened start, so a time just before a locked
+  // region can land inside it. The edit that sets the start lands where it was asked, so no edit
+  // refused here moves the start.
+  void RefuseLockedLandings() {
+    std::vector<double> plannedStart;
+    plannedStart.reserve(indexes_.timecodes.size());
+    for (const HostEditTimecodeIndex& index : indexes_.timecodes) {
+      const double offset = index.timecode->offsetSeconds;
+      plannedStart.push_back(index.hasContent ? std::min(offset, index.contentStart) : offset);
+    }
+    for (const PreparedHostEventEdit& prepared : prepared_) {
+      if (!prepared.refused && prepared.edit->positionSeconds) {
+        double& start = plannedStart[prepared.context->timecodeIndex];
+        start = std::min(start, *prepared.edit->positionSeconds);
+      }
+    }
+    for (PreparedHostEventEdit& prepared : prepared_) {
+      if (prepared.refused || !prepared.edit->positionSeconds) {
+        continue;
+      }
+      const std::size_t timecodeIndex = prepared.context->timecodeIndex;
+      const double landing =
+          StoredAbsoluteEventTime(*prepared.edit->positionSeconds, plannedStart[timecodeIndex]);
+      if (HostEditPositionIsLocked(indexes_.timecodes[timecodeIndex], landing)) {
+        Refuse(prepared, "Target position is not editable");
+      }
+    }
+  }
+
   void ExpandTimecodes() {
     for (const PreparedHostEventEdit& prepared : prepared_) {
       if (prepared.refused || !prepared.edit->positionSeconds) {
@@ -220,11 +251,17 @@ class HostEditBatch {
     }
     boundsChanged_.assign(indexes_.timecodes.size(), false);
     for (std::size_t i = 0; i < indexes_.timecodes.size(); ++i) {
-      if (!indexes_.timecodes[i].expansionRequested) {
+      HostEditTimecodeIndex& index = indexes_.timecodes[i];
+      if (!index.expansionRequested) {
         continue;
       }
+      // The latest move is stored on the 0.01 s grid from the widened start, which may round it
+      // past the time REAPER reported; the end must reach the event.
+      index.requestedEnd =
+          std::max(index.requestedEnd,
+                   StoredAbsoluteEventTime(index.requestedEnd, HostEditExpandedStart(index)));
       ++stats_.timecodeExpansions;
-      if (ExpandHostEditTimecodeBoundsOnce(indexes_.timecodes[i])) {
+      if (ExpandHostEditTimecodeBoundsOnce(index)) {
         boundsChanged_[i] = true;
         result_.changed = true;
       }

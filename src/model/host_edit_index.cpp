@@ -256,6 +256,11 @@ void RequestHostEditExpansion(HostEditTimecodeIndex& index, double absoluteSecon
         absoluteSeconds);
 }
 
+double HostEditExpandedStart(const HostEditTimecodeIndex& index) {
+  const double start = std::min(index.requestedStart, index.timecode->offsetSeconds);
+  return index.hasContent ? std::min(start, index.contentStart) : start;
+}
+
 bool ExpandHostEditTimecodeBoundsOnce(HostEditTimecodeIndex& index) {
   if (index.timecode == nullptr || !index.expansionRequested) {
     return false;
@@ -263,10 +268,9 @@ bool ExpandHostEditTimecodeBoundsOnce(HostEditTimecodeIndex& index) {
   Timecode& timecode = *index.timecode;
   const double offset = timecode.offsetSeconds;
   const double end = timecode.endSeconds;
-  double newStart = std::min(index.requestedStart, offset);
+  const double newStart = HostEditExpandedStart(index);
   double newEnd = std::max(index.requestedEnd, EffectiveTimecodeEnd(timecode));
   if (index.hasContent) {
-    newStart = std::min(newStart, index.contentStart);
     newEnd = std::max(newEnd, index.contentEnd);
   }
   if (newStart >= newEnd) {

@@ -76,6 +76,9 @@ bool HostEditPositionIsLocked(const HostEditTimecodeIndex& index, double absolut
 
 // Takes the absolute time into the index's expansion request.
 void RequestHostEditExpansion(HostEditTimecodeIndex& index, double absoluteSeconds);
+// The start the expansion will give the index's timecode: its offset, the requested start or the
+// content's, whichever is earliest.
+double HostEditExpandedStart(const HostEditTimecodeIndex& index);
 // Widens an index's timecode to take in its expansion request and its content extent, once.
 // Content keeps its absolute time; bounds only grow. Returns whether the bounds changed.
 bool ExpandHostEditTimecodeBoundsOnce(HostEditTimecodeIndex& index);

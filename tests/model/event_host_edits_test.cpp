@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "model/event_editability.h"
 #include "model/model_lookups.h"
 #include "model/model_snapshot.h"
 #include "model/native_mirror.h"
@@ -180,6 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Event position must be a valid time"},
         RefusalCase{"AtLockedRegionStart", Move("evt-5", 30.0), "Target position is not editable"},
         RefusalCase{"JustBeforeHiddenRegion", Move("evt-5", 85.0 - 0.5e-9),
+                    "Target position is not editable"},
+        // Stored on the 0.01 s grid, these land on the region's start.
+        RefusalCase{"RoundsIntoLockedRegion", Move("evt-5", 29.996),
+                    "Target position is not editable"},
+        RefusalCase{"RoundsIntoHiddenRegion", Move("evt-5", 84.995),
                     "Target position is not editable"}),
     [](const auto& info) { return info.param.name; });
 
@@ -218,6 +226,56 @@ TEST(EventHostEditsTest, MovesWidenTheTimecodeAndReportEveryMoveChanged) {
   EXPECT_DOUBLE_EQ(EventAt(project, "evt-5").positionSeconds, 124.0);
   EXPECT_DOUBLE_EQ(EventAt(project, "evt-8").positionSeconds, 4.0);
   ASSERT_TRUE(test::CheckModelInvariants(project));
+}
+
+// REAPER reports a dragged marker at any time, while the event is stored on the 0.01 s grid from
+// the timecode's start: a timecode widened to the time reported would end before its event.
+TEST(EventHostEditsTest, MovesPastTheEndStayInsideTheTimecode) {
+  for (const double time : {135.006, 120.0 + 2.0 / 30.0, 1209599.996}) {
+    SCOPED_TRACE(time);
+    ShowProject project = HostEditShow();
+    ASSERT_TRUE(ApplyEventHostEdits(project, {Move("evt-2", 12.0), Move("evt-5", time)}).changed);
+    const Timecode& timecode = project.timecodes[0];
+    EXPECT_DOUBLE_EQ(EventAt(project, "evt-2").positionSeconds, 2.0);
+    EXPECT_NEAR(timecode.offsetSeconds + EventAt(project, "evt-5").positionSeconds, time, 0.005);
+    EXPECT_LE(timecode.offsetSeconds + EventAt(project, "evt-5").positionSeconds,
+              timecode.endSeconds);
+  }
+}
+
+// Times REAPER may report around the edges of the timecode, of the locked region and at the start
+// of the hidden one (whose end the host takes as free while the normal rule holds it): an accepted
+// move lands within half a hundredth of the time, inside its timecode and where the event stays
+// editable.
+TEST(EventHostEditsTest, RandomMovesLandWhereTheEventStaysEditable) {
+  std::mt19937 random(14);
+  const double edges[] = {6.0, 10.0, 30.0, 40.0, 85.0, 100.0, 135.0};
+  const std::vector<std::string> movable = {"evt-1", "evt-2", "evt-3", "evt-5", "evt-6", "evt-8"};
+  for (int round = 0; round < 400; ++round) {
+    ShowProject project = HostEditShow();
+    std::vector<EventHostEdit> edits;
+    for (const std::string& id : movable) {
+      if (random() % 3 == 0) {
+        const double jitter = static_cast<double>(random() % 1201) / 100000.0 - 0.006;
+        edits.push_back(Move(id, edges[random() % std::size(edges)] + jitter));
+      }
+    }
+    const EventHostEditBatchResult result = ApplyEventHostEdits(project, edits);
+    const Timecode& timecode = project.timecodes[0];
+    for (const EventHostEdit& edit : edits) {
+      if (std::find(result.acceptedEventIds.begin(), result.acceptedEventIds.end(), edit.eventId) ==
+          result.acceptedEventIds.end()) {
+        continue;
+      }
+      SCOPED_TRACE(edit.eventId + " at " + std::to_string(*edit.positionSeconds));
+      const double landing =
+          timecode.offsetSeconds + EventAt(project, edit.eventId).positionSeconds;
+      EXPECT_NEAR(landing, *edit.positionSeconds, 0.005 + 1e-9);
+      EXPECT_GE(landing, timecode.offsetSeconds);
+      EXPECT_LE(landing, timecode.endSeconds);
+      EXPECT_TRUE(GetEventNormalEditability(project, edit.eventId).editable);
+    }
+  }
 }
 
 // A move that pulls the start back lengthens every other move's distance from it: an event that
