@@ -455,7 +455,22 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   EffectiveEventTarget unresolved[2];
   unresolved[1].tokenCanTargetCue = true;
   items.reserve(order.size());
-  for (const Ordered& ordered : order) {
+  // The items go in time order, but the selected ids lie in id order and the picked events and
+  // their cue targets in model order: in a large show those reads missed the cache, so a later
+  // item's are fetched ahead.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + 2 * kAhead < order.size()) {
+      __builtin_prefetch(&picked[order[k + 2 * kAhead].picked]);
+    }
+    if (k + kAhead < order.size()) {
+      const Ordered& ahead = order[k + kAhead];
+      __builtin_prefetch(eventIds.begin()[ahead.idIndex].data());
+      if (const EffectiveEventTarget* target = picked[ahead.picked].firedTarget) {
+        __builtin_prefetch(target);
+      }
+    }
+    const Ordered& ordered = order[k];
     const Picked& entry = picked[ordered.picked];
     SelectedEventTimelineItem& item = AppendRecord(
         items, eventIds.begin()[ordered.idIndex], entry.track->id, entry.timecode->id,
