@@ -326,6 +326,10 @@ HostProject* Host::NewProject() {
   projects_.push_back(MakeEmptyProject(random_, appVersion_));
   current_ = static_cast<int>(projects_.size()) - 1;
   HostProject* project = projects_.back().get();
+  // REAPER begins a load without lines for a new project too, so handlers drop what they kept
+  // under a handle that a closed project may have held. The host's own start-up project is
+  // made before any extension is loaded; the program makes its real one after the load.
+  DeliverProjectConfig(project, false, {});
   RecordInitialUndoPoint(project);
   return project;
 }

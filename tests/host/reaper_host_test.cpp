@@ -19,6 +19,7 @@ namespace sdk = vlt3::reaper::sdk;
 struct HandlerLog {
   std::vector<std::string> events;
   std::vector<std::string> blockLines;
+  ReaProject* lastBegun = nullptr;
   bool throwOnSave = false;
 };
 HandlerLog g_log;
@@ -53,6 +54,7 @@ void Save(ProjectStateContext* ctx, bool isUndo, project_config_extension_t*) {
 void BeginLoad(bool isUndo, project_config_extension_t*) {
   g_log.events.push_back(std::string("begin ") + (isUndo ? "undo" : "file") +
                          (InLoadSave() ? " in-load" : ""));
+  g_log.lastBegun = InLoadSave();
   SetValue(InLoadSave(), "");
 }
 
@@ -176,6 +178,25 @@ TEST_F(HostUndoTest, ProjectFilesCarryTheChunkAndKeepForeignBlocks) {
   ASSERT_TRUE(host.OpenProject(path, false, &error)) << error;
   EXPECT_EQ(g_log.events, (std::vector<std::string>{"begin file in-load", "save undo"}));
   EXPECT_EQ(CurrentValue(nullptr), "");
+}
+
+// REAPER begins a load without lines for every project it makes, so handlers forget whatever
+// they kept under a handle that a closed project held.
+TEST_F(HostUndoTest, EveryNewProjectBeginsAFileLoadWithoutLines) {
+  const std::vector<std::string> expected{"begin file in-load", "save undo"};
+  g_log.events.clear();
+  HostProject* tab = host.NewProject();
+  EXPECT_EQ(g_log.events, expected);
+  EXPECT_EQ(g_log.lastBegun, Host::Handle(tab));
+
+  std::string error;
+  ASSERT_TRUE(host.CloseProject(0, &error)) << error;
+  g_log.events.clear();
+  g_log.lastBegun = nullptr;
+  ASSERT_TRUE(host.CloseProject(0, &error)) << error;  // the last tab: a new project replaces it
+  EXPECT_EQ(g_log.events, expected);
+  EXPECT_EQ(g_log.lastBegun, Host::Handle(host.CurrentProject()));
+  EXPECT_EQ(InLoadSave(), nullptr);
 }
 
 TEST_F(HostUndoTest, HandlerExceptionsStayInTheHost) {

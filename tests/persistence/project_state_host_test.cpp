@@ -15,6 +15,7 @@
 #include "persistence/project_state_store.h"
 #include "persistence/project_state_test_support.h"
 #include "reaper/sdk/reaper_functions.h"
+#include "support/new_project.h"
 
 namespace vlt3 {
 namespace {
@@ -223,10 +224,48 @@ TEST_F(ProjectStateInHostTest, ADamagedBlockBesideReapersCopyStillTakesEdits) {
   }
 }
 
+// A new project may get the handle of a closed one; it must start with none of its model. The
+// allocator decides whether the replacement reuses the handle; its pending load shows either way.
+TEST_F(ProjectStateInHostTest, ANewProjectNeverCarriesAClosedProjectsModel) {
+  struct Case {
+    const char* what;
+    bool closeFirst;
+  };
+  const Case cases[] = {
+      {"a new tab", false},
+      {"the project that replaces the closed last tab", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Commit(Model("Old show"), "VLT3: Create event");
+    std::string error;
+    if (c.closeFirst) {
+      while (reaperHost.Projects().size() > 1) {
+        ASSERT_TRUE(reaperHost.CloseProject(0, &error)) << error;
+      }
+      ASSERT_TRUE(reaperHost.CloseProject(0, &error)) << error;
+    } else {
+      reaperHost.NewProject();
+    }
+    // The main window finds the load pending and takes the project as one without a model.
+    EXPECT_TRUE(ProjectStateStore::IsProjectStateLoadPending(nullptr));
+    EXPECT_TRUE(ProjectStateStore::ResolvePendingProjectStateAsMissing(nullptr));
+    ShowProject model;
+    std::string status;
+    ASSERT_TRUE(ProjectStateStore::Load(nullptr, model, status)) << status;
+    EXPECT_EQ(status, "Initialized empty project model");
+
+    const std::string path = folder.File("new.rpp");
+    ASSERT_TRUE(reaperHost.SaveProject(reaperHost.CurrentProject(), path, &error)) << error;
+    const std::string saved = test::ReadWholeFile(path);
+    EXPECT_EQ(saved.find("VELTRAC3"), std::string::npos) << saved;
+  }
+}
+
 TEST_F(ProjectStateInHostTest, StateStaysWithItsProjectAcrossTabs) {
   Commit(Model("Tab one"), "VLT3: Create event");
   ReaProject* first = Host::Handle(reaperHost.CurrentProject());
-  reaperHost.NewProject();
+  test::NewProjectAsMainWindowTakesIt(reaperHost);
   EXPECT_FALSE(ProjectStateStore::HasProjectState(nullptr));
   Commit(Model("Tab two"), "VLT3: Create event");
   ShowProject model;

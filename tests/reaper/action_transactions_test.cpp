@@ -14,6 +14,7 @@
 #include "projected_show_fixture.h"
 #include "reaper/projection_reconcile.h"
 #include "reaper/state_commit.h"
+#include "support/new_project.h"
 
 namespace vlt3::reaper {
 namespace {
@@ -133,7 +134,8 @@ TEST_F(ActionTransactionTest, WhatChangesBetweenPreviewAndApplyDecidesStaleness)
        [this] { model.selection.SetPrimary(SelectionEntityKind::kEvent, "ev-2"); }, Status::kStale},
       {"only the anchor moved",
        [this] { model.selection.SetAnchor(SelectionEntityKind::kEvent, "ev-2"); }, Status::kStale},
-      {"project switched", [this] { host.NewProject(); }, Status::kStale},
+      {"project switched", [this] { vlt3::test::NewProjectAsMainWindowTakesIt(host); },
+       Status::kStale},
       {"saved under a new path",
        [&] {
          std::string error;
@@ -327,7 +329,7 @@ TEST_F(ActionTransactionTest, TheSelectionFingerprintSpellsEveryKind) {
 
 TEST_F(ActionTransactionTest, AFailingProjectionStillStoresTheBindingsOfTheMarkersItMade) {
   // The pass goes on after a refused lane write and creates every marker.
-  host.NewProject();
+  vlt3::test::NewProjectAsMainWindowTakesIt(host);
   model = BuildShow();
   host.FailCall("GetSetProjectInfo_String");
   const ProjectActionCommitReceipt receipt =
@@ -370,7 +372,7 @@ TEST_F(ActionTransactionTest, AFailedBindingStoreIsReportedAfterTheProjectionsOw
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    host.NewProject();
+    vlt3::test::NewProjectAsMainWindowTakesIt(host);
     model = BuildShow();
     if (c.laneFault) host.FailCall("GetSetProjectInfo_String");
     host.FailCall("SetProjExtState");
@@ -390,7 +392,7 @@ TEST_F(ActionTransactionTest, AProjectionForAnotherTabLeavesBothTabsAlone) {
   host::HostProject& tabA = Project();
   const std::string stored = ProjectStateCodec::Serialize(StoredModel());
   const size_t markers = tabA.markers.size();
-  host.NewProject();
+  vlt3::test::NewProjectAsMainWindowTakesIt(host);
   ShowProject other = model;
   const ProjectActionProjectionReceipt receipt =
       ProjectCommittedActionEventProjection(host::Host::Handle(&tabA), other, model);

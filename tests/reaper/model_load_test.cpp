@@ -27,6 +27,7 @@
 #include "reaper/native_markers.h"
 #include "reaper/projection_reconcile.h"
 #include "reaper/state_commit.h"
+#include "support/new_project.h"
 
 namespace vlt3::reaper {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(ModelBootstrapTest, TheProjectTimeOffsetPlacesTheBootstrapAndItsMarkers) 
   for (const Case& c :
        {Case{3600, 3600, 7200, 12.5}, Case{5, 5, 3605, 12.5}, Case{-10, 0, 3600, 2.5}}) {
     SCOPED_TRACE(c.timeOffset);
-    host.NewProject();
+    vlt3::test::NewProjectAsMainWindowTakesIt(host);
     Project().timeOffset = c.timeOffset;
     host.AddMarker(&Project(), false, 12.5, 12.5, "<Go> 12.5 Intro", -1, 0);
     host.AddMarker(&Project(), true, 40, 50, "Verse", -1, 0);
@@ -564,7 +565,7 @@ TEST_F(ModelReloadTest, ALoadOfAnotherTabLeavesItsShowAndTheCurrentTabsMarkersAl
   ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
   const std::string stored = ProjectStateCodec::Serialize(StoredModel());
   const std::size_t events = model.CountEvents();
-  host.NewProject();
+  vlt3::test::NewProjectAsMainWindowTakesIt(host);
   host.AddMarker(&Project(), false, 50, 50, "Foreign", -1, 0);
   LoadUiProjectModelOptions options;
   options.project = tabA;
@@ -582,7 +583,7 @@ TEST_F(ModelReloadTest, ALoadOfAnotherTabLeavesItsShowAndTheCurrentTabsMarkersAl
 TEST_F(ModelReloadTest, AKeptModelIsNeverWrittenIntoAnotherTab) {
   const int tabA = host.CurrentProjectIndex();
   ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
-  host.NewProject();
+  vlt3::test::NewProjectAsMainWindowTakesIt(host);
   LoadUiProjectModelOptions keep;
   keep.keepModelWhenStateMissing = true;
   ASSERT_TRUE(LoadUiProjectModel(model, &message, &keep)) << message;
@@ -604,7 +605,7 @@ TEST_F(ModelReloadTest, AKeptModelIsNeverWrittenIntoAnotherTab) {
   std::string error;
   ASSERT_TRUE(host.SaveProject(&Project(), folder.File("show.rpp"), &error)) << error;
   ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
-  host.NewProject();
+  vlt3::test::NewProjectAsMainWindowTakesIt(host);
   ASSERT_TRUE(host.SaveProject(&Project(), folder.File("plain.rpp"), &error)) << error;
   ASSERT_TRUE(host.SelectProject(tabA));
   ASSERT_TRUE(host.OpenProject(folder.File("plain.rpp"), false, &error)) << error;
@@ -618,7 +619,7 @@ TEST_F(ModelReloadTest, CueOriginsSurviveTabSwitchesButNotAnotherFileInTheTab) {
   CueById("cue-2")->madeForEventId = "ev-2";
   const int tabA = host.CurrentProjectIndex();
   ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
-  host.NewProject();
+  vlt3::test::NewProjectAsMainWindowTakesIt(host);
   ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;  // bootstraps tab B
   EXPECT_EQ(CueById("cue-2"), nullptr);
   ASSERT_TRUE(host.SelectProject(tabA));
@@ -735,7 +736,7 @@ class OffsetJourneyTest : public test::ProjectStateHostTest {
 TEST_F(OffsetJourneyTest, EventsKeepTheirRegionsThroughCommitsOffsetChangesUndoAndReopen) {
   for (const double timeOffset : {3600.0, -10.0, 0.0}) {
     SCOPED_TRACE(timeOffset);
-    host.NewProject();
+    vlt3::test::NewProjectAsMainWindowTakesIt(host);
     live = ShowProject::CreateEmpty();
     Project().timeOffset = timeOffset;
     host.AddMarker(&Project(), true, 40, 50, "A", -1, 0);
@@ -834,7 +835,7 @@ TEST_F(OffsetJourneyTest, EventsKeepTheirRegionsThroughCommitsOffsetChangesUndoA
 TEST_F(OffsetJourneyTest, RegionEditsInReaperAreFollowedThroughUndoAndRedo) {
   for (const double timeOffset : {3600.0, -10.0}) {
     SCOPED_TRACE(timeOffset);
-    host.NewProject();
+    vlt3::test::NewProjectAsMainWindowTakesIt(host);
     live = ShowProject::CreateEmpty();
     Project().timeOffset = timeOffset;
     host::HostMarker* a = host.AddMarker(&Project(), true, 40, 50, "A", -1, 0);

@@ -13,6 +13,7 @@
 #include "project_state_host_fixture.h"
 #include "reaper/action_transactions.h"
 #include "reaper/event_projection.h"
+#include "support/new_project.h"
 
 namespace vlt3::reaper::test {
 
@@ -58,7 +59,7 @@ class ProjectedShowTest : public ProjectStateHostTest {
 
   // A fresh REAPER project holding the projected show, stored with one undo point.
   void ResetShow() {
-    host.NewProject();
+    vlt3::test::NewProjectAsMainWindowTakesIt(host);
     model = BuildShow();
     const ProjectActionCommitReceipt receipt =
         CommitActionCandidateWithEventProjection(model, ShowProject{}, "VLT3: Create events");

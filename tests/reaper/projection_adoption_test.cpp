@@ -10,6 +10,7 @@
 #include "projected_show_fixture.h"
 #include "reaper/projection_reconcile.h"
 #include "support/model_invariants.h"
+#include "support/new_project.h"
 
 namespace vlt3::reaper {
 namespace {
@@ -445,7 +446,7 @@ TEST_F(ProjectionAdoptionTest, TheListFormTrustsItsCallerForTheReadingAndReaperF
 TEST_F(ProjectionAdoptionTest, MovesAreReadPastTheProjectTimeOffsetAndLandInTheirRegions) {
   for (const double timeOffset : {0.0, 8.0, -2.0}) {
     SCOPED_TRACE(timeOffset);
-    host.NewProject();
+    vlt3::test::NewProjectAsMainWindowTakesIt(host);
     Project().timeOffset = timeOffset;
     model = BuildShow();
     model.native_time_offset_seconds = timeOffset;  // as the model load reads it
