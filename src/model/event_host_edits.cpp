@@ -159,22 +159,28 @@ class HostEditBatch {
     refusals_.try_emplace(prepared.edit->eventId, text);
   }
 
+  // The start each timecode takes once the batch widens it to the edits not refused so far.
+  std::vector<double> PlannedStarts() const {
+    std::vector<double> starts;
+    starts.reserve(indexes_.timecodes.size());
+    for (const HostEditTimecodeIndex& index : indexes_.timecodes) {
+      const double offset = index.timecode->offsetSeconds;
+      starts.push_back(index.hasContent ? std::min(offset, index.contentStart) : offset);
+    }
+    for (const PreparedHostEventEdit& prepared : prepared_) {
+      if (!prepared.refused && prepared.edit->positionSeconds) {
+        double& start = starts[prepared.context->timecodeIndex];
+        start = std::min(start, *prepared.edit->positionSeconds);
+      }
+    }
+    return starts;
+  }
+
   // An event moved so far after its timecode's start (as the batch will widen it) that its
   // relative position would pass the time ceiling cannot hold that time; clamping it would move
   // the event elsewhere. Edits refused here never set the widened start, so one pass suffices.
   void RefuseBeyondTimeCeiling() {
-    std::vector<double> plannedStart;
-    plannedStart.reserve(indexes_.timecodes.size());
-    for (const HostEditTimecodeIndex& index : indexes_.timecodes) {
-      const double offset = index.timecode->offsetSeconds;
-      plannedStart.push_back(index.hasContent ? std::min(offset, index.contentStart) : offset);
-    }
-    for (const PreparedHostEventEdit& prepared : prepared_) {
-      if (prepared.edit->positionSeconds) {
-        double& start = plannedStart[prepared.context->timecodeIndex];
-        start = std::min(start, *prepared.edit->positionSeconds);
-      }
-    }
+    const std::vector<double> plannedStart = PlannedStarts();
     for (PreparedHostEventEdit& prepared : prepared_) {
       if (prepared.edit->positionSeconds &&
           *prepared.edit->positionSeconds - plannedStart[prepared.context->timecodeIndex] >
@@ -215,18 +221,7 @@ class HostEditBatch {
   // region can land inside it. The edit that sets the start lands where it was asked, so no edit
   // refused here moves the start.
   void RefuseLockedLandings() {
-    std::vector<double> plannedStart;
-    plannedStart.reserve(indexes_.timecodes.size());
-    for (const HostEditTimecodeIndex& index : indexes_.timecodes) {
-      const double offset = index.timecode->offsetSeconds;
-      plannedStart.push_back(index.hasContent ? std::min(offset, index.contentStart) : offset);
-    }
-    for (const PreparedHostEventEdit& prepared : prepared_) {
-      if (!prepared.refused && prepared.edit->positionSeconds) {
-        double& start = plannedStart[prepared.context->timecodeIndex];
-        start = std::min(start, *prepared.edit->positionSeconds);
-      }
-    }
+    const std::vector<double> plannedStart = PlannedStarts();
     for (PreparedHostEventEdit& prepared : prepared_) {
       if (prepared.refused || !prepared.edit->positionSeconds) {
         continue;
