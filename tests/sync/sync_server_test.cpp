@@ -8,6 +8,7 @@
 #include "support/model_invariants.h"
 #include "support/sync_test_peer.h"
 #include "sync/sync_mailbox.h"
+#include "sync_show_fixture.h"
 #include "sync_test_doubles.h"
 
 namespace vlt3::reaper {
@@ -427,21 +428,13 @@ ShowProject OddShow() {
   Sequence sequence;
   sequence.id = "seq-odd";
   sequence.name = "a\tb|c~d@e%f";
-  Cue low;
-  low.id = "cue-low";
-  low.number = 0.001;
-  low.name = "\001ctl\177";
+  Cue& low = sequence.cues.emplace_back(test::MakeCue("cue-low", 0.001, "\001ctl\177"));
   low.fadeOut = 0;
   low.command = "Go+ %";
   low.notes = "line\r\nnext";
-  sequence.cues.push_back(low);
-  Cue high;
-  high.id = "cue-high";
-  high.number = 9999.999;
-  high.name = "~e";
+  Cue& high = sequence.cues.emplace_back(test::MakeCue("cue-high", 9999.999, "~e"));
   high.delay = 2.5;
   high.trigger = CueTrigger::kTime;
-  sequence.cues.push_back(high);
   show.sequences.push_back(sequence);
 
   Timecode main;
@@ -453,25 +446,14 @@ ShowProject OddShow() {
   bound.id = "tr-seq";
   bound.name = "object";
   bound.sequenceId = "seq-odd";
-  Event early;
-  early.id = "ev-bare";
-  early.token = "Goto";
-  bound.events.push_back(early);
-  Event late;
-  late.id = "ev-cue";
-  late.positionSeconds = 7200.01;
-  late.token = "Go";
-  late.cueId = "cue-high";
-  late.fadeOverwrite = 0.5;
-  bound.events.push_back(late);
+  bound.events.push_back(test::MakeEvent("ev-bare", 0, "Goto", ""));
+  bound.events.push_back(test::MakeEvent("ev-cue", 7200.01, "Go", "cue-high"));
+  bound.events.back().fadeOverwrite = 0.5;
   main.tracks.push_back(bound);
   TimecodeTrack loose;
   loose.id = "tr-loose";
   loose.name = "paused";
-  Event home;
-  home.id = "ev-home";
-  home.token = "Go";
-  loose.events.push_back(home);
+  loose.events.push_back(test::MakeEvent("ev-home", 0, "Go", ""));
   main.tracks.push_back(loose);
   show.timecodes.push_back(main);
   Timecode bare;
