@@ -152,6 +152,38 @@ TEST_F(LinuxManifestFetchTest, RefusesWhatTheServerMustNotSend) {
   EXPECT_EQ(body.size(), 65536u);
 }
 
+// A transfer that ends early or never gives a final answer must not hand on the bytes it got.
+TEST_F(LinuxManifestFetchTest, AnswerCutShortLeavesNoBody) {
+  const std::string envelope = signer_.BuildEnvelope(test::BuildTestPayload("6.0.0"));
+  const std::string declared = test::Http200(envelope, true);
+  struct Case {
+    const char* name;
+    std::string response;
+    const char* message_start;
+  };
+  const Case cases[] = {
+      {"short of its declared length", declared.substr(0, declared.size() - 10),
+       "update HTTPS request failed: "},
+      {"chunk cut short",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n10000\r\n" +
+           envelope.substr(0, 100),
+       "update HTTPS request failed: "},
+      {"switching protocols unasked", "HTTP/1.1 101 Switching Protocols\r\n\r\n" + envelope,
+       "update server returned HTTP 101"},
+  };
+  for (const Case& c : cases) {
+    test::TestHttpsServer server(*authority_, {c.response, false});
+    std::string body = "stale", error;
+    EXPECT_FALSE(FetchManifestOverHttps(OptionsFor(server), &body, &error)) << c.name;
+    EXPECT_EQ(error.rfind(c.message_start, 0), 0u) << c.name << ": " << error;
+    EXPECT_TRUE(body.empty()) << c.name;
+
+    const UpdateCheckResult result = CheckAgainst(c.response);
+    EXPECT_EQ(result.status, kUpdateStatusFailed) << c.name;
+    EXPECT_TRUE(result.manifest.version.empty()) << c.name;
+  }
+}
+
 TEST_F(LinuxManifestFetchTest, OversizeManifestFailsTheCheck) {
   const UpdateCheckResult result = CheckAgainst(test::Http200(std::string(65537, 'a'), true));
   EXPECT_EQ(result.status, kUpdateStatusFailed);
