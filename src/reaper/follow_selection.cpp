@@ -224,6 +224,13 @@ TrackSyncResult SyncReaperTrackToModel(ShowProject& model) {
 
   const TimecodeTrack* active = FindTrack(model, activeTrackId);
   if (active != nullptr && active->reaperTrackGuid.empty()) return result;
+  // An active track whose GUID names no REAPER track ("*", or one deleted since) is selected
+  // there by its place, which may be another track's: read back, that selection would undo
+  // every choice of it.
+  if (active != nullptr && reaper::FindReaperTrackByGUID(active->reaperTrackGuid) == nullptr &&
+      FindFlatIndex(model, active->id) == reaper::GetReaperTrackIndex(selected) - 1) {
+    return result;
+  }
   const std::string matchId = match->id;
   SetActiveTrack(model, model.selection, matchId, reaper::GetCursorPosition(0));
   result.changed = true;

@@ -286,5 +286,31 @@ TEST_F(TrackSelectionSyncTest, ReapersSelectedTrackBecomesTheActiveTrack) {
   EXPECT_EQ(GetActiveTrackId(model), "trk-2");
 }
 
+// An active track that names no REAPER track REAPER has ("*", every track, or one deleted since)
+// is selected there by its place, here another model track's REAPER track: reading that selection
+// back must not take the user's choice away.
+TEST_F(TrackSelectionSyncTest, AnActiveTrackWithoutAReaperTrackOfItsOwnKeepsItsPlace) {
+  for (const char* own : {"*", "{01234567-89AB-CDEF-0123-456789ABCDEF}"}) {
+    SCOPED_TRACE(own);
+    FindTrack(model, "trk-1")->reaperTrackGuid = Guid(1);
+    FindTrack(model, "trk-2")->reaperTrackGuid = own;
+    SetActiveTrack(model, "trk-2");
+    for (int pass = 0; pass < 2; ++pass) {
+      SelectReaperTrackForActiveTrack(model);
+      EXPECT_EQ(SelectedReaperTracks(), std::vector<int>{1});
+      EXPECT_FALSE(SyncReaperTrackToModel(model).changed);
+      EXPECT_EQ(GetActiveTrackId(model), "trk-2");
+    }
+    // Another REAPER track the user selects still leads.
+    SelectOnly(0);
+    EXPECT_EQ(SyncReaperTrackToModel(model).trackId, "trk-1");
+  }
+  // As does any, for an active track whose own REAPER track REAPER has.
+  SetActiveTrack(model, "trk-2");
+  FindTrack(model, "trk-2")->reaperTrackGuid = Guid(2);
+  SelectOnly(1);
+  EXPECT_EQ(SyncReaperTrackToModel(model).trackId, "trk-1");
+}
+
 }  // namespace
 }  // namespace vlt3::reaper_sync
