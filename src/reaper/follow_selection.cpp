@@ -83,6 +83,37 @@ void AddTimeSelectionEntries(const TimecodeTrack& track, double offset, double p
   if (candidate != nullptr) result.primaryEventId = candidate->id;
 }
 
+// The adjacent event as FindAdjacentTrackEvent finds it among the events following can select.
+// A disabled one would put REAPER's cursor where following selects another event, and the next
+// step would start from that event again.
+const Event* FindAdjacentFollowableEvent(const TimecodeTrack& track, const Event* from,
+                                         int direction) {
+  if (direction == 0) return from;
+  if (from == nullptr) {
+    if (direction < 0) {
+      for (const Event& event : track.events) {
+        if (IsFollowable(event)) return &event;
+      }
+    } else {
+      for (auto event = track.events.rbegin(); event != track.events.rend(); ++event) {
+        if (IsFollowable(*event)) return &*event;
+      }
+    }
+    return nullptr;
+  }
+  const double position = from->positionSeconds;
+  const Event* best = nullptr;
+  for (const Event& event : track.events) {
+    if (!IsFollowable(event)) continue;
+    const double at = event.positionSeconds;
+    if (direction < 0 ? (at < position && (best == nullptr || at > best->positionSeconds))
+                      : (at > position && (best == nullptr || at < best->positionSeconds))) {
+      best = &event;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 bool ShouldConsumeFollowSelectionInput(bool hasPrevious, const FollowSelectionSignature& previous,
@@ -169,7 +200,7 @@ NavigationResult NavigateActiveTrackEvent(ShowProject& model, const Event* from,
   NavigationResult result;
   const TrackPlace place = FindTrackPlace(model, GetActiveTrackId(model));
   if (place.track == nullptr || place.track->events.empty()) return result;
-  const Event* event = FindAdjacentTrackEvent(*place.track, from, direction);
+  const Event* event = FindAdjacentFollowableEvent(*place.track, from, direction);
   if (event == nullptr) return result;
   result.found = true;
   result.eventId = event->id;
@@ -224,6 +255,13 @@ TrackSyncResult SyncReaperTrackToModel(ShowProject& model) {
 
   const TimecodeTrack* active = FindTrack(model, activeTrackId);
   if (active != nullptr && active->reaperTrackGuid.empty()) return result;
+  // An active track whose GUID names no REAPER track ("*", or one deleted since) is selected
+  // there by its place, which may be another track's: read back, that selection would undo
+  // every choice of it.
+  if (active != nullptr && reaper::FindReaperTrackByGUID(active->reaperTrackGuid) == nullptr &&
+      FindFlatIndex(model, active->id) == reaper::GetReaperTrackIndex(selected) - 1) {
+    return result;
+  }
   const std::string matchId = match->id;
   SetActiveTrack(model, model.selection, matchId, reaper::GetCursorPosition(0));
   result.changed = true;

@@ -54,8 +54,8 @@ void ApplyFollowSelection(ShowProject& model, const FollowSelectionResult& resul
 // order); null when none.
 const Event* FindActiveTrackEventAtCursor(const ShowProject& model, double position);
 
-// Selects the active track's event next to `from` (which may be null) in the direction (-1, +1)
-// and moves REAPER's edit cursor there.
+// Selects the active track's event next to `from` (which may be null) in the direction (-1, +1),
+// passing over disabled events as following does, and moves REAPER's edit cursor there.
 NavigationResult NavigateActiveTrackEvent(ShowProject& model, const Event* from, int direction);
 
 void SelectReaperTrackForActiveTrack(const ShowProject& model);

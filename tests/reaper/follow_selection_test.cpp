@@ -9,6 +9,7 @@
 #include "model/active_entities.h"
 #include "model/model_lookups.h"
 #include "model/show_fixture.h"
+#include "model/visible_events.h"
 #include "reaper/tracks.h"
 #include "reaper/transport.h"
 #include "reaper_host_fixture.h"
@@ -216,6 +217,32 @@ TEST_F(FollowSelectionTest, CursorEventAndNavigationStayOnTheActiveTrack) {
   EXPECT_DOUBLE_EQ(Project().cursor, 8);
 }
 
+// The ribbon's previous and next steps, each followed by the follow pass at the cursor they
+// moved: a step never lands where following selects another event, or the next step would start
+// from that event again and the user could not get past a disabled event.
+TEST_F(FollowSelectionTest, NavigationStepsPastEventsFollowingCannotSelect) {
+  SetActiveTrack(model, "trk-2");
+  SelectSingleEvent(model, {"trk-2", "e-8"});
+  auto step = [&](int direction) {
+    const Event* from =
+        FindEvent(model, model.selection.EffectivePrimaryId(SelectionEntityKind::kEvent));
+    const NavigationResult moved = NavigateActiveTrackEvent(model, from, direction);
+    ApplyFollowSelection(model,
+                         ComputeFollowSelection(model, reaper::GetCursorPosition(0), false, 0, 0));
+    return moved;
+  };
+  EXPECT_EQ(step(1).eventId, "e-15");
+  EXPECT_EQ(SelectedEvents(), std::vector<std::string>{"e-15"});
+  EXPECT_FALSE(step(1).found);
+  EXPECT_EQ(step(-1).eventId, "e-8");
+  EXPECT_EQ(SelectedEvents(), std::vector<std::string>{"e-8"});
+  EXPECT_FALSE(step(-1).found);
+  // Without a starting event: the first and the last event following can select.
+  EXPECT_EQ(NavigateActiveTrackEvent(model, nullptr, -1).eventId, "e-8");
+  FindEvent(model, "e-15")->state = EntityState::kDisabled;
+  EXPECT_EQ(NavigateActiveTrackEvent(model, nullptr, 1).eventId, "e-8");
+}
+
 // REAPER has five tracks; the model's flat order is trk-1, trk-2 (tc-1), trk-3 (tc-2).
 class TrackSelectionSyncTest : public FollowSelectionTest {
  protected:
@@ -284,6 +311,32 @@ TEST_F(TrackSelectionSyncTest, ReapersSelectedTrackBecomesTheActiveTrack) {
   SelectOnly(0);
   EXPECT_FALSE(SyncReaperTrackToModel(model).changed);
   EXPECT_EQ(GetActiveTrackId(model), "trk-2");
+}
+
+// An active track that names no REAPER track REAPER has ("*", every track, or one deleted since)
+// is selected there by its place, here another model track's REAPER track: reading that selection
+// back must not take the user's choice away.
+TEST_F(TrackSelectionSyncTest, AnActiveTrackWithoutAReaperTrackOfItsOwnKeepsItsPlace) {
+  for (const char* own : {"*", "{01234567-89AB-CDEF-0123-456789ABCDEF}"}) {
+    SCOPED_TRACE(own);
+    FindTrack(model, "trk-1")->reaperTrackGuid = Guid(1);
+    FindTrack(model, "trk-2")->reaperTrackGuid = own;
+    SetActiveTrack(model, "trk-2");
+    for (int pass = 0; pass < 2; ++pass) {
+      SelectReaperTrackForActiveTrack(model);
+      EXPECT_EQ(SelectedReaperTracks(), std::vector<int>{1});
+      EXPECT_FALSE(SyncReaperTrackToModel(model).changed);
+      EXPECT_EQ(GetActiveTrackId(model), "trk-2");
+    }
+    // Another REAPER track the user selects still leads.
+    SelectOnly(0);
+    EXPECT_EQ(SyncReaperTrackToModel(model).trackId, "trk-1");
+  }
+  // As does any, for an active track whose own REAPER track REAPER has.
+  SetActiveTrack(model, "trk-2");
+  FindTrack(model, "trk-2")->reaperTrackGuid = Guid(2);
+  SelectOnly(1);
+  EXPECT_EQ(SyncReaperTrackToModel(model).trackId, "trk-1");
 }
 
 }  // namespace
