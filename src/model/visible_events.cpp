@@ -145,25 +145,29 @@ const Event* FindTrackEventAtOrBefore(const TimecodeTrack& track, double relativ
       [](double candidate, double best) { return candidate > best; });
 }
 
-const Event* FindAdjacentTrackEvent(const TimecodeTrack& track, const Event* current,
-                                    int direction) {
+const Event* FindAdjacentTrackEvent(const TimecodeTrack& track, const Event* current, int direction,
+                                    bool (*eligible)(const Event&)) {
   if (direction == 0) {
     return current;
   }
+  const auto accepts = [&](const Event& event) { return eligible == nullptr || eligible(event); };
   if (current == nullptr) {
-    if (track.events.empty()) {
-      return nullptr;
+    if (direction < 0) {
+      const auto found = std::find_if(track.events.begin(), track.events.end(), accepts);
+      return found == track.events.end() ? nullptr : &*found;
     }
-    return direction < 0 ? &track.events.front() : &track.events.back();
+    const auto found = std::find_if(track.events.rbegin(), track.events.rend(), accepts);
+    return found == track.events.rend() ? nullptr : &*found;
   }
   const double position = current->positionSeconds;
   if (direction < 0) {
     return FindExtremeEvent(
-        track, [&](const Event& event) { return event.positionSeconds < position; },
+        track,
+        [&](const Event& event) { return event.positionSeconds < position && accepts(event); },
         [](double candidate, double best) { return candidate > best; });
   }
   return FindExtremeEvent(
-      track, [&](const Event& event) { return event.positionSeconds > position; },
+      track, [&](const Event& event) { return event.positionSeconds > position && accepts(event); },
       [](double candidate, double best) { return candidate < best; });
 }
 

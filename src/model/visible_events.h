@@ -70,7 +70,8 @@ const Event* FindTrackEventAtOrBefore(const TimecodeTrack& track, double relativ
 // Direction 0 returns the current event. Without a current event: the first stored event for a
 // negative direction, the last for a positive one. Otherwise the nearest strictly earlier (or
 // later) position, the first stored event there; events at the current position are skipped.
-const Event* FindAdjacentTrackEvent(const TimecodeTrack& track, const Event* current,
-                                    int direction);
+// Only events `eligible` accepts are found, when it is given.
+const Event* FindAdjacentTrackEvent(const TimecodeTrack& track, const Event* current, int direction,
+                                    bool (*eligible)(const Event&) = nullptr);
 
 }  // namespace vlt3

@@ -83,37 +83,6 @@ void AddTimeSelectionEntries(const TimecodeTrack& track, double offset, double p
   if (candidate != nullptr) result.primaryEventId = candidate->id;
 }
 
-// The adjacent event as FindAdjacentTrackEvent finds it among the events following can select.
-// A disabled one would put REAPER's cursor where following selects another event, and the next
-// step would start from that event again.
-const Event* FindAdjacentFollowableEvent(const TimecodeTrack& track, const Event* from,
-                                         int direction) {
-  if (direction == 0) return from;
-  if (from == nullptr) {
-    if (direction < 0) {
-      for (const Event& event : track.events) {
-        if (IsFollowable(event)) return &event;
-      }
-    } else {
-      for (auto event = track.events.rbegin(); event != track.events.rend(); ++event) {
-        if (IsFollowable(*event)) return &*event;
-      }
-    }
-    return nullptr;
-  }
-  const double position = from->positionSeconds;
-  const Event* best = nullptr;
-  for (const Event& event : track.events) {
-    if (!IsFollowable(event)) continue;
-    const double at = event.positionSeconds;
-    if (direction < 0 ? (at < position && (best == nullptr || at > best->positionSeconds))
-                      : (at > position && (best == nullptr || at < best->positionSeconds))) {
-      best = &event;
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
 bool ShouldConsumeFollowSelectionInput(bool hasPrevious, const FollowSelectionSignature& previous,
@@ -200,7 +169,9 @@ NavigationResult NavigateActiveTrackEvent(ShowProject& model, const Event* from,
   NavigationResult result;
   const TrackPlace place = FindTrackPlace(model, GetActiveTrackId(model));
   if (place.track == nullptr || place.track->events.empty()) return result;
-  const Event* event = FindAdjacentFollowableEvent(*place.track, from, direction);
+  // A disabled event would put REAPER's cursor where following selects another event, and the
+  // next step would start from that event again.
+  const Event* event = FindAdjacentTrackEvent(*place.track, from, direction, IsFollowable);
   if (event == nullptr) return result;
   result.found = true;
   result.eventId = event->id;
