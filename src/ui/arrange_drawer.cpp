@@ -345,7 +345,9 @@ bool ArrangeDrawer::EnsureOverlayCache(HWND arrange) {
     cache_.bounds.push_back(std::move(bound));
   }
 
-  const DisplayProfile* profile = FindActiveDisplayProfile(*model_);
+  // The const lookup: the other one fills in missing defaults, and a paint changes no model.
+  const ShowProject& show = *model_;
+  const DisplayProfile* profile = FindActiveDisplayProfile(show);
   if (profile != nullptr && profile->projectionMode == EventProjectionMode::kNone) {
     ArrangeEventLayoutOptions options;
     options.viewStart = viewStart_;
@@ -355,9 +357,9 @@ bool ArrangeDrawer::EnsureOverlayCache(HWND arrange) {
     options.bandTop = bandTop;
     options.bandBottom = bandBottom;
     options.dpi = dpi;
-    options.selectedEventIds = &GetSelectedEventIds(*model_);
+    options.selectedEventIds = &GetSelectedEventIds(show);
     options.hoveredEventId = hoveredEventId_;
-    cache_.items = BuildArrangeEventLayout(*model_, *profile, context.lanes, options);
+    cache_.items = BuildArrangeEventLayout(show, *profile, context.lanes, options);
   }
   cache_.valid = true;
   cache_.dirty = false;

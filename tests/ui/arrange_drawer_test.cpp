@@ -461,5 +461,27 @@ TEST_F(ArrangeDrawerTest, ShellCommandsSetTheViewAndTheLanes) {
   EXPECT_NE(out.str().find("track-lane 2 default"), std::string::npos);
 }
 
+// Painting and hovering only read the show: one that lacks its defaults (no display profile, no
+// project name) keeps lacking them, and gets its bounds drawn without markers.
+TEST_F(ArrangeDrawerTest, PaintingAndHoveringLeaveAShowWithoutDefaultsAsItIs) {
+  ShowProject bare = model_;
+  bare.display_profiles.clear();
+  bare.active_display_profile_id.clear();
+  bare.project_name.clear();
+  const std::string before = ProjectStateCodec::Serialize(bare);
+  drawer_.SetModel(&bare);
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  SendMessage(arrange_, WM_MOUSEMOVE, 0, MAKELPARAM(201, 150));
+  Capture(&shot);
+  EXPECT_TRUE(bare.display_profiles.empty());
+  EXPECT_TRUE(bare.active_display_profile_id.empty());
+  EXPECT_TRUE(bare.project_name.empty());
+  EXPECT_EQ(ProjectStateCodec::Serialize(bare), before);
+  EXPECT_EQ(drawer_.Cache().bounds.size(), 1u);
+  EXPECT_TRUE(drawer_.Cache().items.empty());
+  drawer_.SetModel(&model_);
+}
+
 }  // namespace
 }  // namespace vlt3::ui
