@@ -483,5 +483,36 @@ TEST_F(ArrangeDrawerTest, PaintingAndHoveringLeaveAShowWithoutDefaultsAsItIs) {
   drawer_.SetModel(&model_);
 }
 
+// REAPER paints its whole arrange view before the overlay goes on top, so labels drawn at another
+// scale or a marker that moved leave nothing behind in the next picture.
+TEST_F(ArrangeDrawerTest, RepaintShowsNothingOfEarlierMarkers) {
+  LICE_MemBitmap first;
+  Capture(&first);
+  for (int percent : {200, 100}) {
+    ThemeManager::Get().SetUserScalePercent(percent, false);
+    ThemeManager::Get().InitDpi(nullptr);
+    LICE_MemBitmap shot;
+    Capture(&shot);
+  }
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  ASSERT_EQ(shot.getWidth(), first.getWidth());
+  int differing = 0;
+  for (int y = 0; y < shot.getHeight(); ++y) {
+    for (int x = 0; x < shot.getWidth(); ++x) differing += RgbAt(shot, x, y) != RgbAt(first, x, y);
+  }
+  EXPECT_EQ(differing, 0);
+
+  const unsigned ground = RgbAt(shot, 300, 380);
+  ASSERT_EQ(RgbAt(shot, 200, 150), static_cast<unsigned>(kTrackColor));
+  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
+  SendMessage(arrange_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 150));
+  SendMessage(arrange_, WM_LBUTTONUP, 0, MAKELPARAM(300, 150));
+  ASSERT_DOUBLE_EQ(Position("ev-1"), 15.0);
+  Capture(&shot);
+  EXPECT_EQ(RgbAt(shot, 300, 150), static_cast<unsigned>(kTrackColor));
+  EXPECT_EQ(RgbAt(shot, 200, 150), ground);
+}
+
 }  // namespace
 }  // namespace vlt3::ui
