@@ -514,5 +514,41 @@ TEST_F(ArrangeDrawerTest, RepaintShowsNothingOfEarlierMarkers) {
   EXPECT_EQ(RgbAt(shot, 200, 150), ground);
 }
 
+// Under REAPER's project time offset the markers and bounds sit at their view times, and a drag
+// writes the event's position back in its timecode's own time.
+TEST_F(ArrangeDrawerTest, ProjectTimeOffsetPlacesAndDragsInViewTime) {
+  struct Case {
+    double projectOffset;
+    double timecodeOffset;
+    int x;           // ev-1 at 10 s into its timecode
+    int startLineX;  // the timecode's start, never before the project's own start
+  };
+  const Case cases[] = {
+      {3600, 3600, 200, 0},
+      {3600, 3610, 400, 200},
+      {3600, 3595, 100, 0},
+      {-5, 0, 300, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.projectOffset << " / " << c.timecodeOffset);
+    host_.CurrentProject()->timeOffset = c.projectOffset;
+    model_.timecodes[0].offsetSeconds = c.timecodeOffset;
+    model_.timecodes[0].endSeconds = c.timecodeOffset + 60;
+    model_.timecodes[0].tracks[0].events[0].positionSeconds = 10;
+    drawer_.Invalidate();
+    LICE_MemBitmap shot;
+    Capture(&shot);
+    ASSERT_NE(Item("ev-1"), nullptr);
+    EXPECT_EQ(Item("ev-1")->x, c.x);
+    EXPECT_EQ(RgbAt(shot, c.x, 150), static_cast<unsigned>(kTrackColor));
+    ASSERT_EQ(drawer_.Cache().bounds.size(), 1u);
+    EXPECT_EQ(drawer_.Cache().bounds[0].startLine.left, c.startLineX);
+    SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, 150));
+    SendMessage(arrange_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x + 100, 150));
+    SendMessage(arrange_, WM_LBUTTONUP, 0, MAKELPARAM(c.x + 100, 150));
+    EXPECT_NEAR(Position("ev-1"), 15.0, 1e-9);
+  }
+}
+
 }  // namespace
 }  // namespace vlt3::ui
