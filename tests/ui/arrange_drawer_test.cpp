@@ -550,5 +550,30 @@ TEST_F(ArrangeDrawerTest, ProjectTimeOffsetPlacesAndDragsInViewTime) {
   }
 }
 
+// Zoomed to half a femtosecond, an event one nanosecond in and a timecode starting within the
+// microsecond of slack past the view both sit at the int limit of their pixels: their lines,
+// bounds and the selected diamond are still drawn without wrapping around.
+TEST_F(ArrangeDrawerTest, MarkersAndBoundsAtTheIntLimitOfTheirPixel) {
+  host_.CurrentProject()->arrangeViewStart = 0;
+  host_.CurrentProject()->arrangeViewEnd = 5e-16;
+  model_.timecodes[0].tracks[0].events[0].positionSeconds = 1e-9;
+  SetSingleSelectedEvent(model_, "ev-1");
+  Timecode late = model_.timecodes[0];
+  late.id = "tc-2";
+  late.offsetSeconds = 5e-7;
+  late.tracks.clear();
+  model_.timecodes.push_back(late);
+  drawer_.Invalidate();
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  ASSERT_NE(Item("ev-1"), nullptr);
+  EXPECT_EQ(Item("ev-1")->x, std::numeric_limits<int>::max());
+  ASSERT_EQ(drawer_.Cache().bounds.size(), 2u);
+  for (const ArrangeDrawer::TimecodeBoundGeometry& bound : drawer_.Cache().bounds) {
+    EXPECT_LE(bound.startLine.left, bound.startLine.right);
+    EXPECT_LE(bound.endLine.left, bound.endLine.right);
+  }
+}
+
 }  // namespace
 }  // namespace vlt3::ui
