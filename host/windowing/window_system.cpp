@@ -795,6 +795,13 @@ BOOL WindowSystem::UpdateWindow(HWND handle) {
   return TRUE;
 }
 
+BOOL WindowSystem::GetUpdateRect(HWND handle, RECT* rect, BOOL /*erase*/) const {
+  const Window* w = FindWindowObject(handle);
+  const bool waiting = w != nullptr && w->hasUpdate && !IsEmptyRect(w->update);
+  if (rect) *rect = waiting ? w->update : RECT{0, 0, 0, 0};
+  return waiting ? TRUE : FALSE;
+}
+
 void WindowSystem::PaintWindow(const std::shared_ptr<Window>& window) {
   Surface(*window);
   Dispatch(window, WM_PAINT, 0, 0);

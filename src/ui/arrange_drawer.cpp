@@ -617,8 +617,9 @@ LRESULT ArrangeDrawer::HandleArrangeMessage(HWND window, UINT message, WPARAM wP
   const int y = GET_Y_LPARAM(lParam);
   switch (message) {
     case WM_PAINT: {
+      // Only what REAPER repaints gets the overlay again: text drawn twice over itself thickens.
       RECT update{};
-      GetClientRect(window, &update);
+      if (!GetUpdateRect(window, &update, FALSE)) GetClientRect(window, &update);
       const LRESULT result = passOn();
       if (enabled_ && !IsRectEmpty(update)) DrawOverlay(window, update);
       return result;

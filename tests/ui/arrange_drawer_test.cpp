@@ -575,5 +575,25 @@ TEST_F(ArrangeDrawerTest, MarkersAndBoundsAtTheIntLimitOfTheirPixel) {
   }
 }
 
+// REAPER repaints a strip of its arrange view (a play cursor, a closed menu) many times a second;
+// the overlay goes back over that strip only, so labels elsewhere do not thicken with each paint.
+TEST_F(ArrangeDrawerTest, PartialRepaintsLeaveTheRestOfThePictureAsItWas) {
+  LICE_MemBitmap first;
+  Capture(&first);
+  for (int i = 0; i < 5; ++i) {
+    const RECT strip{0, 0, 50, 50};
+    InvalidateRect(arrange_, &strip, FALSE);
+    Windows().PaintInvalidWindows();
+  }
+  LICE_MemBitmap shot;
+  ASSERT_TRUE(Windows().TryCapture(arrange_, &shot));
+  ASSERT_EQ(shot.getWidth(), first.getWidth());
+  int differing = 0;
+  for (int y = 0; y < shot.getHeight(); ++y) {
+    for (int x = 0; x < shot.getWidth(); ++x) differing += RgbAt(shot, x, y) != RgbAt(first, x, y);
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace vlt3::ui
