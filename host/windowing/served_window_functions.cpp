@@ -70,6 +70,7 @@ BOOL KillTimer(HWND w, UINT_PTR id) { VLT3_WS(KillTimer(w, id), FALSE); }
 BOOL InvalidateRect(HWND w, const RECT* r, BOOL e) { VLT3_WS(InvalidateRect(w, r, e), FALSE); }
 BOOL RedrawWindow(HWND w, const RECT* r, HRGN, UINT f) { VLT3_WS(RedrawWindow(w, r, f), FALSE); }
 BOOL UpdateWindow(HWND w) { VLT3_WS(UpdateWindow(w), FALSE); }
+BOOL GetUpdateRect(HWND w, RECT* r, BOOL e) { VLT3_WS(GetUpdateRect(w, r, e), FALSE); }
 HDC BeginPaint(HWND w, PAINTSTRUCT* p) { VLT3_WS(BeginPaint(w, p), nullptr); }
 BOOL EndPaint(HWND w, const PAINTSTRUCT* p) { VLT3_WS(EndPaint(w, p), FALSE); }
 HDC GetDC(HWND w) { VLT3_WS(GetDC(w), nullptr); }

@@ -23,6 +23,22 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 constexpr COLORREF kReaperBackground = 0x333333;
 
+// REAPER paints the whole of its arrange view on every WM_PAINT, so nothing drawn over it before
+// (an extension's overlay) outlives the next paint; its background stands for that painting.
+LRESULT ArrangeWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowSystem* system = WindowSystem::Current();
+  if (system == nullptr) return 0;
+  if (message != WM_PAINT) return system->DefWindowProc(handle, message, wParam, lParam);
+  PAINTSTRUCT paint{};
+  if (HDC dc = system->BeginPaint(handle, &paint)) {
+    HBRUSH background = system->CreateSolidBrush(kReaperBackground);
+    system->FillRect(dc, &paint.rcPaint, background);
+    system->DeleteObject(background);
+    system->EndPaint(handle, &paint);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int ClampToInt(long long value) {
@@ -779,6 +795,13 @@ BOOL WindowSystem::UpdateWindow(HWND handle) {
   return TRUE;
 }
 
+BOOL WindowSystem::GetUpdateRect(HWND handle, RECT* rect, BOOL /*erase*/) const {
+  const Window* w = FindWindowObject(handle);
+  const bool waiting = w != nullptr && w->hasUpdate && !IsEmptyRect(w->update);
+  if (rect) *rect = waiting ? w->update : RECT{0, 0, 0, 0};
+  return waiting ? TRUE : FALSE;
+}
+
 void WindowSystem::PaintWindow(const std::shared_ptr<Window>& window) {
   Surface(*window);
   Dispatch(window, WM_PAINT, 0, 0);
@@ -1101,10 +1124,13 @@ void WindowSystem::CreateReaperWindows() {
   HBRUSH background = CreateSolidBrush(kReaperBackground);
   WNDCLASS reaper{};
   reaper.hbrBackground = background;
-  for (const char* name : {"REAPERwnd", "REAPERTrackListWindow", "REAPERDocker"}) {
+  for (const char* name : {"REAPERwnd", "REAPERDocker"}) {
     reaper.lpszClassName = name;
     RegisterClass(&reaper);
   }
+  reaper.lpszClassName = "REAPERTrackListWindow";
+  reaper.lpfnWndProc = &ArrangeWindowProc;
+  RegisterClass(&reaper);
   mainWindow_ = CreateWindowEx(0, "REAPERwnd", "REAPER", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                kWorkArea.left, kWorkArea.top, kWorkArea.right - kWorkArea.left,
                                kWorkArea.bottom - kWorkArea.top, nullptr, nullptr, nullptr);

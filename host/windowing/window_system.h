@@ -211,6 +211,9 @@ class WindowSystem {
   BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
   BOOL RedrawWindow(HWND window, const RECT* rect, UINT flags);
   BOOL UpdateWindow(HWND window);
+  // The bounds of what waits to be painted, in client coordinates; FALSE (and an empty
+  // rectangle) when nothing does. Nothing is ever erased, so `erase` changes nothing.
+  BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase) const;
   HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
   BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
   HDC GetDC(HWND window);

@@ -52,6 +52,12 @@ constexpr UINT kLabelFlags = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
 
 int Scaled(int length, int dpi) { return (length * dpi + 48) / 96; }
 
+// A pixel moved by a few pixels, clamped: zoomed in far enough, a marker or a bound sits at the
+// int limit of its pixel.
+int ShiftedPixel(int x, long long by) {
+  return static_cast<int>(std::clamp<long long>(x + by, INT_MIN, INT_MAX));
+}
+
 // A lane coordinate read as a double: NaN gives nothing, anything else is clamped to int.
 bool TryLanePixel(double value, int* out) {
   if (std::isnan(value)) return false;
@@ -333,19 +339,22 @@ bool ArrangeDrawer::EnsureOverlayCache(HWND arrange) {
         timecode.manualBounds ? std::max(3, Scaled(3, dpi)) : std::max(1, Scaled(1, dpi));
     const int xStart = TimeToPixel(start);
     const int xEnd = TimeToPixel(end);
-    bound.startLine = RECT{xStart, bandTop, xStart + lineWidth, bandBottom};
-    bound.endLine = RECT{xEnd - lineWidth, bandTop, xEnd, bandBottom};
+    bound.startLine = RECT{xStart, bandTop, ShiftedPixel(xStart, lineWidth), bandBottom};
+    bound.endLine = RECT{ShiftedPixel(xEnd, -lineWidth), bandTop, xEnd, bandBottom};
     if (timecode.manualBounds) {
-      const int left = std::max(xStart + lineWidth + Scaled(5, dpi), Scaled(4, dpi));
-      bound.label = RECT{left, bandTop + Scaled(3, dpi),
-                         std::min(left + Scaled(220, dpi), context.width - Scaled(4, dpi)),
-                         bandTop + Scaled(22, dpi)};
+      const int left = std::max(ShiftedPixel(xStart, lineWidth + Scaled(5, dpi)), Scaled(4, dpi));
+      bound.label =
+          RECT{left, bandTop + Scaled(3, dpi),
+               std::min(ShiftedPixel(left, Scaled(220, dpi)), context.width - Scaled(4, dpi)),
+               bandTop + Scaled(22, dpi)};
       bound.name = timecode.name;
     }
     cache_.bounds.push_back(std::move(bound));
   }
 
-  const DisplayProfile* profile = FindActiveDisplayProfile(*model_);
+  // The const lookup: the other one fills in missing defaults, and a paint changes no model.
+  const ShowProject& show = *model_;
+  const DisplayProfile* profile = FindActiveDisplayProfile(show);
   if (profile != nullptr && profile->projectionMode == EventProjectionMode::kNone) {
     ArrangeEventLayoutOptions options;
     options.viewStart = viewStart_;
@@ -355,9 +364,9 @@ bool ArrangeDrawer::EnsureOverlayCache(HWND arrange) {
     options.bandTop = bandTop;
     options.bandBottom = bandBottom;
     options.dpi = dpi;
-    options.selectedEventIds = &GetSelectedEventIds(*model_);
+    options.selectedEventIds = &GetSelectedEventIds(show);
     options.hoveredEventId = hoveredEventId_;
-    cache_.items = BuildArrangeEventLayout(*model_, *profile, context.lanes, options);
+    cache_.items = BuildArrangeEventLayout(show, *profile, context.lanes, options);
   }
   cache_.valid = true;
   cache_.dirty = false;
@@ -434,7 +443,10 @@ void ArrangeDrawer::DrawOverlay(HWND arrange, const RECT& paintRect) {
                                                   : 1;
     const int emphasis = 1 + ((item.hovered || item.selected) ? 1 : 0);
     const int w = std::max(1, (dpi * std::max(widthClass, emphasis) + 48) / 96);
-    Fill(dc, RECT{item.x - w / 2, item.lineTop, item.x + (w + 1) / 2, item.lineBottom}, line);
+    Fill(dc,
+         RECT{ShiftedPixel(item.x, -(w / 2)), item.lineTop, ShiftedPixel(item.x, (w + 1) / 2),
+              item.lineBottom},
+         line);
     if (item.HasLabel()) {
       const ColorWord textColor = item.hovered ? Lift(base, 195, 60) : base;
       const int firstLine = Scaled(15, dpi);
@@ -451,9 +463,9 @@ void ArrangeDrawer::DrawOverlay(HWND arrange, const RECT& paintRect) {
       const int half = std::max(4, Scaled(6, dpi));
       const int middle = (item.lineTop + item.lineBottom) / 2;
       const POINT diamond[4] = {{item.x, middle - half},
-                                {item.x + half, middle},
+                                {ShiftedPixel(item.x, half), middle},
                                 {item.x, middle + half},
-                                {item.x - half, middle}};
+                                {ShiftedPixel(item.x, -half), middle}};
       HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(base));
       HPEN pen = CreatePen(0, 2, static_cast<COLORREF>(colors[kFocusOutline]));
       HGDIOBJ oldBrush = SelectObject(dc, brush);
@@ -605,8 +617,9 @@ LRESULT ArrangeDrawer::HandleArrangeMessage(HWND window, UINT message, WPARAM wP
   const int y = GET_Y_LPARAM(lParam);
   switch (message) {
     case WM_PAINT: {
+      // Only what REAPER repaints gets the overlay again: text drawn twice over itself thickens.
       RECT update{};
-      GetClientRect(window, &update);
+      if (!GetUpdateRect(window, &update, FALSE)) GetClientRect(window, &update);
       const LRESULT result = passOn();
       if (enabled_ && !IsRectEmpty(update)) DrawOverlay(window, update);
       return result;

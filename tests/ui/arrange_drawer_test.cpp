@@ -461,5 +461,139 @@ TEST_F(ArrangeDrawerTest, ShellCommandsSetTheViewAndTheLanes) {
   EXPECT_NE(out.str().find("track-lane 2 default"), std::string::npos);
 }
 
+// Painting and hovering only read the show: one that lacks its defaults (no display profile, no
+// project name) keeps lacking them, and gets its bounds drawn without markers.
+TEST_F(ArrangeDrawerTest, PaintingAndHoveringLeaveAShowWithoutDefaultsAsItIs) {
+  ShowProject bare = model_;
+  bare.display_profiles.clear();
+  bare.active_display_profile_id.clear();
+  bare.project_name.clear();
+  const std::string before = ProjectStateCodec::Serialize(bare);
+  drawer_.SetModel(&bare);
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  SendMessage(arrange_, WM_MOUSEMOVE, 0, MAKELPARAM(201, 150));
+  Capture(&shot);
+  EXPECT_TRUE(bare.display_profiles.empty());
+  EXPECT_TRUE(bare.active_display_profile_id.empty());
+  EXPECT_TRUE(bare.project_name.empty());
+  EXPECT_EQ(ProjectStateCodec::Serialize(bare), before);
+  EXPECT_EQ(drawer_.Cache().bounds.size(), 1u);
+  EXPECT_TRUE(drawer_.Cache().items.empty());
+  drawer_.SetModel(&model_);
+}
+
+// REAPER paints its whole arrange view before the overlay goes on top, so labels drawn at another
+// scale or a marker that moved leave nothing behind in the next picture.
+TEST_F(ArrangeDrawerTest, RepaintShowsNothingOfEarlierMarkers) {
+  LICE_MemBitmap first;
+  Capture(&first);
+  for (int percent : {200, 100}) {
+    ThemeManager::Get().SetUserScalePercent(percent, false);
+    ThemeManager::Get().InitDpi(nullptr);
+    LICE_MemBitmap shot;
+    Capture(&shot);
+  }
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  ASSERT_EQ(shot.getWidth(), first.getWidth());
+  int differing = 0;
+  for (int y = 0; y < shot.getHeight(); ++y) {
+    for (int x = 0; x < shot.getWidth(); ++x) differing += RgbAt(shot, x, y) != RgbAt(first, x, y);
+  }
+  EXPECT_EQ(differing, 0);
+
+  const unsigned ground = RgbAt(shot, 300, 380);
+  ASSERT_EQ(RgbAt(shot, 200, 150), static_cast<unsigned>(kTrackColor));
+  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
+  SendMessage(arrange_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 150));
+  SendMessage(arrange_, WM_LBUTTONUP, 0, MAKELPARAM(300, 150));
+  ASSERT_DOUBLE_EQ(Position("ev-1"), 15.0);
+  Capture(&shot);
+  EXPECT_EQ(RgbAt(shot, 300, 150), static_cast<unsigned>(kTrackColor));
+  EXPECT_EQ(RgbAt(shot, 200, 150), ground);
+}
+
+// Under REAPER's project time offset the markers and bounds sit at their view times, and a drag
+// writes the event's position back in its timecode's own time.
+TEST_F(ArrangeDrawerTest, ProjectTimeOffsetPlacesAndDragsInViewTime) {
+  struct Case {
+    double projectOffset;
+    double timecodeOffset;
+    int x;           // ev-1 at 10 s into its timecode
+    int startLineX;  // the timecode's start, never before the project's own start
+  };
+  const Case cases[] = {
+      {3600, 3600, 200, 0},
+      {3600, 3610, 400, 200},
+      {3600, 3595, 100, 0},
+      {-5, 0, 300, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.projectOffset << " / " << c.timecodeOffset);
+    host_.CurrentProject()->timeOffset = c.projectOffset;
+    model_.timecodes[0].offsetSeconds = c.timecodeOffset;
+    model_.timecodes[0].endSeconds = c.timecodeOffset + 60;
+    model_.timecodes[0].tracks[0].events[0].positionSeconds = 10;
+    drawer_.Invalidate();
+    LICE_MemBitmap shot;
+    Capture(&shot);
+    ASSERT_NE(Item("ev-1"), nullptr);
+    EXPECT_EQ(Item("ev-1")->x, c.x);
+    EXPECT_EQ(RgbAt(shot, c.x, 150), static_cast<unsigned>(kTrackColor));
+    ASSERT_EQ(drawer_.Cache().bounds.size(), 1u);
+    EXPECT_EQ(drawer_.Cache().bounds[0].startLine.left, c.startLineX);
+    SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, 150));
+    SendMessage(arrange_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x + 100, 150));
+    SendMessage(arrange_, WM_LBUTTONUP, 0, MAKELPARAM(c.x + 100, 150));
+    EXPECT_NEAR(Position("ev-1"), 15.0, 1e-9);
+  }
+}
+
+// Zoomed to half a femtosecond, an event one nanosecond in and a timecode starting within the
+// microsecond of slack past the view both sit at the int limit of their pixels: their lines,
+// bounds and the selected diamond are still drawn without wrapping around.
+TEST_F(ArrangeDrawerTest, MarkersAndBoundsAtTheIntLimitOfTheirPixel) {
+  host_.CurrentProject()->arrangeViewStart = 0;
+  host_.CurrentProject()->arrangeViewEnd = 5e-16;
+  model_.timecodes[0].tracks[0].events[0].positionSeconds = 1e-9;
+  SetSingleSelectedEvent(model_, "ev-1");
+  Timecode late = model_.timecodes[0];
+  late.id = "tc-2";
+  late.offsetSeconds = 5e-7;
+  late.tracks.clear();
+  model_.timecodes.push_back(late);
+  drawer_.Invalidate();
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  ASSERT_NE(Item("ev-1"), nullptr);
+  EXPECT_EQ(Item("ev-1")->x, std::numeric_limits<int>::max());
+  ASSERT_EQ(drawer_.Cache().bounds.size(), 2u);
+  for (const ArrangeDrawer::TimecodeBoundGeometry& bound : drawer_.Cache().bounds) {
+    EXPECT_LE(bound.startLine.left, bound.startLine.right);
+    EXPECT_LE(bound.endLine.left, bound.endLine.right);
+  }
+}
+
+// REAPER repaints a strip of its arrange view (a play cursor, a closed menu) many times a second;
+// the overlay goes back over that strip only, so labels elsewhere do not thicken with each paint.
+TEST_F(ArrangeDrawerTest, PartialRepaintsLeaveTheRestOfThePictureAsItWas) {
+  LICE_MemBitmap first;
+  Capture(&first);
+  for (int i = 0; i < 5; ++i) {
+    const RECT strip{0, 0, 50, 50};
+    InvalidateRect(arrange_, &strip, FALSE);
+    Windows().PaintInvalidWindows();
+  }
+  LICE_MemBitmap shot;
+  ASSERT_TRUE(Windows().TryCapture(arrange_, &shot));
+  ASSERT_EQ(shot.getWidth(), first.getWidth());
+  int differing = 0;
+  for (int y = 0; y < shot.getHeight(); ++y) {
+    for (int x = 0; x < shot.getWidth(); ++x) differing += RgbAt(shot, x, y) != RgbAt(first, x, y);
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace vlt3::ui

@@ -286,5 +286,52 @@ TEST_F(DockWindowTest, ScaleChangeReachesOnDpiChanged) {
   EXPECT_EQ(ThemeManager::Get().GetDpi(), 144);
 }
 
+// The floating rectangle and the docked bit survive every way of leaving and coming back: the
+// docking toggle, closing while docked, a toggling Show, a screenset load, the screenset's switch
+// and the title bar's close.
+TEST_F(DockWindowTest, DockedStateAndFloatingRectSurviveEveryRoundTrip) {
+  StoreState("100,100,700,500,0");
+  TestDock dock(RECT{0, 0, 600, 400});
+  dock.Show(false, true);
+  SetWindowPos(dock.GetHwnd(), nullptr, 150, 120, 640, 420, SWP_NOZORDER | SWP_NOACTIVATE);
+  dock.ToggleDocking();
+  ASSERT_TRUE(dock.IsDocked());
+  dock.Close();
+  EXPECT_EQ(StoredState(), "150,120,790,540,1");
+  dock.Show(false, true);
+  ASSERT_NE(dock.GetHwnd(), nullptr);
+  EXPECT_EQ(GetParent(dock.GetHwnd()), Windows().DockerWindow());
+  unsigned char block[24];
+  ASSERT_EQ(DockWindow::screensetCallback(0x101, kIdent, &dock, block, 24), 24);
+  EXPECT_EQ(ReadDockScreensetBlock(block, 24)->flags, kDockFlagOpen | kDockFlagDocked);
+
+  dock.ToggleDocking();
+  ASSERT_FALSE(dock.IsDocked());
+  EXPECT_TRUE(dock.IsVisible());
+  EXPECT_EQ(Windows().ScreenRect(dock.GetHwnd()).left, 150);
+  EXPECT_EQ(Windows().ScreenRect(dock.GetHwnd()).right, 790);
+  dock.Show(true, true);
+  EXPECT_EQ(dock.GetHwnd(), nullptr);
+  EXPECT_EQ(StoredState(), "150,120,790,540,0");
+
+  DockWindow::screensetCallback(0x100, kIdent, &dock, block, 24);
+  ASSERT_NE(dock.GetHwnd(), nullptr);
+  EXPECT_TRUE(dock.IsDocked());
+  EXPECT_EQ(GetParent(dock.GetHwnd()), Windows().DockerWindow());
+  DockWindow::screensetCallback(4, kIdent, &dock, nullptr, 0);
+  EXPECT_FALSE(dock.IsDocked());
+  EXPECT_EQ(Windows().ScreenRect(dock.GetHwnd()).left, 150);
+
+  SendMessage(dock.GetHwnd(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(dock.GetHwnd(), nullptr);
+  EXPECT_EQ(StoredState(), "150,120,790,540,0");
+  ASSERT_EQ(DockWindow::screensetCallback(0x101, kIdent, &dock, block, 24), 24);
+  EXPECT_EQ(ReadDockScreensetBlock(block, 24)->flags, 0);
+  dock.Show(false, false);
+  EXPECT_TRUE(dock.IsVisible());
+  EXPECT_EQ(Windows().ScreenRect(dock.GetHwnd()).left, 150);
+  EXPECT_EQ(dock.inits, dock.destroys + 1);
+}
+
 }  // namespace
 }  // namespace vlt3::ui

@@ -99,9 +99,14 @@ TEST_F(DrawingTest, PaintingClipsToTheInvalidAreaAndTheClipStack) {
   RECT part{0, 0, 50, 50};
   Hook() = [&](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
     if (w != top || m != WM_PAINT) return false;
+    RECT waiting{};
+    EXPECT_TRUE(GetUpdateRect(w, &waiting, FALSE));
+    EXPECT_EQ(waiting.right, 50);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(w, &paint);
     EXPECT_EQ(paint.rcPaint.right, 50);
+    EXPECT_FALSE(GetUpdateRect(w, &waiting, FALSE));
+    EXPECT_EQ(waiting.right, 0);
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
     RECT all{0, 0, 100, 100};
     FillRect(dc, &all, blue);
