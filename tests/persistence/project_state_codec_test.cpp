@@ -646,6 +646,31 @@ TEST(ProjectStateCodecTest, EveryFiniteTimeReadsBackToTheSameText) {
   }
 }
 
+// A time below the smallest normal reaches the text as 0; a timecode's end there must still
+// come back after its offset, or the show never loads again.
+TEST(ProjectStateCodecTest, ATimecodeEndBelowTheSmallestNormalStaysAfterItsOffset) {
+  const double kTiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    double offset;
+    double end;
+  };
+  const Case cases[] = {{0.0, kTiny}, {0.0, 1e-310}, {kTiny, 1e-310}, {-0.0, 1e-310}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.offset << " " << c.end);
+    ShowProject project = ShowProject::CreateEmpty();
+    test::AddTimecode(project, "tc-1", 0, 60);
+    ASSERT_TRUE(SetTimecodeBounds(project, "tc-1", c.offset, c.end, true).error.empty());
+    ASSERT_EQ(project.timecodes[0].endSeconds, c.end);
+
+    const std::string text = ProjectStateCodec::Serialize(project);
+    ShowProject loaded;
+    std::string status;
+    ASSERT_TRUE(ProjectStateCodec::Deserialize(text, loaded, status)) << status;
+    EXPECT_LT(loaded.timecodes[0].offsetSeconds, loaded.timecodes[0].endSeconds);
+    EXPECT_EQ(ProjectStateCodec::Serialize(loaded), text);
+  }
+}
+
 TEST(ProjectStateCodecTest, NumberTextIgnoresACommaLocale) {
   const ShowProject rich = RichModel();
   const std::string reference = ProjectStateCodec::Serialize(rich);
@@ -1105,8 +1130,7 @@ TEST(ProjectStateCodecTest, AnyLoadableShowReloadsAsSaved) {
       timecode.frameRate = std::max(pick(times), 1e-300);
       timecode.offsetSeconds = std::min(pick(times), 1e300);
       timecode.endSeconds = pick(times);
-      // A time below the smallest normal is written as 0, which an end must stay above.
-      if (!(timecode.offsetSeconds < timecode.endSeconds) || timecode.endSeconds < kMinNormal) {
+      if (!(timecode.offsetSeconds < timecode.endSeconds)) {
         timecode.endSeconds = timecode.offsetSeconds * 2 + 1;
       }
       timecode.manualBounds = flag();
