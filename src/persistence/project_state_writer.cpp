@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -344,6 +345,13 @@ void WriteEvent(StateTextOut& out, std::string_view linePrefix, const Event& eve
   if (!event.bindings.empty()) WriteBindings(out, "event", event.id, event.bindings);
 }
 
+// A time below the smallest normal is written as 0, which would put such an end on its offset
+// and the show would never load again; the end is written as the smallest normal instead.
+double StoredTimecodeEnd(double endSeconds) {
+  constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+  return endSeconds > 0.0 && endSeconds < kSmallestNormal ? kSmallestNormal : endSeconds;
+}
+
 void WriteTimecode(StateTextOut& out, const Timecode& timecode) {
   LineWriter(out)
       .Begin("timecode")
@@ -351,7 +359,7 @@ void WriteTimecode(StateTextOut& out, const Timecode& timecode) {
       .Text(timecode.name)
       .Real(timecode.frameRate)
       .Real(timecode.offsetSeconds)
-      .Real(timecode.endSeconds)
+      .Real(StoredTimecodeEnd(timecode.endSeconds))
       .Flag(timecode.manualBounds)
       .Enumerator(timecode.state)
       .Text(timecode.notes)

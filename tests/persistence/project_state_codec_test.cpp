@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,14 +13,21 @@
 #include <string_view>
 #include <vector>
 
+#include "model/cue_creation.h"
+#include "model/cue_edits.h"
+#include "model/cue_numbering.h"
+#include "model/event_bindings.h"
+#include "model/event_edits.h"
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
 #include "model/property_edits.h"
 #include "model/regions.h"
 #include "model/show_fixture.h"
+#include "model/structure_creation.h"
 #include "model/track_batch_edits.h"
 #include "model/track_order.h"
 #include "model/track_sequence_binding.h"
+#include "model/validation_policies.h"
 #include "persistence/state_authored_fields.h"
 #include "persistence/state_text_builder.h"
 #include "support/comma_locale.h"
@@ -638,6 +646,31 @@ TEST(ProjectStateCodecTest, EveryFiniteTimeReadsBackToTheSameText) {
   }
 }
 
+// A time below the smallest normal reaches the text as 0; a timecode's end there must still
+// come back after its offset, or the show never loads again.
+TEST(ProjectStateCodecTest, ATimecodeEndBelowTheSmallestNormalStaysAfterItsOffset) {
+  const double kTiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    double offset;
+    double end;
+  };
+  const Case cases[] = {{0.0, kTiny}, {0.0, 1e-310}, {kTiny, 1e-310}, {-0.0, 1e-310}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.offset << " " << c.end);
+    ShowProject project = ShowProject::CreateEmpty();
+    test::AddTimecode(project, "tc-1", 0, 60);
+    ASSERT_TRUE(SetTimecodeBounds(project, "tc-1", c.offset, c.end, true).error.empty());
+    ASSERT_EQ(project.timecodes[0].endSeconds, c.end);
+
+    const std::string text = ProjectStateCodec::Serialize(project);
+    ShowProject loaded;
+    std::string status;
+    ASSERT_TRUE(ProjectStateCodec::Deserialize(text, loaded, status)) << status;
+    EXPECT_LT(loaded.timecodes[0].offsetSeconds, loaded.timecodes[0].endSeconds);
+    EXPECT_EQ(ProjectStateCodec::Serialize(loaded), text);
+  }
+}
+
 TEST(ProjectStateCodecTest, NumberTextIgnoresACommaLocale) {
   const ShowProject rich = RichModel();
   const std::string reference = ProjectStateCodec::Serialize(rich);
@@ -768,6 +801,414 @@ TEST(ProjectStateCodecTest, EditedShowsReloadAsTheyWereSaved) {
       ASSERT_TRUE(ProjectStateCodec::Deserialize(after, loaded, status)) << status;
       ASSERT_EQ(ProjectStateCodec::Serialize(loaded), after);
     }
+  }
+}
+
+// The same for the edits of sequences, cues, events, their bindings, the display profile and the
+// native marker/region mirror, with names that look like default names and times at the edges.
+TEST(ProjectStateCodecTest, CueAndEventEditsReloadAsTheyWereSaved) {
+  using namespace test;
+  const double kInf = std::numeric_limits<double>::infinity();
+  const std::vector<double> numbers = {0,
+                                       -0.0,
+                                       -1,
+                                       -0.5,
+                                       0.001,
+                                       0.0004,
+                                       0.0005,
+                                       1e-300,
+                                       1e-310,
+                                       1.0005,
+                                       2.5,
+                                       3,
+                                       9999.999,
+                                       10000,
+                                       1e7,
+                                       1209600,
+                                       1209600.004,
+                                       1e300,
+                                       kInf,
+                                       -kInf,
+                                       std::nan(""),
+                                       0.1 + 0.2,
+                                       12.3456789012345};
+  const std::vector<std::string> texts = {"",
+                                          "Keys",
+                                          "Cue 1",
+                                          "Cue 2.5",
+                                          "Cue 3",
+                                          "Cue ",
+                                          "REAPER Sequence 1",
+                                          "Sequence 2",
+                                          "a|b\\c",
+                                          "\\n",
+                                          "|",
+                                          "tab\there",
+                                          "line\nbreak",
+                                          "cr\rreturn",
+                                          "\x01",
+                                          "\xff",
+                                          "\xc3\xa9t\xc3\xa9",
+                                          "go",
+                                          "Goto",
+                                          "Go",
+                                          "Flash On",
+                                          "name,fade",
+                                          std::string(300, 'x')};
+  const std::vector<std::string> cueIds = {"cue-1", "cue-2", "cue-3", "cue-10", "", "gone"};
+  const std::vector<std::string> eventIds = {"evt-1", "evt-2", "evt-3", "evt-4", "evt-5"};
+  const std::vector<std::string> sequenceIds = {"seq-1", "seq-2", "seq-3", "gone"};
+  const std::vector<std::string> trackIds = {"track-A", "track-B", "track-D"};
+  const std::vector<std::string> guids = {"", "{G-1}", "a|b\\c", "line\nbreak", "cr\rreturn"};
+
+  std::mt19937 random(31);
+  auto pick = [&random](const auto& values) { return values[random() % values.size()]; };
+  auto anyCue = [&](ShowProject& p) -> std::string {
+    std::vector<std::string> ids;
+    for (const Sequence& sequence : p.sequences) {
+      for (const Cue& cue : sequence.cues) ids.push_back(cue.id);
+    }
+    ids.push_back(pick(cueIds));
+    return pick(ids);
+  };
+  auto anyEvent = [&](ShowProject& p) -> std::string {
+    std::vector<std::string> ids = eventIds;
+    for (const Timecode& timecode : p.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) ids.push_back(event.id);
+      }
+    }
+    return pick(ids);
+  };
+  using Edit = std::function<std::string(ShowProject&)>;  // the refusal text, if any
+  auto single = [](const ModelMutationResult& result) { return result.error; };
+  const std::vector<Edit> edits = {
+      [&](ShowProject& p) { return single(SetCueName(p, anyCue(p), pick(texts))); },
+      [&](ShowProject& p) { return single(SetCueNumber(p, anyCue(p), pick(numbers))); },
+      [&](ShowProject& p) { return single(SetCueFade(p, anyCue(p), pick(numbers))); },
+      [&](ShowProject& p) {
+        return single(SetCueFadeInOut(p, anyCue(p), pick(numbers), pick(numbers)));
+      },
+      [&](ShowProject& p) { return single(ClearCueFadeOut(p, anyCue(p))); },
+      [&](ShowProject& p) {
+        return single(SetCueDelayInOut(p, anyCue(p), pick(numbers), pick(numbers)));
+      },
+      [&](ShowProject& p) { return single(ClearCueDelayInOut(p, anyCue(p))); },
+      [&](ShowProject& p) {
+        return single(SetCueTrigger(p, anyCue(p), static_cast<CueTrigger>(random() % 3)));
+      },
+      [&](ShowProject& p) { return single(SetCueFollowTime(p, anyCue(p), pick(numbers))); },
+      [&](ShowProject& p) { return single(SetCueCommand(p, anyCue(p), pick(texts))); },
+      [&](ShowProject& p) { return single(SetCueNotes(p, anyCue(p), pick(texts))); },
+      [&](ShowProject& p) {
+        const std::vector<std::string> names = {"", "Keys", "Cue 2.5", "Cue 3", "Cue 1.0"};
+        CreateCue(p, pick(sequenceIds), pick(numbers), pick(names));
+        return std::string();
+      },
+      [&](ShowProject& p) {
+        CreateSequence(p, "");
+        return std::string();
+      },
+      [&](ShowProject& p) { return single(SetSequenceName(p, pick(sequenceIds), pick(texts))); },
+      [&](ShowProject& p) { return single(SetEventToken(p, anyEvent(p), pick(texts))); },
+      [&](ShowProject& p) { return single(SetEventCueId(p, anyEvent(p), anyCue(p))); },
+      [&](ShowProject& p) { return single(SetEventFadeOverride(p, anyEvent(p), pick(numbers))); },
+      [&](ShowProject& p) { return single(SetEventPosition(p, anyEvent(p), pick(numbers))); },
+      [&](ShowProject& p) {
+        AddEvent(p, pick(trackIds), pick(numbers), pick(texts), anyCue(p));
+        return std::string();
+      },
+      [&](ShowProject& p) { return single(DeleteEventById(p, anyEvent(p))); },
+      [&](ShowProject& p) {
+        // Bindings hold REAPER's GUIDs, never typed text.
+        return single(
+            SetEventExternalBinding(p, anyEvent(p), pick(guids), pick(guids), pick(guids)));
+      },
+      [&](ShowProject& p) { return single(SetTimecodeFrameRate(p, "tc-1", pick(numbers))); },
+      [&](ShowProject& p) { return single(SetTimecodeNotes(p, "tc-2", pick(texts))); },
+      [&](ShowProject& p) { return single(SetProjectFrameRateForDisplay(p, pick(numbers))); },
+      [&](ShowProject& p) {
+        // Profile names are not typed text: the store's control-character gate is not theirs.
+        const std::vector<std::string> names = {"", "Keys", "a|b\\c", "line\nbreak", "\xff"};
+        DisplayProfile profile = p.display_profiles.front();
+        profile.name = pick(names);
+        profile.projectionMode = static_cast<EventProjectionMode>(random() % 2);
+        profile.overlayFill = random() % 2;
+        profile.overlayLabelFields = static_cast<EventDisplayTextFields>(random() % 70);
+        profile.nativeTextFields = static_cast<EventDisplayTextFields>(random() % 70);
+        profile.nativeEventScope = static_cast<NativeProjectionEventScope>(random() % 2);
+        profile.nativeImportEnabled = random() % 2;
+        return single(SetActiveDisplayProfile(p, profile));
+      },
+      [&](ShowProject& p) {
+        NativeMarkerRegion entry = StoredRegion("mr-2", "{G-2}", pick(numbers), pick(numbers));
+        entry.kind = static_cast<NativeMarkerRegionKind>(random() % 2);
+        entry.name = pick(texts);
+        entry.carriedText = pick(guids);
+        entry.customColor = static_cast<int>(random());
+        entry.displayedColor = static_cast<int>(random());
+        entry.displayNumber = static_cast<int>(random() % 5) - 1;
+        return single(UpsertNativeMarkerRegion(p, entry));
+      },
+  };
+
+  for (int round = 0; round < 60; ++round) {
+    ShowProject project = ShowProject::CreateEmpty();
+    AddSequence(project, "seq-1", {{"cue-1", 1}, {"cue-2", 2}, {"cue-3", 3}});
+    AddSequence(project, "seq-2", {{"cue-10", 10}});
+    AddSequence(project, "seq-3");
+    Timecode& song = AddTimecode(project, "tc-1", 100, 200);
+    TimecodeTrack& lead = AddTrack(song, "track-A", "seq-1");
+    AddEvent(lead, "evt-1", 20, "Go", "cue-2");
+    AddEvent(lead, "evt-2", 15, "Flash On");
+    AddEvent(lead, "evt-3", 35).cue_target_hint = CueTargetHint{"seq-1", 5};
+    AddEvent(AddTrack(song, "track-B", "seq-1"), "evt-4", 32, "Goto", "cue-3");
+    Timecode& intro = AddTimecode(project, "tc-2", 0, 60);
+    AddEvent(AddTrack(intro, "track-D", "seq-2"), "evt-5", 4, "Go", "cue-10");
+    project.native_marker_regions.push_back(StoredRegion("mr-1", "{G-1}", 128, 136));
+    Attach(project.timecodes[0], "mr-1");
+    RefreshEventNativeRegionMemberships(project);
+
+    for (int step = 0; step < 40; ++step) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
+      const std::string before = ProjectStateCodec::Serialize(project);
+      const std::string refusal = pick(edits)(project);
+      const std::string after = ProjectStateCodec::Serialize(project);
+      if (!refusal.empty()) {
+        ASSERT_EQ(after, before) << refusal;
+      }
+      // The store refuses a text with control characters other than line feeds.
+      ASSERT_EQ(
+          std::count_if(after.begin(), after.end(),
+                        [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
+          0)
+          << after;
+      ShowProject loaded;
+      std::string status;
+      ASSERT_TRUE(ProjectStateCodec::Deserialize(after, loaded, status)) << status << "\n" << after;
+      ASSERT_EQ(ProjectStateCodec::Serialize(loaded), after);
+    }
+  }
+}
+
+// Shows built field by field with every value the load accepts, not only those the edits make:
+// times at the ends of the double range, -0, out times just off -1, counters near 2^64, ids,
+// names and notes with escapes and line breaks, any colour word. Each must load and write the
+// text it was loaded from.
+TEST(ProjectStateCodecTest, AnyLoadableShowReloadsAsSaved) {
+  using Policy = TextValidationPolicyId;
+  const double kMax = std::numeric_limits<double>::max();
+  const double kMinNormal = std::numeric_limits<double>::min();
+  const std::vector<double> times = {0,     -0.0, 1e-300,  kMinNormal,       1e-310, 0.1 + 0.2,
+                                     0.001, 2.5,  1209600, 12.3456789012345, 1e300,  kMax};
+  const std::vector<double> outTimes = {-1, -1 - 5e-10, -1 + 5e-10, 0, 1e-300, 0.25};
+  const std::vector<double> cueNumbers = {0.001, 1, 1.5, 2.25, 123.456, 9999.999, 3.0000000005};
+  // Numbers no cue above holds, for hints.
+  const std::vector<double> hintNumbers = {4.5, 77, 0.002};
+  const std::vector<std::string> texts = {
+      "",         "Keys",      "Cue 1",     "Cue 2.25",    "REAPER Sequence 2",
+      "a|b\\c",   "\\n",       "|",         "line\nbreak", "cr\rlf",
+      "\xc3\xa9", "tab\there", "Go+ Seq 1", "name,fade",   "*"};
+  const std::vector<std::string> ids = {"x",        "id|bar", "id\\slash",
+                                        "id\nline", "id\rcr", "\xc3\xa9"};
+  const std::vector<std::string> tokens = {"Go", "Goto", "Flash On", "Black Off", "Temp On"};
+  const std::vector<int> ints = {0, -1, 1, 255, 0x00FF0000, INT32_MIN, INT32_MAX};
+  const std::vector<std::uint64_t> counters = {1, 2, (std::uint64_t{1} << 53) + 1,
+                                               std::numeric_limits<std::uint64_t>::max()};
+
+  std::mt19937 random(47);
+  auto pick = [&random](const auto& values) { return values[random() % values.size()]; };
+  auto flag = [&random] { return random() % 2 == 0; };
+  auto text = [&](Policy policy) {
+    for (;;) {
+      const std::string candidate = pick(texts);
+      if (IsTextValidForPolicy(policy, candidate)) return candidate;
+    }
+  };
+  int serial = 0;
+  auto id = [&](const char* kind) { return kind + pick(ids) + std::to_string(++serial); };
+  auto state = [&random] { return static_cast<EntityState>(random() % 3); };
+  auto authored = [&] {
+    AuthoredFieldSet set;
+    for (const std::string_view name : AuthoredFieldSet::kKnownNames) {
+      if (random() % 4 == 0) set.insert(name);
+    }
+    if (random() % 8 == 0) set.insert("zzUnknown");
+    return set;
+  };
+  auto bindings = [&] {
+    std::vector<ExternalBinding> list;
+    for (int k = static_cast<int>(random() % 3); k > 0; --k) {
+      list.push_back({pick(texts), pick(texts), pick(texts)});
+    }
+    return list;
+  };
+
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    ShowProject project = ShowProject::CreateEmpty();
+    project.project_id = id("project");
+    project.project_name = pick(texts) + "Show";
+    project.next_generated_id = pick(counters);
+    project.next_timecode_name_ordinal = pick(counters);
+    project.next_sequence_name_ordinal = pick(counters);
+    project.bindings = bindings();
+    if (flag()) project.release4_mailboxes[kKey22 + "-P"] = RichMailbox();
+    project.display_profiles.clear();
+    for (int k = 1 + static_cast<int>(random() % 2); k > 0; --k) {
+      DisplayProfile& profile = project.display_profiles.emplace_back();
+      profile.id = id("dp");
+      profile.name = pick(texts);
+      profile.projectionMode = static_cast<EventProjectionMode>(random() % 2);
+      profile.overlayFill = flag();
+      profile.overlayCenterLabel = flag();
+      profile.overlayDurationStyle = static_cast<OverlayDurationStyle>(random() % 3);
+      profile.overlayLabelFields = static_cast<EventDisplayTextFields>(random() % 64);
+      profile.overlayTextSizePolicy = static_cast<EventOverlayTextSizePolicy>(random() % 2);
+      profile.overlayStagger = flag();
+      profile.overlaySplit = flag();
+      profile.nativeTextFields = static_cast<EventDisplayTextFields>(random() % 64);
+      profile.nativeLaneMode = static_cast<NativeProjectionLaneMode>(random() % 2);
+      profile.nativeEventScope = static_cast<NativeProjectionEventScope>(random() % 2);
+      profile.nativeImportEnabled = flag();
+    }
+    project.active_display_profile_id = pick(project.display_profiles).id;
+
+    for (int k = static_cast<int>(random() % 3); k > 0; --k) {
+      Sequence& sequence = project.sequences.emplace_back();
+      sequence.id = id("seq");
+      sequence.name = text(Policy::kGrandMAObjectName);
+      sequence.notes = text(Policy::kNotesFreeText);
+      sequence.authoredFields = authored();
+      std::vector<double> numbers = cueNumbers;
+      std::shuffle(numbers.begin(), numbers.end(), random);
+      numbers.resize(random() % 4);
+      std::sort(numbers.begin(), numbers.end());
+      for (const double number : numbers) {
+        Cue& cue = sequence.cues.emplace_back();
+        cue.id = id("cue");
+        cue.number = number;
+        cue.name = text(Policy::kGrandMAObjectName);
+        cue.fade = pick(times);
+        cue.fadeOut = pick(outTimes);
+        cue.delay = pick(times);
+        cue.delayOut = pick(outTimes);
+        cue.trigger = static_cast<CueTrigger>(random() % 3);
+        cue.followTime = pick(times);
+        cue.command = text(Policy::kCueCommand);
+        cue.notes = text(Policy::kNotesFreeText);
+        cue.authoredFields = authored();
+      }
+    }
+    std::vector<std::string> regionIds;
+    for (int k = static_cast<int>(random() % 3); k > 0; --k) {
+      NativeMarkerRegion& entry = project.native_marker_regions.emplace_back();
+      entry.id = id("mr");
+      entry.guid = id("{G}");
+      entry.kind = static_cast<NativeMarkerRegionKind>(random() % 2);
+      entry.name = text(Policy::kCueCommand);
+      entry.displayNumber = std::max(-1, pick(ints));
+      entry.startSeconds = pick(times);
+      entry.endSeconds = entry.kind == NativeMarkerRegionKind::kMarker
+                             ? entry.startSeconds
+                             : std::max(entry.startSeconds, pick(times));
+      entry.customColor = pick(ints);
+      entry.displayedColor = pick(ints);
+      entry.laneNumber = std::max(-1, pick(ints));
+      entry.hidden = flag();
+      entry.visible = flag();
+      entry.uiSelected = flag();
+      entry.state = state();
+      entry.carriedText = pick(texts);
+      if (entry.kind == NativeMarkerRegionKind::kRegion) regionIds.push_back(entry.id);
+    }
+    std::vector<std::string> trackIds;
+    for (int k = 1 + static_cast<int>(random() % 2); k > 0; --k) {
+      Timecode& timecode = project.timecodes.emplace_back();
+      timecode.id = id("tc");
+      timecode.name = text(Policy::kGrandMAObjectName);
+      timecode.frameRate = std::max(pick(times), 1e-300);
+      timecode.offsetSeconds = std::min(pick(times), 1e300);
+      timecode.endSeconds = pick(times);
+      if (!(timecode.offsetSeconds < timecode.endSeconds)) {
+        timecode.endSeconds = timecode.offsetSeconds * 2 + 1;
+      }
+      timecode.manualBounds = flag();
+      timecode.state = state();
+      timecode.notes = text(Policy::kNotesFreeText);
+      timecode.authoredFields = authored();
+      timecode.bindings = bindings();
+      for (int r = static_cast<int>(random() % 3); r > 0; --r) {
+        TimeRange& range = timecode.ranges.emplace_back();
+        range.id = id("rng");
+        range.name = text(Policy::kGrandMAObjectName);
+        range.startSeconds = pick(times);
+        range.durationSeconds = pick(times);
+        range.color = pick(ints);
+        range.state = state();
+        range.authoredFields = authored();
+      }
+      for (const NativeMarkerRegion& entry : project.native_marker_regions) {
+        if (flag()) timecode.markerRegionMemberships.push_back({entry.id});
+      }
+      for (int t = static_cast<int>(random() % 3); t > 0; --t) {
+        TimecodeTrack& track = timecode.tracks.emplace_back();
+        track.id = id("track");
+        trackIds.push_back(track.id);
+        track.name = text(Policy::kGrandMAObjectName);
+        const Sequence* sequence = project.sequences.empty() || flag()
+                                       ? nullptr
+                                       : &project.sequences[random() % project.sequences.size()];
+        if (sequence != nullptr) track.sequenceId = sequence->id;
+        track.color = pick(ints);
+        track.state = state();
+        track.defaultToken = pick(tokens);
+        track.notes = text(Policy::kNotesFreeText);
+        track.reaperTrackGuid = pick(texts);
+        track.overlayExtend = flag();
+        track.cueAssignmentMode = static_cast<TrackCueAssignmentMode>(random() % 9);
+        track.staticCueNumber = pick(cueNumbers);
+        track.authoredFields = authored();
+        track.bindings = bindings();
+        for (int e = static_cast<int>(random() % 4); e > 0; --e) {
+          Event& event = track.events.emplace_back();
+          event.id = id("evt");
+          event.positionSeconds = pick(times);
+          event.token = pick(tokens);
+          const bool targets = event.token == "Go" || event.token == "Goto";
+          if (targets && sequence != nullptr) {
+            if (!sequence->cues.empty() && flag()) {
+              event.cueId = pick(sequence->cues).id;
+            } else if (flag()) {
+              event.cue_target_hint = CueTargetHint{sequence->id, pick(hintNumbers)};
+            }
+          }
+          std::vector<std::string> members;
+          for (const TimecodeMarkerRegionMembership& member : timecode.markerRegionMemberships) {
+            if (std::find(regionIds.begin(), regionIds.end(), member.nativeMarkerRegionId) !=
+                regionIds.end()) {
+              members.push_back(member.nativeMarkerRegionId);
+            }
+          }
+          if (!members.empty() && flag()) event.nativeRegionId = pick(members);
+          event.fadeOverwrite = pick(outTimes);
+          event.state = state();
+          event.authoredFields = authored();
+          event.bindings = bindings();
+        }
+      }
+    }
+    for (NativeMarkerRegion& entry : project.native_marker_regions) {
+      if (!trackIds.empty() && flag()) entry.trackId = pick(trackIds);
+    }
+
+    const std::string text = ProjectStateCodec::Serialize(project);
+    ShowProject loaded;
+    std::string status;
+    ASSERT_TRUE(ProjectStateCodec::Deserialize(text, loaded, status)) << status << "\n" << text;
+    ASSERT_EQ(ProjectStateCodec::Serialize(loaded), text);
+    EXPECT_EQ(ProjectStateCodec::ComputeFingerprint(loaded),
+              ProjectStateCodec::ComputeFingerprint(project));
   }
 }
 
