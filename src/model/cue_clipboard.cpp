@@ -109,13 +109,20 @@ void ApplyItemWithSetters(ShowProject& project, const std::string& cueId,
   SetCueNotes(project, cueId, item.notes);
 }
 
+// `cue` is a cue the paste has just created, with every pair unset.
 void CopyItemInto(Cue& cue, const CueClipboardItem& item) {
+  const AuthoredFieldSet& authored = item.authoredFields;
   // A name the source cue did not author is its old default name; the new cue shows its own.
-  cue.name = IsAuthoredField(item.authoredFields, "name") ? item.name : std::string();
-  cue.fade = ClampTimeValue(item.fade);
-  cue.fadeOut = NormalizeOutTimeValue(cue.fade, item.fadeOut);
-  cue.delay = ClampTimeValue(item.delay);
-  cue.delayOut = NormalizeOutTimeValue(cue.delay, item.delayOut);
+  cue.name = IsAuthoredField(authored, "name") ? item.name : std::string();
+  // A pair whose flags are both missing stays unset, whatever values came with it.
+  if (IsAuthoredField(authored, "fade") || IsAuthoredField(authored, "fadeOut")) {
+    cue.fade = ClampTimeValue(item.fade);
+    cue.fadeOut = NormalizeOutTimeValue(cue.fade, item.fadeOut);
+  }
+  if (IsAuthoredField(authored, "delay") || IsAuthoredField(authored, "delayOut")) {
+    cue.delay = ClampTimeValue(item.delay);
+    cue.delayOut = NormalizeOutTimeValue(cue.delay, item.delayOut);
+  }
   cue.trigger = item.trigger;
   const bool isGo = item.trigger == CueTrigger::kGo;
   cue.followTime = isGo ? 0.0 : ClampTimeValue(item.followTime);
