@@ -26,19 +26,6 @@ std::vector<double> RelativeNumbers(const CueClipboardPayload& payload) {
   return numbers;
 }
 
-const char* CheckPlainItem(const CueClipboardItem& item) {
-  if (!std::isfinite(item.relativeNumber)) {
-    return "Invalid clipboard cue number";
-  }
-  if (!IsValidEntityName(item.name)) {
-    return "Invalid clipboard cue name";
-  }
-  if (!IsValidCueCommand(item.command)) {
-    return "Invalid clipboard cue command";
-  }
-  return nullptr;
-}
-
 bool IsValidContextItem(const CueClipboardItem& item) {
   for (const double value :
        {item.relativeNumber, item.fade, item.fadeOut, item.delay, item.delayOut, item.followTime}) {
@@ -49,6 +36,23 @@ bool IsValidContextItem(const CueClipboardItem& item) {
   return IsValidEntityName(item.name) && IsValidCueCommand(item.command) &&
          IsValidCueTrigger(item.trigger) &&
          IsTextValidForPolicy(TextValidationPolicyId::kNotesFreeText, item.notes);
+}
+
+const char* CheckPlainItem(const CueClipboardItem& item) {
+  if (!std::isfinite(item.relativeNumber)) {
+    return "Invalid clipboard cue number";
+  }
+  if (!IsValidEntityName(item.name)) {
+    return "Invalid clipboard cue name";
+  }
+  if (!IsValidCueCommand(item.command)) {
+    return "Invalid clipboard cue command";
+  }
+  // The setters would refuse any other bad value after the cue exists, leaving it without it.
+  if (!IsValidContextItem(item)) {
+    return "Invalid Cue clipboard payload";
+  }
+  return nullptr;
 }
 
 const char* RefusalOfContextItem(const CueClipboardItem& item) {

@@ -204,6 +204,42 @@ TEST_P(CuePasteTest, CarriesTheCopiedProperties) {
   EXPECT_TRUE(IsAuthoredField(second.authoredFields, "followTime"));
 }
 
+// An item the paste could not carry over whole is refused before anything changes, rather than
+// pasted without the value it cannot take.
+TEST_P(CuePasteTest, RefusesItemsItCannotCarryWhole) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    void (*spoil)(CueClipboardItem&);
+  };
+  const Case cases[] = {
+      {"fade", [](CueClipboardItem& i) { i.fade = kNaN; }},
+      {"fade out", [](CueClipboardItem& i) { i.fadeOut = kInf; }},
+      {"delay", [](CueClipboardItem& i) { i.delay = -kInf; }},
+      {"delay out", [](CueClipboardItem& i) { i.delayOut = kNaN; }},
+      {"follow time", [](CueClipboardItem& i) { i.followTime = kInf; }},
+      {"trigger", [](CueClipboardItem& i) { i.trigger = static_cast<CueTrigger>(7); }},
+      {"notes with a tab", [](CueClipboardItem& i) { i.notes = "a\tb"; }},
+      {"notes cut inside a character", [](CueClipboardItem& i) { i.notes = "caf\xC3"; }},
+  };
+  for (const Case& c : cases) {
+    ShowProject project = WithCues({{"a", 1}, {"b", 2}});
+    project.selection.SetSingle(SelectionEntityKind::kCue, "a");
+    CueClipboardPayload payload = Payload({0.5, 0.7});
+    for (CueClipboardItem& item : payload.items) {
+      item.trigger = CueTrigger::kTime;
+      item.authoredFields = {"fade", "fadeOut", "delay", "delayOut", "followTime", "notes"};
+    }
+    c.spoil(payload.items[1]);
+    const CuePasteResult result = Paste(project, payload);
+    EXPECT_EQ(result.message, "Invalid Cue clipboard payload") << c.name;
+    EXPECT_FALSE(result.changed) << c.name;
+    EXPECT_TRUE(result.pastedCueIds.empty()) << c.name;
+    EXPECT_EQ(test::CueIdsOf(project.sequences[0]), (std::vector<std::string>{"a", "b"})) << c.name;
+    EXPECT_EQ(project.selection.PrimaryId(SelectionEntityKind::kCue), "a") << c.name;
+  }
+}
+
 // The five flags alone decide what a paste restores: values beside a missing flag are not taken.
 TEST_P(CuePasteTest, RestoresPairsOnlyWhenFlagged) {
   struct Case {
