@@ -26,19 +26,6 @@ std::vector<double> RelativeNumbers(const CueClipboardPayload& payload) {
   return numbers;
 }
 
-const char* CheckPlainItem(const CueClipboardItem& item) {
-  if (!std::isfinite(item.relativeNumber)) {
-    return "Invalid clipboard cue number";
-  }
-  if (!IsValidEntityName(item.name)) {
-    return "Invalid clipboard cue name";
-  }
-  if (!IsValidCueCommand(item.command)) {
-    return "Invalid clipboard cue command";
-  }
-  return nullptr;
-}
-
 bool IsValidContextItem(const CueClipboardItem& item) {
   for (const double value :
        {item.relativeNumber, item.fade, item.fadeOut, item.delay, item.delayOut, item.followTime}) {
@@ -49,6 +36,23 @@ bool IsValidContextItem(const CueClipboardItem& item) {
   return IsValidEntityName(item.name) && IsValidCueCommand(item.command) &&
          IsValidCueTrigger(item.trigger) &&
          IsTextValidForPolicy(TextValidationPolicyId::kNotesFreeText, item.notes);
+}
+
+const char* CheckPlainItem(const CueClipboardItem& item) {
+  if (!std::isfinite(item.relativeNumber)) {
+    return "Invalid clipboard cue number";
+  }
+  if (!IsValidEntityName(item.name)) {
+    return "Invalid clipboard cue name";
+  }
+  if (!IsValidCueCommand(item.command)) {
+    return "Invalid clipboard cue command";
+  }
+  // The setters would refuse any other bad value after the cue exists, leaving it without it.
+  if (!IsValidContextItem(item)) {
+    return "Invalid Cue clipboard payload";
+  }
+  return nullptr;
 }
 
 const char* RefusalOfContextItem(const CueClipboardItem& item) {
@@ -109,13 +113,20 @@ void ApplyItemWithSetters(ShowProject& project, const std::string& cueId,
   SetCueNotes(project, cueId, item.notes);
 }
 
+// `cue` is a cue the paste has just created, with every pair unset.
 void CopyItemInto(Cue& cue, const CueClipboardItem& item) {
+  const AuthoredFieldSet& authored = item.authoredFields;
   // A name the source cue did not author is its old default name; the new cue shows its own.
-  cue.name = IsAuthoredField(item.authoredFields, "name") ? item.name : std::string();
-  cue.fade = ClampTimeValue(item.fade);
-  cue.fadeOut = NormalizeOutTimeValue(cue.fade, item.fadeOut);
-  cue.delay = ClampTimeValue(item.delay);
-  cue.delayOut = NormalizeOutTimeValue(cue.delay, item.delayOut);
+  cue.name = IsAuthoredField(authored, "name") ? item.name : std::string();
+  // A pair whose flags are both missing stays unset, whatever values came with it.
+  if (IsAuthoredField(authored, "fade") || IsAuthoredField(authored, "fadeOut")) {
+    cue.fade = ClampTimeValue(item.fade);
+    cue.fadeOut = NormalizeOutTimeValue(cue.fade, item.fadeOut);
+  }
+  if (IsAuthoredField(authored, "delay") || IsAuthoredField(authored, "delayOut")) {
+    cue.delay = ClampTimeValue(item.delay);
+    cue.delayOut = NormalizeOutTimeValue(cue.delay, item.delayOut);
+  }
   cue.trigger = item.trigger;
   const bool isGo = item.trigger == CueTrigger::kGo;
   cue.followTime = isGo ? 0.0 : ClampTimeValue(item.followTime);

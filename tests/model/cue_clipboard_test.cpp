@@ -204,6 +204,76 @@ TEST_P(CuePasteTest, CarriesTheCopiedProperties) {
   EXPECT_TRUE(IsAuthoredField(second.authoredFields, "followTime"));
 }
 
+// An item the paste could not carry over whole is refused before anything changes, rather than
+// pasted without the value it cannot take.
+TEST_P(CuePasteTest, RefusesItemsItCannotCarryWhole) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    void (*spoil)(CueClipboardItem&);
+  };
+  const Case cases[] = {
+      {"fade", [](CueClipboardItem& i) { i.fade = kNaN; }},
+      {"fade out", [](CueClipboardItem& i) { i.fadeOut = kInf; }},
+      {"delay", [](CueClipboardItem& i) { i.delay = -kInf; }},
+      {"delay out", [](CueClipboardItem& i) { i.delayOut = kNaN; }},
+      {"follow time", [](CueClipboardItem& i) { i.followTime = kInf; }},
+      {"trigger", [](CueClipboardItem& i) { i.trigger = static_cast<CueTrigger>(7); }},
+      {"notes with a tab", [](CueClipboardItem& i) { i.notes = "a\tb"; }},
+      {"notes cut inside a character", [](CueClipboardItem& i) { i.notes = "caf\xC3"; }},
+  };
+  for (const Case& c : cases) {
+    ShowProject project = WithCues({{"a", 1}, {"b", 2}});
+    project.selection.SetSingle(SelectionEntityKind::kCue, "a");
+    CueClipboardPayload payload = Payload({0.5, 0.7});
+    for (CueClipboardItem& item : payload.items) {
+      item.trigger = CueTrigger::kTime;
+      item.authoredFields = {"fade", "fadeOut", "delay", "delayOut", "followTime", "notes"};
+    }
+    c.spoil(payload.items[1]);
+    const CuePasteResult result = Paste(project, payload);
+    EXPECT_EQ(result.message, "Invalid Cue clipboard payload") << c.name;
+    EXPECT_FALSE(result.changed) << c.name;
+    EXPECT_TRUE(result.pastedCueIds.empty()) << c.name;
+    EXPECT_EQ(test::CueIdsOf(project.sequences[0]), (std::vector<std::string>{"a", "b"})) << c.name;
+    EXPECT_EQ(project.selection.PrimaryId(SelectionEntityKind::kCue), "a") << c.name;
+  }
+}
+
+// The five flags alone decide what a paste restores: values beside a missing flag are not taken.
+TEST_P(CuePasteTest, RestoresPairsOnlyWhenFlagged) {
+  struct Case {
+    const char* name;
+    AuthoredFieldSet flags;
+    double fade, fadeOut, delay, delayOut;
+  };
+  const Case cases[] = {
+      {"no flag", {}, 0, -1, 0, -1},
+      {"fade flags", {"fade"}, 2, 3, 0, -1},
+      {"fade out flag alone", {"fadeOut"}, 2, 3, 0, -1},
+      {"delay flags", {"delay", "delayOut"}, 0, -1, 1, 4},
+  };
+  for (const Case& c : cases) {
+    ShowProject project = WithCues({{"a", 1}});
+    CueClipboardPayload payload = Payload({0.5});
+    CueClipboardItem& item = payload.items[0];
+    item.fade = 2;
+    item.fadeOut = 3;
+    item.delay = 1;
+    item.delayOut = 4;
+    item.authoredFields = c.flags;
+    const CuePasteResult result = Paste(project, payload);
+    ASSERT_EQ(result.pastedCueIds.size(), 1u) << c.name;
+    const Cue& cue = *FindCue(project, result.pastedCueIds[0]);
+    EXPECT_EQ(cue.fade, c.fade) << c.name;
+    EXPECT_EQ(cue.fadeOut, c.fadeOut) << c.name;
+    EXPECT_EQ(cue.delay, c.delay) << c.name;
+    EXPECT_EQ(cue.delayOut, c.delayOut) << c.name;
+    EXPECT_EQ(IsCueFadeAuthored(cue) || IsCueFadeOutAuthored(cue), c.fadeOut >= 0) << c.name;
+    EXPECT_EQ(IsCueDelayAuthored(cue) || IsCueDelayOutAuthored(cue), c.delayOut >= 0) << c.name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndContext, CuePasteTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Context" : "Plain"; });
 
