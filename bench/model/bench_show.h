@@ -3,16 +3,27 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "model/product_identity_index.h"
 #include "model/show_project.h"
 
 // Builds the large shows the model benchmarks time. Every id is "<prefix><n>" from one counter,
 // so no two ids collide and the show's next generated id lies beyond them all.
 namespace vlt3 {
+
+// Product-style ids for the index; numbers only ever grow.
+inline ProductIdGenerator BenchProductIds() {
+  auto next = std::make_shared<long long>(0);
+  return [next]() -> std::optional<std::string> {
+    std::string digits = std::to_string(++*next);
+    return "B" + std::string(21 - digits.size(), '0') + digits;
+  };
+}
 
 class BenchShowBuilder {
  public:

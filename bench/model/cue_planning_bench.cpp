@@ -1,11 +1,13 @@
 // Cue planning on a show of 20,000 events firing sequences of 2,000 cues: what the cursor-driven
-// previews ask on every tick, and a renumber that rebinds many waiting events.
+// previews ask on every tick, a renumber that rebinds many waiting events, and adding many cues
+// between existing ones (a paste).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "bench_show.h"
+#include "model/cue_creation.h"
 #include "model/cue_numbering.h"
 #include "model/cue_presets.h"
 #include "model/multi_cue_plans.h"
@@ -86,6 +88,34 @@ void BM_RenumberCuesRebindingHints(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenumberCuesRebindingHints)->Unit(benchmark::kMillisecond);
+
+// Adds the given number of cues, each halfway between two existing ones of the first sequence, as
+// a paste of that many cues does.
+void BM_AddCuesBetweenExistingOnes(benchmark::State& state) {
+  const ShowProject show = MakeShow();
+  const std::string sequenceId = show.sequences[0].id;
+  std::vector<double> numbers;
+  for (int i = 0; i < state.range(0); ++i) {
+    numbers.push_back(1.5 + i);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    ShowProject project = show;
+    ModelMutationContext context(project, BenchProductIds());
+    SelectionModel selection;
+    state.ResumeTiming();
+    const CueMultiAddResult result =
+        AddMultipleCuesAtPlannedNumbers(project, context, selection, sequenceId, numbers);
+    if (result.addedCueIds.size() != numbers.size()) {
+      state.SkipWithError(result.message.c_str());
+      break;
+    }
+    state.PauseTiming();
+    project = ShowProject();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AddCuesBetweenExistingOnes)->Arg(150)->Arg(1500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vlt3

@@ -24,15 +24,6 @@ constexpr int kSequences = 10;
 constexpr int kCuesPerSequence = 200;
 constexpr int kRegionsPerTimecode = 100;
 
-// Product-style ids for the index; numbers only ever grow.
-ProductIdGenerator BenchIds() {
-  auto next = std::make_shared<long long>(0);
-  return [next]() -> std::optional<std::string> {
-    std::string digits = std::to_string(++*next);
-    return "B" + std::string(21 - digits.size(), '0') + digits;
-  };
-}
-
 // The long track (the first of the first timecode) holds `longTrackEvents`, every other track
 // `otherTrackEvents`.
 ShowProject MakeShow(int longTrackEvents, int otherTrackEvents) {
@@ -68,7 +59,7 @@ const ShowProject& Show() {
 // A copy of the show with its index.
 struct FreshShow {
   ShowProject project = Show();
-  ModelMutationContext context{project, BenchIds()};
+  ModelMutationContext context{project, BenchProductIds()};
 };
 
 // Times `run` on a fresh copy of the show and its index; making the copy and destroying the

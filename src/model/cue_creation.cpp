@@ -278,11 +278,10 @@ CueMultiAddResult AddMultipleCuesAtPlannedNumbers(ShowProject& project,
   }
   if (!planned.empty()) {
     SortSequenceCuesByNumberInternal(*sequence);
-    for (const std::string& id : result.addedCueIds) {
-      if (!context.MarkCreated(project, id, ProductObjectKind::kCue, ownerId)) {
-        result.message = kPublishFailedText;
-        return result;
-      }
+    if (!context.MarkCreatedTogether(project, result.addedCueIds, ProductObjectKind::kCue,
+                                     ownerId)) {
+      result.message = kPublishFailedText;
+      return result;
     }
     std::vector<const Cue*> added;
     for (const std::string& id : result.addedCueIds) {

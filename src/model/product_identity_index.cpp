@@ -424,6 +424,33 @@ bool ModelMutationContext::MarkCreated(const ShowProject& project, std::string_v
   return true;
 }
 
+bool ModelMutationContext::MarkCreatedTogether(const ShowProject& project,
+                                               const std::vector<std::string>& ids,
+                                               ProductObjectKind kind, std::string_view ownerId) {
+  std::vector<ProductIdentityRecord*> published;
+  published.reserve(ids.size());
+  bool complete = true;
+  for (const std::string& id : ids) {
+    ProductIdentityRecord* record = FindToPublish(id);
+    if (record == nullptr || record->kind != kind || record->ownerId != ownerId) {
+      complete = false;
+      break;
+    }
+    record->live = true;
+    record->position = kNoPosition;
+    published.push_back(record);
+  }
+  if (published.empty()) return complete;
+  ReindexSiblings(project, kind, ownerId);
+  for (ProductIdentityRecord* record : published) {
+    if (record->position[0] < 0) {
+      record->live = false;
+      complete = false;
+    }
+  }
+  return complete;
+}
+
 std::size_t ModelMutationContext::MarkAppendedEventsCreated(const ShowProject& project,
                                                             std::string_view trackId,
                                                             std::size_t first) {

@@ -66,6 +66,12 @@ class ModelMutationContext {
   // Publishes a reserved id after its object was added to the project.
   bool MarkCreated(const ShowProject& project, std::string_view id, ProductObjectKind kind,
                    std::string_view ownerId);
+  // Publishes reserved ids whose objects were all added to one level (the owner's children of
+  // the kind) before this call, as MarkCreated would publish each in turn, re-indexing the level
+  // once instead of once per id. Stops at the first record that is not reserved for the owner's
+  // kind; false then, or when an object is not found in the level (its id stays unpublished).
+  bool MarkCreatedTogether(const ShowProject& project, const std::vector<std::string>& ids,
+                           ProductObjectKind kind, std::string_view ownerId);
   // Publishes the reserved ids of the track's events from `first` on, appended there together, as
   // MarkCreated would publish each right after its append. Stops before the first event it cannot
   // publish that way, leaving its record as it was; returns the index it stopped at.

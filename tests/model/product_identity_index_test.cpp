@@ -316,6 +316,32 @@ TEST(ProductIdentityIndexTest, MarkCreatedChecksKindOwnerAndPlace) {
   EXPECT_EQ(FindCue(project, context, *cueId), &project.sequences[0].cues[2]);
 }
 
+// Cues inserted between existing ones and published together: every cue of the sequence, moved
+// or new, is found at its place; an id that is not in the sequence goes back to reserved.
+TEST(ProductIdentityIndexTest, MarkCreatedTogetherPlacesEveryCueOfTheLevel) {
+  ShowProject project = SampleProject();
+  ModelMutationContext context(project, CountingGenerator());
+  const auto ids =
+      context.ReserveProductIds({{kCue, "seq-1", {}}, {kCue, "seq-1", {}}, {kCue, "seq-1", {}}});
+  ASSERT_TRUE(ids.has_value());
+  auto& cues = project.sequences[0].cues;
+  cues.insert(cues.begin(), Cue{.id = (*ids)[0], .number = 0.5});
+  cues.insert(cues.begin() + 2, Cue{.id = (*ids)[1], .number = 1.5});
+
+  EXPECT_FALSE(context.MarkCreatedTogether(project, {(*ids)[0]}, kCue, "seq-other"));
+  EXPECT_EQ(context.Classify((*ids)[0], kCue, "seq-1"), Class::kReserved);
+  ASSERT_TRUE(context.MarkCreatedTogether(project, {(*ids)[0], (*ids)[1]}, kCue, "seq-1"));
+  for (std::size_t c = 0; c < cues.size(); ++c) {
+    EXPECT_EQ(FindCue(project, context, cues[c].id), &cues[c]) << cues[c].id;
+  }
+
+  EXPECT_FALSE(context.MarkCreatedTogether(project, {(*ids)[2]}, kCue, "seq-1"));
+  const ProductIdentityRecord* missing = context.Find((*ids)[2]);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_FALSE(missing->live);
+  EXPECT_EQ(missing->position, (std::array<std::int64_t, 3>{-1, -1, -1}));
+}
+
 // Events appended together are published up to the first one that is not a fresh reservation of
 // the track; that one keeps its record, and publishing resumes after it is dealt with.
 TEST(ProductIdentityIndexTest, MarkAppendedEventsCreatedStopsAtTheFirstItCannotPublish) {
