@@ -430,6 +430,40 @@ TEST_F(PopoverManagerTest, CallbacksThatCloseOrUpdateTheirOwnPopoverRunClean) {
   }
 }
 
+// A row's inline button drawn disabled does nothing on a press, also when the request takes
+// row buttons through its field action; an enabled one reaches the action.
+TEST_F(PopoverManagerTest, DisabledRowButtonNeverReachesTheFieldAction) {
+  const PopoverInlineButton enabled{.id = "go", .label = "Go"};
+  PopoverInlineButton disabled = enabled;
+  disabled.disabled = true;
+  const std::vector<std::pair<PopoverPrimitive, bool>> cases = {
+      {MakePopoverPrimitive(
+           PopoverFieldRow{.id = "row",
+                           .cells = {PopoverFieldCell{.id = "cell", .width = kPopoverFieldNarrow}},
+                           .hasActionButton = true,
+                           .actionButton = disabled}),
+       false},
+      {MakePopoverPrimitive(PopoverInlineSettingsRow{.id = "row", .button = disabled}), false},
+      {MakePopoverPrimitive(PopoverInlineSettingsRow{.id = "row", .button = enabled}), true},
+  };
+  for (const auto& [row, reaches] : cases) {
+    SCOPED_TRACE(reaches);
+    PopoverOpenRequest request = Tracked("rows");
+    request.primitives = {row};
+    std::vector<std::string> actions;
+    request.onFieldAction = [&](const std::string& item, const std::string& button,
+                                PopoverPrimitiveState&) {
+      actions.push_back(item + "/" + button);
+      return true;
+    };
+    ASSERT_TRUE(manager_.Open(request));
+    Paint();
+    ASSERT_TRUE(manager_.HandlePointerDown(Inside(Part("row", Part::kButton, "go"))));
+    EXPECT_EQ(actions, reaches ? std::vector<std::string>{"row/go"} : std::vector<std::string>{});
+    EXPECT_TRUE(manager_.IsOpen());
+  }
+}
+
 TEST_F(PopoverManagerTest, OverlayNotesEditorOpensFromInitialFocusAndSurvivesPaints) {
   PopoverOpenRequest base = Tracked("base");
   base.primitives = AddEventsLikeList();
