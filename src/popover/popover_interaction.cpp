@@ -414,7 +414,9 @@ bool MoveFocusedPopoverInsetListSelection(std::vector<PopoverPrimitive>& primiti
   if (rowTop < current) {
     wanted = rowTop;
   } else if (rowBottom > current + viewport) {
-    wanted = rowBottom - viewport;
+    // Up to a whole row: snapping to the nearest row would leave the chosen row's bottom cut.
+    const int step = std::max(1, rowHeight);
+    wanted = (rowBottom - viewport + step - 1) / step * step;
   }
   state.scrollMaxOffsets[listId] = maxOffset;
   state.scrollSteps[listId] = rowHeight;

@@ -178,6 +178,8 @@ class PopoverManager {
   ui::TableCellEditorHost textEditor_;
   std::string activeEditKey_;
   int activeEditKind_ = kPopoverTextEditNone;
+  // What the field showed when the edit began: a commit of it untouched is no typed value.
+  std::string activeEditStartText_;
   bool showingEditor_ = false;
   std::string pendingTextFocusId_;
   bool keepTopLeft_ = false;

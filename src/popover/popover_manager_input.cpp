@@ -18,6 +18,20 @@ bool Contains(const RECT& r, POINT p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
+// The inline button of a field row or settings row is drawn disabled and must do nothing.
+bool RowButtonDisabled(const std::vector<PopoverPrimitive>& items, const std::string& itemId,
+                       const std::string& buttonId) {
+  const PopoverPrimitive* primitive = popover_internal::FindPrimitiveById(items, itemId);
+  if (primitive == nullptr) return false;
+  if (const auto* row = std::get_if<PopoverFieldRow>(&primitive->value)) {
+    return row->hasActionButton && row->actionButton.id == buttonId && row->actionButton.disabled;
+  }
+  if (const auto* row = std::get_if<PopoverInlineSettingsRow>(&primitive->value)) {
+    return row->button.id == buttonId && row->button.disabled;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool PopoverManager::HitTest(POINT point) const {
@@ -97,6 +111,7 @@ void PopoverManager::RouteActivation(const PopoverPrimitiveHitResult& hit) {
 
   if ((hit.kind == Kind::kFieldRow || hit.kind == Kind::kInlineSettingsRow) &&
       hit.part == Part::kButton && !partId.empty() && request_.onFieldAction) {
+    if (RowButtonDisabled(items, itemId, partId)) return;
     auto callback = request_.onFieldAction;
     if (callback(itemId, partId, state_)) return;
     if (!open_ || generation != generation_) return;

@@ -22,6 +22,7 @@ bool IsDigit(unsigned ch) { return ch >= '0' && ch <= '9'; }
 void PopoverManager::ClearActiveEdit() {
   activeEditKey_.clear();
   activeEditKind_ = kPopoverTextEditNone;
+  activeEditStartText_.clear();
   textEditor_.SetTextChangedHandler(nullptr);
   textEditor_.SetCharInputHandler(nullptr);
 }
@@ -34,6 +35,7 @@ void PopoverManager::BeginTextEdit(const PopoverPrimitiveEditDescriptor& descrip
   AbortTextEdit(false);
   activeEditKey_ = descriptor.valueKey;
   activeEditKind_ = descriptor.kind;
+  activeEditStartText_ = descriptor.text;
   textEditor_.SetVisualContext(ui::ControlContext::kTableCell);
   textEditor_.SetReservedKeyPolicy(request_.submitButtonId.empty()
                                        ? ui::TableCellEditorReservedKeyPolicy::kOwnerHandles
@@ -137,16 +139,21 @@ void PopoverManager::CommitTextEdit() {
     text = textEditor_.CurrentText();
   } else if (const auto it = state_.textValues.find(key); it != state_.textValues.end()) {
     text = it->second;
+  } else {
+    text = activeEditStartText_;
   }
   NormalizeActiveTextEditValue(text);
+  // A field left as it was shown holds no typed value: storing or reporting its default would
+  // count as typing and deselect the field's preset chips.
+  const bool typed = state_.textValues.contains(key) || text != activeEditStartText_;
   if (activeEditKind_ == kPopoverTextEditMultiLine) SyncActiveTextEditorScrollToPrimitive();
   ClearActiveEdit();
   textEditor_.Hide(false);
-  if (SetPopoverPrimitiveText(state_, key, text)) {
+  if (typed && SetPopoverPrimitiveText(state_, key, text)) {
     layout_ = PopoverPrimitiveLayout{};
     measuredWidth_ = measuredHeight_ = 0;
   }
-  if (request_.onTextCommitted) {
+  if (typed && request_.onTextCommitted) {
     auto callback = request_.onTextCommitted;
     callback(key, text, state_);
   }

@@ -355,8 +355,8 @@ TEST_F(KeyboardSelectionTest, KeepsTheSelectedRowInView) {
   state_.selectedChoices["long"] = "long.row5";
   EXPECT_TRUE(Key(+1));
   EXPECT_EQ(state_.selectedChoices.at("long"), "long.row6");
-  // Row 6 ends at 196; the 156 px viewport must start at 40, snapped to 28.
-  EXPECT_EQ(state_.scrollOffsets.at("long"), 28);
+  // Row 6 ends at 196; the 156 px viewport must start at 40 or later, a whole row: 56.
+  EXPECT_EQ(state_.scrollOffsets.at("long"), 56);
   state_.selectedChoices["long"] = "long.row9";
   state_.focusPart = static_cast<int>(PopoverPrimitivePart::kBody);
   EXPECT_TRUE(Key(+1));
@@ -364,6 +364,31 @@ TEST_F(KeyboardSelectionTest, KeepsTheSelectedRowInView) {
   EXPECT_TRUE(Key(-9));
   EXPECT_EQ(state_.selectedChoices.at("long"), "long.row0");
   EXPECT_EQ(state_.scrollOffsets.at("long"), 0);
+}
+
+// Walking a list by keys, every row the keys reach lies wholly inside the rows' viewport, at any
+// list length and resolution, also when the viewport is not a whole number of rows.
+TEST_F(KeyboardSelectionTest, EveryRowReachedByKeysIsWhollyInView) {
+  for (const int dpi : {96, 144, 192}) {
+    for (const int rows : {6, 7, 10, 31}) {
+      SCOPED_TRACE(::testing::Message() << dpi << " dpi, " << rows << " rows");
+      items_ = {MakePopoverPrimitive(MakeTestInsetList("long", rows, false))};
+      state_ = PopoverPrimitiveState{};
+      state_.focusPrimitiveId = "long";
+      state_.focusPart = static_cast<int>(PopoverPrimitivePart::kBody);
+      const int rowHeight = (28 * dpi + 48) / 96;
+      const int viewport = std::min(rows * rowHeight, (156 * dpi + 48) / 96);
+      for (const int delta : {+1, -1}) {
+        for (int step = 0; step < rows; ++step) {
+          ASSERT_TRUE(MoveFocusedPopoverInsetListSelection(items_, state_, delta, dpi));
+          const int top = state_.focusPartIndex * rowHeight;
+          const int offset = state_.scrollOffsets.at("long");
+          EXPECT_LE(offset, top) << state_.focusPartId;
+          EXPECT_GE(offset + viewport, top + rowHeight) << state_.focusPartId;
+        }
+      }
+    }
+  }
 }
 
 // The callbacks below replace the item list first and only then read their own captures and

@@ -430,6 +430,40 @@ TEST_F(PopoverManagerTest, CallbacksThatCloseOrUpdateTheirOwnPopoverRunClean) {
   }
 }
 
+// A row's inline button drawn disabled does nothing on a press, also when the request takes
+// row buttons through its field action; an enabled one reaches the action.
+TEST_F(PopoverManagerTest, DisabledRowButtonNeverReachesTheFieldAction) {
+  const PopoverInlineButton enabled{.id = "go", .label = "Go"};
+  PopoverInlineButton disabled = enabled;
+  disabled.disabled = true;
+  const std::vector<std::pair<PopoverPrimitive, bool>> cases = {
+      {MakePopoverPrimitive(
+           PopoverFieldRow{.id = "row",
+                           .cells = {PopoverFieldCell{.id = "cell", .width = kPopoverFieldNarrow}},
+                           .hasActionButton = true,
+                           .actionButton = disabled}),
+       false},
+      {MakePopoverPrimitive(PopoverInlineSettingsRow{.id = "row", .button = disabled}), false},
+      {MakePopoverPrimitive(PopoverInlineSettingsRow{.id = "row", .button = enabled}), true},
+  };
+  for (const auto& [row, reaches] : cases) {
+    SCOPED_TRACE(reaches);
+    PopoverOpenRequest request = Tracked("rows");
+    request.primitives = {row};
+    std::vector<std::string> actions;
+    request.onFieldAction = [&](const std::string& item, const std::string& button,
+                                PopoverPrimitiveState&) {
+      actions.push_back(item + "/" + button);
+      return true;
+    };
+    ASSERT_TRUE(manager_.Open(request));
+    Paint();
+    ASSERT_TRUE(manager_.HandlePointerDown(Inside(Part("row", Part::kButton, "go"))));
+    EXPECT_EQ(actions, reaches ? std::vector<std::string>{"row/go"} : std::vector<std::string>{});
+    EXPECT_TRUE(manager_.IsOpen());
+  }
+}
+
 TEST_F(PopoverManagerTest, OverlayNotesEditorOpensFromInitialFocusAndSurvivesPaints) {
   PopoverOpenRequest base = Tracked("base");
   base.primitives = AddEventsLikeList();
@@ -466,6 +500,50 @@ TEST_F(PopoverManagerTest, CommitWithNoEditorShowingKeepsTheTypedText) {
   manager_.CommitTextEdit();
   EXPECT_EQ(manager_.State().textValues.at("add-events.single.cue.field"), "12");
   EXPECT_EQ(committed.back(), "add-events.single.cue.field=12");
+}
+
+// Entering a control group's field and leaving it without typing is no custom value: nothing is
+// stored or reported as committed, and the chip the user chose stays chosen, whether the edit
+// ends by Enter (which submits) or by a press elsewhere in the panel.
+TEST_F(PopoverManagerTest, FieldLeftWithoutTypingKeepsTheChosenChip) {
+  const std::string presets = "add-events.single.cue.presets";
+  const std::string chosen = "add-events.single.cue.preset.repeat";
+  for (const bool byEnter : {true, false}) {
+    SCOPED_TRACE(byEnter ? "Enter" : "press elsewhere");
+    PopoverOpenRequest request = Tracked("fields");
+    request.primitives = AddEventsLikeList();
+    request.submitButtonId = "add-events.add.single";
+    std::string submitted = "none";
+    request.onFooterButton = [&](const std::string&, PopoverPrimitiveState& state) {
+      submitted = state.selectedChoices.contains(presets) ? state.selectedChoices.at(presets) : "";
+      return false;
+    };
+    std::vector<std::string> committed;
+    request.onTextCommitted = [&](const std::string& key, const std::string&,
+                                  PopoverPrimitiveState&) { committed.push_back(key); };
+    ASSERT_TRUE(manager_.Open(request));
+    Paint();
+    ASSERT_TRUE(
+        manager_.HandlePointerDown(Inside(Part("add-events.single.cue", Part::kChip, chosen))));
+    Paint();
+    ASSERT_EQ(manager_.State().selectedChoices.at(presets), chosen);
+    ASSERT_TRUE(manager_.HandlePointerDown(
+        Inside(Part("add-events.single.cue", Part::kField, "add-events.single.cue.field"))));
+    ASSERT_FALSE(manager_.ActiveEditKey().empty());
+    if (byEnter) {
+      ASSERT_TRUE(system_.Key(VK_RETURN).ok);
+      EXPECT_EQ(submitted, chosen);
+    } else {
+      const RECT multi = Laid("add-events.multi")->rect;
+      ASSERT_TRUE(manager_.HandlePointerDown(POINT{multi.right - 4, multi.top + 2}));
+    }
+    EXPECT_TRUE(manager_.ActiveEditKey().empty());
+    ASSERT_TRUE(manager_.State().selectedChoices.contains(presets));
+    EXPECT_EQ(manager_.State().selectedChoices.at(presets), chosen);
+    EXPECT_FALSE(manager_.State().textValues.contains("add-events.single.cue.field"));
+    EXPECT_TRUE(committed.empty());
+    manager_.Close(PopoverDismissReason::kProgram);
+  }
 }
 
 TEST_F(PopoverManagerTest, EscapeEndsTheEditFirstAndKeepsTheText) {
