@@ -40,6 +40,23 @@ bool InPausedTimecode(const std::string& identity, const FlatTree& flat,
   return false;
 }
 
+// A removed timecode, or an object now under another parent: the projection difference shows
+// neither, so no answer can tell the peer. (A sequence leaves the projection when no track
+// shows it any more, which the tracks' own cells say.)
+bool RemovesOrMovesWhatNoAnswerShows(const std::vector<SyncTreeNode>& beforeTree,
+                                     const FlatTree& after) {
+  FlatTree before;
+  FlattenTree(beforeTree, {}, before);
+  for (const auto& [identity, entry] : before) {
+    const auto now = after.find(identity);
+    if (now == after.end() ? entry.node->kind == SyncNodeKind::kTimecode
+                           : now->second.parent != entry.parent) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 SyncFoldResult FoldActiveProductChange(const ShowProject& current,
@@ -102,10 +119,12 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
     }
   }
   compat::pause::StripAnswer(rows, paused);
-  // What no answer can carry, nor a paused timecode's marker, only a fresh BOOTSTRAP tells the
-  // peer: said as a change, so that the end of the edit's guard ends the session.
+  // What no answer can carry, nor a paused timecode's marker, nor the difference shows, only a
+  // fresh BOOTSTRAP tells the peer: said as a change, so that the end of the edit's guard ends
+  // the session.
   const bool unsendable = DropUnsendableCells(rows);
-  result.projectionChanged = unsendable || heldBack;
+  result.projectionChanged =
+      unsendable || heldBack || RemovesOrMovesWhatNoAnswerShows(beforeTree, held);
   mailbox->second.rows = StoreMailboxTree(MailboxTree(KeepStatedRowsAndTheirPaths(rows)));
   return result;
 }

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+
 #include "model/model_lookups.h"
 #include "support/model_invariants.h"
 #include "sync/model_projection.h"
 #include "sync/sync_bodies.h"
 #include "sync/sync_fold.h"
 #include "sync/sync_mailbox.h"
+#include "sync_show_fixture.h"
 #include "sync_test_doubles.h"
 
 namespace vlt3::reaper {
@@ -410,6 +415,383 @@ TEST_F(ApplyTest, PeerDeletesNoTrackTheUserProtected) {
   const ShowProject deleted = Apply(ApplyShow(), rows);
   EXPECT_EQ(FindTrack(deleted, "tr-a"), nullptr);
   EXPECT_EQ(FindEvent(deleted, "ev-a"), nullptr);
+}
+
+// Random peer tables on a show the user changed since the peer's BOOTSTRAP. Whatever the peer
+// sends, the apply leaves the given model alone, the candidate sound, the REPLY and the next
+// BOOTSTRAP sendable, and the same table sent again changes nothing.
+class RandomTables {
+ public:
+  explicit RandomTables(std::uint32_t seed, bool fieldsOnly = false)
+      : rng_(seed), fieldsOnly_(fieldsOnly) {}
+
+  int Pick(int n) { return static_cast<int>(rng_() % static_cast<std::uint32_t>(n)); }
+  bool Chance(int percent) { return Pick(100) < percent; }
+
+  SyncAtom Value(FieldType type, const std::vector<std::string>& sequences,
+                 const std::vector<std::string>& cues, SyncNodeKind kind, std::size_t slot) {
+    static const std::vector<std::string> texts = {"A", "B", "Cue 1", "~n", "object"};
+    static const std::vector<std::string> seconds = {"0", "1", "1.5", "2.25", "30"};
+    static const std::vector<std::string> numbers = {"1", "2", "3", "0.001", "5", "9999.999"};
+    static const std::vector<std::string> tokens = {"Go", "Goto", "Off", "Empty", "Top"};
+    switch (type) {
+      case FieldType::kText:
+        return Chance(20) ? SyncAtom::Of(SyncAtomKind::kEmpty)
+                          : SyncAtom::Value(texts[Pick(static_cast<int>(texts.size()))]);
+      case FieldType::kSeconds:
+        return SyncAtom::Value(seconds[Pick(static_cast<int>(seconds.size()))]);
+      case FieldType::kTiming:
+        return Chance(20) ? SyncAtom::Of(SyncAtomKind::kEmpty)
+                          : SyncAtom::Value(seconds[Pick(static_cast<int>(seconds.size()))]);
+      case FieldType::kCueNumber:
+        return SyncAtom::Value(numbers[Pick(static_cast<int>(numbers.size()))]);
+      case FieldType::kTrigger:
+        return SyncAtom::Value(std::to_string(Pick(4)));
+      case FieldType::kToken:
+        return SyncAtom::Value(tokens[Pick(static_cast<int>(tokens.size()))]);
+      case FieldType::kReference: {
+        const bool sequence = kind == SyncNodeKind::kTrack && slot == 2;
+        const std::vector<std::string>& pool = sequence ? sequences : cues;
+        if (pool.empty() || Chance(20)) return SyncAtom::Of(SyncAtomKind::kEmpty);
+        return SyncAtom::Value(pool[Pick(static_cast<int>(pool.size()))]);
+      }
+      case FieldType::kIndex:
+        return SyncAtom::Value(std::to_string(1 + Pick(3)));
+      default:
+        return SyncAtom::Of(SyncAtomKind::kEmpty);
+    }
+  }
+
+  static bool Sendable(FieldType type, const SyncAtom& atom, SlotPosition position) {
+    return atom.kind != SyncAtomKind::kEmpty || AcceptsEmptyAtom(type, position);
+  }
+
+  // Change rows over what the peer saw, plus new objects with product-form ids.
+  std::vector<SyncTreeNode> Change(const std::vector<SyncTreeNode>& seen,
+                                   const std::vector<std::string>& sequences,
+                                   const std::vector<std::string>& cues, bool top) {
+    std::vector<SyncTreeNode> out;
+    for (const SyncTreeNode& node : seen) {
+      if (!Chance(top ? 80 : 60)) continue;
+      SyncTreeNode row;
+      row.kind = node.kind;
+      row.identity = node.identity;
+      row.slots.assign(node.slots.size(), SyncSlot{});
+      const std::vector<FieldType>& types = FieldTypes(node.kind);
+      if (!fieldsOnly_ && Chance(10) && node.kind != SyncNodeKind::kTimecode) {
+        row.slots[0] = SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kObject),
+                                        SyncAtom::Of(SyncAtomKind::kNull));
+      }
+      for (std::size_t k = 1; k < node.slots.size(); ++k) {
+        if (!Chance(25)) continue;
+        if (fieldsOnly_ && node.kind == SyncNodeKind::kTrack && k == 2) continue;
+        const SyncAtom left = Chance(80) && node.slots[k].IsStated()
+                                  ? node.slots[k].atom
+                                  : Value(types[k], sequences, cues, node.kind, k);
+        SyncAtom right = Value(types[k], sequences, cues, node.kind, k);
+        if (right == left || !Sendable(types[k], left, SlotPosition::kLeft) ||
+            !Sendable(types[k], right, SlotPosition::kRight)) {
+          continue;
+        }
+        row.slots[k] = SyncSlot::Change(left, right);
+      }
+      row.children = Change(node.children, sequences, cues, false);
+      const bool states = std::any_of(row.slots.begin(), row.slots.end(),
+                                      [](const SyncSlot& slot) { return slot.IsStated(); });
+      if (!states && row.children.empty()) continue;
+      if (node.kind == SyncNodeKind::kSequence || node.kind == SyncNodeKind::kTimecode ||
+          node.kind == SyncNodeKind::kTrack) {
+        const SyncNodeKind child = node.kind == SyncNodeKind::kSequence   ? SyncNodeKind::kCue
+                                   : node.kind == SyncNodeKind::kTimecode ? SyncNodeKind::kTrack
+                                                                          : SyncNodeKind::kEvent;
+        if (!fieldsOnly_ && Chance(30)) row.children.push_back(Created(child, sequences, cues));
+      }
+      out.push_back(std::move(row));
+    }
+    return out;
+  }
+
+  SyncTreeNode Created(SyncNodeKind kind, const std::vector<std::string>& sequences,
+                       const std::vector<std::string>& cues) {
+    SyncTreeNode row;
+    row.kind = kind;
+    row.identity = std::string(21, 'N') + static_cast<char>('a' + Pick(26));
+    row.slots.assign(SlotCount(kind), SyncSlot{});
+    row.slots[0] =
+        SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kNull), SyncAtom::Of(SyncAtomKind::kObject));
+    const std::vector<FieldType>& types = FieldTypes(kind);
+    for (std::size_t k = 1; k < row.slots.size(); ++k) {
+      if (!Chance(60)) continue;
+      SyncAtom right = Value(types[k], sequences, cues, kind, k);
+      if (right.kind == SyncAtomKind::kEmpty) continue;
+      row.slots[k] = SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kEmpty), std::move(right));
+    }
+    return row;
+  }
+
+  // Local edits of fields only, each one the projection shows.
+  void EditFields(ShowProject& show) {
+    for (Timecode& timecode : show.timecodes) {
+      if (Chance(20)) timecode.name = "Local";
+      for (TimecodeTrack& track : timecode.tracks) {
+        if (Chance(20)) track.name = "Local";
+        for (Event& event : track.events) {
+          if (Chance(20)) event.positionSeconds += 0.5;
+          if (Chance(20)) event.token = event.token == "Go" ? "Goto" : "Go";
+        }
+      }
+    }
+    for (Sequence& sequence : show.sequences) {
+      double top = 0;
+      for (const Cue& cue : sequence.cues) top = std::max(top, cue.number);
+      for (Cue& cue : sequence.cues) {
+        if (Chance(20)) cue.name = "Local";
+        if (Chance(10)) cue.number = ++top;
+        if (Chance(10)) cue.command = "Go+";
+      }
+      std::sort(sequence.cues.begin(), sequence.cues.end(),
+                [](const Cue& a, const Cue& b) { return a.number < b.number; });
+    }
+  }
+
+  // What the user did since the peer's BOOTSTRAP: deletions, locks, new numbers.
+  void EditLocally(ShowProject& show) {
+    for (Timecode& timecode : show.timecodes) {
+      if (Chance(15)) timecode.state = Chance(50) ? EntityState::kLocked : EntityState::kDisabled;
+      for (TimecodeTrack& track : timecode.tracks) {
+        if (Chance(20)) track.state = Chance(50) ? EntityState::kLocked : EntityState::kDisabled;
+        std::erase_if(track.events, [&](const Event&) { return Chance(15); });
+      }
+      if (Chance(10) && !timecode.tracks.empty()) timecode.tracks.pop_back();
+      if (Chance(10) && timecode.tracks.size() > 1 && !timecode.tracks[0].events.empty()) {
+        timecode.tracks[1].events.push_back(timecode.tracks[0].events.back());
+        timecode.tracks[0].events.pop_back();
+        if (timecode.tracks[1].sequenceId != timecode.tracks[0].sequenceId) {
+          timecode.tracks[1].events.back().cueId.clear();
+        }
+      }
+    }
+    if (Chance(10) && !show.timecodes.empty()) show.timecodes.pop_back();
+    for (Sequence& sequence : show.sequences) {
+      double top = 0;
+      for (const Cue& cue : sequence.cues) top = std::max(top, cue.number);
+      for (Cue& cue : sequence.cues) {
+        if (Chance(10)) cue.number = ++top;
+      }
+      std::sort(sequence.cues.begin(), sequence.cues.end(),
+                [](const Cue& a, const Cue& b) { return a.number < b.number; });
+      std::erase_if(sequence.cues, [&](const Cue& cue) {
+        if (!Chance(15)) return false;
+        for (Timecode& timecode : show.timecodes) {
+          for (TimecodeTrack& track : timecode.tracks) {
+            for (Event& event : track.events) {
+              if (event.cueId == cue.id) event.cueId.clear();
+            }
+          }
+        }
+        return true;
+      });
+    }
+  }
+
+ private:
+  std::mt19937 rng_;
+  bool fieldsOnly_ = false;
+};
+
+void CollectIds(const std::vector<SyncTreeNode>& nodes, std::vector<std::string>& sequences,
+                std::vector<std::string>& cues) {
+  for (const SyncTreeNode& node : nodes) {
+    if (node.kind == SyncNodeKind::kSequence) sequences.push_back(node.identity);
+    if (node.kind == SyncNodeKind::kCue) cues.push_back(node.identity);
+    CollectIds(node.children, sequences, cues);
+  }
+}
+
+TEST_F(ApplyTest, RandomTablesOnALocallyEditedShow) {
+  int applied = 0;
+  for (std::uint32_t seed = 1; seed <= 240; ++seed) {
+    RandomTables random(seed);
+    // Odd seeds: a peer with a mailbox, a paused timecode and a carried disagreement.
+    const bool known = seed % 2 == 1;
+    ShowProject seen = known ? test::SyncShow() : ApplyShow();
+    if (known) FindEvent(seen, "ev-2")->cueId.clear();  // a foreign target breaks invariants
+    TableHead head;
+    if (known) {
+      const Release4PeerMailbox& mailbox = seen.release4_mailboxes.at(test::kShowPeer);
+      head.peer = test::kShowPeer;
+      head.parentCounter = mailbox.appliedCounter;
+      head.parentGeneration = mailbox.generationKey;
+      head.parentResult = mailbox.resultKey;
+      head.counter = mailbox.appliedCounter + 1;
+    }
+    ShowProject show = seen;
+    random.EditLocally(show);
+    ASSERT_TRUE(vlt3::test::CheckModelInvariants(show)) << seed;
+    const std::vector<SyncTreeNode> seenTree = BuildFullProjection(seen);
+    std::vector<std::string> sequences;
+    std::vector<std::string> cues;
+    CollectIds(seenTree, sequences, cues);
+    const std::vector<SyncTreeNode> change = random.Change(seenTree, sequences, cues, true);
+    std::string rows;
+    SerializeTreeNodes(change, 0, false, rows);
+    const std::string body = TableBody(head, rows);
+    if (DecodeSyncWire(SyncSender::kPeer, body).tag != SyncWireTag::table) continue;
+    const ShowProject untouched = show;
+    const Round first = RunTable(show, body, random_);
+    ASSERT_EQ(first.result.status, SyncApplyStatus::kApplied) << seed << "\n" << rows;
+    ++applied;
+    EXPECT_EQ(BuildFullProjection(show), BuildFullProjection(untouched)) << seed;
+    EXPECT_EQ(show.release4_mailboxes.size(), untouched.release4_mailboxes.size()) << seed;
+    const ShowProject& model = *first.result.candidate;
+    EXPECT_EQ(test::NextBootstrap(model, head.peer).status, 0)
+        << seed << " " << LastSyncWireRefusal() << "\n"
+        << rows;
+    const Round again = RunTable(model, body, random_);
+    EXPECT_EQ(again.result.status, SyncApplyStatus::kAlreadyApplied) << seed;
+    EXPECT_EQ(again.result.appliedHead, first.result.appliedHead) << seed;
+    EXPECT_EQ(again.reply.answerSection, first.reply.answerSection) << seed << "\n" << rows;
+
+    // The user edits before the peer's next table, then undoes it; the peer's next table is
+    // built on what its REPLY told it.
+    ShowProject edited = model;
+    random.EditLocally(edited);
+    const SyncFoldResult folded = FoldActiveProductChange(model, head.peer, false, model, edited);
+    EXPECT_TRUE(vlt3::test::CheckModelInvariants(folded.model)) << seed;
+    EXPECT_EQ(test::NextBootstrap(folded.model, head.peer).status, 0)
+        << seed << " " << LastSyncWireRefusal() << "\n"
+        << rows;
+    const Round repeated = RunTable(folded.model, body, random_);
+    EXPECT_EQ(repeated.result.status, SyncApplyStatus::kAlreadyApplied) << seed;
+    const SyncFoldResult undone =
+        FoldActiveProductChange(folded.model, head.peer, false, folded.model, model);
+    EXPECT_EQ(test::NextBootstrap(undone.model, head.peer).status, 0)
+        << seed << " " << LastSyncWireRefusal();
+    for (const ShowProject* base : {&folded.model, &undone.model}) {
+      std::vector<std::string> nextSequences;
+      std::vector<std::string> nextCues;
+      const std::vector<SyncTreeNode> told = BuildFullProjection(model);
+      CollectIds(told, nextSequences, nextCues);
+      std::string nextRows;
+      SerializeTreeNodes(random.Change(told, nextSequences, nextCues, true), 0, false, nextRows);
+      TableHead next;
+      next.peer = head.peer;
+      next.parentCounter = first.result.appliedHead->appliedCounter;
+      next.parentGeneration = first.result.appliedHead->generationKey.value_or("");
+      next.parentResult = first.result.appliedHead->resultKey.value_or("");
+      next.counter = next.parentCounter + 1;
+      next.generation = GenerationKey('z');
+      const std::string nextBody = TableBody(next, nextRows);
+      if (DecodeSyncWire(SyncSender::kPeer, nextBody).tag != SyncWireTag::table) continue;
+      const Round second = RunTable(*base, nextBody, random_);
+      ASSERT_EQ(second.result.status, SyncApplyStatus::kApplied) << seed << "\n" << nextRows;
+      EXPECT_EQ(test::NextBootstrap(*second.result.candidate, head.peer).status, 0)
+          << seed << " " << LastSyncWireRefusal() << "\n"
+          << nextRows;
+    }
+  }
+  EXPECT_GT(applied, 180);
+}
+
+// The peer's picture: per identity the atom of every slot.
+using PeerView = std::map<std::string, std::vector<SyncAtom>>;
+
+void See(const std::vector<SyncTreeNode>& nodes, PeerView& view) {
+  for (const SyncTreeNode& node : nodes) {
+    std::vector<SyncAtom>& atoms = view[node.identity];
+    for (const SyncSlot& slot : node.slots) atoms.push_back(slot.atom);
+    See(node.children, view);
+  }
+}
+
+// A change section takes the right sides; an answer the standing values (the second text, or the
+// first where the cell only confirms it).
+void Take(const std::vector<SyncTreeNode>& nodes, bool answer, PeerView& view) {
+  for (const SyncTreeNode& node : nodes) {
+    const auto found = view.find(node.identity);
+    for (std::size_t k = 1; k < node.slots.size() && found != view.end(); ++k) {
+      const SyncSlot& slot = node.slots[k];
+      if (!slot.IsChange() || (!answer && !slot.second)) continue;
+      found->second[k] = slot.second ? *slot.second : slot.atom;
+    }
+    Take(node.children, answer, view);
+  }
+}
+
+// A fresh peer edits fields of the show it was sent; once it has read the REPLY its picture is
+// the model's again, whatever the model took or refused.
+TEST_F(ApplyTest, RandomFieldEditsLeaveThePeerWithTheModelsPicture) {
+  int compared = 0;
+  for (std::uint32_t seed = 1; seed <= 240; ++seed) {
+    RandomTables random(seed, true);
+    const ShowProject show = ApplyShow();
+    const std::vector<SyncTreeNode> seenTree = BuildFullProjection(show);
+    std::vector<std::string> sequences;
+    std::vector<std::string> cues;
+    CollectIds(seenTree, sequences, cues);
+    const std::vector<SyncTreeNode> change = random.Change(seenTree, sequences, cues, true);
+    std::string rows;
+    SerializeTreeNodes(change, 0, false, rows);
+    const std::string body = TableBody({}, rows);
+    if (DecodeSyncWire(SyncSender::kPeer, body).tag != SyncWireTag::table) continue;
+    const Round round = RunTable(show, body, random_);
+    ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied) << seed;
+    if (round.result.bootstrapRequired) continue;
+    ++compared;
+    PeerView peer;
+    See(seenTree, peer);
+    Take(change, false, peer);
+    Take(round.reply.answerSection, true, peer);
+    PeerView model;
+    See(BuildFullProjection(*round.result.candidate), model);
+    EXPECT_EQ(peer, model) << seed << "\n" << rows;
+  }
+  EXPECT_GT(compared, 100);
+}
+
+// The same with a peer that holds a mailbox, while the user edits fields before the table comes:
+// the fold keeps what the peer was told, and the REPLY brings the peer the user's edits too.
+TEST_F(ApplyTest, RandomFieldEditsOnBothSidesLeaveThePeerWithTheModelsPicture) {
+  int compared = 0;
+  for (std::uint32_t seed = 1; seed <= 240; ++seed) {
+    RandomTables random(seed, true);
+    ShowProject show = ApplyShow();
+    Release4PeerMailbox mailbox;
+    mailbox.appliedCounter = 1;
+    mailbox.generationKey = GenerationKey('g');
+    mailbox.resultKey = std::string(22, 'r');
+    show.release4_mailboxes[kPeerId] = mailbox;
+    const std::vector<SyncTreeNode> seenTree = BuildFullProjection(show);
+    ShowProject edited = show;
+    random.EditFields(edited);
+    const SyncFoldResult folded = FoldActiveProductChange(show, kPeerId, false, show, edited);
+    if (folded.projectionChanged) continue;  // the session ends; the peer reads a BOOTSTRAP
+    std::vector<std::string> sequences;
+    std::vector<std::string> cues;
+    CollectIds(seenTree, sequences, cues);
+    const std::vector<SyncTreeNode> change = random.Change(seenTree, sequences, cues, true);
+    std::string rows;
+    SerializeTreeNodes(change, 0, false, rows);
+    TableHead head;
+    head.parentCounter = 1;
+    head.parentGeneration = GenerationKey('g');
+    head.parentResult = std::string(22, 'r');
+    head.counter = 2;
+    const std::string body = TableBody(head, rows);
+    if (DecodeSyncWire(SyncSender::kPeer, body).tag != SyncWireTag::table) continue;
+    const Round round = RunTable(folded.model, body, random_);
+    ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied) << seed;
+    if (round.result.bootstrapRequired) continue;
+    ++compared;
+    PeerView peer;
+    See(seenTree, peer);
+    Take(change, false, peer);
+    Take(round.reply.answerSection, true, peer);
+    PeerView model;
+    See(BuildFullProjection(*round.result.candidate), model);
+    EXPECT_EQ(peer, model) << seed << "\n" << rows;
+  }
+  EXPECT_GT(compared, 100);
 }
 
 }  // namespace

@@ -83,6 +83,59 @@ TEST(SyncFoldTest, DeletionReportOnlyAndUnchangedProjection) {
       FoldActiveProductChange(current, std::nullopt, false, current, deleted).projectionChanged);
 }
 
+// The difference leaves out a removed timecode (and all below it), and an object the user moved
+// under another parent keeps its identity and shows no change. No answer tells
+// the peer of such an edit, so the fold must say so: the guard then ends the session and the
+// peer reads the model afresh, instead of editing objects it still believes in.
+TEST(SyncFoldTest, EditsNoAnswerCanCarryEndTheSession) {
+  const ShowProject current = WithMailbox();
+  const struct {
+    const char* what;
+    void (*edit)(ShowProject&);
+    bool ends;
+  } cases[] = {
+      {"timecode deleted", [](ShowProject& show) { show.timecodes.clear(); }, true},
+      {"track moved to a new timecode keeping its id",
+       [](ShowProject& show) {
+         Timecode second;
+         second.id = "tc-b";
+         second.tracks.push_back(show.timecodes[0].tracks.back());
+         show.timecodes[0].tracks.pop_back();
+         show.timecodes.push_back(second);
+       },
+       true},
+      {"event moved keeping its id",
+       [](ShowProject& show) {
+         TimecodeTrack more;
+         more.id = "tr-c";
+         more.sequenceId = "seq-a";
+         more.events = std::move(show.timecodes[0].tracks[0].events);
+         show.timecodes[0].tracks[0].events.clear();
+         show.timecodes[0].tracks.push_back(more);
+       },
+       true},
+      {"event deleted", [](ShowProject& show) { show.timecodes[0].tracks[0].events.clear(); },
+       false},
+      // A sequence no track shows any more leaves the projection as the tracks say.
+      {"sequence unbound and deleted",
+       [](ShowProject& show) {
+         show.sequences.erase(show.sequences.begin());
+         show.timecodes[0].tracks[0].sequenceId.clear();
+         show.timecodes[0].tracks[0].events.clear();
+       },
+       false},
+      {"cue renamed", [](ShowProject& show) { FindCue(show, "cue-2")->name = "Other"; }, false},
+  };
+  for (const auto& c : cases) {
+    ShowProject after = current;
+    c.edit(after);
+    const SyncFoldResult folded = FoldActiveProductChange(current, kPeerId, false, current, after);
+    EXPECT_EQ(folded.projectionChanged, c.ends) << c.what;
+    EXPECT_EQ(test::NextBootstrap(folded.model).status, 0)
+        << c.what << ": " << LastSyncWireRefusal();
+  }
+}
+
 // A cue's fades emptied locally (no longer authored) project as "~e", which no answer can carry
 // as what stands: the mailbox keeps the other cells and every BOOTSTRAP stays sendable.
 TEST(SyncFoldTest, EmptiedTimingIsLeftToTheNextBootstrap) {
@@ -119,8 +172,8 @@ TEST(SyncFoldTest, PausedTimecodeStaysABarePauseMarker) {
       {"track renamed", [](ShowProject& show) { FindTrack(show, "tr-4")->name = "Renamed"; }, true},
       {"timecode renamed", [](ShowProject& show) { FindTimecode(show, "tc-2")->name = "Other"; },
        true},
-      // A removed timecode is never part of the difference, paused or not.
-      {"timecode deleted", [](ShowProject& show) { show.timecodes.pop_back(); }, false},
+      // No difference shows a removed timecode, paused or not.
+      {"timecode deleted", [](ShowProject& show) { show.timecodes.pop_back(); }, true},
       {"shared sequence's cue renamed",
        [](ShowProject& show) { FindCue(show, "cue-2a")->name = "Renamed"; }, false},
   };
