@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "model/cue_numbering.h"
+#include "model/product_id_source.h"
+#include "model/show_fixture.h"
 #include "popover/add_cues_popover.h"
 
 namespace vlt3 {
@@ -82,6 +85,57 @@ TEST(CueRenumberPreviewPlanTest, CountZeroEmptiesTheOutVector) {
   std::vector<double> out = {1.0, 2.0};
   EXPECT_EQ(BuildCueRenumberPreviewPlan(1.0, 1.0, 0, out), kCueRenumberPlanOk);
   EXPECT_TRUE(out.empty());
+}
+
+// What the popover previews for a typed start and step is what renumbering that many selected
+// cues then stores, and a refused preview is a renumbering that changes nothing.
+TEST(CueRenumberPreviewPlanTest, PreviewMatchesWhatRenumberingStores) {
+  const double starts[] = {0.0005, 0.001,    0.0014,   1.0,       1.0004,  2.5,  9990.0,
+                           9999.5, 9999.995, 9999.999, 9999.9995, 10000.0, -1.0, kNaN};
+  const double steps[] = {-1.0, 0.0,  0.0004, 0.0005, 0.00049999, 0.001, 0.0015, 0.0025,
+                          0.1,  0.25, 0.3333, 1.0,    10.0,       1e300, kNaN,   kInf};
+  for (const std::uint64_t count : {1u, 2u, 3u, 6u}) {
+    for (const double start : starts) {
+      for (const double step : steps) {
+        ShowProject project = ShowProject::CreateEmpty();
+        std::vector<std::pair<std::string, double>> cues;
+        SelectionIdSet ids;
+        for (std::uint64_t i = 0; i < count; ++i) {
+          const std::string id = test::NumberedId("cue-", static_cast<int>(i));
+          cues.emplace_back(id, 100.0 + static_cast<double>(i));
+          ids.insert(id);
+        }
+        Sequence& sequence = test::AddSequence(project, "seq-1", std::move(cues));
+        project.selection.SetSelection(SelectionEntityKind::kCue, ids, "", "");
+        std::vector<double> before;
+        for (const Cue& cue : sequence.cues) before.push_back(cue.number);
+        ModelMutationContext context(project, test::NumberedProductIds());
+
+        std::vector<double> preview;
+        const int planned = BuildCueRenumberPreviewPlan(start, step, count, preview);
+        const CueRenumberResult applied =
+            RenumberSelectedCues(project, context, project.selection, "seq-1", start, step);
+
+        std::vector<double> after;
+        for (const Cue& cue : project.sequences[0].cues) after.push_back(cue.number);
+        const std::string where = "start " + std::to_string(start) + " step " +
+                                  std::to_string(step) + " count " + std::to_string(count) + ": " +
+                                  applied.status;
+        if (planned == kCueRenumberPlanOk) {
+          ASSERT_EQ(after.size(), preview.size()) << where;
+          for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], preview[i]) << where;
+        } else {
+          EXPECT_EQ(after, before) << where;
+          EXPECT_FALSE(applied.changed) << where;
+          if (planned == kCueRenumberPlanOutOfRange) {
+            EXPECT_EQ(applied.status, kCueNumberRangeText) << where;
+          } else {
+            EXPECT_NE(applied.status, kCueNumberRangeText) << where;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "model/event_creation.h"
 #include "model/event_tokens.h"
+#include "model/multi_cue_plans.h"
+#include "model/product_id_source.h"
+#include "model/show_fixture.h"
 #include "popover/about_popover.h"
 #include "popover/add_cues_popover.h"
 #include "popover/add_events_popover.h"
@@ -985,6 +989,83 @@ TEST(PopoverBuildersTest, AboutWithoutCallbacksCarriesNone) {
     }
     if (const auto* row = std::get_if<PopoverFieldRow>(&primitive.value)) {
       EXPECT_FALSE(row->checkbox.onToggled) << row->id;
+    }
+  }
+}
+
+std::string FooterButtonLabel(const PopoverOpenRequest& request, const std::string& buttonId) {
+  for (const PopoverPrimitive& primitive : request.primitives) {
+    if (const auto* footer = std::get_if<PopoverActionFooter>(&primitive.value)) {
+      for (const PopoverFooterButton& button : footer->buttons) {
+        if (button.id == buttonId) return button.label;
+      }
+    }
+  }
+  return "<no button " + buttonId + ">";
+}
+
+// The series button counts the cues that adding the planned events then creates, and the events
+// get the numbers the plan shows.
+TEST(PopoverBuildersTest, AddEventsSeriesCountsTheCuesTheAddCreates) {
+  struct Case {
+    const char* name;
+    CuePresetKind first;
+    CuePresetKind next;
+    std::optional<double> customStart;
+  };
+  const Case cases[] = {
+      {"auto then ones", CuePresetKind::kAuto, CuePresetKind::kStepOne, std::nullopt},
+      {"next number then halves", CuePresetKind::kNextNumber, CuePresetKind::kStepHalf,
+       std::nullopt},
+      {"repeat", CuePresetKind::kRepeat, CuePresetKind::kRepeat, std::nullopt},
+      {"none", CuePresetKind::kNone, CuePresetKind::kNone, std::nullopt},
+      {"typed 2 over existing cues", CuePresetKind::kStepOne, CuePresetKind::kStepOne, 2.0},
+      {"typed 4.95 by hundredths", CuePresetKind::kStepHundredth, CuePresetKind::kStepHundredth,
+       4.95},
+      {"typed top", CuePresetKind::kStepOne, CuePresetKind::kStepOne, 9998.0},
+  };
+  const std::vector<double> positions = {20, 30, 40, 50};
+  for (const Case& c : cases) {
+    ShowProject project = ShowProject::CreateEmpty();
+    test::AddSequence(project, "seq-1", {{"cue-1", 1}, {"cue-2", 2}, {"cue-5", 5}});
+    Timecode& timecode = test::AddTimecode(project, "tc-1", 0, 100);
+    TimecodeTrack& track = test::AddTrack(timecode, "track-1", "seq-1");
+    test::AddEvent(track, "evt-1", 10, "Goto", "cue-1");
+    project.next_generated_id = 100;
+    ModelMutationContext context(project, test::NumberedProductIds());
+
+    std::vector<bool> exists;
+    const std::vector<double> planned = ComputeMultiCuePlanForSequencePositions(
+        project, "seq-1", positions, c.first, c.next, exists, c.customStart, {});
+    AddEventsPopoverContext popover;
+    popover.addMode = 1;
+    popover.multiEventCount = static_cast<int>(positions.size());
+    std::vector<std::optional<double>> numbers;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+      popover.cuePlan.emplace_back(planned[i], exists[i]);
+      numbers.push_back(std::isnan(planned[i]) ? std::nullopt : std::optional<double>(planned[i]));
+    }
+    const std::string label =
+        FooterButtonLabel(BuildAddEventsPopoverRequest(popover), "add-events.add.multi");
+
+    const std::size_t cuesBefore = project.sequences[0].cues.size();
+    const std::vector<std::string> added =
+        AddEventsAtPositions(project, context, "track-1", positions, "Goto", numbers);
+    ASSERT_EQ(added.size(), positions.size()) << c.name;
+    const std::size_t created = project.sequences[0].cues.size() - cuesBefore;
+    EXPECT_EQ(label,
+              created == 0 ? "+ 4 Events" : "+ 4 Events + " + std::to_string(created) + " Cues")
+        << c.name;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      const Event* event = FindEvent(project, added[i]);
+      ASSERT_NE(event, nullptr) << c.name;
+      const Cue* cue = event->cueId.empty() ? nullptr : FindCue(project, event->cueId);
+      if (std::isnan(planned[i])) {
+        EXPECT_EQ(cue, nullptr) << c.name << " " << i;
+      } else {
+        ASSERT_NE(cue, nullptr) << c.name << " " << i;
+        EXPECT_EQ(cue->number, planned[i]) << c.name << " " << i;
+      }
     }
   }
 }
