@@ -7,8 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <system_error>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "model/selection_model.h"
 #include "persistence/project_state_store.h"
@@ -198,6 +206,40 @@ bool AppendFileContent(const fs::path& path, std::string& out) {
   return true;
 }
 
+#if !defined(_WIN32)
+// Writes the report to a file made for it beside the destination ("<destination>.part", or a
+// numbered form when that name is taken): an existing file or link under such a name is never
+// opened, so neither it nor what it points at is overwritten. None when no such file could be
+// made and written whole; nothing of it is then left behind.
+std::optional<fs::path> WriteNewPartFile(const std::string& destination,
+                                         const std::string& report) {
+  constexpr int kNameTries = 100;
+  for (int attempt = 0; attempt < kNameTries; ++attempt) {
+    std::string name = destination + ".part";
+    if (attempt > 0) AppendNumber(name, attempt);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    bool written = true;
+    for (std::size_t done = 0; written && done < report.size();) {
+      const ssize_t count = ::write(fd, report.data() + done, report.size() - done);
+      if (count < 0 && errno == EINTR) continue;
+      written = count > 0;
+      if (written) done += static_cast<std::size_t>(count);
+    }
+    written = ::close(fd) == 0 && written;
+    if (!written) {
+      ::unlink(name.c_str());
+      return std::nullopt;
+    }
+    return fs::path(name);
+  }
+  return std::nullopt;
+}
+#endif
+
 }  // namespace
 
 std::string SanitizeDiagnosticText(std::string_view text) {
@@ -282,25 +324,12 @@ bool ExportDiagnosticLog(const std::string& destination, std::string& error) {
     return false;
   }
 
-  const fs::path part = fs::path(destination + ".part");
-  bool opened = false;
-  bool written = false;
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    opened = static_cast<bool>(out);
-    if (opened) {
-      out.write(report.data(), static_cast<std::streamsize>(report.size()));
-      out.flush();
-      written = static_cast<bool>(out);
-      out.close();
-      written = written && !out.fail();
-    }
-  }
+  const std::optional<fs::path> part = WriteNewPartFile(destination, report);
   std::error_code renameError;
-  if (written) fs::rename(part, target, renameError);
-  if (!written || renameError) {
+  if (part) fs::rename(*part, target, renameError);
+  if (!part || renameError) {
     std::error_code ignored;
-    if (opened) fs::remove(part, ignored);
+    if (part) fs::remove(*part, ignored);
     error = "The diagnostic log could not be saved";
     return false;
   }

@@ -35,7 +35,7 @@ void ResetDiagnosticLogWriteTime();
 std::string GetAppVersionString();
 
 #if !defined(_WIN32)
-// Writes a header and both log files to the destination through "<destination>.part", so a
+// Writes a header and both log files to the destination through a new "<destination>.part", so a
 // failed export leaves an existing destination as it was. False with the reason otherwise.
 bool ExportDiagnosticLog(const std::string& destination, std::string& error);
 #endif

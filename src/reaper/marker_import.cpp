@@ -1,5 +1,6 @@
 #include "reaper/marker_import.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -307,7 +308,9 @@ NativeMarkerEventImportResult ImportNativeMarkersAsEventsWithBinding(
       ++result.skippedCount;
       continue;
     }
-    const double relative = seconds - timecode->offsetSeconds;
+    // A time let in just before the start is the start: placed before it, the event would pull
+    // the timecode's start back and shift everything already on it.
+    const double relative = std::max(0.0, seconds - timecode->offsetSeconds);
     const std::string trackId = target->trackId;
     bool cueCreated = false;
     Event* event = context != nullptr ? AddEventWithCue(project, *context, trackId, relative,

@@ -236,13 +236,49 @@ TEST_F(DiagnosticLogTest, ExportWritesHeaderAndBothFilesOrRefuses) {
   }
   EXPECT_EQ(ReadFile(Log()), "live line\n");
 
-  // The part file cannot be made: the destination keeps what it had.
-  fs::create_directories(destination.string() + ".part");
-  EXPECT_FALSE(ExportDiagnosticLog(destination.string(), error));
+  // The report cannot take the destination's place: what was there stays.
+  const fs::path taken = folder / "out" / "taken";
+  fs::create_directories(taken / "inside");
+  EXPECT_FALSE(ExportDiagnosticLog(taken.string(), error));
   EXPECT_EQ(error, "The diagnostic log could not be saved");
-  EXPECT_EQ(ReadFile(destination), header + "previous line\nlive line\n");
+  EXPECT_TRUE(fs::is_directory(taken / "inside"));
   EXPECT_FALSE(ExportDiagnosticLog((folder / "missing" / "x.log").string(), error));
   EXPECT_EQ(error, "The diagnostic log could not be saved");
+  for (const auto& entry : fs::directory_iterator(destination.parent_path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+  }
+}
+
+// Only the chosen file is written: a file or link that happens to carry the name the report is
+// first written under is neither followed nor overwritten nor removed.
+TEST_F(DiagnosticLogTest, ExportWritesNothingButTheChosenFile) {
+  WriteFile(Log(), "live line\n");
+  const fs::path destination = folder / "out" / "Veltrac3-REAPER.log";
+  fs::create_directories(destination.parent_path());
+  const fs::path other = folder / "other.txt";
+  struct Case {
+    const char* what;
+    bool link;
+  };
+  for (const Case& c : {Case{"a link to another file", true}, Case{"the user's own file", false}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path part = destination.string() + ".part";
+    fs::remove(part);
+    fs::remove(destination);
+    WriteFile(other, "keep me\n");
+    if (c.link) {
+      fs::create_symlink(other, part);
+    } else {
+      WriteFile(part, "keep me\n");
+    }
+    std::string error;
+    EXPECT_TRUE(ExportDiagnosticLog(destination.string(), error)) << error;
+    EXPECT_NE(ReadFile(destination).find("live line\n"), std::string::npos);
+    EXPECT_FALSE(fs::is_symlink(destination));
+    EXPECT_EQ(ReadFile(other), "keep me\n");
+    EXPECT_EQ(ReadFile(part), "keep me\n");
+    EXPECT_EQ(fs::is_symlink(part), c.link);
+  }
 }
 
 // A log file that does not exist yet is still the log's own path: an export written there would

@@ -228,6 +228,30 @@ TEST_F(MarkerImportTest, SkipsWhatHasNoPlace) {
   EXPECT_EQ(off.importedCount + off.skippedCount, 0);
 }
 
+// A marker taken as lying at the timecode's start, just before it, lands at the start: the
+// timecode and the events already on it stay where they were.
+TEST_F(MarkerImportTest, AMarkerJustBeforeTheStartLandsOnIt) {
+  FindTrack(model, "trk-1")
+      ->events.push_back(Event{.id = "ev-old", .positionSeconds = 5, .token = "Goto"});
+  const ShowProject untouched = model;
+  for (const bool throughContext : {false, true}) {
+    SCOPED_TRACE(throughContext ? "through a context" : "plain");
+    model = untouched;
+    ModelMutationContext context(model, vlt3::test::NumberedProductIds());
+    const std::vector<NativeMarkerRegion> markers = {Marker("{S}", 10 - 5e-7, "5")};
+    const NativeMarkerEventImportResult result =
+        throughContext ? ImportNativeMarkersAsEvents(model, context, markers, profile, {}, 0.0)
+                       : ImportNativeMarkersAsEvents(model, markers, profile, {}, 0.0);
+    EXPECT_EQ(result.importedCount, 1);
+    const Timecode& timecode = *FindTimecode(model, "tc-1");
+    EXPECT_EQ(timecode.offsetSeconds, 10.0);
+    EXPECT_EQ(timecode.endSeconds, 70.0);
+    ASSERT_EQ(timecode.tracks.front().events.size(), 2u);
+    EXPECT_EQ(timecode.tracks.front().events[0].positionSeconds, 5.0);
+    EXPECT_EQ(timecode.tracks.front().events[1].positionSeconds, 0.0);
+  }
+}
+
 // A marker that cannot become an event is only skipped, in both forms; the run goes on.
 TEST_F(MarkerImportTest, ALockedTrackSkipsItsMarkerAndTheRunGoesOn) {
   FindTrack(model, "trk-1")->state = EntityState::kLocked;
