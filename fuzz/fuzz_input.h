@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace vlt3 {
@@ -26,5 +28,11 @@ struct FuzzInput {
     return text;
   }
 };
+
+// A broken rule: said with its detail, then the run stops so the input is kept.
+[[noreturn]] inline void Finding(const char* what, const std::string& detail = {}) {
+  std::fprintf(stderr, "finding: %s\n%s\n", what, detail.c_str());
+  std::abort();
+}
 
 }  // namespace vlt3

@@ -24,11 +24,6 @@
 namespace vlt3 {
 namespace {
 
-[[noreturn]] void Finding(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "finding: %s\n%s\n", what, detail.c_str());
-  std::abort();
-}
-
 struct Input : FuzzInput {
   // Times and offsets, the edges and the values no cue can hold included.
   double Number() {

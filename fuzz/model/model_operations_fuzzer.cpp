@@ -52,11 +52,6 @@
 namespace vlt3 {
 namespace {
 
-[[noreturn]] void Finding(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "finding: %s\n%s\n", what, detail.c_str());
-  std::abort();
-}
-
 // The input as a stream of small values; past its end every read gives zero.
 struct Input : FuzzInput {
   bool Flag() { return (Byte() & 1) != 0; }

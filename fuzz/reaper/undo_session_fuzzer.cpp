@@ -45,14 +45,10 @@
 
 namespace {
 
+using vlt3::Finding;
 using vlt3::ProjectStateCodec;
 using vlt3::ProjectStateStore;
 using vlt3::ShowProject;
-
-[[noreturn]] void Finding(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "undo session finding: %s\n%s\n", what, detail.c_str());
-  std::abort();
-}
 
 bool Tracing() {
   static const bool enabled = std::getenv("VLT3_FUZZ_TRACE") != nullptr;

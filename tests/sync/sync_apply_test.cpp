@@ -718,80 +718,65 @@ void Take(const std::vector<SyncTreeNode>& nodes, bool answer, PeerView& view) {
   }
 }
 
-// A fresh peer edits fields of the show it was sent; once it has read the REPLY its picture is
-// the model's again, whatever the model took or refused.
-TEST_F(ApplyTest, RandomFieldEditsLeaveThePeerWithTheModelsPicture) {
-  int compared = 0;
-  for (std::uint32_t seed = 1; seed <= 240; ++seed) {
-    RandomTables random(seed, true);
-    const ShowProject show = ApplyShow();
-    const std::vector<SyncTreeNode> seenTree = BuildFullProjection(show);
-    std::vector<std::string> sequences;
-    std::vector<std::string> cues;
-    CollectIds(seenTree, sequences, cues);
-    const std::vector<SyncTreeNode> change = random.Change(seenTree, sequences, cues, true);
-    std::string rows;
-    SerializeTreeNodes(change, 0, false, rows);
-    const std::string body = TableBody({}, rows);
-    if (DecodeSyncWire(SyncSender::kPeer, body).tag != SyncWireTag::table) continue;
-    const Round round = RunTable(show, body, random_);
-    ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied) << seed;
-    if (round.result.bootstrapRequired) continue;
-    ++compared;
-    PeerView peer;
-    See(seenTree, peer);
-    Take(change, false, peer);
-    Take(round.reply.answerSection, true, peer);
-    PeerView model;
-    See(BuildFullProjection(*round.result.candidate), model);
-    EXPECT_EQ(peer, model) << seed << "\n" << rows;
-  }
-  EXPECT_GT(compared, 100);
-}
-
-// The same with a peer that holds a mailbox, while the user edits fields before the table comes:
-// the fold keeps what the peer was told, and the REPLY brings the peer the user's edits too.
-TEST_F(ApplyTest, RandomFieldEditsOnBothSidesLeaveThePeerWithTheModelsPicture) {
+// The peer edits fields of the show it was sent; once it has read the REPLY its picture is the
+// model's again, whatever the model took or refused. With `localEdits`, the peer holds a mailbox
+// and the user edits fields before the table comes: the fold keeps what the peer was told, and
+// the REPLY brings the peer the user's edits too.
+int CompareThePeersPictureAfterRandomTables(const SyncRandomHook& hook, bool localEdits) {
   int compared = 0;
   for (std::uint32_t seed = 1; seed <= 240; ++seed) {
     RandomTables random(seed, true);
     ShowProject show = ApplyShow();
-    Release4PeerMailbox mailbox;
-    mailbox.appliedCounter = 1;
-    mailbox.generationKey = GenerationKey('g');
-    mailbox.resultKey = std::string(22, 'r');
-    show.release4_mailboxes[kPeerId] = mailbox;
+    TableHead head;
+    if (localEdits) {
+      Release4PeerMailbox mailbox;
+      mailbox.appliedCounter = 1;
+      mailbox.generationKey = GenerationKey('g');
+      mailbox.resultKey = std::string(22, 'r');
+      show.release4_mailboxes[kPeerId] = mailbox;
+      head.parentCounter = 1;
+      head.parentGeneration = GenerationKey('g');
+      head.parentResult = std::string(22, 'r');
+      head.counter = 2;
+    }
     const std::vector<SyncTreeNode> seenTree = BuildFullProjection(show);
-    ShowProject edited = show;
-    random.EditFields(edited);
-    const SyncFoldResult folded = FoldActiveProductChange(show, kPeerId, false, show, edited);
-    if (folded.projectionChanged) continue;  // the session ends; the peer reads a BOOTSTRAP
+    ShowProject model = show;
+    if (localEdits) {
+      ShowProject edited = show;
+      random.EditFields(edited);
+      SyncFoldResult folded = FoldActiveProductChange(show, kPeerId, false, show, edited);
+      if (folded.projectionChanged) continue;  // the session ends; the peer reads a BOOTSTRAP
+      model = std::move(folded.model);
+    }
     std::vector<std::string> sequences;
     std::vector<std::string> cues;
     CollectIds(seenTree, sequences, cues);
     const std::vector<SyncTreeNode> change = random.Change(seenTree, sequences, cues, true);
     std::string rows;
     SerializeTreeNodes(change, 0, false, rows);
-    TableHead head;
-    head.parentCounter = 1;
-    head.parentGeneration = GenerationKey('g');
-    head.parentResult = std::string(22, 'r');
-    head.counter = 2;
     const std::string body = TableBody(head, rows);
     if (DecodeSyncWire(SyncSender::kPeer, body).tag != SyncWireTag::table) continue;
-    const Round round = RunTable(folded.model, body, random_);
-    ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied) << seed;
-    if (round.result.bootstrapRequired) continue;
+    const Round round = RunTable(model, body, hook);
+    EXPECT_EQ(round.result.status, SyncApplyStatus::kApplied) << seed;
+    if (round.result.status != SyncApplyStatus::kApplied || round.result.bootstrapRequired) {
+      continue;
+    }
     ++compared;
     PeerView peer;
     See(seenTree, peer);
     Take(change, false, peer);
     Take(round.reply.answerSection, true, peer);
-    PeerView model;
-    See(BuildFullProjection(*round.result.candidate), model);
-    EXPECT_EQ(peer, model) << seed << "\n" << rows;
+    PeerView picture;
+    See(BuildFullProjection(*round.result.candidate), picture);
+    EXPECT_EQ(peer, picture) << seed << "\n" << rows;
   }
-  EXPECT_GT(compared, 100);
+  return compared;
+}
+
+TEST_F(ApplyTest, RandomFieldEditsLeaveThePeerWithTheModelsPicture) {
+  for (const bool localEdits : {false, true}) {
+    EXPECT_GT(CompareThePeersPictureAfterRandomTables(random_, localEdits), 100) << localEdits;
+  }
 }
 
 }  // namespace
