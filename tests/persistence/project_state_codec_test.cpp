@@ -686,6 +686,24 @@ TEST(ProjectStateCodecTest, NumberTextIgnoresACommaLocale) {
 
 // Whatever typed or peer value a property edit takes, binding, batch or reorder accepts, the show
 // it leaves must save and load back as it was; a refusal leaves the saved text as it was.
+// The refusal text of an edit of the show, empty when it was made.
+using ShowEdit = std::function<std::string(ShowProject&)>;
+
+// Makes one edit: a refused edit leaves the text as it was, and the text the show then writes
+// loads back to itself. That text goes to `after`.
+void ExpectEditReloadsAsSaved(ShowProject& project, const ShowEdit& edit, std::string& after) {
+  const std::string before = ProjectStateCodec::Serialize(project);
+  const std::string refusal = edit(project);
+  after = ProjectStateCodec::Serialize(project);
+  if (!refusal.empty()) {
+    ASSERT_EQ(after, before) << refusal;
+  }
+  ShowProject loaded;
+  std::string status;
+  ASSERT_TRUE(ProjectStateCodec::Deserialize(after, loaded, status)) << status << "\n" << after;
+  ASSERT_EQ(ProjectStateCodec::Serialize(loaded), after);
+}
+
 TEST(ProjectStateCodecTest, EditedShowsReloadAsTheyWereSaved) {
   using namespace test;
   const double kInf = std::numeric_limits<double>::infinity();
@@ -719,12 +737,11 @@ TEST(ProjectStateCodecTest, EditedShowsReloadAsTheyWereSaved) {
     return ids;
   };
   auto state = [&random] { return static_cast<EntityState>(random() % 4); };
-  using Edit = std::function<std::string(ShowProject&)>;  // the refusal text, if any
   auto single = [](const ModelMutationResult& result) { return result.error; };
   auto batch = [](const TrackBatchMutationResult& result) {
     return result.editedIds.empty() ? result.status : std::string();
   };
-  const std::vector<Edit> edits = {
+  const std::vector<ShowEdit> edits = {
       [&](ShowProject& p) { return single(SetTrackName(p, pick(trackIds), pick(texts))); },
       [&](ShowProject& p) { return single(SetTrackNotes(p, pick(trackIds), pick(texts))); },
       [&](ShowProject& p) { return single(SetTimecodeName(p, pick(timecodeIds), pick(texts))); },
@@ -789,17 +806,9 @@ TEST(ProjectStateCodecTest, EditedShowsReloadAsTheyWereSaved) {
 
     for (int step = 0; step < 30; ++step) {
       SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
-      const std::string before = ProjectStateCodec::Serialize(project);
-      const std::string refusal = pick(edits)(project);
-      const std::string after = ProjectStateCodec::Serialize(project);
-      if (!refusal.empty()) {
-        ASSERT_EQ(after, before) << refusal;
-      }
+      std::string after;
+      ASSERT_NO_FATAL_FAILURE(ExpectEditReloadsAsSaved(project, pick(edits), after));
       ASSERT_TRUE(CheckModelInvariants(project));
-      ShowProject loaded;
-      std::string status;
-      ASSERT_TRUE(ProjectStateCodec::Deserialize(after, loaded, status)) << status;
-      ASSERT_EQ(ProjectStateCodec::Serialize(loaded), after);
     }
   }
 }
@@ -880,9 +889,8 @@ TEST(ProjectStateCodecTest, CueAndEventEditsReloadAsTheyWereSaved) {
     }
     return pick(ids);
   };
-  using Edit = std::function<std::string(ShowProject&)>;  // the refusal text, if any
   auto single = [](const ModelMutationResult& result) { return result.error; };
-  const std::vector<Edit> edits = {
+  const std::vector<ShowEdit> edits = {
       [&](ShowProject& p) { return single(SetCueName(p, anyCue(p), pick(texts))); },
       [&](ShowProject& p) { return single(SetCueNumber(p, anyCue(p), pick(numbers))); },
       [&](ShowProject& p) { return single(SetCueFade(p, anyCue(p), pick(numbers))); },
@@ -971,22 +979,14 @@ TEST(ProjectStateCodecTest, CueAndEventEditsReloadAsTheyWereSaved) {
 
     for (int step = 0; step < 40; ++step) {
       SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
-      const std::string before = ProjectStateCodec::Serialize(project);
-      const std::string refusal = pick(edits)(project);
-      const std::string after = ProjectStateCodec::Serialize(project);
-      if (!refusal.empty()) {
-        ASSERT_EQ(after, before) << refusal;
-      }
+      std::string after;
+      ASSERT_NO_FATAL_FAILURE(ExpectEditReloadsAsSaved(project, pick(edits), after));
       // The store refuses a text with control characters other than line feeds.
       ASSERT_EQ(
           std::count_if(after.begin(), after.end(),
                         [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
           0)
           << after;
-      ShowProject loaded;
-      std::string status;
-      ASSERT_TRUE(ProjectStateCodec::Deserialize(after, loaded, status)) << status << "\n" << after;
-      ASSERT_EQ(ProjectStateCodec::Serialize(loaded), after);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "model/model_lookups.h"
@@ -608,6 +609,27 @@ void CollectIds(const std::vector<SyncTreeNode>& nodes, std::vector<std::string>
   }
 }
 
+// A random table of changes to the tree the peer was told, as the peer sends it under `head`;
+// none when the wire would not read it as a TABLE.
+struct RandomTable {
+  std::vector<SyncTreeNode> change;
+  std::string rows;
+  std::string body;
+};
+std::optional<RandomTable> MakeRandomTable(RandomTables& random,
+                                           const std::vector<SyncTreeNode>& told,
+                                           const TableHead& head) {
+  std::vector<std::string> sequences;
+  std::vector<std::string> cues;
+  CollectIds(told, sequences, cues);
+  RandomTable table;
+  table.change = random.Change(told, sequences, cues, true);
+  SerializeTreeNodes(table.change, 0, false, table.rows);
+  table.body = TableBody(head, table.rows);
+  if (DecodeSyncWire(SyncSender::kPeer, table.body).tag != SyncWireTag::table) return std::nullopt;
+  return table;
+}
+
 TEST_F(ApplyTest, RandomTablesOnALocallyEditedShow) {
   int applied = 0;
   for (std::uint32_t seed = 1; seed <= 240; ++seed) {
@@ -628,15 +650,11 @@ TEST_F(ApplyTest, RandomTablesOnALocallyEditedShow) {
     ShowProject show = seen;
     random.EditLocally(show);
     ASSERT_TRUE(vlt3::test::CheckModelInvariants(show)) << seed;
-    const std::vector<SyncTreeNode> seenTree = BuildFullProjection(seen);
-    std::vector<std::string> sequences;
-    std::vector<std::string> cues;
-    CollectIds(seenTree, sequences, cues);
-    const std::vector<SyncTreeNode> change = random.Change(seenTree, sequences, cues, true);
-    std::string rows;
-    SerializeTreeNodes(change, 0, false, rows);
-    const std::string body = TableBody(head, rows);
-    if (DecodeSyncWire(SyncSender::kPeer, body).tag != SyncWireTag::table) continue;
+    const std::optional<RandomTable> table =
+        MakeRandomTable(random, BuildFullProjection(seen), head);
+    if (!table) continue;
+    const std::string& rows = table->rows;
+    const std::string& body = table->body;
     const ShowProject untouched = show;
     const Round first = RunTable(show, body, random_);
     ASSERT_EQ(first.result.status, SyncApplyStatus::kApplied) << seed << "\n" << rows;
@@ -668,12 +686,6 @@ TEST_F(ApplyTest, RandomTablesOnALocallyEditedShow) {
     EXPECT_EQ(test::NextBootstrap(undone.model, head.peer).status, 0)
         << seed << " " << LastSyncWireRefusal();
     for (const ShowProject* base : {&folded.model, &undone.model}) {
-      std::vector<std::string> nextSequences;
-      std::vector<std::string> nextCues;
-      const std::vector<SyncTreeNode> told = BuildFullProjection(model);
-      CollectIds(told, nextSequences, nextCues);
-      std::string nextRows;
-      SerializeTreeNodes(random.Change(told, nextSequences, nextCues, true), 0, false, nextRows);
       TableHead next;
       next.peer = head.peer;
       next.parentCounter = first.result.appliedHead->appliedCounter;
@@ -681,13 +693,14 @@ TEST_F(ApplyTest, RandomTablesOnALocallyEditedShow) {
       next.parentResult = first.result.appliedHead->resultKey.value_or("");
       next.counter = next.parentCounter + 1;
       next.generation = GenerationKey('z');
-      const std::string nextBody = TableBody(next, nextRows);
-      if (DecodeSyncWire(SyncSender::kPeer, nextBody).tag != SyncWireTag::table) continue;
-      const Round second = RunTable(*base, nextBody, random_);
-      ASSERT_EQ(second.result.status, SyncApplyStatus::kApplied) << seed << "\n" << nextRows;
+      const std::optional<RandomTable> nextTable =
+          MakeRandomTable(random, BuildFullProjection(model), next);
+      if (!nextTable) continue;
+      const Round second = RunTable(*base, nextTable->body, random_);
+      ASSERT_EQ(second.result.status, SyncApplyStatus::kApplied) << seed << "\n" << nextTable->rows;
       EXPECT_EQ(test::NextBootstrap(*second.result.candidate, head.peer).status, 0)
           << seed << " " << LastSyncWireRefusal() << "\n"
-          << nextRows;
+          << nextTable->rows;
     }
   }
   EXPECT_GT(applied, 180);
@@ -748,15 +761,9 @@ int CompareThePeersPictureAfterRandomTables(const SyncRandomHook& hook, bool loc
       if (folded.projectionChanged) continue;  // the session ends; the peer reads a BOOTSTRAP
       model = std::move(folded.model);
     }
-    std::vector<std::string> sequences;
-    std::vector<std::string> cues;
-    CollectIds(seenTree, sequences, cues);
-    const std::vector<SyncTreeNode> change = random.Change(seenTree, sequences, cues, true);
-    std::string rows;
-    SerializeTreeNodes(change, 0, false, rows);
-    const std::string body = TableBody(head, rows);
-    if (DecodeSyncWire(SyncSender::kPeer, body).tag != SyncWireTag::table) continue;
-    const Round round = RunTable(model, body, hook);
+    const std::optional<RandomTable> table = MakeRandomTable(random, seenTree, head);
+    if (!table) continue;
+    const Round round = RunTable(model, table->body, hook);
     EXPECT_EQ(round.result.status, SyncApplyStatus::kApplied) << seed;
     if (round.result.status != SyncApplyStatus::kApplied || round.result.bootstrapRequired) {
       continue;
@@ -764,11 +771,11 @@ int CompareThePeersPictureAfterRandomTables(const SyncRandomHook& hook, bool loc
     ++compared;
     PeerView peer;
     See(seenTree, peer);
-    Take(change, false, peer);
+    Take(table->change, false, peer);
     Take(round.reply.answerSection, true, peer);
     PeerView picture;
     See(BuildFullProjection(*round.result.candidate), picture);
-    EXPECT_EQ(peer, picture) << seed << "\n" << rows;
+    EXPECT_EQ(peer, picture) << seed << "\n" << table->rows;
   }
   return compared;
 }

@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/active_entities.h"
@@ -211,21 +212,6 @@ ShowProject MakeShow(std::mt19937& random) {
   return show;
 }
 
-SelectionEntityKind KindOf(TableView view) {
-  switch (view) {
-    case TableView::kTracks:
-      return SelectionEntityKind::kTrack;
-    case TableView::kTimecodes:
-      return SelectionEntityKind::kTimecode;
-    case TableView::kSequences:
-      return SelectionEntityKind::kSequence;
-    case TableView::kCues:
-      return SelectionEntityKind::kCue;
-    default:
-      return SelectionEntityKind::kEvent;
-  }
-}
-
 std::string Describe(const Bucket& b) {
   std::string text = "{";
   for (const std::string& id : b.ids) text += id + " ";
@@ -233,13 +219,16 @@ std::string Describe(const Bucket& b) {
 }
 
 TEST(TableSelectionReferenceTest, PressesKeysAndMarqueesFollowTheRulesOnRandomTables) {
-  const TableView views[] = {TableView::kEvents, TableView::kTracks, TableView::kTimecodes,
-                             TableView::kSequences, TableView::kCues};
+  const std::pair<TableView, SelectionEntityKind> views[] = {
+      {TableView::kEvents, SelectionEntityKind::kEvent},
+      {TableView::kTracks, SelectionEntityKind::kTrack},
+      {TableView::kTimecodes, SelectionEntityKind::kTimecode},
+      {TableView::kSequences, SelectionEntityKind::kSequence},
+      {TableView::kCues, SelectionEntityKind::kCue}};
   for (unsigned seed = 1; seed <= 150; ++seed) {
     std::mt19937 random(seed);
     ShowProject show = MakeShow(random);
-    const TableView view = views[seed % std::size(views)];
-    const SelectionEntityKind kind = KindOf(view);
+    const auto [view, kind] = views[seed % std::size(views)];
     const std::string timecodeId = show.timecodes.front().id;
     SetActiveTimecode(show, timecodeId);
     SetActiveSequence(show, show.sequences.front().id);
