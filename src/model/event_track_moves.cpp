@@ -132,14 +132,10 @@ void RenameSelectedEvent(SelectionModel& selection, const std::string& oldId,
 
 // The moved event keeps its time from its timecode's start; a shorter target timecode grows to
 // hold it, as it does for an event created there, instead of leaving it past its end.
-void GrowTimecodeToHold(ShowProject& project, std::string timecodeId, double positionSeconds) {
-  const Timecode* timecode = FindTimecode(project, timecodeId);
-  if (timecode == nullptr) {
-    return;
-  }
-  const double absolute = timecode->offsetSeconds + positionSeconds;
-  if (absolute > EffectiveTimecodeEnd(*timecode) + kModelEpsilon) {
-    ExpandTimecodeBoundsToContainAbsoluteRangeInternal(project, timecodeId, false, absolute,
+void GrowTimecodeToHold(ShowProject& project, const Timecode& timecode, double positionSeconds) {
+  const double absolute = timecode.offsetSeconds + positionSeconds;
+  if (absolute > EffectiveTimecodeEnd(timecode) + kModelEpsilon) {
+    ExpandTimecodeBoundsToContainAbsoluteRangeInternal(project, timecode.id, false, absolute,
                                                        absolute);
   }
 }
@@ -195,7 +191,7 @@ EventTrackMoveResult MoveEventToTrack(ShowProject& project, std::string_view eve
   InsertByPosition(target->events, std::move(moved));
   result.changed = true;
   if (const Timecode* timecode = FindTimecodeForTrack(project, targetTrackId)) {
-    GrowTimecodeToHold(project, timecode->id, position);
+    GrowTimecodeToHold(project, *timecode, position);
   }
   RefreshEventNativeRegionMemberships(project);
   if (wasSelected) {
@@ -285,7 +281,7 @@ EventTrackMoveResult MoveEventToTrack(ShowProject& project, ModelMutationContext
     }
     return Refuse(result, "Unable to publish moved Event identities");
   }
-  GrowTimecodeToHold(project, targetTimecode->id, position);
+  GrowTimecodeToHold(project, *targetTimecode, position);
   RenameSelectedEvent(project.selection, eventId, *newId);
   // A cue made for the event stays its own under the new id, so deleting or retargeting the moved
   // event still retires it.
