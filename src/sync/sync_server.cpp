@@ -138,7 +138,10 @@ struct SyncServer::Impl {
     return MakeSyncEvent(Kind::kSessionClosed);
   }
 
+  // Runs where a pass has nothing more to do, after what the client sent has been read: a
+  // late pass must not blame the client for the server's own delay.
   SyncServerEvent TimeoutOrIdle() {
+    if (std::optional<SyncServerEvent> expired = CheckDeadlines()) return *expired;
     if (!bound || !activityArmed || options.idleTimeoutMs == 0 ||
         clock() - lastActivity < options.idleTimeoutMs) {
       return {};
@@ -235,7 +238,6 @@ struct SyncServer::Impl {
       return {};
     }
     if (bound && handle != boundHandle) return FailConnection("exact_tab_mismatch");
-    if (std::optional<SyncServerEvent> expired = CheckDeadlines()) return *expired;
 
     // Received bytes beyond the cap stay in the system until the session has caught up.
     const std::uint64_t limit =
