@@ -24,10 +24,11 @@ struct Fixture {
   std::unique_ptr<SyncServer> server;
   std::uint64_t now = 1000;
 
-  Fixture() {
+  explicit Fixture(std::uint64_t inboundCap = kSyncMaxIncomingFrameBytes) {
     host.projects[1] = test::ApplyShow();
     SyncServerOptions options;
     options.clock = [this] { return now; };
+    options.inboundCap = inboundCap;
     options.makeTransport = [this] {
       auto made = std::make_unique<test::ScriptedTransport>();
       transport = made.get();
@@ -131,6 +132,33 @@ TEST(SyncServerTransportTest, DeadlinesJudgeTheClientAfterWhatHasArrived) {
     EXPECT_TRUE(f.server->SessionInFlight()) << c.what;
     EXPECT_NE(f.transport->sent.find("BOOTSTRAP"), std::string::npos) << c.what;
   }
+}
+
+// A committed generation is said as committed however the connection ends before its REPLY
+// has left.
+TEST(SyncServerTransportTest, ADeadlineAfterACommitStillReportsTheHead) {
+  using K = SyncNodeKind;
+  Fixture f(64);
+  f.transport->polls.push_back(
+      Accepted(test::SyncTestPeerFrame("HELLO\t1") + test::SyncTestPeerFrame("OPEN\t~n")));
+  EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing);
+  // The client sends a TABLE and goes on sending without reading the REPLY.
+  TransportPoll flood;
+  flood.bytes = test::SyncTestPeerFrame(test::TableBody(
+                    {}, test::Row(K::kSequence, "seq-a", {}) +
+                            test::Row(K::kCue, "cue-1", {{"name", "Cue 1|Renamed"}}))) +
+                std::string(1000, '9');
+  f.transport->polls.push_back(flood);
+  f.transport->sends = {{0, {}}, {0, {}}};
+  EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing);
+  EXPECT_EQ(f.host.commits, 1);
+  f.now += kSyncServerDrainDeadlineMs;
+  const SyncServerEvent event = ServeNext(*f.server, 1);
+  EXPECT_EQ(event.kind, Kind::kGenerationCommitted) << event.reason << " " << event.detail;
+  EXPECT_EQ(event.reason, "inbound_overflow");
+  ASSERT_TRUE(event.head.has_value());
+  EXPECT_EQ(event.head->appliedCounter, 1u);
+  EXPECT_FALSE(f.server->SessionInFlight());
 }
 
 // The transport reports a receive failure as a closed client with the system's text.
