@@ -138,7 +138,10 @@ struct SyncServer::Impl {
     return MakeSyncEvent(Kind::kSessionClosed);
   }
 
+  // Runs where a pass has nothing more to do, after what the client sent has been read: a
+  // late pass must not blame the client for the server's own delay.
   SyncServerEvent TimeoutOrIdle() {
+    if (std::optional<SyncServerEvent> expired = CheckDeadlines()) return *expired;
     if (!bound || !activityArmed || options.idleTimeoutMs == 0 ||
         clock() - lastActivity < options.idleTimeoutMs) {
       return {};
@@ -157,6 +160,12 @@ struct SyncServer::Impl {
     return event;
   }
 
+  // A generation committed before the connection ends is still said as committed.
+  SyncServerEvent EndForDeadline(std::string reason, std::string detail) {
+    if (reportHead) return CloseWithHead(std::move(reason), std::move(detail));
+    return FailConnection(std::move(reason), std::move(detail));
+  }
+
   // The deadlines that keep one slow or silent client from holding the only slot.
   std::optional<SyncServerEvent> CheckDeadlines() {
     if (!bound) return std::nullopt;
@@ -165,16 +174,16 @@ struct SyncServer::Impl {
     const bool handshaking =
         phase == SyncSessionPhase::kAwaitingHello || phase == SyncSessionPhase::kAwaitingOpen;
     if (handshaking && handshake.Expired(now, options.handshakeDeadlineMs)) {
-      return FailConnection("handshake_timeout", "HELLO and OPEN did not arrive within " +
+      return EndForDeadline("handshake_timeout", "HELLO and OPEN did not arrive within " +
                                                      std::to_string(options.handshakeDeadlineMs) +
                                                      " ms");
     }
     if (frame.Expired(now, options.frameDeadlineMs)) {
-      return FailConnection("frame_timeout", "a started frame did not end within " +
+      return EndForDeadline("frame_timeout", "a started frame did not end within " +
                                                  std::to_string(options.frameDeadlineMs) + " ms");
     }
     if (overflow.Expired(now, options.drainDeadlineMs)) {
-      return FailConnection("inbound_overflow",
+      return EndForDeadline("inbound_overflow",
                             "the client kept sending without reading the answers");
     }
     return std::nullopt;
@@ -235,7 +244,6 @@ struct SyncServer::Impl {
       return {};
     }
     if (bound && handle != boundHandle) return FailConnection("exact_tab_mismatch");
-    if (std::optional<SyncServerEvent> expired = CheckDeadlines()) return *expired;
 
     // Received bytes beyond the cap stay in the system until the session has caught up.
     const std::uint64_t limit =

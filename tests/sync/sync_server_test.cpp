@@ -168,6 +168,14 @@ TEST_F(ServerTest, BadClientsEndAloneAndTheServerStaysWhole) {
          return PumpEvent(peer);
        },
        Kind::kFailed, "malformed_frame"},
+      {"closed inside a frame",
+       [&](SyncTestPeer& peer) {
+         Handshake(peer);
+         peer.SendAll("40\nTABLE\t");
+         peer.Close();
+         return PumpEvent(peer);
+       },
+       Kind::kFailed, "malformed_frame"},
       {"length over the cap",
        [&](SyncTestPeer& peer) {
          Handshake(peer);

@@ -22,11 +22,13 @@ struct Fixture {
   test::HookHost host;
   test::ScriptedTransport* transport = nullptr;
   std::unique_ptr<SyncServer> server;
+  std::uint64_t now = 1000;
 
-  Fixture() {
+  explicit Fixture(std::uint64_t inboundCap = kSyncMaxIncomingFrameBytes) {
     host.projects[1] = test::ApplyShow();
     SyncServerOptions options;
-    options.clock = [] { return std::uint64_t{1000}; };
+    options.clock = [this] { return now; };
+    options.inboundCap = inboundCap;
     options.makeTransport = [this] {
       auto made = std::make_unique<test::ScriptedTransport>();
       transport = made.get();
@@ -87,6 +89,76 @@ TEST(SyncServerTransportTest, SendResults) {
     EXPECT_EQ(event.kind, c.kind) << c.what;
     EXPECT_EQ(event.reason, c.reason) << c.what;
   }
+}
+
+// The server's own pass may come late (REAPER busy, a long edit): what the client sent in time
+// is read before a deadline is judged.
+TEST(SyncServerTransportTest, DeadlinesJudgeTheClientAfterWhatHasArrived) {
+  using K = SyncNodeKind;
+  const std::string table = test::SyncTestPeerFrame(
+      test::TableBody({}, test::Row(K::kSequence, "seq-a", {}) +
+                              test::Row(K::kCue, "cue-1", {{"name", "Cue 1|Renamed"}})));
+  const std::string handshake =
+      test::SyncTestPeerFrame("HELLO\t1") + test::SyncTestPeerFrame("OPEN\t~n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> early;  // polls before the late pass
+    std::uint64_t late;
+    std::string arrived;  // what the late pass finds
+    Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"the handshake", {""}, kSyncServerHandshakeDeadlineMs, handshake, Kind::kNothing},
+      {"the end of a started frame",
+       {handshake, table.substr(0, 20)},
+       kSyncServerFrameDeadlineMs,
+       table.substr(20),
+       Kind::kGenerationCommitted},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    for (std::size_t i = 0; i < c.early.size(); ++i) {
+      TransportPoll poll = i == 0 ? Accepted(c.early[i]) : TransportPoll{};
+      if (i != 0) poll.bytes = c.early[i];
+      f.transport->polls.push_back(poll);
+      EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing) << c.what;
+    }
+    f.now += c.late;
+    TransportPoll arrived;
+    arrived.bytes = c.arrived;
+    f.transport->polls.push_back(arrived);
+    const SyncServerEvent event = ServeNext(*f.server, 1);
+    EXPECT_EQ(event.kind, c.kind) << c.what << ": " << event.reason << " " << event.detail;
+    EXPECT_TRUE(f.server->SessionInFlight()) << c.what;
+    EXPECT_NE(f.transport->sent.find("BOOTSTRAP"), std::string::npos) << c.what;
+  }
+}
+
+// A committed generation is said as committed however the connection ends before its REPLY
+// has left.
+TEST(SyncServerTransportTest, ADeadlineAfterACommitStillReportsTheHead) {
+  using K = SyncNodeKind;
+  Fixture f(64);
+  f.transport->polls.push_back(
+      Accepted(test::SyncTestPeerFrame("HELLO\t1") + test::SyncTestPeerFrame("OPEN\t~n")));
+  EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing);
+  // The client sends a TABLE and goes on sending without reading the REPLY.
+  TransportPoll flood;
+  flood.bytes = test::SyncTestPeerFrame(test::TableBody(
+                    {}, test::Row(K::kSequence, "seq-a", {}) +
+                            test::Row(K::kCue, "cue-1", {{"name", "Cue 1|Renamed"}}))) +
+                std::string(1000, '9');
+  f.transport->polls.push_back(flood);
+  f.transport->sends = {{0, {}}, {0, {}}};
+  EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing);
+  EXPECT_EQ(f.host.commits, 1);
+  f.now += kSyncServerDrainDeadlineMs;
+  const SyncServerEvent event = ServeNext(*f.server, 1);
+  EXPECT_EQ(event.kind, Kind::kGenerationCommitted) << event.reason << " " << event.detail;
+  EXPECT_EQ(event.reason, "inbound_overflow");
+  ASSERT_TRUE(event.head.has_value());
+  EXPECT_EQ(event.head->appliedCounter, 1u);
+  EXPECT_FALSE(f.server->SessionInFlight());
 }
 
 // The transport reports a receive failure as a closed client with the system's text.

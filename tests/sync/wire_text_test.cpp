@@ -50,6 +50,17 @@ TEST(WireTextTest, EscapingRoundTripsEverySpecialByte) {
   std::string back;
   ASSERT_TRUE(DecodeEscaped(escaped, back));
   EXPECT_EQ(back, raw);
+
+  // Every byte that may stand in a text, alone and between others; the escaped form never holds
+  // a byte that separates cells, rows or sides, nor the null and empty markers.
+  for (int byte = 1; byte < 0x80; ++byte) {
+    const std::string text = "a" + std::string(1, static_cast<char>(byte)) + "~e";
+    const std::string encoded = EncodeEscaped(text);
+    EXPECT_EQ(encoded.find_first_of(std::string("\t\n\r@|~\0", 7)), std::string::npos) << byte;
+    std::string decoded;
+    ASSERT_TRUE(DecodeEscaped(encoded, decoded)) << byte;
+    EXPECT_EQ(decoded, text) << byte;
+  }
 }
 
 TEST(WireTextTest, DecodeEscapedRefusals) {
