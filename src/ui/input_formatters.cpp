@@ -179,21 +179,30 @@ std::string FormatPositiveDuration(double x) {
       return text + "ms";
     }
   }
-  if (x < 60.0) return FormatSecondsWithPrecision(x) + "s";
-  const std::int64_t hours = static_cast<std::int64_t>(std::trunc(x / 3600.0));
-  const std::int64_t minutes = static_cast<std::int64_t>(std::trunc(std::fmod(x, 3600.0) / 60.0));
+  std::int64_t hours = static_cast<std::int64_t>(std::trunc(x / 3600.0));
+  std::int64_t minutes = static_cast<std::int64_t>(std::trunc(std::fmod(x, 3600.0) / 60.0));
+  const double rest =
+      x - (static_cast<double>(hours) * 3600.0 + static_cast<double>(minutes) * 60.0);
+  std::string seconds = FormatSecondsWithPrecision(rest);
+  // Seconds shown as 60 carry into the minute: 119.9996 is 2m 0s, never 1m 60.0s.
+  double shown = 0.0;
+  ReadDecimalPrefix(seconds, shown);
+  if (shown >= 60.0) {
+    seconds = "0";
+    if (++minutes == 60) {
+      minutes = 0;
+      ++hours;
+    }
+  }
+  if (hours < 1 && minutes < 1) return seconds + "s";
   std::string text;
   if (hours >= 1) {
     AppendPaddedInteger(text, hours, 1);
     text += "h ";
   }
-  if (hours >= 1 || minutes >= 1) {
-    AppendPaddedInteger(text, minutes, 1);
-    text += "m ";
-  }
-  const double rest =
-      x - (static_cast<double>(hours) * 3600.0 + static_cast<double>(minutes) * 60.0);
-  return text + FormatSecondsWithPrecision(rest) + "s";
+  AppendPaddedInteger(text, minutes, 1);
+  text += "m ";
+  return text + seconds + "s";
 }
 
 std::string FormatDigitsAsTimecode(std::string_view digits) {

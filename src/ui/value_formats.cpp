@@ -205,14 +205,34 @@ double ParseUnitText(std::string_view text, double fps) {
   return FiniteOrSaturated(total);
 }
 
+// The frame number written after the point of a seconds text, as written: 13.119 is frame 119.
+// False for a number with an exponent, whose digits after the point are no frame number.
+bool TryReadWrittenFrameNumber(std::string_view written, double& frames) {
+  double seconds = 0.0;
+  const std::string_view number = written.substr(0, ReadDecimalPrefix(written, seconds));
+  if (number.find_first_of("eE") != std::string_view::npos) return false;
+  frames = 0.0;
+  const std::size_t point = number.find('.');
+  if (point == std::string_view::npos) return true;
+  for (std::size_t i = point + 1; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+    frames = std::min(frames * 10.0 + (number[i] - '0'), kMaxFrameRate);
+  }
+  return true;
+}
+
 // Decimals of typed seconds count frames when there is a rate: 30.12 at 25 fps is 30 s and 12
-// frames; more frames than the rate holds clamp to the last frame.
-double SecondsWithFrameDecimals(double s, double fps) {
+// frames; more frames than the rate holds clamp to the last frame. Above 100 frames a second the
+// shown frame number takes three digits or more (13.119 at 120 fps), so it is read as written.
+double SecondsWithFrameDecimals(double s, std::string_view written, double fps) {
   const double rate = UsableFrameRate(fps);
   if (rate <= 0.0) return s;
   const double whole = std::trunc(s);
-  const double frames = std::clamp(std::round((s - whole) * 100.0), 0.0,
-                                   static_cast<double>(WholeFrameRate(rate) - 1));
+  const int n = WholeFrameRate(rate);
+  double frames = 0.0;
+  if (n <= 100 || s < 0.0 || !TryReadWrittenFrameNumber(written, frames)) {
+    frames = std::round((s - whole) * 100.0);
+  }
+  frames = std::clamp(frames, 0.0, static_cast<double>(n - 1));
   return whole + frames / rate;
 }
 
@@ -224,10 +244,12 @@ double ParseEditableTimeValue(const char* text, double fps) {
   const auto colons = std::count(all.begin(), all.end(), ':');
   if (colons > 0) {
     double pieces[4] = {0.0, 0.0, 0.0, 0.0};
+    std::string_view written[4];
     int read = 0;
     std::size_t at = 0;
     while (read < 4) {
-      ReadDecimalPrefix(all.substr(at), pieces[read]);
+      written[read] = all.substr(at);
+      ReadDecimalPrefix(written[read], pieces[read]);
       ++read;
       const std::size_t colon = all.find(':', at);
       if (colon == std::string_view::npos || colon + 1 >= all.size()) break;
@@ -238,11 +260,12 @@ double ParseEditableTimeValue(const char* text, double fps) {
                                pieces[3] / WholeFrameRate(fps));
     }
     if (colons == 1) {
-      return FiniteOrSaturated(pieces[0] * 60.0 + SecondsWithFrameDecimals(pieces[1], fps));
+      return FiniteOrSaturated(pieces[0] * 60.0 +
+                               SecondsWithFrameDecimals(pieces[1], written[1], fps));
     }
     if (colons == 2) {
       return FiniteOrSaturated(pieces[0] * 3600.0 + pieces[1] * 60.0 +
-                               SecondsWithFrameDecimals(pieces[2], fps));
+                               SecondsWithFrameDecimals(pieces[2], written[2], fps));
     }
   }
   return ParseUnitText(all, fps);

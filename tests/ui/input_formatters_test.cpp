@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <span>
 #include <string>
 
 #include "support/comma_locale.h"
@@ -25,6 +26,13 @@ const DurationCase kDurationCases[] = {
     {12, "12s"},    {5.0002, "5.0s"},   {1.25, "1.25s"},        {60, "1m 0s"},
     {90, "1m 30s"}, {3600, "1h 0m 0s"}, {3725.5, "1h 2m 5.5s"}, {7200, "2h 0m 0s"},
     {kNaN, "0s"},   {kInf, "0s"},       {-kInf, "0s"},          {1e300, "277777777h 46m 40s"},
+};
+
+// Seconds that would show as 60 belong to the next minute (a REAPER region a few samples short).
+const DurationCase kMinuteCarryCases[] = {
+    {59.9996, "1m 0s"},      {119.9996, "2m 0s"},      {119.99999999999999, "2m 0s"},
+    {3599.9996, "1h 0m 0s"}, {7199.99995, "2h 0m 0s"}, {-119.99997732426304, "-2m 0s"},
+    {59.9994, "59.999s"},    {119.9994, "1m 59.999s"},
 };
 
 struct CommitCase {
@@ -69,8 +77,11 @@ const TimecodeCommitCase kTimecodeCommitCases[] = {
 };
 
 void ExpectFormatterCases() {
-  for (const DurationCase& c : kDurationCases) {
-    EXPECT_EQ(DurationInputFormatter::FormatCanonical(c.seconds), c.text) << c.seconds;
+  using Cases = std::span<const DurationCase>;
+  for (const Cases cases : {Cases(kDurationCases), Cases(kMinuteCarryCases)}) {
+    for (const DurationCase& c : cases) {
+      EXPECT_EQ(DurationInputFormatter::FormatCanonical(c.seconds), c.text) << c.seconds;
+    }
   }
   for (const CommitCase& c : kDurationCommitCases) {
     EXPECT_EQ(DurationInputFormatter::NormalizeCommitText(c.text), c.normalized) << c.text;

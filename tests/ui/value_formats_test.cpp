@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "support/comma_locale.h"
 
@@ -99,6 +100,12 @@ const ParseCase kParseCases[] = {
     {"nan", 0, 0},
     {"0x10", 0, 10},
     {"1e3", 0, 1000},
+    // Above 100 frames a second the frame number is read as written.
+    {"00:00:13.119", 120, 13 + 119.0 / 120},
+    {"00:00:13.12", 120, 13 + 12.0 / 120},
+    {"1:13.05", 120, 73 + 5.0 / 120},
+    {"00:00:13.999", 120, 13 + 119.0 / 120},
+    {"00:00:13.1e1", 120, 131},
 };
 
 void ExpectFormatterCases() {
@@ -180,6 +187,22 @@ TEST(ValueFormatsTest, FadeAndDelayColumns) {
   EXPECT_EQ(FormatFadeColumn(2, 3.5), "2s/3.5s");
   EXPECT_EQ(FormatEventFadeOverrideColumn(1.5), "[1.5s]");
   EXPECT_EQ(ParseEditableTimeValue(nullptr, 25), 0.0);
+}
+
+// An editor opened on a time shows it as a timecode; committing that text must keep the time.
+TEST(ValueFormatsTest, ShownTimecodeReadsBackWithinAFrame) {
+  for (const double fps : {23.976, 25.0, 29.97, 60.0, 100.0, 119.88, 120.0, 240.0}) {
+    const double frame = 1.0 / WholeFrameRate(fps);
+    for (int i = 0; i < 5000; ++i) {
+      const double seconds = i * 0.00731;
+      const std::string shown = FormatTimecodeEditText(seconds, fps);
+      const double read = ParseEditableTimeValue(shown.c_str(), fps);
+      if (std::fabs(read - seconds) > frame * 1.01) {
+        ADD_FAILURE() << shown << " at " << fps << " reads " << read << ", not " << seconds;
+        break;
+      }
+    }
+  }
 }
 
 TEST(ValueFormatsTest, TypedTimesAreAlwaysFinite) {
