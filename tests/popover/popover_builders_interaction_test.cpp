@@ -15,9 +15,11 @@
 #include "popover/color_and_cue_number_popovers.h"
 #include "popover/cue_edit_popovers.h"
 #include "popover/cue_target_popovers.h"
+#include "popover/edit_setting_popovers.h"
 #include "popover/peer_sync_state_popover.h"
 #include "popover/popover_item_rules.h"
 #include "popover/table_cell_list_popover.h"
+#include "popover/time_keypad_popovers.h"
 #include "popover_manager_fixture.h"
 #include "support/comma_locale.h"
 
@@ -418,6 +420,105 @@ TEST_F(BuilderDriveTest, TrackCueNumberModeAndChipReadBack) {
   EXPECT_EQ(readBack,
             "track-new-cue-number.apply track-new-cue-number.auto "
             "track-new-cue-number.auto.preset.inc-0-01");
+  EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
+}
+
+// The leading caption header is never shown in a panel, so the lists start below it.
+TEST_F(BuilderDriveTest, EventTokenOtherRowOpensFoldedAndSharesTheOneSelection) {
+  OpenBuilt(BuildEventTokenPopoverRequest({.currentToken = "Go"}));
+  EXPECT_EQ(VisibleIds(), (Strings{"event-token.frequent", "event-token.all"}));
+  ASSERT_TRUE(Press("event-token.all"));
+  EXPECT_EQ(VisibleIds(),
+            (Strings{"event-token.frequent", "event-token.all", "event-token.all.tokens"}));
+  ASSERT_TRUE(Press("event-token.all.tokens", "event-token.all.tokens.chip.3"));
+  EXPECT_EQ(manager_.State().selectedChoices,
+            (std::unordered_map<std::string, std::string>{
+                {"event-token.tokens", "event-token.all.tokens.chip.3"}}));
+}
+
+// A keypad chip types its symbol at every press, also when it is already the selected chip.
+TEST_F(BuilderDriveTest, KeypadChipsReportTheirSymbolAtEveryPress) {
+  struct Keypad {
+    PopoverOpenRequest request;
+    std::string row;
+    std::string chip;
+    std::string symbol;
+  };
+  Keypad keypads[] = {
+      {BuildTimecodeInputSinglePopoverRequest({.popoverId = "tc"}), "timecode-single.symbols",
+       "timecode-single.symbols.chip.4", ":"},
+      {BuildFadeDelayInputPopoverRequest({.popoverId = "fd", .hasSourceChoice = true}),
+       "fade-delay.symbols", "fade-delay.symbols.chip.6", "/"},
+  };
+  for (Keypad& keypad : keypads) {
+    Strings typed;
+    keypad.request.onTokenChip = [&typed](const std::string& id, const std::string& token,
+                                          PopoverPrimitiveState&) {
+      typed.push_back(id + " " + token);
+      return false;
+    };
+    manager_.Close(PopoverDismissReason::kProgram);
+    closeReason.reset();
+    OpenBuilt(std::move(keypad.request));
+    ASSERT_TRUE(Press(keypad.row, keypad.chip));
+    ASSERT_TRUE(Press(keypad.row, keypad.chip));
+    const std::string once = keypad.chip + " " + keypad.symbol;
+    EXPECT_EQ(typed, (Strings{once, once})) << keypad.row;
+    EXPECT_FALSE(Closed()) << keypad.row;
+  }
+}
+
+TEST_F(BuilderDriveTest, TimecodeMultiFoldingTheRangeHidesOnlyTheStart) {
+  OpenBuilt(BuildTimecodeInputMultiPopoverRequest(
+      {.popoverId = "tc", .startText = "1:00", .stepText = "1s", .stepPresetLabel = "None"}));
+  EXPECT_EQ(manager_.Request().id, "tc.multi");
+  ASSERT_TRUE(Press("timecode-multi.range"));
+  EXPECT_EQ(VisibleIds(), (Strings{"timecode-multi.range", "timecode-multi.step",
+                                   "timecode-multi.preview", "timecode-multi.footer"}));
+  ASSERT_TRUE(Press("timecode-multi.footer", "cancel"));
+  EXPECT_EQ(closeReason, PopoverDismissReason::kOutsideOrCancel);
+}
+
+// A trigger outside the three modes starts with nothing chosen; each mode then shows its own
+// seconds field, and a text typed in one does not leak into the other.
+TEST_F(BuilderDriveTest, CueFollowShowsOnlyTheChosenModesSecondsFieldWithItsOwnText) {
+  OpenBuilt(BuildCueFollowPopoverRequest(
+      {.preferredSize = {280, 180}, .trigger = static_cast<CueTrigger>(3), .secondsText = "2"}));
+  EXPECT_EQ(VisibleIds(), (Strings{"cue-follow.none", "cue-follow.time", "cue-follow.follow",
+                                   "cue-follow.footer"}));
+  ASSERT_TRUE(Press("cue-follow.time"));
+  EXPECT_EQ(VisibleIds(), (Strings{"cue-follow.none", "cue-follow.time", "cue-follow.time.value",
+                                   "cue-follow.follow", "cue-follow.footer"}));
+  TypeInto("cue-follow.time.value", PartKind::kField, "cue-follow.time.value.field", "7.5");
+  manager_.CommitTextEdit();
+  ASSERT_TRUE(Press("cue-follow.follow"));
+  EXPECT_EQ(VisibleIds(), (Strings{"cue-follow.none", "cue-follow.time", "cue-follow.follow",
+                                   "cue-follow.follow.value", "cue-follow.footer"}));
+  EXPECT_EQ(manager_.State().textValues,
+            (std::unordered_map<std::string, std::string>{{"cue-follow.time.value.field", "7.5"}}));
+}
+
+// A mode past the static number counts as auto numbering; the static number comes back as
+// typed, whatever it holds, for the opener to check.
+TEST_F(BuilderDriveTest, TrackCueNumberUnknownModeStartsAsAutoAndTypedStaticTextReadsBack) {
+  std::string readBack;
+  PopoverOpenRequest request = BuildTrackAssignCuesPopoverRequest(
+      {.mode = static_cast<TrackCueAssignmentMode>(9), .staticCueNumberText = "12.5"});
+  request.onFooterButton = [&readBack](const std::string& id, PopoverPrimitiveState& s) {
+    readBack = id + " " + s.selectedOptions["track-new-cue-number.mode"] + " " +
+               s.textValues["track-new-cue-number.static.cue.field"];
+    return true;
+  };
+  OpenBuilt(std::move(request));
+  EXPECT_EQ(VisibleIds(), (Strings{"track-new-cue-number.none", "track-new-cue-number.auto",
+                                   "track-new-cue-number.auto.presets.primary",
+                                   "track-new-cue-number.auto.presets.secondary",
+                                   "track-new-cue-number.static", "track-new-cue-number.footer"}));
+  ASSERT_TRUE(Press("track-new-cue-number.static"));
+  TypeInto("track-new-cue-number.static.fields", PartKind::kField,
+           "track-new-cue-number.static.cue.field", "1,5x");
+  ASSERT_TRUE(Press("track-new-cue-number.footer", "track-new-cue-number.apply"));
+  EXPECT_EQ(readBack, "track-new-cue-number.apply track-new-cue-number.static 1,5x");
   EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
 }
 

@@ -8,6 +8,8 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "model/event_creation.h"
@@ -1069,6 +1071,177 @@ TEST(PopoverBuildersTest, AddEventsSeriesCountsTheCuesTheAddCreates) {
     }
   }
 }
+
+// Every text a popover shows, in item order: titles, labels, values, texts, placeholders and the
+// labels of chips, toggles, cells and buttons. Empty texts are left out.
+Strings ShownTexts(const PopoverOpenRequest& request) {
+  Strings texts;
+  const auto add = [&texts](const std::string& text) {
+    if (!text.empty()) texts.push_back(text);
+  };
+  const auto addAll = [&add](const auto& elements) {
+    for (const auto& element : elements) add(element.label);
+  };
+  for (const PopoverPrimitive& primitive : request.primitives) {
+    std::visit(
+        [&](const auto& item) {
+          if constexpr (requires { item.title; }) add(item.title);
+          if constexpr (requires { item.label; }) add(item.label);
+          if constexpr (requires { item.value; }) add(item.value);
+          if constexpr (requires { item.text; }) add(item.text);
+          if constexpr (requires { item.placeholder; }) add(item.placeholder);
+          if constexpr (requires { item.chips; }) addAll(item.chips);
+          if constexpr (requires { item.presets; }) addAll(item.presets);
+          if constexpr (requires { item.secondaryPresets; }) addAll(item.secondaryPresets);
+          if constexpr (requires { item.buttons; }) addAll(item.buttons);
+          if constexpr (requires { item.cells; }) addAll(item.cells);
+          if constexpr (requires { item.rows; }) addAll(item.rows);
+          if constexpr (requires { item.button; }) add(item.button.label);
+          if constexpr (requires { item.actionButton; }) {
+            if (item.hasActionButton) add(item.actionButton.label);
+          }
+          if constexpr (requires { item.checkbox; }) {
+            if (item.hasCheckbox) add(item.checkbox.label);
+          }
+        },
+        primitive.value);
+  }
+  return texts;
+}
+
+struct TextsCase {
+  const char* name;
+  std::function<PopoverOpenRequest()> build;
+  Strings texts;
+};
+
+void PrintTo(const TextsCase& c, std::ostream* os) { *os << c.name; }
+
+class PopoverShownTextsTest : public ::testing::TestWithParam<TextsCase> {};
+
+TEST_P(PopoverShownTextsTest, ShowsExactlyTheseTexts) {
+  EXPECT_EQ(ShownTexts(GetParam().build()), GetParam().texts);
+}
+
+std::vector<TextsCase> TextsCases() {
+  const Strings kSymbols = {"H", "M", "S", "F", ":", "."};
+  Strings tokens = {"Token", "Goto", "Go", "Off", "Top", "other tokens"};
+  for (std::string_view token : kEventTokens) {
+    if (token != "Goto" && token != "Go" && token != "Off" && token != "Top") {
+      tokens.emplace_back(token);
+    }
+  }
+  return {
+      {"TableCellList",
+       [] {
+         TableCellListPopoverContext c;
+         c.items = {{.id = "a", .label = "Main", .detail = "Seq 1"}};
+         return BuildTableCellListPopoverRequest(std::move(c));
+       },
+       {"Main"}},
+      {"EventToken", [] { return BuildEventTokenPopoverRequest({}); }, tokens},
+      {"CopyMode",
+       [] { return BuildCopyModePopoverRequest({}); },
+       {"Copy Relative to First Event", "Copy Relative to Cursor"}},
+      {"MoveNudgeStep",
+       [] { return BuildMoveNudgeStepPopoverRequest({.stepText = "1f"}); },
+       {"Step", "Step", "1f", ".1s", ".5s", "1s"}},
+      {"LockDisable",
+       [] { return BuildLockDisablePopoverRequest({}); },
+       {"State", "Lock", "Disable"}},
+      {"TimecodeSingle",
+       [] { return BuildTimecodeInputSinglePopoverRequest({.formatText = "25 frames"}); },
+       [&] {
+         Strings texts = {"Timecode format: 25 frames"};
+         texts.insert(texts.end(), kSymbols.begin(), kSymbols.end());
+         return texts;
+       }()},
+      {"TimecodeMulti",
+       [] {
+         return BuildTimecodeInputMultiPopoverRequest(
+             {.formatText = "seconds", .previewText = "3 events"});
+       },
+       {"Timecode format: seconds", "Assign time range", "Start", "Step", "None", ".1s", ".5s",
+        "1s", "Spread", "3 events", "cancel", "Set"}},
+      {"FadeDelayWithSource",
+       [] {
+         return BuildFadeDelayInputPopoverRequest(
+             {.sectionTitle = "Duration", .hasSourceChoice = true});
+       },
+       {"Duration", "H", "M", "S", "F", ":", ".", "/", "Cue fade in/out", "Override fade"}},
+      {"EventTableColumns",
+       [] { return BuildEventTableColumnsPopoverRequest({}); },
+       {"Event Columns", "REGION", "Duration", "Cue Delay", "Cue Follow", "Cue CMD", "Cue Notes",
+        "Display absolute time"}},
+      {"DisplaySettings",
+       [] { return BuildDisplaySettingsPopoverRequest({}); },
+       {"Native Projection", "Text fields", "Token", "Cue #", "Cue", "Track", "Seq", "TC",
+        "Lane layout", "Shared lane", "Active Timecode track lanes", "Events", "Active Timecode",
+        "All enabled Timecodes", "Marker Import", "Accept markers as Events"}},
+      {"Notes",
+       [] { return BuildNotesPopoverRequest({.placeholder = "Enter notes..."}); },
+       {"Notes", "Enter notes...", "cancel", "Apply"}},
+      {"CueFollow",
+       [] { return BuildCueFollowPopoverRequest({}); },
+       {"None", "Time (cue go + time)", "Seconds", "Follow (cue fade-in + time)", "Seconds",
+        "cancel", "Apply"}},
+      {"CueRenumber",
+       [] { return BuildCueRenumberPopoverRequest({.showStep = true}); },
+       {"Start #", "current", "next num", "+0.1", "+0.01", "+0.001", "Step", "0.1", "0.01", "0.001",
+        "0.5", "1", "10", "cancel", "Apply"}},
+      {"AboutWithUpdate",
+       [] {
+         AboutPopoverContext c;
+         c.updateAvailable = true;
+         return BuildAboutPopoverRequest(std::move(c));
+       },
+       {"Release r6e Beta",
+        "Updates",
+        "Check now",
+        "Check for updates automatically",
+        "Update status",
+        "Not checked",
+        "New release",
+        "Download update",
+        "Interface scale",
+        "50%",
+        "75%",
+        "100%",
+        "125%",
+        "150%",
+        "175%",
+        "200%",
+        "Server",
+        "Port",
+        "Apply",
+        "Run server",
+        "Status",
+        "Stopped",
+        "This machine",
+        "No IPv4 address",
+        "MA peer sync state",
+        "View peers"}},
+      {"PeerSyncStateEmpty",
+       [] { return BuildPeerSyncStatePopoverRequest({}); },
+       {"Stored peers", "None"}},
+      {"PeerSyncStateRow",
+       [] {
+         return BuildPeerSyncStatePopoverRequest({.rows = {{"console-7", 12}}});
+       },
+       {"console-...  #12", "Reset sync state"}},
+      {"ColorPicker",
+       [] { return BuildColorPickerPopoverRequest({.usedColors = {0x102030}}); },
+       {"cancel", "Custom..."}},
+      {"TrackAssignCues",
+       [] { return BuildTrackAssignCuesPopoverRequest({}); },
+       {"None", "Auto numbering", "Insert", "Repeat", "Next in Seq", "Next num", "+.1", "+.01",
+        "+.001", "Static number", "Cue #", "cancel", "Apply"}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingAndEditBuilders, PopoverShownTextsTest,
+                         ::testing::ValuesIn(TextsCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vlt3
