@@ -155,8 +155,21 @@ void VirtualTable::RestoreColumnWidths(TableView view, const std::vector<int>& w
   // DPI outside what any screen uses counts as none given.
   const bool sane =
       std::none_of(widths.begin(), widths.end(), [](int w) { return w > kMaxRestoredColumnWidth; });
-  if (sane) StoredFor(view) = widths;
-  if (dpi >= kMinRestoredDpi && dpi <= kMaxRestoredDpi) dpi_ = dpi;
+  const bool dpiGiven = dpi >= kMinRestoredDpi && dpi <= kMaxRestoredDpi;
+  std::vector<int>& stored = StoredFor(view);
+  if (sane) stored = widths;
+  if (!dpiGiven || dpi == dpi_) return;
+  // The table's DPI is the one every stored list is at: it may only follow the restored list
+  // while no list it did not replace (nor a running resize) holds widths at the old one.
+  bool othersHeld = !resizeStartWidths_.empty();
+  for (const std::vector<int>& list : storedWidths_) {
+    if ((!sane || &list != &stored) && !list.empty()) othersHeld = true;
+  }
+  if (!othersHeld) {
+    dpi_ = dpi;
+  } else if (sane) {
+    for (int& w : stored) w = RescaleColumnWidth(w, dpi, dpi_);
+  }
 }
 
 ui::EventSortMode VirtualTable::StoredEventSortMode(TableView view) const {

@@ -101,6 +101,35 @@ TEST_F(VirtualTableTest, CorruptRestoredStateIsIgnored) {
   EXPECT_EQ(table_.StoredColumnWidths(TableView::kEvents)[2], 2 * 80 + 1000 * 70);
 }
 
+TEST_F(VirtualTableTest, RestoringOneViewsWidthsLeavesTheOtherViewsAtTheirScale) {
+  // The user has resized a tracks column at 192 DPI.
+  table_.SetView(TableView::kTracks);
+  PaintAt(1404, 800, 192);
+  const RECT name = table_.Layouts()[3].rect;
+  table_.HandlePointerDown(POINT{name.right, 10}, show_, false, false, false);
+  ASSERT_TRUE(table_.HandlePointerUp(name.right + 60));
+  const std::vector<int> tracks = table_.StoredColumnWidths(TableView::kTracks);
+  ASSERT_EQ(tracks.size(), 9u);
+  // Events widths saved at 96 DPI come back at twice their size; the tracks widths stay.
+  table_.RestoreColumnWidths(TableView::kEvents, {26, 70, 100, 100, 64, 71, 106, 57}, 96);
+  PaintAt(1404, 800, 192);
+  EXPECT_EQ(table_.StoredColumnWidths(TableView::kTracks), tracks);
+  EXPECT_EQ(table_.StoredColumnWidths(TableView::kEvents),
+            (std::vector<int>{52, 140, 200, 200, 128, 142, 212, 114}));
+  // Both round-trip at the table's DPI.
+  VirtualTable restored;
+  restored.SyncFromProject(show_);
+  for (TableView view : {TableView::kEvents, TableView::kTracks}) {
+    restored.RestoreColumnWidths(view, table_.StoredColumnWidths(view), table_.Dpi());
+  }
+  restored.SetView(TableView::kTracks);
+  restored.SetBounds(RECT{0, 0, 1404, 800});
+  restored.Paint(backend_, colors_, 192);
+  for (TableView view : {TableView::kEvents, TableView::kTracks}) {
+    EXPECT_EQ(restored.StoredColumnWidths(view), table_.StoredColumnWidths(view));
+  }
+}
+
 TEST_F(VirtualTableTest, HeaderResizeStopsAtTheBoundsAndSortsOnClick) {
   PaintAt(702, 400);
   const RECT region = table_.Layouts()[1].rect;  // REGION, 87 px
