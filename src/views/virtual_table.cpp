@@ -280,6 +280,9 @@ void VirtualTable::RebuildColumnLayout(ui::IDrawingBackend& backend, int dpi) {
   layouts_.clear();
   currentWidths_.clear();
   totalColumnsWidth_ = 0;
+  // Without columns laid out nothing scrolls: a range left from an earlier layout would bring a
+  // scrollbar into a table too short for its body.
+  hScrollRange_ = 0;
   const std::vector<const ColumnDef*> defs = VisibleColumnDefsForCurrentView();
   if (ui::IsRectEmpty(bodyRect_) || defs.empty()) return;
   SyncColumnWidthDpi(dpi);

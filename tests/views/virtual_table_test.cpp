@@ -188,6 +188,24 @@ TEST_F(VirtualTableTest, ReaperTrackColumnFollowsTheProjectionMode) {
   EXPECT_EQ(unbound.VisibleColumnDefsForCurrentView().size(), 10u);  // Extend never shows
 }
 
+TEST_F(VirtualTableTest, ATableShorterThanItsHeaderHasNoScrollbars) {
+  // Narrower than the column minima: the columns scroll horizontally.
+  PaintAt(402, 400);
+  ASSERT_GT(table_.HScrollRangePx(), 0);
+  // Squeezed below its header there is no body, so nothing scrolls and no bar is drawn.
+  for (int height : {15, 22, 2}) {
+    SCOPED_TRACE(height);
+    PaintAt(402, height);
+    EXPECT_EQ(table_.HScrollRangePx(), 0);
+    EXPECT_TRUE(ui::IsRectEmpty(table_.HScrollRect()));
+    EXPECT_TRUE(ui::IsRectEmpty(table_.VScrollRect()));
+    EXPECT_FALSE(table_.ScrollHorizontallyByWheel(-120, 96));
+  }
+  // Given its height back, it scrolls again.
+  PaintAt(402, 400);
+  EXPECT_GT(table_.HScrollRangePx(), 0);
+}
+
 TEST_F(VirtualTableTest, WheelScrollingAndArithmeticRows) {
   // 60 events so the body overflows.
   for (int i = 0; i < 54; ++i) {
