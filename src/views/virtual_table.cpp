@@ -177,6 +177,8 @@ ui::EventSortMode VirtualTable::StoredEventSortMode(TableView view) const {
 }
 
 void VirtualTable::RestoreEventSortMode(TableView view, ui::EventSortMode mode) {
+  // Saved UI state: a mode the table does not know is corrupt, not a third order.
+  if (mode != ui::EventSortMode::kBuildOrder && mode != ui::EventSortMode::kTrackName) return;
   if (view != TableView::kEvents || mode == sortMode_) return;
   sortMode_ = mode;
   if (view_ == TableView::kEvents) {

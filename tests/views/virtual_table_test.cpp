@@ -158,6 +158,22 @@ TEST_F(VirtualTableTest, HeaderResizeStopsAtTheBoundsAndSortsOnClick) {
   EXPECT_FALSE(table_.ApplyHeaderSort(3));
 }
 
+TEST_F(VirtualTableTest, ARestoredSortModeTheTableDoesNotKnowIsIgnored) {
+  table_.RestoreEventSortMode(TableView::kEvents, ui::EventSortMode::kTrackName);
+  const std::vector<ui::EventTableRow> sorted = table_.RowCache().events;
+  for (int mode : {2, -1, 255}) {
+    SCOPED_TRACE(mode);
+    table_.RestoreEventSortMode(TableView::kEvents, static_cast<ui::EventSortMode>(mode));
+    EXPECT_EQ(table_.StoredEventSortMode(TableView::kEvents), ui::EventSortMode::kTrackName);
+    ASSERT_EQ(table_.RowCache().events.size(), sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      EXPECT_EQ(table_.RowCache().events[i].eventId, sorted[i].eventId);
+    }
+  }
+  // The track header keeps its sort indicator: a click on it changes nothing.
+  EXPECT_FALSE(table_.ApplyHeaderSort(1));
+}
+
 TEST_F(VirtualTableTest, HeaderTexts) {
   ui::ColumnDef const* time = ui::FindColumnDef(TableView::kEvents, 2);
   EXPECT_EQ(table_.HeaderDisplayText(*time), "Time (30fps)");
