@@ -155,8 +155,21 @@ void VirtualTable::RestoreColumnWidths(TableView view, const std::vector<int>& w
   // DPI outside what any screen uses counts as none given.
   const bool sane =
       std::none_of(widths.begin(), widths.end(), [](int w) { return w > kMaxRestoredColumnWidth; });
-  if (sane) StoredFor(view) = widths;
-  if (dpi >= kMinRestoredDpi && dpi <= kMaxRestoredDpi) dpi_ = dpi;
+  const bool dpiGiven = dpi >= kMinRestoredDpi && dpi <= kMaxRestoredDpi;
+  std::vector<int>& stored = StoredFor(view);
+  if (sane) stored = widths;
+  if (!dpiGiven || dpi == dpi_) return;
+  // The table's DPI is the one every stored list is at: it may only follow the restored list
+  // while no list it did not replace (nor a running resize) holds widths at the old one.
+  bool othersHeld = !resizeStartWidths_.empty();
+  for (const std::vector<int>& list : storedWidths_) {
+    if ((!sane || &list != &stored) && !list.empty()) othersHeld = true;
+  }
+  if (!othersHeld) {
+    dpi_ = dpi;
+  } else if (sane) {
+    for (int& w : stored) w = RescaleColumnWidth(w, dpi, dpi_);
+  }
 }
 
 ui::EventSortMode VirtualTable::StoredEventSortMode(TableView view) const {
@@ -164,6 +177,8 @@ ui::EventSortMode VirtualTable::StoredEventSortMode(TableView view) const {
 }
 
 void VirtualTable::RestoreEventSortMode(TableView view, ui::EventSortMode mode) {
+  // Saved UI state: a mode the table does not know is corrupt, not a third order.
+  if (mode != ui::EventSortMode::kBuildOrder && mode != ui::EventSortMode::kTrackName) return;
   if (view != TableView::kEvents || mode == sortMode_) return;
   sortMode_ = mode;
   if (view_ == TableView::kEvents) {
@@ -267,6 +282,9 @@ void VirtualTable::RebuildColumnLayout(ui::IDrawingBackend& backend, int dpi) {
   layouts_.clear();
   currentWidths_.clear();
   totalColumnsWidth_ = 0;
+  // Without columns laid out nothing scrolls: a range left from an earlier layout would bring a
+  // scrollbar into a table too short for its body.
+  hScrollRange_ = 0;
   const std::vector<const ColumnDef*> defs = VisibleColumnDefsForCurrentView();
   if (ui::IsRectEmpty(bodyRect_) || defs.empty()) return;
   SyncColumnWidthDpi(dpi);

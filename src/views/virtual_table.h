@@ -74,6 +74,7 @@ class VirtualTable {
 
   // Persistence.
   std::vector<int> StoredColumnWidths(ui::TableView view) const;
+  // Widths saved at `dpi` (0: at the table's DPI); the other views' widths keep their scale.
   void RestoreColumnWidths(ui::TableView view, const std::vector<int>& widths, int dpi);
   ui::EventSortMode StoredEventSortMode(ui::TableView view) const;
   void RestoreEventSortMode(ui::TableView view, ui::EventSortMode mode);

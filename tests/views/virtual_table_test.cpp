@@ -101,6 +101,35 @@ TEST_F(VirtualTableTest, CorruptRestoredStateIsIgnored) {
   EXPECT_EQ(table_.StoredColumnWidths(TableView::kEvents)[2], 2 * 80 + 1000 * 70);
 }
 
+TEST_F(VirtualTableTest, RestoringOneViewsWidthsLeavesTheOtherViewsAtTheirScale) {
+  // The user has resized a tracks column at 192 DPI.
+  table_.SetView(TableView::kTracks);
+  PaintAt(1404, 800, 192);
+  const RECT name = table_.Layouts()[3].rect;
+  table_.HandlePointerDown(POINT{name.right, 10}, show_, false, false, false);
+  ASSERT_TRUE(table_.HandlePointerUp(name.right + 60));
+  const std::vector<int> tracks = table_.StoredColumnWidths(TableView::kTracks);
+  ASSERT_EQ(tracks.size(), 9u);
+  // Events widths saved at 96 DPI come back at twice their size; the tracks widths stay.
+  table_.RestoreColumnWidths(TableView::kEvents, {26, 70, 100, 100, 64, 71, 106, 57}, 96);
+  PaintAt(1404, 800, 192);
+  EXPECT_EQ(table_.StoredColumnWidths(TableView::kTracks), tracks);
+  EXPECT_EQ(table_.StoredColumnWidths(TableView::kEvents),
+            (std::vector<int>{52, 140, 200, 200, 128, 142, 212, 114}));
+  // Both round-trip at the table's DPI.
+  VirtualTable restored;
+  restored.SyncFromProject(show_);
+  for (TableView view : {TableView::kEvents, TableView::kTracks}) {
+    restored.RestoreColumnWidths(view, table_.StoredColumnWidths(view), table_.Dpi());
+  }
+  restored.SetView(TableView::kTracks);
+  restored.SetBounds(RECT{0, 0, 1404, 800});
+  restored.Paint(backend_, colors_, 192);
+  for (TableView view : {TableView::kEvents, TableView::kTracks}) {
+    EXPECT_EQ(restored.StoredColumnWidths(view), table_.StoredColumnWidths(view));
+  }
+}
+
 TEST_F(VirtualTableTest, HeaderResizeStopsAtTheBoundsAndSortsOnClick) {
   PaintAt(702, 400);
   const RECT region = table_.Layouts()[1].rect;  // REGION, 87 px
@@ -127,6 +156,22 @@ TEST_F(VirtualTableTest, HeaderResizeStopsAtTheBoundsAndSortsOnClick) {
   table_.HandlePointerDown(POINT{(time.left + time.right) / 2, 10}, show_, false, false, false);
   EXPECT_EQ(table_.StoredEventSortMode(TableView::kEvents), ui::EventSortMode::kBuildOrder);
   EXPECT_FALSE(table_.ApplyHeaderSort(3));
+}
+
+TEST_F(VirtualTableTest, ARestoredSortModeTheTableDoesNotKnowIsIgnored) {
+  table_.RestoreEventSortMode(TableView::kEvents, ui::EventSortMode::kTrackName);
+  const std::vector<ui::EventTableRow> sorted = table_.RowCache().events;
+  for (int mode : {2, -1, 255}) {
+    SCOPED_TRACE(mode);
+    table_.RestoreEventSortMode(TableView::kEvents, static_cast<ui::EventSortMode>(mode));
+    EXPECT_EQ(table_.StoredEventSortMode(TableView::kEvents), ui::EventSortMode::kTrackName);
+    ASSERT_EQ(table_.RowCache().events.size(), sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      EXPECT_EQ(table_.RowCache().events[i].eventId, sorted[i].eventId);
+    }
+  }
+  // The track header keeps its sort indicator: a click on it changes nothing.
+  EXPECT_FALSE(table_.ApplyHeaderSort(1));
 }
 
 TEST_F(VirtualTableTest, HeaderTexts) {
@@ -157,6 +202,24 @@ TEST_F(VirtualTableTest, ReaperTrackColumnFollowsTheProjectionMode) {
   VirtualTable unbound;
   unbound.SetView(TableView::kTracks);
   EXPECT_EQ(unbound.VisibleColumnDefsForCurrentView().size(), 10u);  // Extend never shows
+}
+
+TEST_F(VirtualTableTest, ATableShorterThanItsHeaderHasNoScrollbars) {
+  // Narrower than the column minima: the columns scroll horizontally.
+  PaintAt(402, 400);
+  ASSERT_GT(table_.HScrollRangePx(), 0);
+  // Squeezed below its header there is no body, so nothing scrolls and no bar is drawn.
+  for (int height : {15, 22, 2}) {
+    SCOPED_TRACE(height);
+    PaintAt(402, height);
+    EXPECT_EQ(table_.HScrollRangePx(), 0);
+    EXPECT_TRUE(ui::IsRectEmpty(table_.HScrollRect()));
+    EXPECT_TRUE(ui::IsRectEmpty(table_.VScrollRect()));
+    EXPECT_FALSE(table_.ScrollHorizontallyByWheel(-120, 96));
+  }
+  // Given its height back, it scrolls again.
+  PaintAt(402, 400);
+  EXPECT_GT(table_.HScrollRangePx(), 0);
 }
 
 TEST_F(VirtualTableTest, WheelScrollingAndArithmeticRows) {
