@@ -143,15 +143,21 @@ ModelMutationResult SetTimecodeBoundsInternal(ShowProject& project, std::string_
     newEnd = std::max(content->second, endSeconds);
   }
   const double delta = timecode->offsetSeconds - newStart;
-  if (std::fabs(delta) > kModelEpsilon) {
-    ShiftTimecodeLocalContent(*timecode, delta);
-    result.changed = true;
+  bool storeStart = std::fabs(delta) > kModelEpsilon;
+  bool storeEnd = std::fabs(timecode->endSeconds - newEnd) > kModelEpsilon;
+  // A value kept within the tolerance may still fall on the wrong side of the other new one; the
+  // requested pair is then stored as it is, so the timecode always ends after its offset.
+  if (!((storeStart ? newStart : timecode->offsetSeconds) <
+        (storeEnd ? newEnd : timecode->endSeconds))) {
+    storeStart = true;
+    storeEnd = true;
   }
-  if (std::fabs(timecode->offsetSeconds - newStart) > kModelEpsilon) {
+  if (storeStart) {
+    ShiftTimecodeLocalContent(*timecode, delta);
     timecode->offsetSeconds = newStart;
     result.changed = true;
   }
-  if (std::fabs(timecode->endSeconds - newEnd) > kModelEpsilon) {
+  if (storeEnd) {
     timecode->endSeconds = newEnd;
     result.changed = true;
   }

@@ -333,6 +333,28 @@ TEST(PropertyEditsTest, BoundsSetters) {
   EXPECT_FALSE(empty.manualBounds);
 }
 
+// Bounds that lie within the tolerance of the stored ones on one side only: whichever value is
+// kept, the timecode must still end after its offset, or its saved show no longer loads.
+TEST(PropertyEditsTest, BoundsNearTheStoredOnesStillEndAfterTheOffset) {
+  struct Case {
+    double offset;
+    double end;
+    double requestedStart;
+    double requestedEnd;
+  };
+  const Case cases[] = {
+      {10, 100, 10 - 8e-10, 10 - 5e-10},   // start kept, end below it
+      {0, 100, 100 + 5e-10, 100 + 8e-10},  // end kept, start above it
+      {1e-9, 3600, 0, 1e-9},               // start kept, end equal to it
+  };
+  for (const Case& c : cases) {
+    ShowProject project = ShowProject::CreateEmpty();
+    Timecode& timecode = AddTimecode(project, "tc-1", c.offset, c.end);
+    EXPECT_TRUE(SetTimecodeBounds(project, "tc-1", c.requestedStart, c.requestedEnd, true).changed);
+    EXPECT_LT(timecode.offsetSeconds, timecode.endSeconds) << c.requestedStart;
+  }
+}
+
 TEST(PropertyEditsTest, MovingATimecodeMovesItsContentAndRefreshesNativeRegions) {
   ShowProject project = ShowProject::CreateEmpty();
   project.native_marker_regions.push_back(StoredRegion("mr-1", "{G1}", 100, 120));

@@ -16,14 +16,18 @@
 #include "model/cue_creation.h"
 #include "model/cue_edits.h"
 #include "model/cue_numbering.h"
+#include "model/event_batch_edits.h"
 #include "model/event_bindings.h"
+#include "model/event_creation.h"
 #include "model/event_edits.h"
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
+#include "model/product_id_source.h"
 #include "model/property_edits.h"
 #include "model/regions.h"
 #include "model/show_fixture.h"
 #include "model/structure_creation.h"
+#include "model/structure_duplication.h"
 #include "model/track_batch_edits.h"
 #include "model/track_order.h"
 #include "model/track_sequence_binding.h"
@@ -805,6 +809,139 @@ TEST(ProjectStateCodecTest, EditedShowsReloadAsTheyWereSaved) {
     RefreshEventNativeRegionMemberships(project);
 
     for (int step = 0; step < 30; ++step) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
+      std::string after;
+      ASSERT_NO_FATAL_FAILURE(ExpectEditReloadsAsSaved(project, pick(edits), after));
+      ASSERT_TRUE(CheckModelInvariants(project));
+    }
+  }
+}
+
+// The same for building and copying the structure: copies of timecodes, tracks and sequences,
+// shared sequences, locked and disabled records among them, and names and bounds at the edges.
+TEST(ProjectStateCodecTest, CreatedAndCopiedStructureReloadsAsSaved) {
+  using namespace test;
+  const double kInf = std::numeric_limits<double>::infinity();
+  const std::vector<double> times = {
+      0,           -0.0, 1e-9,  0.004, 12.3456,      3599.995,
+      1209600.004, 1e15, 1e300, kInf,  std::nan(""), std::numeric_limits<double>::max()};
+  const std::vector<std::string> texts = {"",
+                                          "Intro copy",
+                                          "Intro copy 99999",
+                                          " Pad ",
+                                          "Track 3",
+                                          "REAPER Timecode 1",
+                                          "Sequence",
+                                          "Kick Copy",
+                                          "x copy 007",
+                                          "a|b\\c",
+                                          "tab\there",
+                                          "line\nbreak",
+                                          "cr\rlf",
+                                          "\xff",
+                                          "\xc3\xa9 copy",
+                                          std::string(2000, 'y'),
+                                          std::string("n\0l", 3)};
+  const std::vector<std::string> tokens = {"Go", "Goto", "Off", "Flash On"};
+
+  for (int round = 0; round < 40; ++round) {
+    std::mt19937 random(round);
+    auto pick = [&random](const auto& values) { return values[random() % values.size()]; };
+    ShowProject project = ShowProject::CreateEmpty();
+    ModelMutationContext context(project, NumberedProductIds());
+    SelectionModel& selection = project.selection;
+    ASSERT_TRUE(EnsureDefaultProjectStructure(project, context));
+    // Ids of every record of a kind, plus one that names none.
+    auto ids = [&](auto&& each) {
+      std::vector<std::string> found = {"gone"};
+      for (const Timecode& timecode : project.timecodes) each(timecode, found);
+      return found;
+    };
+    auto timecodeId = [&] {
+      return pick(ids([](const Timecode& t, auto& out) { out.push_back(t.id); }));
+    };
+    auto trackId = [&] {
+      return pick(ids([](const Timecode& t, auto& out) {
+        for (const TimecodeTrack& track : t.tracks) out.push_back(track.id);
+      }));
+    };
+    auto eventId = [&] {
+      return pick(ids([](const Timecode& t, auto& out) {
+        for (const TimecodeTrack& track : t.tracks) {
+          for (const Event& event : track.events) out.push_back(event.id);
+        }
+      }));
+    };
+    auto sequenceId = [&] {
+      return project.sequences.empty() ? std::string("gone") : pick(project.sequences).id;
+    };
+    auto state = [&random] { return static_cast<EntityState>(random() % 3); };
+    auto created = [](const ModelCreateResult& result) {
+      return result.created ? std::string() : result.message;
+    };
+    auto copied = [](const auto& result) { return result.changed ? std::string() : result.status; };
+    auto single = [](const ModelMutationResult& result) { return result.error; };
+    const std::vector<ShowEdit> edits = {
+        [&](ShowProject& p) { return created(AddTimecodeToProject(p, context, selection)); },
+        [&](ShowProject& p) {
+          return created(AddTrackToTimecode(p, context, selection, timecodeId()));
+        },
+        [&](ShowProject& p) { return created(AddSequenceToProject(p, context, selection)); },
+        [&](ShowProject& p) {
+          return created(
+              AddRegionToTimecode(p, selection, timecodeId(), pick(times), pick(times), 0));
+        },
+        [&](ShowProject& p) {
+          const std::optional<double> number =
+              random() % 2 ? std::optional<double>(1 + random() % 3) : std::nullopt;
+          return AddEventWithCue(p, context, trackId(), 1 + random() % 50, pick(tokens), number)
+                     ? std::string()
+                     : std::string("no event");
+        },
+        [&](ShowProject& p) {
+          selection.SetSelection(SelectionEntityKind::kTimecode, {timecodeId(), timecodeId()}, "",
+                                 "");
+          return copied(DuplicateSelectedTimecodes(p, context, selection));
+        },
+        [&](ShowProject& p) {
+          selection.SetSelection(SelectionEntityKind::kSequence, {sequenceId(), sequenceId()}, "",
+                                 "");
+          return copied(DuplicateSelectedSequences(p, context, selection));
+        },
+        [&](ShowProject& p) {
+          return copied(DuplicateSelectedTracks(p, context, selection, {trackId(), trackId()}));
+        },
+        [&](ShowProject& p) {
+          return single(SetTimecodeName(p, context, timecodeId(), pick(texts)));
+        },
+        [&](ShowProject& p) { return single(SetTrackName(p, context, trackId(), pick(texts))); },
+        [&](ShowProject& p) {
+          return single(SetSequenceName(p, context, sequenceId(), pick(texts)));
+        },
+        [&](ShowProject& p) { return single(SetTrackNotes(p, trackId(), pick(texts))); },
+        [&](ShowProject& p) { return single(SetTrackReaperTrackGuid(p, trackId(), pick(texts))); },
+        [&](ShowProject& p) { return single(SetTimecodeState(p, timecodeId(), state())); },
+        [&](ShowProject& p) { return single(SetTrackState(p, trackId(), state())); },
+        [&](ShowProject& p) { return single(SetEventState(p, eventId(), state())); },
+        [&](ShowProject& p) {
+          return single(SetTimecodeBounds(p, timecodeId(), pick(times), pick(times), true));
+        },
+        [&](ShowProject& p) {
+          return single(
+              SetTimecodeOffsetPreserveLocalContent(p, context, timecodeId(), pick(times)));
+        },
+        [&](ShowProject& p) { return single(SetTimecodeFrameRate(p, timecodeId(), pick(times))); },
+        [&](ShowProject& p) {
+          return single(CreateTimecodeWithId(p, context, "ext-tc-" + std::to_string(random() % 3),
+                                             pick(texts), pick(times)));
+        },
+        [&](ShowProject& p) {
+          return single(CreateTrackWithId(p, context, timecodeId(),
+                                          "ext-track-" + std::to_string(random() % 3), pick(texts),
+                                          sequenceId()));
+        },
+    };
+    for (int step = 0; step < 40; ++step) {
       SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
       std::string after;
       ASSERT_NO_FATAL_FAILURE(ExpectEditReloadsAsSaved(project, pick(edits), after));
