@@ -375,10 +375,14 @@ void ViewContainer::AbortActiveEdit() {
 }
 
 void ViewContainer::DiscardActiveEdit(bool cellStillListed) {
+  DiscardActiveEditSaying(cellStillListed ? kEditDiscardedLockedText : kEditDiscardedHiddenText);
+}
+
+void ViewContainer::DiscardActiveEditSaying(const char* typedNotice) {
   if (!HasActiveEdit()) return;
   const bool typed = IsShowingEditor() && editorHost_.CurrentText() != session_.startText;
   AbortActiveEdit();
-  if (typed) ShowStatus(cellStillListed ? kEditDiscardedLockedText : kEditDiscardedHiddenText);
+  if (typed) ShowStatus(typedNotice);
 }
 
 bool ViewContainer::CloseActiveEditForFocusLoss() {
@@ -449,6 +453,18 @@ void ViewContainer::ReconcileActiveEditAfterTableRefresh(int dpi) {
   VirtualTable::CellHitResult hit;
   if (!FindSessionCell(false, hit)) {
     DiscardActiveEdit(hit.row >= 0 && !hit.editable);
+    return;
+  }
+  // Typed frames count at the rate the editor showed; under another rate the model would read
+  // them as another time.
+  EditStart now;
+  if (!PrepareEditStart(*project_, session_.view, session_.entityId, session_.column,
+                        table_.EventColumnVisibility().absoluteTime, now)) {
+    DiscardActiveEdit(true);
+    return;
+  }
+  if (now.frameRate != session_.frameRate) {
+    DiscardActiveEditSaying(kEditDiscardedFrameRateText);
     return;
   }
   session_.row = hit.row;

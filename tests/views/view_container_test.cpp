@@ -723,6 +723,58 @@ TEST_F(ViewContainerTest, CellLeavingTheScreenEndsTheEditAtTheNextPaint) {
   }
 }
 
+// Frames typed under "f/25" are 25ths of a second; when the timecode's rate changes under the
+// open editor (a peer, an undo), committing them would read them at the new rate and put the value
+// elsewhere than the user typed.
+TEST_F(ViewContainerTest, FrameRateChangedUnderATimeEditEndsIt) {
+  struct Case {
+    const char* name;
+    TableView view;
+    const char* id;
+    int column;
+    const char* typed;   // empty: nothing typed
+    bool ends;           // the session ends at the refresh
+    const char* status;  // null: none
+  };
+  const Case cases[] = {
+      {"event time, typed", TableView::kEvents, "e1", 2, "312", true, kEditDiscardedFrameRateText},
+      {"event time, untouched", TableView::kEvents, "e1", 2, "", true, nullptr},
+      {"timecode start, typed", TableView::kTimecodes, "tc1", 0, "1", true,
+       kEditDiscardedFrameRateText},
+      {"event cue name, typed", TableView::kEvents, "e1", 10, "Wash", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    container_.SetViews({c.view}, c.view);
+    container_.SyncFromProject(show_);
+    Repaint();
+    main_.ClearLogs();
+    ClickAffordance(c.column, c.id);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    ASSERT_TRUE(Windows().Type(c.typed).ok);
+    const std::string before = ProjectStateCodec::Serialize(show_);
+    show_.timecodes[0].frameRate = 30.0;
+    const std::string changed = ProjectStateCodec::Serialize(show_);
+    container_.SyncFromProject(show_);
+    EXPECT_EQ(container_.HasActiveEdit(), !c.ends);
+    EXPECT_EQ(main_.StatusMessages(), c.status != nullptr ? std::vector<std::string>{c.status}
+                                                          : std::vector<std::string>{});
+    if (c.ends) {
+      EXPECT_FALSE(EditorShown());
+      EXPECT_EQ(main_.EditClosedCount(), 1);
+      ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+      EXPECT_EQ(ProjectStateCodec::Serialize(show_), changed);
+      EXPECT_TRUE(main_.CommittedLabels().empty());
+    } else {
+      ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+      EXPECT_EQ(FindCue(show_, "c1")->name, "Wash");
+    }
+    EXPECT_NE(before, changed);
+  }
+}
+
 TEST_F(ViewContainerTest, KeypadKeysPopoverIdFadeSourceAndSnapshot) {
   ui::EventTableColumnVisibility visibility;
   visibility.duration = true;
