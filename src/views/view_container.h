@@ -60,6 +60,9 @@ class ViewContainer {
     bool durationEdit = false;
     bool commitOnFocusLoss = true;
     bool fadeTargetsEvent = false;
+    // Whether the events table showed absolute times when the editor opened: the typed time is
+    // read the way its start text was written, whatever the table shows by the commit.
+    bool absoluteTimes = false;
     AnchorResolver anchorResolver;
     // What the editor opened with, to tell whether the user changed anything.
     std::string startText;

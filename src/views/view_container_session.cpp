@@ -281,10 +281,8 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
   const ui::ColumnDef* def = ui::FindColumnDef(view, column);
   if (def == nullptr || !IsInlineEditorKind(def->edit.editorKind)) return false;
   EditStart start;
-  if (!PrepareEditStart(*project_, view, entityId, column,
-                        table_.EventColumnVisibility().absoluteTime, start)) {
-    return false;
-  }
+  const bool absoluteTimes = table_.EventColumnVisibility().absoluteTime;
+  if (!PrepareEditStart(*project_, view, entityId, column, absoluteTimes, start)) return false;
   // The id is copied first: it may belong to the session that the abort below resets.
   const std::string id = entityId;
   AbortActiveEdit();
@@ -299,6 +297,7 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
   session_.durationEdit = kind == 4;
   session_.commitOnFocusLoss = kind == 2;
   session_.fadeTargetsEvent = start.fadeTargetsEvent;
+  session_.absoluteTimes = absoluteTimes;
   session_.anchorResolver = std::move(anchorResolver);
   if (session_.timecodeEdit) {
     start.text = ui::TimecodeInputFormatter::NormalizeCommitText(start.text, start.frameRate);
@@ -459,7 +458,7 @@ void ViewContainer::ReconcileActiveEditAfterTableRefresh(int dpi) {
   // them as another time.
   EditStart now;
   if (!PrepareEditStart(*project_, session_.view, session_.entityId, session_.column,
-                        table_.EventColumnVisibility().absoluteTime, now)) {
+                        session_.absoluteTimes, now)) {
     DiscardActiveEdit(true);
     return;
   }

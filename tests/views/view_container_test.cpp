@@ -775,6 +775,42 @@ TEST_F(ViewContainerTest, FrameRateChangedUnderATimeEditEndsIt) {
   }
 }
 
+// The table may switch between times relative to the timecode and absolute project times while
+// an event's Time editor is open (an action run from a control surface leaves the focus where it
+// is); the typed time is read as the editor showed it, not as the table shows times by the commit.
+TEST_F(ViewContainerTest, TimeTypedBeforeTheTableSwitchesItsTimeBaseKeepsItsMeaning) {
+  struct Case {
+    const char* name;
+    bool absoluteAtStart;
+    const char* startText;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"relative, then absolute", false, "00:00:01.00", "312"},
+      {"absolute, then relative", true, "00:00:11.00", "1312"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    ui::EventTableColumnVisibility visibility = container_.Table().EventColumnVisibility();
+    visibility.absoluteTime = c.absoluteAtStart;
+    container_.Table().SetEventColumnVisibility(visibility);
+    container_.SyncFromProject(show_);
+    Repaint();
+    ClickAffordance(2, "e1");
+    ASSERT_EQ(EditorText(), c.startText);
+    ASSERT_TRUE(Windows().Type(c.typed).ok);
+    visibility.absoluteTime = !c.absoluteAtStart;
+    container_.Table().SetEventColumnVisibility(visibility);
+    container_.SyncFromProject(show_);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    EXPECT_FALSE(container_.HasActiveEdit());
+    EXPECT_DOUBLE_EQ(EventById("e1").positionSeconds, 3.48);
+  }
+}
+
 TEST_F(ViewContainerTest, KeypadKeysPopoverIdFadeSourceAndSnapshot) {
   ui::EventTableColumnVisibility visibility;
   visibility.duration = true;
