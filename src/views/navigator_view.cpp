@@ -55,6 +55,15 @@ SeamKind LowerOffer(const NavigatorRow& row) {
 
 void FillRect0(std::vector<RECT>& v, std::size_t n) { v.assign(n, RECT{0, 0, 0, 0}); }
 
+// The rows' viewport in a pane: less the footer, and less the scrollbar when they overflow.
+RECT ViewportFor(RECT pane, int content, int dpi) {
+  if (ui::IsRectEmpty(pane)) return RECT{0, 0, 0, 0};
+  RECT view = pane;
+  if (pane.bottom - pane.top > S(22, dpi) + S(26, dpi)) view.bottom = pane.bottom - S(22, dpi);
+  if (content > view.bottom - view.top) view.right = std::max(view.left, view.right - S(8, dpi));
+  return view;
+}
+
 }  // namespace
 
 void NavigatorView::ResetRects() {
@@ -162,19 +171,22 @@ int NavigatorView::MeasureContent(int dpi) const {
   return total;
 }
 
+// From the pane of the last paint rather than its viewport, which new rows clear: the main window
+// replaces the rows on every model change, and a wheel or thumb drag before the next paint must
+// still scroll.
 int NavigatorView::CurrentOverflow(int dpi) const {
-  if (ui::IsRectEmpty(viewport_)) return 0;
-  return ui::OwnerDrawScrollbarOverflow(viewport_, ui::OwnerDrawScrollbarOrientation::kVertical,
-                                        MeasureContent(dpi));
+  const int content = MeasureContent(dpi);
+  const RECT view = ViewportFor(paneRect_, content, dpi);
+  if (ui::IsRectEmpty(view)) return 0;
+  return ui::OwnerDrawScrollbarOverflow(view, ui::OwnerDrawScrollbarOrientation::kVertical,
+                                        content);
 }
 
 RECT NavigatorView::CurrentCollapseButtonRect(RECT pane, int dpi) const {
   const RECT none{0, 0, 0, 0};
   if (ui::IsRectEmpty(pane) || rows_.empty() || rows_[0].kind != 0) return none;
-  RECT view = pane;
-  if (pane.bottom - pane.top > S(22, dpi) + S(26, dpi)) view.bottom = pane.bottom - S(22, dpi);
   const int content = MeasureContent(dpi);
-  if (content > view.bottom - view.top) view.right = std::max(view.left, view.right - S(8, dpi));
+  const RECT view = ViewportFor(pane, content, dpi);
   if (ui::IsRectEmpty(view)) return none;
   const int overflow =
       ui::OwnerDrawScrollbarOverflow(view, ui::OwnerDrawScrollbarOrientation::kVertical, content);

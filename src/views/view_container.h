@@ -27,6 +27,7 @@ inline constexpr char kNotATimecodeText[] = "Not a timecode; the cell kept its v
 inline constexpr char kEditDiscardedHiddenText[] = "Edit discarded: the cell is no longer shown";
 inline constexpr char kEditDiscardedLockedText[] =
     "Edit discarded: the cell can no longer be edited";
+inline constexpr char kEditDiscardedFrameRateText[] = "Edit discarded: the frame rate changed";
 
 // The marker/region rows of a timecode's own regions are keyed by their region id; every other
 // row of that view is a native REAPER marker or region.
@@ -59,6 +60,9 @@ class ViewContainer {
     bool durationEdit = false;
     bool commitOnFocusLoss = true;
     bool fadeTargetsEvent = false;
+    // Whether the events table showed absolute times when the editor opened: the typed time is
+    // read the way its start text was written, whatever the table shows by the commit.
+    bool absoluteTimes = false;
     AnchorResolver anchorResolver;
     // What the editor opened with, to tell whether the user changed anything.
     std::string startText;
@@ -165,6 +169,7 @@ class ViewContainer {
   void ShowStatus(const char* text) const;
   // Aborts a session whose cell went away, saying so when typed text is dropped.
   void DiscardActiveEdit(bool cellStillListed);
+  void DiscardActiveEditSaying(const char* typedNotice);
   RECT ComputeEditorRect(const RECT& cell, bool anchored, int* textInset) const;
   bool FindSessionCell(bool requireVisible, VirtualTable::CellHitResult& hit) const;
   bool HandleActiveKeypadButton(const std::string& key, int editorKind);

@@ -87,7 +87,7 @@ void ViewContainer::CommitActiveEdit() {
   if (session.view == ui::TableView::kTracks) selectedTracks = SelectedTrackIdsInVisualOrder();
   ui::CellEditCommitInputs inputs;
   inputs.gateContext = gate.Context();
-  inputs.absoluteTimes = table_.EventColumnVisibility().absoluteTime;
+  inputs.absoluteTimes = session.absoluteTimes;
   inputs.selectedTrackIdsInVisualOrder = &selectedTracks;
   inputs.nativeApplier = applyNativeMarkerRegionCell_ ? &applyNativeMarkerRegionCell_ : nullptr;
   const ui::CellEditCommitOutcome outcome =

@@ -281,10 +281,8 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
   const ui::ColumnDef* def = ui::FindColumnDef(view, column);
   if (def == nullptr || !IsInlineEditorKind(def->edit.editorKind)) return false;
   EditStart start;
-  if (!PrepareEditStart(*project_, view, entityId, column,
-                        table_.EventColumnVisibility().absoluteTime, start)) {
-    return false;
-  }
+  const bool absoluteTimes = table_.EventColumnVisibility().absoluteTime;
+  if (!PrepareEditStart(*project_, view, entityId, column, absoluteTimes, start)) return false;
   // The id is copied first: it may belong to the session that the abort below resets.
   const std::string id = entityId;
   AbortActiveEdit();
@@ -299,6 +297,7 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
   session_.durationEdit = kind == 4;
   session_.commitOnFocusLoss = kind == 2;
   session_.fadeTargetsEvent = start.fadeTargetsEvent;
+  session_.absoluteTimes = absoluteTimes;
   session_.anchorResolver = std::move(anchorResolver);
   if (session_.timecodeEdit) {
     start.text = ui::TimecodeInputFormatter::NormalizeCommitText(start.text, start.frameRate);
@@ -375,10 +374,14 @@ void ViewContainer::AbortActiveEdit() {
 }
 
 void ViewContainer::DiscardActiveEdit(bool cellStillListed) {
+  DiscardActiveEditSaying(cellStillListed ? kEditDiscardedLockedText : kEditDiscardedHiddenText);
+}
+
+void ViewContainer::DiscardActiveEditSaying(const char* typedNotice) {
   if (!HasActiveEdit()) return;
   const bool typed = IsShowingEditor() && editorHost_.CurrentText() != session_.startText;
   AbortActiveEdit();
-  if (typed) ShowStatus(cellStillListed ? kEditDiscardedLockedText : kEditDiscardedHiddenText);
+  if (typed) ShowStatus(typedNotice);
 }
 
 bool ViewContainer::CloseActiveEditForFocusLoss() {
@@ -449,6 +452,18 @@ void ViewContainer::ReconcileActiveEditAfterTableRefresh(int dpi) {
   VirtualTable::CellHitResult hit;
   if (!FindSessionCell(false, hit)) {
     DiscardActiveEdit(hit.row >= 0 && !hit.editable);
+    return;
+  }
+  // Typed frames count at the rate the editor showed; under another rate the model would read
+  // them as another time.
+  EditStart now;
+  if (!PrepareEditStart(*project_, session_.view, session_.entityId, session_.column,
+                        session_.absoluteTimes, now)) {
+    DiscardActiveEdit(true);
+    return;
+  }
+  if (now.frameRate != session_.frameRate) {
+    DiscardActiveEditSaying(kEditDiscardedFrameRateText);
     return;
   }
   session_.row = hit.row;

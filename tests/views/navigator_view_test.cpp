@@ -213,5 +213,38 @@ TEST(NavigatorViewTest, SmallPaneHasNoFooterAndNarrowPaneDropsTheSecondPill) {
   EXPECT_EQ(view.HitTestRow(POINT{10, 10}), -1);
 }
 
+// The main window replaces the rows on every model change (a delete, a duplicate, the cursor
+// moving in the header) and paints later; a wheel notch or a thumb drag that comes in between
+// scrolls from where the pane stood, not back to the top.
+TEST(NavigatorViewTest, RowsReplacedBeforeThePaintKeepTheScrolling) {
+  testing::FixedMetricsDrawingBackend backend;
+  const ui::ThemeColors colors{};
+  const RECT pane{0, 0, 260, 240};
+  NavigatorView view;
+  view.SetRows(PaneRows(12));
+  view.Paint(backend, pane, colors, 96);
+  ASSERT_FALSE(ui::IsRectEmpty(view.ScrollTrackRect()));
+  ASSERT_TRUE(view.SetScrollFraction(0.5));
+  view.Paint(backend, pane, colors, 96);
+  int track = view.RowCount() - 1;
+  while (ui::IsRectEmpty(view.RowRect(track))) --track;
+  const int before = view.RowRect(track).top;
+
+  view.SetRows(PaneRows(11));
+  ASSERT_TRUE(view.ScrollByWheel(-120, 96));
+  EXPECT_GT(view.ScrollFraction(), 0.5);
+  view.Paint(backend, pane, colors, 96);
+  EXPECT_LT(view.RowRect(track).top, before);
+
+  view.SetRows(PaneRows(11));
+  ASSERT_TRUE(view.SetScrollFraction(0.25));
+  EXPECT_DOUBLE_EQ(view.ScrollFraction(), 0.25);
+
+  // Rows that now fit leave nothing to scroll.
+  view.SetRows({PaneRows(0).front()});
+  view.ScrollByWheel(-120, 96);
+  EXPECT_DOUBLE_EQ(view.ScrollFraction(), 0.0);
+}
+
 }  // namespace
 }  // namespace vlt3

@@ -723,6 +723,94 @@ TEST_F(ViewContainerTest, CellLeavingTheScreenEndsTheEditAtTheNextPaint) {
   }
 }
 
+// Frames typed under "f/25" are 25ths of a second; when the timecode's rate changes under the
+// open editor (a peer, an undo), committing them would read them at the new rate and put the value
+// elsewhere than the user typed.
+TEST_F(ViewContainerTest, FrameRateChangedUnderATimeEditEndsIt) {
+  struct Case {
+    const char* name;
+    TableView view;
+    const char* id;
+    int column;
+    const char* typed;   // empty: nothing typed
+    bool ends;           // the session ends at the refresh
+    const char* status;  // null: none
+  };
+  const Case cases[] = {
+      {"event time, typed", TableView::kEvents, "e1", 2, "312", true, kEditDiscardedFrameRateText},
+      {"event time, untouched", TableView::kEvents, "e1", 2, "", true, nullptr},
+      {"timecode start, typed", TableView::kTimecodes, "tc1", 0, "1", true,
+       kEditDiscardedFrameRateText},
+      {"event cue name, typed", TableView::kEvents, "e1", 10, "Wash", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    container_.SetViews({c.view}, c.view);
+    container_.SyncFromProject(show_);
+    Repaint();
+    main_.ClearLogs();
+    ClickAffordance(c.column, c.id);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    ASSERT_TRUE(Windows().Type(c.typed).ok);
+    const std::string before = ProjectStateCodec::Serialize(show_);
+    show_.timecodes[0].frameRate = 30.0;
+    const std::string changed = ProjectStateCodec::Serialize(show_);
+    container_.SyncFromProject(show_);
+    EXPECT_EQ(container_.HasActiveEdit(), !c.ends);
+    EXPECT_EQ(main_.StatusMessages(), c.status != nullptr ? std::vector<std::string>{c.status}
+                                                          : std::vector<std::string>{});
+    if (c.ends) {
+      EXPECT_FALSE(EditorShown());
+      EXPECT_EQ(main_.EditClosedCount(), 1);
+      ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+      EXPECT_EQ(ProjectStateCodec::Serialize(show_), changed);
+      EXPECT_TRUE(main_.CommittedLabels().empty());
+    } else {
+      ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+      EXPECT_EQ(FindCue(show_, "c1")->name, "Wash");
+    }
+    EXPECT_NE(before, changed);
+  }
+}
+
+// The table may switch between times relative to the timecode and absolute project times while
+// an event's Time editor is open (an action run from a control surface leaves the focus where it
+// is); the typed time is read as the editor showed it, not as the table shows times by the commit.
+TEST_F(ViewContainerTest, TimeTypedBeforeTheTableSwitchesItsTimeBaseKeepsItsMeaning) {
+  struct Case {
+    const char* name;
+    bool absoluteAtStart;
+    const char* startText;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"relative, then absolute", false, "00:00:01.00", "312"},
+      {"absolute, then relative", true, "00:00:11.00", "1312"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    ui::EventTableColumnVisibility visibility = container_.Table().EventColumnVisibility();
+    visibility.absoluteTime = c.absoluteAtStart;
+    container_.Table().SetEventColumnVisibility(visibility);
+    container_.SyncFromProject(show_);
+    Repaint();
+    ClickAffordance(2, "e1");
+    ASSERT_EQ(EditorText(), c.startText);
+    ASSERT_TRUE(Windows().Type(c.typed).ok);
+    visibility.absoluteTime = !c.absoluteAtStart;
+    container_.Table().SetEventColumnVisibility(visibility);
+    container_.SyncFromProject(show_);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    EXPECT_FALSE(container_.HasActiveEdit());
+    EXPECT_DOUBLE_EQ(EventById("e1").positionSeconds, 3.48);
+  }
+}
+
 TEST_F(ViewContainerTest, KeypadKeysPopoverIdFadeSourceAndSnapshot) {
   ui::EventTableColumnVisibility visibility;
   visibility.duration = true;
