@@ -47,6 +47,8 @@ class HostEditBatch {
     RefuseBeyondTimeCeiling();
     RefuseLockedLandings();
     RefuseConflictingCueNames();
+    // A move refused for its cue name may have set the start the landings were measured from.
+    RefuseLockedLandings();
     ExpandTimecodes();
     ApplyEdits();
     StoreCueNames();
@@ -317,14 +319,20 @@ class HostEditBatch {
     }
   }
 
+  // Only edits still accepted name their cue: a landing may be refused after the request was made.
   void StoreCueNames() {
     for (const CueNameRequest& request : cueNameRequests_) {
-      if (request.conflict || !StoreGeneratedCueNameAsDefault(*request.cue, request.name, true)) {
+      const bool named = std::any_of(request.edits.begin(), request.edits.end(),
+                                     [this](std::size_t i) { return !prepared_[i].refused; });
+      if (request.conflict || !named ||
+          !StoreGeneratedCueNameAsDefault(*request.cue, request.name, true)) {
         continue;
       }
       result_.changed = true;
       for (const std::size_t i : request.edits) {
-        prepared_[i].changed = true;
+        if (!prepared_[i].refused) {
+          prepared_[i].changed = true;
+        }
       }
     }
   }

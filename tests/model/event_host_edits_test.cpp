@@ -358,6 +358,32 @@ TEST(EventHostEditsTest, CueNamesAreStoredOnceAndVerbatim) {
   EXPECT_FALSE(IsAuthoredField(cue.authoredFields, "name"));
 }
 
+// A move that pulls the start back sets the 0.01 s grid the other moves land on; when that move
+// is then refused for a cue-name conflict, the others land on the old grid and must still stay
+// out of the locked region (30-40 s), and a refused move names no cue.
+TEST(EventHostEditsTest, MovesRefusedForCueNameConflictsSetNoLandingGrid) {
+  ShowProject project = HostEditShow();
+  const std::vector<EventHostEdit> edits = {
+      {.eventId = "evt-6", .positionSeconds = 9.995, .cueName = "Intro"},
+      NameCue("evt-7", "Outro"),
+      Move("evt-2", 29.996),
+      {.eventId = "evt-1", .positionSeconds = 29.997, .cueName = "First"},
+  };
+  const EventHostEditBatchResult result = ApplyEventHostEdits(project, edits);
+  EXPECT_EQ(result.rejectedEventIds, (Ids{"evt-6", "evt-7", "evt-2", "evt-1"}));
+  EXPECT_EQ(result.status, "Rejected 4 Event edit(s): Conflicting Cue names in Event edits");
+  EXPECT_FALSE(result.changed);
+  const Timecode& timecode = project.timecodes[0];
+  EXPECT_DOUBLE_EQ(timecode.offsetSeconds, 10.0);
+  EXPECT_DOUBLE_EQ(EventAt(project, "evt-2").positionSeconds, 10.0);
+  EXPECT_DOUBLE_EQ(EventAt(project, "evt-1").positionSeconds, 5.0);
+  EXPECT_EQ(FindCue(project, "cue-1")->name, "");
+  EXPECT_EQ(FindCue(project, "cue-3")->name, "");
+  for (const char* id : {"evt-1", "evt-2"}) {
+    EXPECT_TRUE(GetEventNormalEditability(project, id).editable) << id;
+  }
+}
+
 TEST(EventHostEditsTest, MembershipsFollowTheMovedEvents) {
   ShowProject project = HostEditShow();
   // mr-4 starts after mr-1 and covers its end: an event staying in mr-1 keeps mr-1; otherwise

@@ -20,6 +20,7 @@
 #include "model/event_bindings.h"
 #include "model/event_creation.h"
 #include "model/event_edits.h"
+#include "model/event_host_edits.h"
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
 #include "model/product_id_source.h"
@@ -1124,6 +1125,159 @@ TEST(ProjectStateCodecTest, CueAndEventEditsReloadAsTheyWereSaved) {
                         [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
           0)
           << after;
+    }
+  }
+}
+
+// The same for the edits made through the identity index (the console peer, the create, series
+// and paste commands) and for marker edits adopted from REAPER, around a locked region, a locked
+// event and the time ceiling. A call that refuses or creates nothing leaves the show as it was.
+TEST(ProjectStateCodecTest, IndexedEventEditsAndMarkerAdoptionReloadAsSaved) {
+  using namespace test;
+  const double kInf = std::numeric_limits<double>::infinity();
+  const double kNaN = std::nan("");
+  // Relative to a timecode, and absolute for the marker edits (tc-1 starts at 100).
+  const std::vector<double> relative = {0,           -0.0,   -1,   -100.004, 0.004, 9.995,
+                                        29.996,      39.996, 40,   12.3456,  130,   1209600,
+                                        1209600.004, 1e300,  kInf, -kInf,    kNaN,  0.1 + 0.2};
+  const std::vector<double> absolute = {0,       99.995,  100, 129.996,    130,     139.996,
+                                        140.004, 150.005, 205, 1e-9,       1209700, 1209800.5,
+                                        kInf,    kNaN,    -1,  101.0 / 3.0};
+  const std::vector<std::optional<double>> cueNumbers = {std::nullopt, 1, 2.0004, 5, 7.5, 0, 1e4};
+  const std::vector<std::string> tokens = {"", "Go", "goto", "Flash On", "Off", "Bogus", "Top"};
+  const std::vector<std::string> names = {"", "Intro", "Cue 2", "Cue 5", "tab\there", "a|b\\c"};
+  const std::vector<std::string> cueIds = {"", "cue-1", "cue-2", "cue-10", "gone"};
+  const std::vector<std::string> trackIds = {"track-A", "track-B", "track-C", "track-D", "gone"};
+
+  std::mt19937 random(47);
+  auto pick = [&random](const auto& values) { return values[random() % values.size()]; };
+  auto chance = [&random] { return random() % 2 == 0; };
+  auto anyEvent = [&](const ShowProject& p) {
+    std::vector<std::string> ids = {"evt-1", "evt-6", "evt-7", "gone"};
+    for (const Timecode& timecode : p.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) ids.push_back(event.id);
+      }
+    }
+    return pick(ids);
+  };
+  auto anyCue = [&](const ShowProject& p) {
+    std::vector<std::string> ids = cueIds;
+    for (const Sequence& sequence : p.sequences) {
+      for (const Cue& cue : sequence.cues) ids.push_back(cue.id);
+    }
+    return pick(ids);
+  };
+  auto single = [](const ModelMutationResult& result) { return result.error; };
+  auto created = [](bool made) { return made ? std::string() : std::string("nothing made"); };
+
+  for (int round = 0; round < 40; ++round) {
+    ShowProject project = ShowProject::CreateEmpty();
+    AddSequence(project, "seq-1", {{"cue-1", 1}, {"cue-2", 2}, {"cue-3", 3}});
+    AddSequence(project, "seq-2", {{"cue-10", 10}});
+    Timecode& song = AddTimecode(project, "tc-1", 100, 200);
+    AddRange(song, "rng-1", 30, 10, EntityState::kLocked);
+    TimecodeTrack& lead = AddTrack(song, "track-A", "seq-1");
+    AddEvent(lead, "evt-1", 20, "Go", "cue-2");
+    AddEvent(lead, "evt-2", 15, "Flash On");
+    AddEvent(lead, "evt-3", 45).cue_target_hint = CueTargetHint{"seq-1", 5};
+    TimecodeTrack& mid = AddTrack(song, "track-B", "seq-1");
+    AddEvent(mid, "evt-4", 32, "Goto", "cue-3");  // inside the locked region
+    AddEvent(mid, "evt-6", 50, "Goto", "cue-3");
+    AddEvent(mid, "evt-7", 60, "Goto", {}, EntityState::kLocked);
+    AddTrack(song, "track-C", "seq-2");
+    Timecode& intro = AddTimecode(project, "tc-2", 0, 60);
+    AddEvent(AddTrack(intro, "track-D", "seq-2"), "evt-5", 4, "Go", "cue-10");
+    project.native_marker_regions.push_back(StoredRegion("mr-1", "{G-1}", 128, 136));
+    Attach(project.timecodes[0], "mr-1");
+    RefreshEventNativeRegionMemberships(project);
+    ModelMutationContext context(project, NumberedProductIds());
+    ASSERT_TRUE(context.IsValid());
+
+    const std::vector<ShowEdit> edits = {
+        [&](ShowProject& p) {
+          return single(SetEventToken(p, context, anyEvent(p), pick(tokens)));
+        },
+        [&](ShowProject& p) { return single(SetEventCueId(p, context, anyEvent(p), anyCue(p))); },
+        [&](ShowProject& p) { return single(ClearEventTarget(p, context, anyEvent(p))); },
+        [&](ShowProject& p) {
+          return single(SetEventFadeOverride(p, context, anyEvent(p), pick(relative)));
+        },
+        [&](ShowProject& p) {
+          return single(SetEventPosition(p, context, anyEvent(p), pick(relative)));
+        },
+        [&](ShowProject& p) { return single(DeleteEventById(p, context, anyEvent(p))); },
+        [&](ShowProject& p) {
+          return created(AddEvent(p, context, pick(trackIds), pick(relative), pick(tokens),
+                                  anyCue(p)) != nullptr);
+        },
+        [&](ShowProject& p) {
+          return single(AddEventWithId(p, context, pick(trackIds),
+                                       "evt-" + std::to_string(random() % 12), pick(relative),
+                                       pick(tokens), anyCue(p)));
+        },
+        [&](ShowProject& p) {
+          return created(AddEventWithCue(p, context, pick(trackIds), pick(relative), pick(tokens),
+                                         pick(cueNumbers)) != nullptr);
+        },
+        [&](ShowProject& p) {
+          std::vector<double> positions;
+          std::vector<std::optional<double>> numbers;
+          for (int k = static_cast<int>(random() % 4) + 1; k > 0; --k) {
+            positions.push_back(pick(relative));
+            numbers.push_back(pick(cueNumbers));
+          }
+          return created(
+              !AddEventsAtPositions(p, context, pick(trackIds), positions, pick(tokens), numbers)
+                   .empty());
+        },
+        [&](ShowProject& p) {
+          std::vector<LanePasteItem> items;
+          for (int k = static_cast<int>(random() % 3) + 1; k > 0; --k) {
+            items.push_back(
+                {.positionOffsetSeconds = pick(relative) / 4,
+                 .laneOffset = static_cast<std::int32_t>(random() % 3) - 1,
+                 .token = pick(tokens),
+                 .hasCopiedCue = chance(),
+                 .cueNumber = pick(cueNumbers),
+                 .fadeOverride = chance() ? std::optional<double>(pick(relative)) : std::nullopt});
+          }
+          const LanePastePlan plan = PlanLanePaste(p, pick(trackIds), pick(absolute), items);
+          return created(!PasteEventsOnLanes(p, context, plan, items).empty());
+        },
+        [&](ShowProject& p) {
+          std::vector<EventHostEdit> marks;
+          for (int k = static_cast<int>(random() % 3) + 1; k > 0; --k) {
+            EventHostEdit& edit = marks.emplace_back();
+            edit.eventId = anyEvent(p);
+            if (chance()) edit.positionSeconds = pick(absolute);
+            if (random() % 4 == 0) edit.token = pick(tokens);
+            if (random() % 4 == 0) edit.cueId = anyCue(p);
+            if (random() % 3 == 0) edit.cueName = pick(names);
+            if (random() % 4 == 0) edit.cueNameCueId = anyCue(p);
+          }
+          const EventHostEditBatchResult result = ApplyEventHostEdits(p, context, marks, nullptr);
+          return created(!result.acceptedEventIds.empty() || result.rejectedEventIds.empty());
+        },
+        [&](ShowProject& p) { return single(SetCueName(p, context, anyCue(p), pick(names))); },
+        [&](ShowProject& p) {
+          return single(SetCueFadeOut(p, context, anyCue(p), pick(relative)));
+        },
+        [&](ShowProject& p) {
+          return single(
+              SetCueTrigger(p, context, anyCue(p), static_cast<CueTrigger>(random() % 3)));
+        },
+        [&](ShowProject& p) {
+          return single(SetCueFollowTime(p, context, anyCue(p), pick(relative)));
+        },
+    };
+
+    for (int step = 0; step < 40; ++step) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
+      std::string after;
+      ASSERT_NO_FATAL_FAILURE(ExpectEditReloadsAsSaved(project, pick(edits), after));
+      ASSERT_TRUE(CheckModelInvariants(project));
+      ASSERT_TRUE(context.IsValid());
     }
   }
 }
