@@ -801,5 +801,162 @@ TEST(NativeMirrorTest, ReconcileSkipsUnusableReadingsAndKeepsTheRest) {
   EXPECT_TRUE(test::CheckModelInvariants(project));
 }
 
+// Steps 9 to 11 of a reconcile written plainly over the list it left: components by a sweep,
+// memberships and bounds grown timecode by timecode, content shifted to keep its absolute times.
+void WidenLiterally(ShowProject& project) {
+  struct Component {
+    double start;
+    double end;
+    std::vector<std::string> ids;
+  };
+  std::vector<const NativeMarkerRegion*> sorted;
+  for (const NativeMarkerRegion& entry : project.native_marker_regions) {
+    sorted.push_back(&entry);
+  }
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+    return a->startSeconds != b->startSeconds ? a->startSeconds < b->startSeconds
+                                              : a->endSeconds < b->endSeconds;
+  });
+  std::vector<Component> components;
+  for (const NativeMarkerRegion* entry : sorted) {
+    if (components.empty() || !(entry->startSeconds <= components.back().end + 1e-9)) {
+      components.push_back({entry->startSeconds, entry->endSeconds, {}});
+    }
+    components.back().end = std::max(components.back().end, entry->endSeconds);
+    components.back().ids.push_back(entry->id);
+  }
+  for (Timecode& timecode : project.timecodes) {
+    std::vector<TimecodeMarkerRegionMembership>& memberships = timecode.markerRegionMemberships;
+    std::erase_if(memberships, [&](const auto& membership) {
+      return FindNativeMarkerRegion(project, membership.nativeMarkerRegionId) == nullptr;
+    });
+    const double offset = timecode.offsetSeconds;
+    const double end = timecode.endSeconds;
+    double lo = offset;
+    double hi = offset < end ? end : offset + 3600.0;
+    for (const TimecodeMarkerRegionMembership& membership : memberships) {
+      const NativeMarkerRegion* entry =
+          FindNativeMarkerRegion(project, membership.nativeMarkerRegionId);
+      lo = std::min({lo, entry->startSeconds, entry->endSeconds});
+      hi = std::max({hi, entry->startSeconds, entry->endSeconds});
+    }
+    bool reached = false;
+    for (const Component& component : components) {
+      reached = reached || component.end >= lo - 1e-9;
+      if (!reached) {
+        continue;
+      }
+      if (!(component.start <= hi + 1e-9)) {
+        break;
+      }
+      lo = std::min(lo, component.start);
+      for (const std::string& id : component.ids) {
+        if (std::none_of(memberships.begin(), memberships.end(), [&](const auto& membership) {
+              return membership.nativeMarkerRegionId == id;
+            })) {
+          memberships.push_back({id});
+        }
+      }
+      hi = std::max(hi, component.end);
+    }
+    double contentLow = std::numeric_limits<double>::infinity();
+    double contentHigh = -contentLow;
+    for (const TimeRange& range : timecode.ranges) {
+      const double start = offset + range.startSeconds;
+      contentLow = std::min(contentLow, start);
+      contentHigh = std::max(contentHigh, start + std::max(range.durationSeconds, 0.0));
+    }
+    for (const TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        contentLow = std::min(contentLow, offset + event.positionSeconds);
+        contentHigh = std::max(contentHigh, offset + event.positionSeconds);
+      }
+    }
+    lo = std::min(lo, contentLow);
+    hi = std::max(hi, contentHigh);
+    const double shift = offset - lo;
+    if (std::fabs(shift) > 1e-9) {
+      auto shifted = [shift](double value) {
+        const double moved = value + shift;
+        return moved > -1e-7 && moved < 0.0 ? 0.0 : moved;
+      };
+      for (TimeRange& range : timecode.ranges) {
+        range.startSeconds = shifted(range.startSeconds);
+      }
+      for (TimecodeTrack& track : timecode.tracks) {
+        for (Event& event : track.events) {
+          event.positionSeconds = shifted(event.positionSeconds);
+        }
+      }
+      timecode.offsetSeconds = lo;
+    }
+    if (std::fabs(end - hi) > 1e-9) {
+      timecode.endSeconds = hi;
+    }
+  }
+  RefreshEventNativeRegionMemberships(project);
+}
+
+// Markers and regions that chain into components, timecodes of zero length, content past the end,
+// and a second reconcile that drops one entry: memberships, bounds, content and event regions come
+// out as the plain rule gives them.
+TEST(NativeMirrorTest, ReconcileGrowsTimecodesAsThePlainRuleDoes) {
+  std::mt19937 random(77);
+  auto draw = [&](int high) { return std::uniform_int_distribution<int>(0, high)(random); };
+  for (int round = 0; round < 400; ++round) {
+    ShowProject project = ShowProject::CreateEmpty();
+    for (int t = 0, count = 1 + draw(2); t < count; ++t) {
+      const double offset = draw(40) * 2.5;
+      Timecode& timecode = AddTimecode(project, NumberedId("tc", t), offset,
+                                       draw(3) == 0 ? offset : offset + draw(40) * 2.5);
+      TimecodeTrack& track = AddTrack(timecode, NumberedId("trk", t));
+      for (int e = 0, events = draw(4); e < events; ++e) {
+        AddEvent(track, NumberedId("e", t * 10 + e), draw(60) * 0.5);
+      }
+      if (draw(2) == 0) {
+        AddRange(timecode, NumberedId("rg", t), draw(20), 1 + draw(9));
+      }
+    }
+    std::vector<NativeMarkerRegion> observed;
+    for (int r = 0, count = draw(6); r < count; ++r) {
+      const double start = draw(80) * 2.5;
+      observed.push_back(draw(3) == 0
+                             ? ObservedMarker(NumberedId("g", r), start)
+                             : ObservedRegion(NumberedId("g", r), start, start + 2.5 * draw(8)));
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1 && !observed.empty()) {
+        observed.erase(observed.begin() + draw(static_cast<int>(observed.size()) - 1));
+      }
+      ShowProject expected = project;
+      const NativeMarkerRegionReconcileResult result =
+          ReconcileNativeMarkerRegions(project, observed);
+      ASSERT_EQ(result.error, "");
+      expected.native_marker_regions = project.native_marker_regions;
+      WidenLiterally(expected);
+      for (std::size_t t = 0; t < project.timecodes.size(); ++t) {
+        const Timecode& got = project.timecodes[t];
+        const Timecode& want = expected.timecodes[t];
+        const std::string where = "round " + std::to_string(round) + " pass " +
+                                  std::to_string(pass) + " timecode " + got.id;
+        ASSERT_EQ(MembershipIds(got), MembershipIds(want)) << where;
+        ASSERT_NEAR(got.offsetSeconds, want.offsetSeconds, 1e-9) << where;
+        ASSERT_NEAR(got.endSeconds, want.endSeconds, 1e-9) << where;
+        ASSERT_EQ(got.ranges.size(), want.ranges.size());
+        for (std::size_t r = 0; r < got.ranges.size(); ++r) {
+          ASSERT_NEAR(got.ranges[r].startSeconds, want.ranges[r].startSeconds, 1e-9) << where;
+        }
+        const std::vector<Event>& events = got.tracks[0].events;
+        for (std::size_t e = 0; e < events.size(); ++e) {
+          const Event& other = want.tracks[0].events[e];
+          ASSERT_NEAR(events[e].positionSeconds, other.positionSeconds, 1e-9) << where;
+          ASSERT_EQ(events[e].nativeRegionId, other.nativeRegionId) << where << " " << events[e].id;
+        }
+      }
+      ASSERT_TRUE(test::CheckModelInvariants(project));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vlt3
