@@ -312,8 +312,15 @@ std::string TimecodeInputFormatter::FormatCanonical(double seconds, double fps) 
   if (!HasFrameRate(fps)) return FormatTimecodeEditText(seconds, fps);
   const int n = WholeFrameRate(fps);
   double clamped = std::isfinite(seconds) ? std::clamp(seconds, 0.0, kMaxTimeTextSeconds) : 0.0;
-  const std::int64_t frames = std::max<std::int64_t>(0, std::llround(n * clamped));
-  const std::int64_t wholeSeconds = frames / n;
+  // The frame is taken from the fraction alone: the product of a long time and a high rate has
+  // lost the frame digits to rounding, and a reread text would land on the next frame.
+  const double whole = std::floor(clamped);
+  auto wholeSeconds = static_cast<std::int64_t>(whole);
+  std::int64_t frame = std::llround((clamped - whole) * n);
+  if (frame >= n) {
+    frame -= n;
+    ++wholeSeconds;
+  }
   std::string text;
   AppendPaddedInteger(text, wholeSeconds / 3600, 2);
   text += ':';
@@ -321,7 +328,7 @@ std::string TimecodeInputFormatter::FormatCanonical(double seconds, double fps) 
   text += ':';
   AppendPaddedInteger(text, wholeSeconds % 60, 2);
   text += '.';
-  AppendPaddedInteger(text, frames % n, 2);
+  AppendPaddedInteger(text, frame, 2);
   return text;
 }
 

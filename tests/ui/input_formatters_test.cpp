@@ -199,6 +199,22 @@ TEST(InputFormattersTest, ShownTimecodeNormalisesToItself) {
   }
 }
 
+// Long times at high rates: the frame must come from the fraction, or a reread lands on the next.
+TEST(InputFormattersTest, CanonicalTextAtHighRatesReadsBackToItself) {
+  const struct {
+    const char* text;
+    double fps;
+  } cases[] = {
+      {"1222330:39:02.12", 1e6},
+      {"1222330:39:02.999999", 1e6},
+      {"27777:46:39.119", 120},
+      {"00:00:13.119", 120},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TimecodeInputFormatter::NormalizeCommitText(c.text, c.fps), c.text) << c.fps;
+  }
+}
+
 // The keypad as an editor would run it: the text, the caret at its end after every keystroke.
 struct Editor {
   std::string text;
