@@ -106,6 +106,49 @@ TEST_F(NativeMarkersTest, ReadsEveryObjectInReapersOrder) {
   EXPECT_EQ(untouched.name, "kept");
 }
 
+TEST_F(NativeMarkersTest, ReadNumbersFallBackWhenNotFiniteAndRoundHalvesAwayFromZero) {
+  const std::string guid = GuidOf(Add(false, 1, 1, "M"));
+  struct Case {
+    double value;
+    double start;
+    int32_t integer;     // number, index and lane: -1 when not finite
+    int32_t color;       // both colours: 0 when not finite
+    bool flag, visible;  // hidden and selected default to false, visible to true
+  };
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {nan, 0, -1, 0, false, true},   {inf, 0, -1, 0, false, true},
+      {2.5, 2.5, 3, 3, true, true},   {-2.5, -2.5, -3, -3, true, true},
+      {1.49, 1.49, 1, 1, true, true}, {0, 0, 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    // REAPER answers every number of the object with this value.
+    host.SetCallResult("GetRegionOrMarkerInfo_Value", c.value);
+    NativeMarkerRegionProperties read;
+    ASSERT_TRUE(GetNativeMarkerRegionByGuid(guid, read));
+    EXPECT_EQ(read.start, c.start);
+    EXPECT_EQ(read.end, read.start);
+    EXPECT_EQ(read.number, c.integer);
+    EXPECT_EQ(read.index, c.integer);
+    EXPECT_EQ(read.laneNumber, c.integer);
+    EXPECT_EQ(read.customColor, c.color);
+    EXPECT_EQ(read.displayedColor, c.color);
+    EXPECT_EQ(read.hidden, c.flag);
+    EXPECT_EQ(read.uiSelected, c.flag);
+    EXPECT_EQ(read.visible, c.visible);
+
+    // A selection REAPER reports as no number is no selection, and cannot be confirmed.
+    NativeMarkerRegionGuidSet selected;
+    ASSERT_TRUE(GetNativeMarkerRegionSelection(selected));
+    EXPECT_EQ(selected.size(), c.value > 0 && std::isfinite(c.value) ? 1u : 0u);
+    const bool reportedSelected = std::isfinite(c.value) && c.value != 0;
+    EXPECT_EQ(SetNativeMarkerRegionSelection({guid}, nullptr, false), reportedSelected);
+    EXPECT_EQ(SetNativeMarkerRegionSelection({}, nullptr, false), !reportedSelected);
+  }
+}
+
 TEST_F(NativeMarkersTest, AnObjectThatCannotBeReadIsReportedNotDropped) {
   Add(false, 1, 1, "A");
   Add(false, 2, 2, "B");
