@@ -406,11 +406,12 @@ double TimeMap_GetMeasureInfo(ReaProject* proj, int measure, double* qnStart, do
   HostProject* project = P(proj);
   if (!project) return 0;
   double perMeasure = project->timeSignatureNum * 4.0 / project->timeSignatureDenom;
-  if (qnStart) *qnStart = measure * perMeasure;
-  if (qnEnd) *qnEnd = (measure + 1) * perMeasure;
-  if (numerator) *numerator = project->timeSignatureNum;
-  if (denominator) *denominator = project->timeSignatureDenom;
-  if (tempo) *tempo = project->tempo;
+  // REAPER marks none of these optional: they are written whatever the caller passed.
+  *qnStart = measure * perMeasure;
+  *qnEnd = (measure + 1) * perMeasure;
+  *numerator = project->timeSignatureNum;
+  *denominator = project->timeSignatureDenom;
+  *tempo = project->tempo;
   return measure * perMeasure * 60.0 / project->tempo;
 }
 void GetSet_LoopTimeRange2(ReaProject* proj, bool isSet, bool isLoop, double* start, double* end,

@@ -80,8 +80,14 @@ int GetMeasureIndexAtTime(double position, int fallback) {
 
 double GetMeasureStartTime(int measure, double fallback) {
   if (!g_reaper.TimeMap_GetMeasureInfo || measure < 0) return fallback;
-  return g_reaper.TimeMap_GetMeasureInfo(nullptr, measure, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr);
+  // REAPER marks none of the outputs optional, so each gets a place to be written.
+  double quarterNoteStart = 0.0;
+  double quarterNoteEnd = 0.0;
+  int numerator = 0;
+  int denominator = 0;
+  double tempo = 0.0;
+  return g_reaper.TimeMap_GetMeasureInfo(nullptr, measure, &quarterNoteStart, &quarterNoteEnd,
+                                         &numerator, &denominator, &tempo);
 }
 
 void FormatTime(double position, char* buffer, int bufferSize, int mode) {
