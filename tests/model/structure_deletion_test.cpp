@@ -219,6 +219,9 @@ TEST_F(DeletionTest, AFailedRetirementIsReportedAsAFailure) {
   EXPECT_TRUE(result.failed);
   EXPECT_EQ(result.status, "Unable to retire Event identity");
   EXPECT_EQ(project_.selection.PrimaryId(SelectionEntityKind::kTimecode), "tc-2");
+  // What was erased before the stop leaves no native marker bound to a track that is gone.
+  EXPECT_EQ(project_.native_marker_regions[0].trackId, "");
+  EXPECT_TRUE(CheckModelInvariants(project_));
 
   ShowProject other = ShowProject::CreateEmpty();
   test::AddTrack(test::AddTimecode(other, "tc-1", 0, 10), "track-1");
