@@ -241,7 +241,6 @@ TimecodeDeleteResult DeleteSelectedTimecodes(ShowProject& project, ModelMutation
   // Each timecode leaves the model before its identities are retired, so retiring does not
   // re-index the records being removed.
   std::size_t lowestIndex = project.timecodes.size();
-  IdSet removedTracks;
   for (std::size_t t = project.timecodes.size(); t-- > 0;) {
     if (!doomed.contains(project.timecodes[t].id)) {
       continue;
@@ -250,8 +249,13 @@ TimecodeDeleteResult DeleteSelectedTimecodes(ShowProject& project, ModelMutation
     Timecode removed = std::move(project.timecodes[t]);
     project.timecodes.erase(project.timecodes.begin() + static_cast<std::ptrdiff_t>(t));
     result.changed = true;
+    // Before any retirement can stop the call: a binding to a track that is gone never loads.
+    IdSet removedTracks;
     for (const TimecodeTrack& track : removed.tracks) {
       removedTracks.insert(track.id);
+    }
+    UnbindNativeEntriesFromTracks(project, removedTracks);
+    for (const TimecodeTrack& track : removed.tracks) {
       for (const Event& event : track.events) {
         if (!context.MarkDeleted(project, event.id, ProductObjectKind::kEvent, track.id)) {
           return StopBatch(result, "Unable to retire Event identity");
@@ -266,7 +270,6 @@ TimecodeDeleteResult DeleteSelectedTimecodes(ShowProject& project, ModelMutation
     }
     result.deletedIds.insert(result.deletedIds.begin(), removed.id);
   }
-  UnbindNativeEntriesFromTracks(project, removedTracks);
   DeleteUnreferencedCuesInternal(project, &context, candidates);
   if (std::string failure = RemoveOrphanSequences(project, context, selection, usedByDeleted,
                                                   "Unable to retire Sequence identity");

@@ -37,7 +37,11 @@ TEST(FormatDeleteStatusTest, NamesOnlyWhatWasLost) {
 // mr-1 is a native marker bound to track-2.
 class DeletionTest : public ::testing::Test {
  protected:
-  DeletionTest() {
+  DeletionTest() { Build(); }
+
+  // Lays the show out afresh, for tests that run one scenario several ways.
+  void Build() {
+    project_ = ShowProject::CreateEmpty();
     Sequence& first = test::AddSequence(project_, "seq-1", {{"cue-1", 1}, {"cue-2", 2}});
     first.name = "REAPER Sequence 1";
     first.cues[1].madeForEventId = "evt-2";
@@ -215,6 +219,9 @@ TEST_F(DeletionTest, AFailedRetirementIsReportedAsAFailure) {
   EXPECT_TRUE(result.failed);
   EXPECT_EQ(result.status, "Unable to retire Event identity");
   EXPECT_EQ(project_.selection.PrimaryId(SelectionEntityKind::kTimecode), "tc-2");
+  // What was erased before the stop leaves no native marker bound to a track that is gone.
+  EXPECT_EQ(project_.native_marker_regions[0].trackId, "");
+  EXPECT_TRUE(CheckModelInvariants(project_));
 
   ShowProject other = ShowProject::CreateEmpty();
   test::AddTrack(test::AddTimecode(other, "tc-1", 0, 10), "track-1");
@@ -319,6 +326,59 @@ TEST_F(DeletionTest, DeletingByARegionsOwnIdRemovesEveryRegionWithIt) {
   ASSERT_EQ(project_.timecodes[0].ranges.size(), 1u);
   EXPECT_EQ(project_.timecodes[0].ranges[0].id, "rng-2");
   EXPECT_TRUE(project_.timecodes[1].ranges.empty());
+}
+
+// seq-1 and seq-4 are each used by tracks of two timecodes; locks on a timecode or a track do
+// not keep a track bound to a sequence that is gone, in any of the three forms.
+TEST_F(DeletionTest, DeletingSequencesSharedAcrossTimecodesUnbindsLockedTracksToo) {
+  enum class Form { kContext, kPlain, kById };
+  for (const Form form : {Form::kContext, Form::kPlain, Form::kById}) {
+    SCOPED_TRACE(static_cast<int>(form));
+    Build();
+    ShowProject& project = project_;
+    FindTimecode(project, "tc-3")->state = EntityState::kLocked;
+    FindTrack(project, "track-2")->state = EntityState::kDisabled;
+    FindEvent(project, "evt-1")->state = EntityState::kLocked;
+    project.selection.SetSelection(SelectionEntityKind::kSequence, {"seq-1", "seq-4"}, "seq-4",
+                                   "seq-4");
+    project.selection.SetSelection(SelectionEntityKind::kCue, {"cue-1", "cue-4"}, "cue-4", "cue-4");
+    switch (form) {
+      case Form::kContext: {
+        const SequenceDeleteResult result =
+            DeleteSelectedSequences(project, *context_, project.selection);
+        EXPECT_THAT(result.deletedIds, ElementsAre("seq-1", "seq-4"));
+        EXPECT_EQ(result.primarySequenceId, "seq-2");
+        for (const char* id : {"seq-1", "seq-4", "cue-1", "cue-2", "cue-4"}) {
+          EXPECT_TRUE(IsRetired(id)) << id;
+        }
+        break;
+      }
+      case Form::kPlain: {
+        const SequenceDeleteResult result = DeleteSelectedSequences(project, project.selection);
+        EXPECT_THAT(result.deletedIds, ElementsAre("seq-1", "seq-4"));
+        EXPECT_EQ(result.primarySequenceId, "seq-2");
+        break;
+      }
+      case Form::kById:
+        EXPECT_EQ(DeleteSequenceById(project, "seq-4").error, "");
+        EXPECT_EQ(DeleteSequenceById(project, "seq-1").error, "");
+        break;
+    }
+    ASSERT_TRUE(CheckModelInvariants(project));
+    EXPECT_THAT(SequenceIds(), ElementsAre("seq-2", "seq-3"));
+    for (const char* id : {"track-1", "track-2", "track-5", "track-6"}) {
+      EXPECT_EQ(FindTrack(project, id)->sequenceId, "") << id;
+    }
+    for (const char* id : {"evt-1", "evt-2", "evt-6"}) {
+      EXPECT_EQ(FindEvent(project, id)->cueId, "") << id;
+      EXPECT_FALSE(FindEvent(project, id)->cue_target_hint.has_value()) << id;
+    }
+    EXPECT_EQ(FindEvent(project, "evt-3")->cueId, "cue-3");
+    EXPECT_THAT(project.selection.SelectedIds(SelectionEntityKind::kCue), IsEmpty());
+    const SelectionIdSet& sequences = project.selection.SelectedIds(SelectionEntityKind::kSequence);
+    EXPECT_FALSE(sequences.contains("seq-1"));
+    EXPECT_FALSE(sequences.contains("seq-4"));
+  }
 }
 
 }  // namespace

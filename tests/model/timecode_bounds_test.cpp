@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "model/show_fixture.h"
+#include "support/model_invariants.h"
 
 namespace vlt3 {
 namespace {
@@ -195,6 +198,58 @@ TEST(TimecodeBoundsTest, AttachedEntriesCountAfterTheProjectTimeOffset) {
     ASSERT_TRUE(extent.has_value());
     EXPECT_DOUBLE_EQ(extent->first, c.first);
     EXPECT_DOUBLE_EQ(extent->second, c.second);
+  }
+}
+
+// Requests a hair either side of the content's and the bounds' edges, with and without content:
+// the timecode still ends after its offset, nothing lies before it, and every region and event
+// keeps its absolute time.
+TEST(TimecodeBoundsTest, RequestsAtTheToleranceKeepTheTimecodeSound) {
+  const std::vector<double> edges = {10.0, 12.0, 13.0, 70.0};
+  const std::vector<double> hairs = {-2e-9, -1e-9, -5e-10, 0.0, 5e-10, 1e-9, 2e-9};
+  std::vector<double> times;
+  for (const double edge : edges) {
+    for (const double hair : hairs) {
+      times.push_back(edge + hair);
+    }
+  }
+  for (const bool withContent : {true, false}) {
+    for (const double start : times) {
+      for (const double end : times) {
+        for (const bool expand : {false, true}) {
+          SCOPED_TRACE(::testing::Message() << "content " << withContent << " expand " << expand
+                                            << " start " << start << " end " << end);
+          ShowProject project = BuildProject();
+          if (!withContent) {
+            project.timecodes.front().ranges.clear();
+            project.timecodes.front().tracks.front().events.clear();
+          }
+          const ModelMutationResult result =
+              expand ? ExpandTimecodeBoundsToContainAbsoluteRangeInternal(project, "tc", true,
+                                                                          start, end)
+                     : SetTimecodeBoundsInternal(project, "tc", start, end, true, true);
+          const Timecode& timecode = TheTimecode(project);
+          if (!expand && start >= end) {
+            EXPECT_EQ(result.error, "Timecode end must be after start");
+            EXPECT_FALSE(result.changed);
+            continue;
+          }
+          ASSERT_EQ(result.error, "");
+          ASSERT_TRUE(test::CheckModelInvariants(project));
+          EXPECT_LT(timecode.offsetSeconds, timecode.endSeconds);
+          EXPECT_LE(timecode.offsetSeconds, std::min(start, end) + 1e-9);
+          EXPECT_GE(timecode.endSeconds, std::max(start, end) - 1e-9);
+          if (withContent) {
+            EXPECT_NEAR(timecode.offsetSeconds + EventPosition(project), 13.0, 2e-9);
+            EXPECT_NEAR(timecode.offsetSeconds + RangeStart(project), 12.0, 2e-9);
+            EXPECT_GE(EventPosition(project), 0.0);
+            EXPECT_GE(RangeStart(project), 0.0);
+            EXPECT_LE(timecode.offsetSeconds, 12.0 + 1e-9);
+            EXPECT_GE(timecode.endSeconds, 13.0 - 1e-9);
+          }
+        }
+      }
+    }
   }
 }
 

@@ -28,6 +28,7 @@
 #include "model/regions.h"
 #include "model/show_fixture.h"
 #include "model/structure_creation.h"
+#include "model/structure_deletion.h"
 #include "model/structure_duplication.h"
 #include "model/track_batch_edits.h"
 #include "model/track_order.h"
@@ -786,6 +787,17 @@ TEST(ProjectStateCodecTest, EditedShowsReloadAsTheyWereSaved) {
         const TrackReorderResult result = MoveSelectedTracks(p, someTracks(), direction);
         return result.skippedIds.empty() ? std::string() : result.status;
       },
+      [&](ShowProject& p) {
+        p.selection.SetSelection(SelectionEntityKind::kSequence,
+                                 {pick(sequenceIds), pick(sequenceIds)}, "", "");
+        const SequenceDeleteResult result = DeleteSelectedSequences(p, p.selection);
+        return result.changed ? std::string() : result.status;
+      },
+      [&](ShowProject& p) { return single(DeleteSequenceById(p, pick(sequenceIds))); },
+      [&](ShowProject& p) {
+        DeleteTimeRange(p, pick(rangeIds));
+        return std::string();
+      },
   };
 
   for (int round = 0; round < 60; ++round) {
@@ -824,8 +836,9 @@ TEST(ProjectStateCodecTest, CreatedAndCopiedStructureReloadsAsSaved) {
   using namespace test;
   const double kInf = std::numeric_limits<double>::infinity();
   const std::vector<double> times = {
-      0,           -0.0, 1e-9,  0.004, 12.3456,      3599.995,
-      1209600.004, 1e15, 1e300, kInf,  std::nan(""), std::numeric_limits<double>::max()};
+      0,       -0.0,     1e-9,         5e-10,        0.004,
+      12.3456, 3599.995, 3600 - 5e-10, 3600 + 5e-10, 1209600.004,
+      1e15,    1e300,    kInf,         std::nan(""), std::numeric_limits<double>::max()};
   const std::vector<std::string> texts = {"",
                                           "Intro copy",
                                           "Intro copy 99999",
@@ -940,6 +953,32 @@ TEST(ProjectStateCodecTest, CreatedAndCopiedStructureReloadsAsSaved) {
           return single(CreateTrackWithId(p, context, timecodeId(),
                                           "ext-track-" + std::to_string(random() % 3), pick(texts),
                                           sequenceId()));
+        },
+        [&](ShowProject& p) {
+          selection.SetSelection(SelectionEntityKind::kTimecode, {timecodeId(), timecodeId()}, "",
+                                 "");
+          return copied(DeleteSelectedTimecodes(p, context, selection));
+        },
+        [&](ShowProject& p) {
+          return copied(DeleteSelectedTracks(p, context, selection, {trackId(), trackId()}));
+        },
+        [&](ShowProject& p) { return single(DeleteTrackById(p, context, trackId())); },
+        [&](ShowProject& p) {
+          DeleteTimeRange(p, pick(ids([](const Timecode& t, auto& out) {
+                            for (const TimeRange& range : t.ranges) out.push_back(range.id);
+                          })));
+          return std::string();
+        },
+        [&](ShowProject& p) {
+          selection.SetSelection(SelectionEntityKind::kSequence, {sequenceId(), sequenceId()}, "",
+                                 "");
+          return copied(DeleteSelectedSequences(p, context, selection));
+        },
+        [&](ShowProject& p) {
+          const auto direction = random() % 2 ? TrackMoveDirection::kUp : TrackMoveDirection::kDown;
+          const TrackReorderResult result =
+              MoveSelectedTracks(p, {trackId(), trackId()}, direction);
+          return result.skippedIds.empty() ? std::string() : result.status;
         },
     };
     for (int step = 0; step < 40; ++step) {
