@@ -2,6 +2,8 @@
 // gate held around the change, the outcome reported, the table refreshed and the main window asked
 // to record the change, which it may refuse.
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/winapi/winapi.h"
 #include "ui/input_formatters.h"
@@ -34,6 +36,16 @@ class ScopedProductEditGate {
   std::string error_;
 };
 
+// A comma between digits is a decimal point typed under another locale: "2,75" is 2.75 s, where
+// the time grammar would read two numbers and add 2 s and 75 s.
+std::string WithCommaDecimals(std::string text) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == ',' && isDigit(text[i - 1]) && isDigit(text[i + 1])) text[i] = '.';
+  }
+  return text;
+}
+
 }  // namespace
 
 void ViewContainer::CommitActiveEdit() {
@@ -50,6 +62,7 @@ void ViewContainer::CommitActiveEdit() {
     NotifyClosedAndInvalidate();
     return;
   }
+  if (session.timecodeEdit || session.durationEdit) text = WithCommaDecimals(std::move(text));
   if (session.timecodeEdit) {
     std::string canonical;
     if (!ui::TimecodeInputFormatter::TryNormalizeCommitText(text, session.frameRate, canonical)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -808,6 +809,44 @@ TEST_F(ViewContainerTest, TimeTypedBeforeTheTableSwitchesItsTimeBaseKeepsItsMean
     ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
     EXPECT_FALSE(container_.HasActiveEdit());
     EXPECT_DOUBLE_EQ(EventById("e1").positionSeconds, 3.48);
+  }
+}
+
+// A time pasted or typed with a comma for its decimal point means what it says, not its two
+// numbers added up.
+TEST_F(ViewContainerTest, CommaDecimalTimesCommitAsTheirValue) {
+  struct Case {
+    const char* name;
+    TableView view;
+    const char* id;
+    int column;
+    const char* text;
+    std::function<double(const ShowProject&)> read;
+    double expected;
+  };
+  const Case cases[] = {
+      {"event fade override", TableView::kEvents, "e5", 5, "2,75",
+       [](const ShowProject& s) { return FindEvent(s, "e5")->fadeOverwrite; }, 2.75},
+      {"cue fade in", TableView::kCues, "c1", 2, "0,5s/1,25s",
+       [](const ShowProject& s) { return FindCue(s, "c1")->fade; }, 0.5},
+      {"cue fade out", TableView::kCues, "c1", 2, "0,5s/1,25s",
+       [](const ShowProject& s) { return FindCue(s, "c1")->fadeOut; }, 1.25},
+      {"cue delay", TableView::kCues, "c2", 3, "1,5",
+       [](const ShowProject& s) { return FindCue(s, "c2")->delay; }, 1.5},
+      {"event time", TableView::kEvents, "e1", 2, "00:00:03,12",
+       [](const ShowProject& s) { return FindEvent(s, "e1")->positionSeconds; }, 3.48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_ = test::MakeViewsTestShow();
+    container_.SetViews({c.view}, c.view);
+    container_.SyncFromProject(show_);
+    ASSERT_TRUE(container_.BeginEditSession(c.view, 0, c.column, c.id, RECT{10, 40, 200, 66}, false,
+                                            POINT{}, nullptr));
+    SetWindowText(Editor(), c.text);
+    container_.CommitActiveEdit();
+    EXPECT_FALSE(container_.HasActiveEdit());
+    EXPECT_NEAR(c.read(show_), c.expected, 1e-9);
   }
 }
 
