@@ -20,7 +20,9 @@
 #include "model/event_bindings.h"
 #include "model/event_creation.h"
 #include "model/event_edits.h"
+#include "model/event_group_moves.h"
 #include "model/event_host_edits.h"
+#include "model/event_track_moves.h"
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
 #include "model/product_id_source.h"
@@ -1308,6 +1310,129 @@ TEST(ProjectStateCodecTest, IndexedEventEditsAndMarkerAdoptionReloadAsSaved) {
         },
         [&](ShowProject& p) {
           return single(SetCueFollowTime(p, context, anyCue(p), pick(relative)));
+        },
+    };
+
+    for (int step = 0; step < 40; ++step) {
+      SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
+      std::string after;
+      ASSERT_NO_FATAL_FAILURE(ExpectEditReloadsAsSaved(project, pick(edits), after));
+      ASSERT_TRUE(CheckModelInvariants(project));
+      ASSERT_TRUE(context.IsValid());
+    }
+  }
+}
+
+// Renumbers and group and track moves, through the identity index: cue numbers at the ends of the
+// range and at thousandths, steps that run past the last number, collisions with cues left out of
+// the plan, and moves against a locked region, a locked event, a region REAPER pulled before a
+// timecode's start and the time ceiling. Two timecodes share a sequence.
+TEST(ProjectStateCodecTest, RenumbersAndMovesReloadAsSaved) {
+  using namespace test;
+  const double kInf = std::numeric_limits<double>::infinity();
+  const double kNaN = std::nan("");
+  const std::vector<double> numbers = {0.001, 0.0005, 0.0004, 1,    1.0004,   1.0005,   2,
+                                       2.999, 3,      4,      9999, 9999.998, 9999.999, 9999.9994,
+                                       1e4,   0,      -1,     kInf, kNaN,     0.1 + 0.2};
+  const std::vector<std::optional<double>> steps = {
+      std::nullopt, 0, 0.0004, 0.0005, 0.001, 0.01, 0.1, 0.5, 1, 10, 5000, 1e300, kInf, kNaN, -1};
+  const std::vector<double> deltas = {0,     0.004,  0.005, -0.005, 1,         -1,
+                                      -25,   10,     30.5,  -1e7,   1209600,   1209700,
+                                      1e300, -1e300, kInf,  kNaN,   0.1 + 0.2, -(0.1 + 0.2)};
+  const std::vector<std::string> trackIds = {"track-A", "track-B", "track-C",
+                                             "track-D", "track-E", "gone"};
+
+  std::mt19937 random(53);
+  auto pick = [&random](const auto& values) { return values[random() % values.size()]; };
+  auto anyEvent = [&](const ShowProject& p) {
+    std::vector<std::string> ids = {"evt-1", "gone"};
+    for (const Timecode& timecode : p.timecodes) {
+      for (const TimecodeTrack& track : timecode.tracks) {
+        for (const Event& event : track.events) ids.push_back(event.id);
+      }
+    }
+    return pick(ids);
+  };
+  auto anyCue = [&](const ShowProject& p) {
+    std::vector<std::string> ids = {"gone"};
+    for (const Sequence& sequence : p.sequences) {
+      for (const Cue& cue : sequence.cues) ids.push_back(cue.id);
+    }
+    return pick(ids);
+  };
+  auto someCues = [&](const ShowProject& p) {
+    SelectionIdSet ids;
+    for (int k = static_cast<int>(random() % 4) + 1; k > 0; --k) ids.insert(anyCue(p));
+    return ids;
+  };
+  // Nothing may change unless the call reports a change.
+  auto renumbered = [](const CueRenumberResult& r) { return r.changed ? std::string() : r.status; };
+
+  for (int round = 0; round < 40; ++round) {
+    ShowProject project = ShowProject::CreateEmpty();
+    AddSequence(project, "seq-1",
+                {{"cue-1", 1}, {"cue-2", 2}, {"cue-3", 2.999}, {"cue-4", 3}, {"cue-5", 9999.998}});
+    AddSequence(project, "seq-2", {{"cue-10", 0.001}, {"cue-11", 10}});
+    Timecode& song = AddTimecode(project, "tc-1", 100, 200);
+    AddRange(song, "rng-1", 30, 10, EntityState::kLocked);
+    TimecodeTrack& lead = AddTrack(song, "track-A", "seq-1");
+    AddEvent(lead, "evt-1", 20, "Go", "cue-2");
+    AddEvent(lead, "evt-2", 15, "Flash On");
+    AddEvent(lead, "evt-3", 45).cue_target_hint = CueTargetHint{"seq-1", 5};
+    AddEvent(lead, "evt-8", 50).cue_target_hint = CueTargetHint{"seq-1", 9999.999};
+    TimecodeTrack& mid = AddTrack(song, "track-B", "seq-1");
+    AddEvent(mid, "evt-4", 32, "Goto", "cue-4");  // inside the locked region
+    AddEvent(mid, "evt-6", 50, "Goto", "cue-5");
+    AddEvent(mid, "evt-7", 60, "Goto", {}, EntityState::kLocked);
+    AddTrack(song, "track-C", "seq-2");
+    Timecode& intro = AddTimecode(project, "tc-2", 0, 60);
+    AddEvent(AddTrack(intro, "track-D", "seq-2"), "evt-5", 4, "Go", "cue-10");
+    Timecode& late = AddTimecode(project, "tc-3", 300, 1209850);
+    TimecodeTrack& last = AddTrack(late, "track-E", "seq-1");
+    AddEvent(last, "evt-9", 1209500, "Go", "cue-1");
+    AddEvent(last, "evt-10", 10).cue_target_hint = CueTargetHint{"seq-1", 4};
+    project.native_marker_regions.push_back(StoredRegion("mr-1", "{G-1}", 128, 136));
+    project.native_marker_regions.push_back(StoredRegion("mr-3", "{G-3}", 310, 330));
+    Attach(project.timecodes[0], "mr-1");
+    Attach(project.timecodes[2], "mr-3");
+    ASSERT_TRUE(
+        UpsertNativeMarkerRegion(project, StoredRegion("mr-3", "{G-3}", 260, 330)).error.empty());
+    RefreshEventNativeRegionMemberships(project);
+    ModelMutationContext context(project, NumberedProductIds());
+    ASSERT_TRUE(context.IsValid());
+
+    const std::vector<ShowEdit> edits = {
+        [&](ShowProject& p) {
+          std::vector<CueRenumberEdit> plan;
+          for (int k = static_cast<int>(random() % 3) + 1; k > 0; --k) {
+            plan.push_back({anyCue(p), pick(numbers)});
+          }
+          return renumbered(RenumberCues(p, context, plan));
+        },
+        [&](ShowProject& p) {
+          SelectionModel selection;
+          selection.SetSelection(SelectionEntityKind::kCue, someCues(p), {}, {});
+          return renumbered(RenumberSelectedCues(
+              p, context, selection, random() % 2 ? "seq-1" : "seq-2", pick(numbers), pick(steps)));
+        },
+        [&](ShowProject& p) {
+          SelectionModel selection;
+          selection.SetSelection(SelectionEntityKind::kCue, someCues(p), {}, {});
+          return renumbered(RenumberSelectedCues(p, context, selection,
+                                                 random() % 2 ? "seq-1" : "seq-2", pick(numbers),
+                                                 static_cast<CuePresetKind>(random() % 12)));
+        },
+        [&](ShowProject& p) {
+          SelectionIdSet ids;
+          for (int k = static_cast<int>(random() % 4) + 1; k > 0; --k) ids.insert(anyEvent(p));
+          const EventGroupMoveResult moved =
+              MoveEventsByAbsoluteDelta(p, context, ids, pick(deltas), nullptr);
+          return moved.changed ? std::string() : moved.status;
+        },
+        [&](ShowProject& p) {
+          const EventTrackMoveResult moved =
+              MoveEventToTrack(p, context, anyEvent(p), pick(trackIds));
+          return moved.changed ? std::string() : "unchanged " + moved.status;
         },
     };
 
