@@ -712,6 +712,23 @@ void ExpectEditReloadsAsSaved(ShowProject& project, const ShowEdit& edit, std::s
   ASSERT_EQ(ProjectStateCodec::Serialize(loaded), after);
 }
 
+// `steps` edits drawn at random from `edits`, each reloading as saved and leaving the model sound,
+// and the identity index too when one is given.
+void ExpectRandomEditsReloadAsSaved(ShowProject& project, const std::vector<ShowEdit>& edits,
+                                    std::mt19937& random, int round, int steps,
+                                    const ModelMutationContext* context = nullptr) {
+  for (int step = 0; step < steps; ++step) {
+    SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
+    std::string after;
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectEditReloadsAsSaved(project, edits[random() % edits.size()], after));
+    ASSERT_TRUE(test::CheckModelInvariants(project));
+    if (context != nullptr) {
+      ASSERT_TRUE(context->IsValid());
+    }
+  }
+}
+
 TEST(ProjectStateCodecTest, EditedShowsReloadAsTheyWereSaved) {
   using namespace test;
   const double kInf = std::numeric_limits<double>::infinity();
@@ -823,12 +840,7 @@ TEST(ProjectStateCodecTest, EditedShowsReloadAsTheyWereSaved) {
     PutNativeEntriesUnderTimeOffset(project, 2);
     RefreshEventNativeRegionMemberships(project);
 
-    for (int step = 0; step < 30; ++step) {
-      SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
-      std::string after;
-      ASSERT_NO_FATAL_FAILURE(ExpectEditReloadsAsSaved(project, pick(edits), after));
-      ASSERT_TRUE(CheckModelInvariants(project));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRandomEditsReloadAsSaved(project, edits, random, round, 30));
   }
 }
 
@@ -983,12 +995,7 @@ TEST(ProjectStateCodecTest, CreatedAndCopiedStructureReloadsAsSaved) {
           return result.skippedIds.empty() ? std::string() : result.status;
         },
     };
-    for (int step = 0; step < 40; ++step) {
-      SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
-      std::string after;
-      ASSERT_NO_FATAL_FAILURE(ExpectEditReloadsAsSaved(project, pick(edits), after));
-      ASSERT_TRUE(CheckModelInvariants(project));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRandomEditsReloadAsSaved(project, edits, random, round, 40));
   }
 }
 
@@ -1313,13 +1320,8 @@ TEST(ProjectStateCodecTest, IndexedEventEditsAndMarkerAdoptionReloadAsSaved) {
         },
     };
 
-    for (int step = 0; step < 40; ++step) {
-      SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
-      std::string after;
-      ASSERT_NO_FATAL_FAILURE(ExpectEditReloadsAsSaved(project, pick(edits), after));
-      ASSERT_TRUE(CheckModelInvariants(project));
-      ASSERT_TRUE(context.IsValid());
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectRandomEditsReloadAsSaved(project, edits, random, round, 40, &context));
   }
 }
 
@@ -1436,13 +1438,8 @@ TEST(ProjectStateCodecTest, RenumbersAndMovesReloadAsSaved) {
         },
     };
 
-    for (int step = 0; step < 40; ++step) {
-      SCOPED_TRACE(::testing::Message() << "round " << round << " step " << step);
-      std::string after;
-      ASSERT_NO_FATAL_FAILURE(ExpectEditReloadsAsSaved(project, pick(edits), after));
-      ASSERT_TRUE(CheckModelInvariants(project));
-      ASSERT_TRUE(context.IsValid());
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectRandomEditsReloadAsSaved(project, edits, random, round, 40, &context));
   }
 }
 
