@@ -192,7 +192,9 @@ bool PopoverManager::ClearFilterText(const PopoverPrimitiveHitResult& hit) {
   SetPopoverPrimitiveText(state_, key, "");
   ClearPopoverPrimitiveHover(state_);
   layout_ = PopoverPrimitiveLayout{};
-  measuredWidth_ = measuredHeight_ = contentHeight_ = 0;
+  // The content height stays for the next paint to measure anew: placing the panel clamps the
+  // scroll offset to it, and without it the panel would jump to its top under the pointer.
+  measuredWidth_ = measuredHeight_ = 0;
   RecomputePanelRect();
   InvalidateHost();
   return true;

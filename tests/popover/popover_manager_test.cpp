@@ -165,6 +165,34 @@ TEST_F(PopoverManagerTest, UpdateWithoutScrollResetKeepsTheScroll) {
   EXPECT_NE(Laid("add-events.info.11"), nullptr);
 }
 
+// Clearing a list's filter in a panel scrolled down leaves the panel where it was, so the list
+// stays under the pointer that pressed the clear button.
+TEST_F(PopoverManagerTest, ClearingTheFilterKeepsThePanelScroll) {
+  PopoverOpenRequest base = Tracked("base");
+  base.primitives = AddEventsLikeList();
+  ASSERT_TRUE(manager_.Open(base));
+  Paint();
+  const RECT info = Laid("add-events.info.0")->rect;
+  ASSERT_TRUE(manager_.HandleMouseWheel(-120, POINT{info.left + 20, info.top + 4}));
+  Paint();
+  const int offset = manager_.ScrollOffset();
+  ASSERT_GT(offset, 0);
+  ASSERT_TRUE(manager_.HandlePointerDown(Inside(Part("add-events.cues", Part::kFilterField))));
+  ASSERT_EQ(manager_.ActiveEditKey(), "add-events.cues");
+  ASSERT_TRUE(system_.Type("Cue 1").ok);
+  Paint();
+  ASSERT_EQ(manager_.ScrollOffset(), offset);
+  const RECT clear = Part("add-events.cues", Part::kFilterClear);
+
+  ASSERT_TRUE(manager_.HandlePointerDown(Inside(clear)));
+  EXPECT_EQ(manager_.State().textValues.at("add-events.cues"), "");
+  EXPECT_TRUE(manager_.ActiveEditKey().empty());
+  EXPECT_EQ(manager_.ScrollOffset(), offset);
+  Paint();
+  EXPECT_EQ(manager_.ScrollOffset(), offset);
+  EXPECT_EQ(Part("add-events.cues", Part::kFilterField).top, clear.top);
+}
+
 struct PlacementCase {
   const char* name;
   int dpi;
