@@ -439,7 +439,10 @@ class ProjectionPass {
     const std::unordered_set<std::string_view> deleted(result_.deletedGuids.begin(),
                                                        result_.deletedGuids.end());
     for (const LeavingMarker& leaving : leaving_) {
-      if (!deleted.count(leaving.guid)) continue;
+      if (!deleted.count(leaving.guid)) {
+        undeleted_.insert(leaving.event);
+        continue;
+      }
       RemoveEventExternalBindings(*leaving.event, kReaperBindingSystem,
                                   {kProjectionMarkerGuidBinding, kProjectionOriginLaneGuidBinding});
     }
@@ -470,18 +473,21 @@ class ProjectionPass {
         for (Event& event : track.events) {
           const bool all = !projecting || event.state == EntityState::kDisabled;
           const ExternalBindingTypeSet& removed = all ? kEveryType : types;
+          // A marker REAPER would not delete stays bound, so that the next pass deletes it:
+          // unbound, it would pass for the user's own.
+          const bool keepMarker = !all || undeleted_.count(&event) > 0;
           const bool wouldRemove = std::any_of(
               event.bindings.begin(), event.bindings.end(), [&](const ExternalBinding& binding) {
                 return binding.system == kReaperBindingSystem && removed.count(binding.type) &&
-                       (all || binding.type != kProjectionMarkerGuidBinding);
+                       (!keepMarker || binding.type != kProjectionMarkerGuidBinding);
               });
           if (!wouldRemove) continue;
           MarkChanged();
           if (!apply_) continue;
-          if (all) {
+          if (!keepMarker) {
             RemoveEventExternalBindings(event, kReaperBindingSystem, kEveryType);
           } else {
-            RemoveEventExternalBindingsExcept(event, kReaperBindingSystem, types,
+            RemoveEventExternalBindingsExcept(event, kReaperBindingSystem, removed,
                                               kProjectionMarkerGuidBinding);
           }
         }
@@ -743,6 +749,7 @@ class ProjectionPass {
   std::optional<int32_t> sharedLane_;
   std::vector<PendingCreation> pending_;
   std::vector<LeavingMarker> leaving_;
+  std::unordered_set<const Event*> undeleted_;  // left out, but their marker is still there
 };
 
 EventNativeProjectionResult ReconcileEventNativeProjectionInternal(

@@ -487,6 +487,38 @@ TEST_F(ProjectionReconcileTest, HostFailuresAreReportedAndContained) {
   EXPECT_NE(MarkerGuid("ev-3"), "");
 }
 
+// Whatever takes an event's marker away, a marker REAPER would not delete stays bound: unbound,
+// it would be taken for the user's own marker and never deleted.
+TEST_F(ProjectionReconcileTest, AMarkerThatCouldNotBeDeletedStaysBoundUntilItIs) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"the event is disabled", [&] { EventById("ev-3").state = EntityState::kDisabled; }},
+      {"the projection is switched off",
+       [&] { FindActiveDisplayProfile(model)->projectionMode = EventProjectionMode::kNone; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProject();
+    ReconcileToRest();
+    const std::string guid = MarkerGuid("ev-3");
+    c.leave();
+    host.FailCall("DeleteProjectMarkerByIndex");
+    const EventNativeProjectionResult result = Reconcile();
+    host.ClearCallFault("DeleteProjectMarkerByIndex");
+    EXPECT_EQ(result.status, "Native event projection delete failed");
+    ASSERT_NE(MarkerOf("ev-3"), nullptr);
+    EXPECT_EQ(MarkerGuid("ev-3"), guid);
+    EXPECT_TRUE(CollectEventProjectionNativeGuids(model).count(guid));
+
+    ReconcileToRest();
+    EXPECT_EQ(MarkerGuid("ev-3"), "");
+    EXPECT_EQ(CountMarkersNamed("Go"), 0);
+  }
+}
+
 TEST_F(ProjectionReconcileTest, SignaturesFollowReapersMarkers) {
   ReconcileToRest();
   const std::string first = BuildNativeMarkerRegionSignature(model);
