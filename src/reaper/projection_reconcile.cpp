@@ -602,7 +602,9 @@ class ProjectionPass {
     }
     if (object && object->kind != artifact.desired.kind) {
       MarkChanged();
-      if (apply_) DeleteObject(*object, "Native event projection type repair failed");
+      // Bound to a new marker, the object left behind would pass for the user's own; it stays
+      // the event's until a later pass deletes it.
+      if (apply_ && !DeleteObject(*object, "Native event projection type repair failed")) return;
       object = nullptr;
     }
     if (!object) {
