@@ -227,8 +227,9 @@ class ProjectionPass {
       if (apply_) ForgetOwnedLaneGuid(model_, guid);
     }
 
-    artifacts_ =
-        BuildDesiredEventNativeProjection(model_, profile_, GetProjectStartOffset(false, 0));
+    startOffset_ = GetProjectStartOffset(false, 0);
+    if (!std::isfinite(startOffset_)) startOffset_ = 0;
+    artifacts_ = BuildDesiredEventNativeProjection(model_, profile_, startOffset_);
     const bool perTrack = profile_.projectionMode == EventProjectionMode::kMarkersAndRegions &&
                           profile_.nativeLaneMode == NativeProjectionLaneMode::kLanePerTrack;
     ProjectionLaneAssignment assignment;
@@ -268,6 +269,29 @@ class ProjectionPass {
     for (std::size_t i = 0; i < artifacts_.size(); ++i) Place(artifacts_[i], artifactEvents_[i]);
     CreatePending();
     RetireLanes(lanesToRetire);
+    RecordStartOffset();
+  }
+
+  // The offset the markers now lie at, so that a later change of REAPER's project time offset is
+  // not read back as the user's moves of every marker.
+  void RecordStartOffset() {
+    const bool projecting = profile_.projectionMode == EventProjectionMode::kMarkersAndRegions;
+    const std::string value = projecting ? FormatProjectionStartOffset(startOffset_) : "";
+    int count = 0;
+    bool same = false;
+    for (const ExternalBinding& binding : model_.bindings) {
+      if (!IsBinding(binding, kProjectionStartOffsetBinding)) continue;
+      if (count++ == 0) same = binding.value == value;
+    }
+    if (value.empty() ? count == 0 : count == 1 && same) return;
+    MarkChanged();
+    if (!apply_) return;
+    std::erase_if(model_.bindings, [](const ExternalBinding& binding) {
+      return IsBinding(binding, kProjectionStartOffsetBinding);
+    });
+    if (!value.empty()) {
+      model_.bindings.push_back({kReaperBindingSystem, kProjectionStartOffsetBinding, value});
+    }
   }
 
   // Every event is granted at most one marker GUID, and no GUID goes to two events.
@@ -737,6 +761,7 @@ class ProjectionPass {
   const bool apply_;
   EventNativeProjectionResult result_;
   DisplayProfile profile_;
+  double startOffset_ = 0;
   std::string projectionGuidText_;
   std::unordered_set<std::string_view> projectionGuids_;  // views into the text above
   std::vector<NativeMarkerRegionProperties> observed_;
