@@ -655,9 +655,8 @@ TEST_F(ModelReloadTest, CueOriginsSurviveTabSwitchesButNotAnotherFileInTheTab) {
   EXPECT_EQ(CueById("cue-2")->madeForEventId, "ev-2");
 
   // Another project file with the same cue ids, opened into the same tab.
-  const std::filesystem::path folder =
-      std::filesystem::path(testing::TempDir()) / "vlt3-model-load-origins";
-  std::filesystem::create_directories(folder);
+  const vlt3::test::ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.Path();
   std::string error;
   ASSERT_TRUE(host.SaveProject(&Project(), (folder / "other.rpp").string(), &error)) << error;
   ASSERT_TRUE(host.SaveProject(&Project(), (folder / "this.rpp").string(), &error)) << error;
