@@ -195,6 +195,24 @@ NativeMarkerRegionGuidSet CollectRecordedLaneGuids(const ShowProject& model) {
   return guids;
 }
 
+std::optional<double> FindProjectionStartOffset(const ShowProject& model) {
+  for (const ExternalBinding& binding : model.bindings) {
+    if (!IsBinding(binding, kProjectionStartOffsetBinding)) continue;
+    double seconds = 0;
+    const char* end = binding.value.data() + binding.value.size();
+    const auto [at, ec] = std::from_chars(binding.value.data(), end, seconds);
+    if (ec != std::errc() || at != end || !std::isfinite(seconds)) return std::nullopt;
+    return seconds;
+  }
+  return std::nullopt;
+}
+
+std::string FormatProjectionStartOffset(double seconds) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), seconds);
+  return std::string(buffer, ec == std::errc() ? end : buffer);
+}
+
 NativeMarkerRegionGuidSet CollectEventProjectionLaneGuids(const ShowProject& model) {
   return CollectRecordedLaneGuids(model);
 }

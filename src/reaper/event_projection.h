@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ inline constexpr char kProjectionMarkerGuidBinding[] = "event_projection_marker_
 inline constexpr char kProjectionRegionGuidBinding[] = "event_projection_region_guid";
 inline constexpr char kProjectionLaneGuidBinding[] = "projection_lane_guid";
 inline constexpr char kProjectionOriginLaneGuidBinding[] = "projection_origin_lane_guid";
+// Project level: REAPER's project start offset the projection last placed its markers at.
+inline constexpr char kProjectionStartOffsetBinding[] = "projection_start_offset";
 
 // A projection marker this close to its desired place is in place: the reconcile leaves it where
 // the user put it, and the adoption reads no move from it.
@@ -91,6 +94,10 @@ NativeMarkerRegionGuidSet CollectEventProjectionLaneGuids(const ShowProject& mod
 NativeMarkerRegionGuidSet CollectRecordedLaneGuids(const ShowProject& model);
 // The event binding types that count as projection artefacts.
 const ExternalBindingTypeSet& ProjectionBindingTypes();
+// The recorded start offset of the projection's markers; none when not recorded or unreadable.
+std::optional<double> FindProjectionStartOffset(const ShowProject& model);
+// The text the offset is recorded as, read back to the same value.
+std::string FormatProjectionStartOffset(double seconds);
 
 // The event is projected visibly: the profile shows all timecodes, or no timecode is active,
 // or the event's timecode is the active one.

@@ -46,6 +46,17 @@ TrackPlace FindTrackAtFlatIndex(const ShowProject& model, int index) {
   return {};
 }
 
+// A REAPER track some model track names by its GUID belongs to that track, in any timecode.
+bool IsReaperTrackOfAnyModelTrack(const ShowProject& model, const std::string& guid) {
+  if (guid.empty()) return false;
+  for (const Timecode& timecode : model.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (track.reaperTrackGuid == guid) return true;
+    }
+  }
+  return false;
+}
+
 int FindFlatIndex(const ShowProject& model, std::string_view trackId) {
   int at = 0;
   for (const Timecode& timecode : model.timecodes) {
@@ -217,7 +228,7 @@ TrackSyncResult SyncReaperTrackToModel(ShowProject& model) {
       }
     }
   }
-  if (match == nullptr) {
+  if (match == nullptr && !IsReaperTrackOfAnyModelTrack(model, guid)) {
     // REAPER numbers tracks from 1; the model's flat index counts from 0.
     const TrackPlace place = FindTrackAtFlatIndex(model, reaper::GetReaperTrackIndex(selected) - 1);
     if (place.timecode == timecode) match = place.track;

@@ -155,16 +155,29 @@ const ImportTarget* ChooseTarget(const ShowProject& project,
   return nullptr;
 }
 
+bool IsImportBinding(const ExternalBinding& binding) {
+  return binding.system == kReaperBindingSystem && binding.type == kNativeMarkerImportGuidBinding;
+}
+
+// The show keeps the GUIDs it imported, so that an event the user deleted does not come back
+// with the next load's import while its marker is still there.
+void RecordImportedGuid(ShowProject& project, const std::string& guid) {
+  for (const ExternalBinding& binding : project.bindings) {
+    if (IsImportBinding(binding) && binding.value == guid) return;
+  }
+  project.bindings.push_back({kReaperBindingSystem, kNativeMarkerImportGuidBinding, guid});
+}
+
 std::set<std::string, std::less<>> CollectImportedGuids(const ShowProject& project) {
   std::set<std::string, std::less<>> guids;
+  for (const ExternalBinding& binding : project.bindings) {
+    if (IsImportBinding(binding)) guids.insert(binding.value);
+  }
   for (const Timecode& timecode : project.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
       for (const Event& event : track.events) {
         for (const ExternalBinding& binding : event.bindings) {
-          if (binding.system == kReaperBindingSystem &&
-              binding.type == kNativeMarkerImportGuidBinding) {
-            guids.insert(binding.value);
-          }
+          if (IsImportBinding(binding)) guids.insert(binding.value);
         }
       }
     }
@@ -330,6 +343,9 @@ NativeMarkerEventImportResult ImportNativeMarkersAsEventsWithBinding(
     const std::string cueId = event->cueId;
     SetEventExternalBinding(*event, bindingSystem, bindingType, marker.guid);
     imported.insert(marker.guid);
+    if (bindingSystem == kReaperBindingSystem && bindingType == kNativeMarkerImportGuidBinding) {
+      RecordImportedGuid(project, marker.guid);
+    }
     // A name made from the marker's number would replace the name the user gave an existing cue.
     const bool named =
         !parsed.cueName.empty() &&

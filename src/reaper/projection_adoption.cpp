@@ -174,6 +174,9 @@ class Adoption {
     }
     profile_ = *profile;
     startOffset_ = ProjectStartOffset();
+    // The markers lie where the projection put them: at the offset it recorded, which differs
+    // from REAPER's after a change of the project time offset that nobody projected yet.
+    markerOffset_ = FindProjectionStartOffset(model_).value_or(startOffset_);
     // The index comes first: the lane return changes no event.
     IndexModel();
     if (profile_.nativeLaneMode == NativeProjectionLaneMode::kLanePerTrack) ReturnForeignMarkers();
@@ -454,11 +457,11 @@ class Adoption {
       EventHostEdit edit;
       edit.eventId = eventId;
 
-      const double absolute = object.start + startOffset_;
+      const double absolute = object.start + markerOffset_;
       const double offset = context.timecode->offsetSeconds;
       const double position = context.event->positionSeconds;
       // A marker the reconcile would leave where it is has not moved, whatever the rounding.
-      const bool inPlace = std::fabs(object.start - (offset + position - startOffset_)) <
+      const bool inPlace = std::fabs(object.start - (offset + position - markerOffset_)) <
                            kProjectionPlacementTolerance;
       if (!inPlace &&
           QuantizeModelTimeSeconds(absolute - offset) != QuantizeModelTimeSeconds(position)) {
@@ -547,6 +550,7 @@ class Adoption {
   const ShowProject* projected_;
   DisplayProfile profile_;
   double startOffset_ = 0;
+  double markerOffset_ = 0;
   EventNativeProjectionAdoptionResult result_;
   ForeignLaneEjection ejection_;
 

@@ -227,8 +227,9 @@ class ProjectionPass {
       if (apply_) ForgetOwnedLaneGuid(model_, guid);
     }
 
-    artifacts_ =
-        BuildDesiredEventNativeProjection(model_, profile_, GetProjectStartOffset(false, 0));
+    startOffset_ = GetProjectStartOffset(false, 0);
+    if (!std::isfinite(startOffset_)) startOffset_ = 0;
+    artifacts_ = BuildDesiredEventNativeProjection(model_, profile_, startOffset_);
     const bool perTrack = profile_.projectionMode == EventProjectionMode::kMarkersAndRegions &&
                           profile_.nativeLaneMode == NativeProjectionLaneMode::kLanePerTrack;
     ProjectionLaneAssignment assignment;
@@ -268,6 +269,29 @@ class ProjectionPass {
     for (std::size_t i = 0; i < artifacts_.size(); ++i) Place(artifacts_[i], artifactEvents_[i]);
     CreatePending();
     RetireLanes(lanesToRetire);
+    RecordStartOffset();
+  }
+
+  // The offset the markers now lie at, so that a later change of REAPER's project time offset is
+  // not read back as the user's moves of every marker.
+  void RecordStartOffset() {
+    const bool projecting = profile_.projectionMode == EventProjectionMode::kMarkersAndRegions;
+    const std::string value = projecting ? FormatProjectionStartOffset(startOffset_) : "";
+    int count = 0;
+    bool same = false;
+    for (const ExternalBinding& binding : model_.bindings) {
+      if (!IsBinding(binding, kProjectionStartOffsetBinding)) continue;
+      if (count++ == 0) same = binding.value == value;
+    }
+    if (value.empty() ? count == 0 : count == 1 && same) return;
+    MarkChanged();
+    if (!apply_) return;
+    std::erase_if(model_.bindings, [](const ExternalBinding& binding) {
+      return IsBinding(binding, kProjectionStartOffsetBinding);
+    });
+    if (!value.empty()) {
+      model_.bindings.push_back({kReaperBindingSystem, kProjectionStartOffsetBinding, value});
+    }
   }
 
   // Every event is granted at most one marker GUID, and no GUID goes to two events.
@@ -439,7 +463,10 @@ class ProjectionPass {
     const std::unordered_set<std::string_view> deleted(result_.deletedGuids.begin(),
                                                        result_.deletedGuids.end());
     for (const LeavingMarker& leaving : leaving_) {
-      if (!deleted.count(leaving.guid)) continue;
+      if (!deleted.count(leaving.guid)) {
+        undeleted_.insert(leaving.event);
+        continue;
+      }
       RemoveEventExternalBindings(*leaving.event, kReaperBindingSystem,
                                   {kProjectionMarkerGuidBinding, kProjectionOriginLaneGuidBinding});
     }
@@ -470,18 +497,21 @@ class ProjectionPass {
         for (Event& event : track.events) {
           const bool all = !projecting || event.state == EntityState::kDisabled;
           const ExternalBindingTypeSet& removed = all ? kEveryType : types;
+          // A marker REAPER would not delete stays bound, so that the next pass deletes it:
+          // unbound, it would pass for the user's own.
+          const bool keepMarker = !all || undeleted_.count(&event) > 0;
           const bool wouldRemove = std::any_of(
               event.bindings.begin(), event.bindings.end(), [&](const ExternalBinding& binding) {
                 return binding.system == kReaperBindingSystem && removed.count(binding.type) &&
-                       (all || binding.type != kProjectionMarkerGuidBinding);
+                       (!keepMarker || binding.type != kProjectionMarkerGuidBinding);
               });
           if (!wouldRemove) continue;
           MarkChanged();
           if (!apply_) continue;
-          if (all) {
+          if (!keepMarker) {
             RemoveEventExternalBindings(event, kReaperBindingSystem, kEveryType);
           } else {
-            RemoveEventExternalBindingsExcept(event, kReaperBindingSystem, types,
+            RemoveEventExternalBindingsExcept(event, kReaperBindingSystem, removed,
                                               kProjectionMarkerGuidBinding);
           }
         }
@@ -596,7 +626,9 @@ class ProjectionPass {
     }
     if (object && object->kind != artifact.desired.kind) {
       MarkChanged();
-      if (apply_) DeleteObject(*object, "Native event projection type repair failed");
+      // Bound to a new marker, the object left behind would pass for the user's own; it stays
+      // the event's until a later pass deletes it.
+      if (apply_ && !DeleteObject(*object, "Native event projection type repair failed")) return;
       object = nullptr;
     }
     if (!object) {
@@ -729,6 +761,7 @@ class ProjectionPass {
   const bool apply_;
   EventNativeProjectionResult result_;
   DisplayProfile profile_;
+  double startOffset_ = 0;
   std::string projectionGuidText_;
   std::unordered_set<std::string_view> projectionGuids_;  // views into the text above
   std::vector<NativeMarkerRegionProperties> observed_;
@@ -743,6 +776,7 @@ class ProjectionPass {
   std::optional<int32_t> sharedLane_;
   std::vector<PendingCreation> pending_;
   std::vector<LeavingMarker> leaving_;
+  std::unordered_set<const Event*> undeleted_;  // left out, but their marker is still there
 };
 
 EventNativeProjectionResult ReconcileEventNativeProjectionInternal(

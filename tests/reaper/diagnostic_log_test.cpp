@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "host/host_test_support.h"
 #include "host/reaper_host.h"
 #include "model/active_entities.h"
 #include "model/show_fixture.h"
@@ -45,11 +47,9 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 class DiagnosticLogTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder =
-        fs::path(testing::TempDir()) /
-        ("vlt3-log-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    // A folder of this process's own: another test run on the machine writes logs of its own.
+    scratch.emplace();
+    folder = scratch->Path();
     host = std::make_unique<host::Host>(host::HostOptions{folder.string(), "7.71/test", 41});
     InitAPI(host->Info());
     ResetDiagnosticLogWriteTime();
@@ -60,7 +60,7 @@ class DiagnosticLogTest : public testing::Test {
   void TearDown() override {
     InitAPI(nullptr);
     host.reset();
-    fs::remove_all(folder);
+    scratch.reset();
   }
   fs::path Log() const { return folder / kDiagnosticLogFileName; }
   fs::path Previous() const { return folder / kPreviousDiagnosticLogFileName; }
@@ -78,6 +78,7 @@ class DiagnosticLogTest : public testing::Test {
     return "<missing>";
   }
 
+  std::optional<vlt3::test::ScratchFolder> scratch;
   fs::path folder;
   std::unique_ptr<host::Host> host;
   ShowProject model;

@@ -313,6 +313,20 @@ TEST_F(TrackSelectionSyncTest, ReapersSelectedTrackBecomesTheActiveTrack) {
   EXPECT_EQ(GetActiveTrackId(model), "trk-2");
 }
 
+// A REAPER track that belongs to a model track of another timecode by its GUID is that track's:
+// its place never makes a track of the active timecode active, or the next hand-over would select
+// another REAPER track than the one clicked.
+TEST_F(TrackSelectionSyncTest, AReaperTrackOfAnotherTimecodesTrackIsNotTakenByItsPlace) {
+  FindTrack(model, "trk-2")->reaperTrackGuid = Guid(1);
+  FindTrack(model, "trk-3")->reaperTrackGuid = Guid(0);
+  SetActiveTrack(model, "trk-2");
+  SelectOnly(0);  // at trk-1's place
+  EXPECT_FALSE(SyncReaperTrackToModel(model).changed);
+  EXPECT_EQ(GetActiveTrackId(model), "trk-2");
+  SelectReaperTrackForActiveTrack(model);
+  EXPECT_EQ(SelectedReaperTracks(), std::vector<int>{1});
+}
+
 // An active track that names no REAPER track REAPER has ("*", every track, or one deleted since)
 // is selected there by its place, here another model track's REAPER track: reading that selection
 // back must not take the user's choice away.

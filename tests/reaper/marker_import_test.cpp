@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "model/active_entities.h"
+#include "model/event_edits.h"
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
 #include "model/product_id_source.h"
 #include "model/show_fixture.h"
+#include "persistence/project_state_codec.h"
 #include "reaper/event_projection.h"
 #include "support/comma_locale.h"
 
@@ -148,6 +150,32 @@ TEST_F(MarkerImportTest, MakesOneEventWithItsCueAndBindingPerMarker) {
       model, {markers[0], Marker("{B}", 20, "5"), Marker("{B}", 21, "6")}, profile, {}, 0.0);
   EXPECT_EQ(again.importedCount, 1);
   EXPECT_EQ(again.skippedCount, 2);
+}
+
+// A marker is imported once: the event the user deletes afterwards does not come back with the
+// next import (the model load imports at every load), in either form, nor through a conversion.
+TEST_F(MarkerImportTest, AnImportedEventTheUserDeletedIsNotImportedAgain) {
+  const std::vector<NativeMarkerRegion> markers = {Marker("{A}", 12.5, "<Go> 12.5 Intro")};
+  ASSERT_EQ(ImportNativeMarkersAsEvents(model, markers, profile, {}, 0.0).importedCount, 1);
+  ASSERT_TRUE(DeleteEventById(model, OnlyEvent("trk-1").id).changed);
+  const ShowProject deleted = model;
+
+  EXPECT_EQ(ImportNativeMarkersAsEvents(model, markers, profile, {}, 0.0).importedCount, 0);
+  ModelMutationContext context(model, vlt3::test::NumberedProductIds());
+  EXPECT_EQ(ImportNativeMarkersAsEvents(model, context, markers, profile, {}, 0.0).importedCount,
+            0);
+  EXPECT_EQ(
+      compat::vltr2::ConvertMarkersToEvents(model, context, markers, profile, 0.0).importedCount,
+      0);
+  EXPECT_TRUE(EventIdsOn("trk-1").empty());
+
+  // Stored and read back, the show still knows the marker.
+  ShowProject reloaded;
+  std::string status;
+  ASSERT_TRUE(
+      ProjectStateCodec::Deserialize(ProjectStateCodec::Serialize(deleted), reloaded, status))
+      << status;
+  EXPECT_EQ(ImportNativeMarkersAsEvents(reloaded, markers, profile, {}, 0.0).importedCount, 0);
 }
 
 // A marker without a name of its own names the cue after the marker's number only when the

@@ -494,6 +494,34 @@ TEST_F(ModelReloadTest, AnEventRetargetedThroughItsMarkerLeavesTheNewCuesNameAlo
   }
 }
 
+// A new project time offset leaves the markers where they were on REAPER's timeline, which is no
+// move of the user's: the events keep their times, as they do beside REAPER's regions, and the
+// projection then moves the markers. A marker the user drags afterwards is still read as moved.
+TEST_F(ModelReloadTest, ANewProjectTimeOffsetMovesTheMarkersNotTheEvents) {
+  for (const double timeOffset : {5.0, -20.0}) {
+    SCOPED_TRACE(timeOffset);
+    ResetShow();
+    Select({"ev-1", "ev-2"});
+    Project().timeOffset = timeOffset;
+    host.AddUndoPoint(&Project(), "Project settings change", -1);
+    ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+    EXPECT_EQ(message, "Loaded project model from REAPER project state");
+    EXPECT_DOUBLE_EQ(EventById("ev-1").positionSeconds, 1.0);
+    EXPECT_DOUBLE_EQ(EventById("ev-5").positionSeconds, 5.0);
+    EXPECT_DOUBLE_EQ(FindTimecode(model, "tc-b")->offsetSeconds, 100.0);
+
+    Arrange([] {});  // the window's projection
+    EXPECT_DOUBLE_EQ(MarkerOf("ev-5")->start, 105.0 - timeOffset);
+    ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+    EXPECT_EQ(message, "Loaded project model from REAPER project state");
+    EXPECT_DOUBLE_EQ(EventById("ev-5").positionSeconds, 5.0);
+
+    MoveMarker("ev-5", 2);
+    ASSERT_TRUE(LoadUiProjectModel(model, &message)) << message;
+    EXPECT_DOUBLE_EQ(EventById("ev-5").positionSeconds, 7.0);
+  }
+}
+
 // Whatever marker edit the load takes in, the other markers must show the result: a marker left
 // stale is read as an edit back by the next load, or refused there again and again.
 TEST_F(ModelReloadTest, EveryAdoptedMarkerEditLeavesTheMarkersInStep) {
@@ -627,9 +655,8 @@ TEST_F(ModelReloadTest, CueOriginsSurviveTabSwitchesButNotAnotherFileInTheTab) {
   EXPECT_EQ(CueById("cue-2")->madeForEventId, "ev-2");
 
   // Another project file with the same cue ids, opened into the same tab.
-  const std::filesystem::path folder =
-      std::filesystem::path(testing::TempDir()) / "vlt3-model-load-origins";
-  std::filesystem::create_directories(folder);
+  const vlt3::test::ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.Path();
   std::string error;
   ASSERT_TRUE(host.SaveProject(&Project(), (folder / "other.rpp").string(), &error)) << error;
   ASSERT_TRUE(host.SaveProject(&Project(), (folder / "this.rpp").string(), &error)) << error;

@@ -487,6 +487,67 @@ TEST_F(ProjectionReconcileTest, HostFailuresAreReportedAndContained) {
   EXPECT_NE(MarkerGuid("ev-3"), "");
 }
 
+// Whatever takes an event's marker away, a marker REAPER would not delete stays bound: unbound,
+// it would be taken for the user's own marker and never deleted.
+TEST_F(ProjectionReconcileTest, AMarkerThatCouldNotBeDeletedStaysBoundUntilItIs) {
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"the event is disabled", [&] { EventById("ev-3").state = EntityState::kDisabled; }},
+      {"the projection is switched off",
+       [&] { FindActiveDisplayProfile(model)->projectionMode = EventProjectionMode::kNone; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProject();
+    ReconcileToRest();
+    const std::string guid = MarkerGuid("ev-3");
+    c.leave();
+    host.FailCall("DeleteProjectMarkerByIndex");
+    const EventNativeProjectionResult result = Reconcile();
+    host.ClearCallFault("DeleteProjectMarkerByIndex");
+    EXPECT_EQ(result.status, "Native event projection delete failed");
+    ASSERT_NE(MarkerOf("ev-3"), nullptr);
+    EXPECT_EQ(MarkerGuid("ev-3"), guid);
+    EXPECT_TRUE(CollectEventProjectionNativeGuids(model).count(guid));
+
+    ReconcileToRest();
+    EXPECT_EQ(MarkerGuid("ev-3"), "");
+    EXPECT_EQ(CountMarkersNamed("Go"), 0);
+  }
+}
+
+// A region carrying an event's marker GUID that REAPER would not delete keeps the event bound
+// to it, and no second object is made beside it: the next pass repairs it.
+TEST_F(ProjectionReconcileTest, ARegionThatCouldNotBeDeletedIsRepairedLater) {
+  ReconcileToRest();
+  const std::string guid = MarkerGuid("ev-1");
+  HostMarker* marker = MarkerOf("ev-1");
+  const GUID raw = marker->guid;
+  HostMarker* region = host.AddMarker(&Project(), true, 1.0, 2.0, "Goto 1 Intro", -1, 0);
+  Project().EraseMarker(static_cast<size_t>(Project().FindMarkerIndex(marker)));
+  region->guid = raw;
+  Project().InvalidateMarkerIndex();
+  const size_t objects = Project().markers.size();
+
+  host.FailCall("DeleteProjectMarkerByIndex");
+  const EventNativeProjectionResult result = Reconcile();
+  host.ClearCallFault("DeleteProjectMarkerByIndex");
+  EXPECT_EQ(result.status, "Native event projection type repair failed");
+  EXPECT_EQ(MarkerGuid("ev-1"), guid);
+  EXPECT_EQ(Project().markers.size(), objects);
+
+  ReconcileToRest();
+  ASSERT_NE(MarkerOf("ev-1"), nullptr);
+  EXPECT_FALSE(MarkerOf("ev-1")->isRegion);
+  EXPECT_EQ(Project().markers.size(), objects);
+  EXPECT_EQ(std::count_if(Project().markers.begin(), Project().markers.end(),
+                          [](const auto& m) { return m->isRegion; }),
+            0);
+}
+
 TEST_F(ProjectionReconcileTest, SignaturesFollowReapersMarkers) {
   ReconcileToRest();
   const std::string first = BuildNativeMarkerRegionSignature(model);
