@@ -159,15 +159,6 @@ bool IsImportBinding(const ExternalBinding& binding) {
   return binding.system == kReaperBindingSystem && binding.type == kNativeMarkerImportGuidBinding;
 }
 
-// The show keeps the GUIDs it imported, so that an event the user deleted does not come back
-// with the next load's import while its marker is still there.
-void RecordImportedGuid(ShowProject& project, const std::string& guid) {
-  for (const ExternalBinding& binding : project.bindings) {
-    if (IsImportBinding(binding) && binding.value == guid) return;
-  }
-  project.bindings.push_back({kReaperBindingSystem, kNativeMarkerImportGuidBinding, guid});
-}
-
 std::set<std::string, std::less<>> CollectImportedGuids(const ShowProject& project) {
   std::set<std::string, std::less<>> guids;
   for (const ExternalBinding& binding : project.bindings) {
@@ -343,8 +334,11 @@ NativeMarkerEventImportResult ImportNativeMarkersAsEventsWithBinding(
     const std::string cueId = event->cueId;
     SetEventExternalBinding(*event, bindingSystem, bindingType, marker.guid);
     imported.insert(marker.guid);
+    // The show keeps the GUIDs it imported (the set above holds them, so none is recorded
+    // twice), so that an event the user deleted does not come back with the next load's import.
     if (bindingSystem == kReaperBindingSystem && bindingType == kNativeMarkerImportGuidBinding) {
-      RecordImportedGuid(project, marker.guid);
+      project.bindings.push_back(
+          {kReaperBindingSystem, kNativeMarkerImportGuidBinding, marker.guid});
     }
     // A name made from the marker's number would replace the name the user gave an existing cue.
     const bool named =
