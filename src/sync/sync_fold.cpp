@@ -21,10 +21,12 @@ ProductObjectKind ProductKindOf(SyncNodeKind kind) {
 void FoldCell(std::optional<Release4BufferCell>& cell, const SyncSlot& slot) {
   if (!cell) cell = Release4BufferCell{StoredAtom(slot.atom), std::nullopt};
   const std::string right = StoredAtom(*slot.second);
-  if (right == cell->value) {
-    cell->rightSide.reset();
-  } else {
+  if (right != cell->value) {
     cell->rightSide = right;
+  } else if (cell->rightSide) {
+    // The peer may already have been told the value that stood (an answer carries it), and an
+    // answer drops one-sided cells: only a change back from that value tells it.
+    cell->value = *std::exchange(cell->rightSide, right);
   }
 }
 

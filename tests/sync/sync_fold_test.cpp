@@ -40,24 +40,105 @@ ShowProject Renamed(const ShowProject& show, const std::string& name) {
   return edited;
 }
 
+// Renamed back, the cell still says what stands: the value before may already have reached the
+// peer in an answer, and answers carry only two-sided cells.
 TEST(SyncFoldTest, RenamesFoldOntoWhatThePeerWasLastTold) {
   ShowProject current = WithMailbox();
   const struct {
     const char* name;
-    std::optional<std::string> second;
-  } steps[] = {{"B", "B"}, {"C", "C"}, {"Cue 1", std::nullopt}};
+    const char* first;
+    const char* second;
+  } steps[] = {{"B", "Cue 1", "B"}, {"C", "Cue 1", "C"}, {"Cue 1", "C", "Cue 1"}};
   for (const auto& step : steps) {
     const ShowProject after = Renamed(current, step.name);
     const SyncFoldResult folded = FoldActiveProductChange(current, kPeerId, false, current, after);
     EXPECT_FALSE(folded.projectionChanged);
     const Release4BufferRow* row = FindRow(folded.model, "cue-1");
     ASSERT_NE(row, nullptr) << step.name;
-    EXPECT_EQ(row->cells.at("name").value, "Cue 1") << step.name;
-    EXPECT_EQ(row->cells.at("name").rightSide, step.second) << step.name;
+    EXPECT_EQ(row->cells.at("name").value, step.first) << step.name;
+    EXPECT_EQ(row->cells.at("name").rightSide, std::optional<std::string>(step.second))
+        << step.name;
     EXPECT_NE(FindRow(folded.model, "seq-a"), nullptr) << "the path to the cue is kept";
     current = folded.model;
   }
   EXPECT_EQ(current.release4_mailboxes.at(kPeerId).appliedCounter, 2u);
+}
+
+// The peer's next TABLE (rows in change form) applied on its mailbox head; the model committed.
+std::vector<SyncTreeNode> ApplyNextTable(ShowProject& model, const std::string& rows) {
+  std::vector<SyncTreeNode> change;
+  EXPECT_TRUE(ParseTree(rows, TreeMode::kChange, change)) << LastSyncWireRefusal();
+  const Release4PeerMailbox& mailbox = model.release4_mailboxes.at(kPeerId);
+  std::uint64_t random = 0;
+  const SyncBufferApplyResult applied = ApplySyncBuffer(
+      model, MailboxHead(kPeerId, mailbox),
+      SyncRequest{kPeerId, mailbox.appliedCounter + 1,
+                  test::GenerationKey(static_cast<char>('a' + mailbox.appliedCounter))},
+      change, test::CountingRandom(&random));
+  EXPECT_EQ(applied.status, SyncApplyStatus::kApplied) << applied.reasonCode;
+  if (applied.candidate) model = *applied.candidate;
+  return applied.answerTree;
+}
+
+const SyncSlot* AnswerCell(const std::vector<SyncTreeNode>& answer, const std::string& identity,
+                           SyncNodeKind kind, const char* field) {
+  FlatTree flat;
+  FlattenTree(answer, {}, flat);
+  const auto found = flat.find(identity);
+  if (found == flat.end()) return nullptr;
+  return &found->second.node->slots[FieldSlot(kind, field)];
+}
+
+// A local edit back to a value the peer held before an answer told it otherwise: the next
+// answer must still tell the peer what stands, or it keeps the value it was told last.
+TEST(SyncFoldTest, AnEditBackAfterAnAnswerStillReachesThePeer) {
+  using K = SyncNodeKind;
+  const std::string cueRows = test::Row(K::kSequence, "seq-a", {});
+  const struct {
+    const char* what;
+    std::string firstTable;
+    void (*firstEdit)(ShowProject&);
+    void (*secondEdit)(ShowProject&);
+    std::string identity;
+    K kind;
+    const char* field;
+    const char* stands;
+  } cases[] = {
+      {"cue renamed and renamed back", "",
+       [](ShowProject& show) { FindCue(show, "cue-1")->name = "Intro"; },
+       [](ShowProject& show) { FindCue(show, "cue-1")->name = "Cue 1"; }, "cue-1", K::kCue, "name",
+       "Cue 1"},
+      {"event moved and moved back", "",
+       [](ShowProject& show) { FindEvent(show, "ev-a")->positionSeconds = 7; },
+       [](ShowProject& show) { FindEvent(show, "ev-a")->positionSeconds = 1; }, "ev-a", K::kEvent,
+       "position", "1"},
+      {"the peer's stale rename made locally afterwards",
+       cueRows + test::Row(K::kCue, "cue-1", {{"name", "Old|Wanted"}}), nullptr,
+       [](ShowProject& show) { FindCue(show, "cue-1")->name = "Old"; }, "cue-1", K::kCue, "name",
+       "Old"},
+  };
+  for (const auto& c : cases) {
+    ShowProject model = WithMailbox();
+    if (c.firstEdit) {
+      ShowProject after = model;
+      c.firstEdit(after);
+      model = FoldActiveProductChange(model, kPeerId, false, model, after).model;
+    }
+    // The answer tells the peer the value that stands now.
+    ApplyNextTable(model, c.firstTable);
+    ShowProject after = model;
+    c.secondEdit(after);
+    const SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, after);
+    EXPECT_FALSE(folded.projectionChanged) << c.what;
+    model = folded.model;
+    const std::vector<SyncTreeNode> answer = ApplyNextTable(model, "");
+    const SyncSlot* cell = AnswerCell(answer, c.identity, c.kind, c.field);
+    if (cell == nullptr || !cell->second) {
+      ADD_FAILURE() << c.what << ": the answer does not say what stands";
+      continue;
+    }
+    EXPECT_EQ(*cell->second, SyncAtom::Value(c.stands)) << c.what;
+  }
 }
 
 TEST(SyncFoldTest, DeletionReportOnlyAndUnchangedProjection) {
