@@ -30,6 +30,14 @@ void FoldCell(std::optional<Release4BufferCell>& cell, const SyncSlot& slot) {
   }
 }
 
+void FoldField(Release4BufferRow& row, const std::string& name, const SyncSlot& slot) {
+  std::optional<Release4BufferCell> stored;
+  const auto found = row.cells.find(name);
+  if (found != row.cells.end()) stored = found->second;
+  FoldCell(stored, slot);
+  row.cells[name] = *stored;
+}
+
 bool InPausedTimecode(const std::string& identity, const FlatTree& flat,
                       const std::set<std::string>& paused) {
   std::string current = identity;
@@ -113,11 +121,20 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
         continue;
       }
       if (slot - 1 >= names.size()) continue;
-      std::optional<Release4BufferCell> stored;
-      const auto found = row.cells.find(names[slot - 1]);
-      if (found != row.cells.end()) stored = found->second;
-      FoldCell(stored, cell);
-      row.cells[names[slot - 1]] = *stored;
+      FoldField(row, names[slot - 1], cell);
+    }
+    // A presence alone cannot tell the peer what a new object holds: its values go with it, as
+    // the answer to the peer's own creation gives them.
+    const auto created = held.find(identity);
+    if (created == held.end() || !node.slots[0].IsChange() || !node.slots[0].second ||
+        node.slots[0].second->kind != SyncAtomKind::kObject) {
+      continue;
+    }
+    const std::vector<SyncSlot>& values = created->second.node->slots;
+    for (std::size_t slot = 1; slot < values.size() && slot - 1 < names.size(); ++slot) {
+      if (values[slot].atom.kind == SyncAtomKind::kEmpty) continue;
+      FoldField(row, names[slot - 1],
+                SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kEmpty), values[slot].atom));
     }
   }
   compat::pause::StripAnswer(rows, paused);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/model_lookups.h"
 #include "persistence/release4_buffer.h"
 #include "sync/model_projection.h"
@@ -138,6 +140,61 @@ TEST(SyncFoldTest, AnEditBackAfterAnAnswerStillReachesThePeer) {
       continue;
     }
     EXPECT_EQ(*cell->second, SyncAtom::Value(c.stands)) << c.what;
+  }
+}
+
+// An object the user creates while the peer is on reaches it with its values, not as a bare
+// presence the peer could not fill in.
+TEST(SyncFoldTest, ACreatedObjectReachesThePeerWithItsValues) {
+  using K = SyncNodeKind;
+  const std::string eventId = test::kKeyBase + "-1";
+  const std::string cueId = test::kKeyBase + "-2";
+  const struct {
+    const char* what;
+    std::function<void(ShowProject&)> create;
+    std::string identity;
+    K kind;
+    std::vector<std::pair<const char*, const char*>> values;
+  } cases[] = {
+      {"event",
+       [&](ShowProject& show) {
+         show.timecodes[0].tracks[0].events.push_back(test::MakeEvent(eventId, 4, "Goto", "cue-2"));
+       },
+       eventId,
+       K::kEvent,
+       {{"position", "4"}, {"token", "Goto"}, {"cueId", "cue-2"}}},
+      {"cue",
+       [&](ShowProject& show) {
+         show.sequences[0].cues.push_back(test::MakeCue(cueId, 9, "Finale"));
+       },
+       cueId,
+       K::kCue,
+       {{"cueNumber", "9"}, {"name", "Finale"}, {"trigger", "0"}}},
+  };
+  for (const auto& c : cases) {
+    ShowProject model = WithMailbox();
+    ShowProject after = model;
+    c.create(after);
+    const SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, after);
+    EXPECT_FALSE(folded.projectionChanged) << c.what;
+    model = folded.model;
+    std::string reason;
+    EXPECT_TRUE(ValidateRelease4Mailbox(kPeerId, model.release4_mailboxes.at(kPeerId), reason))
+        << c.what << ": " << reason;
+    EXPECT_EQ(test::NextBootstrap(model).status, 0) << c.what << ": " << LastSyncWireRefusal();
+    const std::vector<SyncTreeNode> answer = ApplyNextTable(model, "");
+    FlatTree flat;
+    FlattenTree(answer, {}, flat);
+    const auto node = flat.find(c.identity);
+    ASSERT_NE(node, flat.end()) << c.what;
+    EXPECT_EQ(node->second.node->slots[0], SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kNull),
+                                                            SyncAtom::Of(SyncAtomKind::kObject)))
+        << c.what;
+    for (const auto& [field, value] : c.values) {
+      const SyncSlot& cell = node->second.node->slots[FieldSlot(c.kind, field)];
+      EXPECT_EQ(cell.second, std::optional<SyncAtom>(SyncAtom::Value(value)))
+          << c.what << " " << field;
+    }
   }
 }
 
