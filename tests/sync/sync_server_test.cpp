@@ -7,6 +7,7 @@
 #include "support/comma_locale.h"
 #include "support/model_invariants.h"
 #include "support/sync_test_peer.h"
+#include "sync/model_projection.h"
 #include "sync/sync_mailbox.h"
 #include "sync_show_fixture.h"
 #include "sync_test_doubles.h"
@@ -426,6 +427,51 @@ TEST_F(ServerTest, GuardDropsThePeerWhenTheMailboxCannotCarryTheEdit) {
   const SyncWireResult next = Handshake(again, "OPEN\t" + kPeerId);
   ASSERT_EQ(next.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
   EXPECT_NE(next.fullSection, first.fullSection);
+}
+
+// The peer is answered that its stale rename did not take, goes away, and the user renames the
+// cue while no peer is on (nothing folds that). Back on, the peer must not be told by its next
+// REPLY that the name it was told before still stands.
+TEST_F(ServerTest, AReplyAfterAnEditMadeWhileNoPeerWasOnSaysWhatStands) {
+  server_.reset();
+  Start(ShowWithPeerMailbox());
+  const Release4PeerMailbox& mailbox = host_.projects[1].release4_mailboxes.at(kPeerId);
+  test::TableHead head{mailbox.appliedCounter, mailbox.generationKey, mailbox.resultKey,
+                       mailbox.appliedCounter + 1, GenerationKey('h')};
+  SyncTestPeer first;
+  Handshake(first, "OPEN\t" + kPeerId);
+  ASSERT_TRUE(first.SendFrame(TableBody(
+      head, Row(K::kSequence, "seq-a", {}) + Row(K::kCue, "cue-1", {{"name", "Old|Wanted"}}))));
+  const SyncServerEvent committed = PumpEvent(first);
+  ASSERT_EQ(committed.kind, Kind::kGenerationCommitted) << committed.reason;
+  ASSERT_TRUE(committed.head.has_value());
+  first.Close();
+  EXPECT_EQ(PumpEvent(first).kind, Kind::kSessionClosed);
+
+  FindCue(host_.projects[1], "cue-1")->name = "Offline";
+
+  SyncTestPeer again;
+  const SyncWireResult bootstrap = Handshake(again, "OPEN\t" + kPeerId);
+  ASSERT_EQ(bootstrap.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
+  const SyncAppliedHead& told = *committed.head;
+  ASSERT_TRUE(again.SendFrame(
+      TableBody({told.appliedCounter, told.generationKey.value_or(""), told.resultKey.value_or(""),
+                 told.appliedCounter + 1, GenerationKey('i')},
+                "")));
+  const std::optional<std::string> reply = Pump(again);
+  ASSERT_TRUE(reply.has_value());
+  const SyncWireResult decoded = DecodeSyncWire(SyncSender::kServer, *reply);
+  ASSERT_EQ(decoded.tag, SyncWireTag::reply) << LastSyncWireRefusal();
+  FlatTree answer;
+  FlattenTree(decoded.answerSection, {}, answer);
+  const auto cue = answer.find("cue-1");
+  if (cue != answer.end()) {
+    const SyncSlot& name = cue->second.node->slots[FieldSlot(K::kCue, "name")];
+    if (name.IsChange()) {
+      EXPECT_EQ(name.second.value_or(name.atom).text, "Offline");
+    }
+  }
+  again.Close();
 }
 
 // Every byte the escape table names and raw control bytes in texts, unset (-1) and boundary
