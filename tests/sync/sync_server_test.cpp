@@ -373,6 +373,63 @@ TEST_F(ServerTest, GuardFoldsACueRenameIntoTheMailbox) {
   EXPECT_FALSE(server_->SessionInFlight());
 }
 
+// A refused Begin leaves no guard behind: passes go on and the next Begin opens. While a guard
+// is open a peer reset is refused and changes nothing.
+TEST_F(ServerTest, GuardRefusalsLeaveNoGuardAndAnOpenGuardRefusesAReset) {
+  ShowProject duplicated = test::ApplyShow();
+  duplicated.sequences[1].cues.push_back(duplicated.sequences[0].cues[0]);
+  const struct {
+    const char* what;
+    void (*hooks)(SyncServerHooks&);
+    const ShowProject* model;
+    const char* reason;
+  } cases[] = {
+      {"no current-product hook", [](SyncServerHooks& h) { h.currentProduct = nullptr; }, nullptr,
+       "product_hooks"},
+      {"no random hook", [](SyncServerHooks& h) { h.randomText = nullptr; }, nullptr,
+       "product_hooks"},
+      {"no model for the project",
+       [](SyncServerHooks& h) {
+         h.currentProduct = [](std::uint64_t) -> std::optional<ShowProject> { return {}; };
+       },
+       nullptr, "current_product"},
+      {"a model whose ids repeat", [](SyncServerHooks&) {}, &duplicated, "product_identity_index"},
+  };
+  for (const auto& c : cases) {
+    SyncServerHooks hooks = host_.Hooks();
+    c.hooks(hooks);
+    SyncServerStartResult started =
+        StartSyncServer({true, 0, SyncBindAddress::kLoopback}, hooks, SyncServerOptions{});
+    ASSERT_TRUE(started.server) << c.what;
+    SyncServerProductGuardResult refused =
+        BeginSyncServerProductCommit(*started.server, 1, c.model);
+    EXPECT_EQ(refused.status, 1) << c.what;
+    EXPECT_EQ(refused.reason, c.reason) << c.what;
+    EXPECT_FALSE(refused.context) << c.what;
+    // No guard is left open: a reset is not refused as guarded.
+    const SyncServerEvent reset = ResetSyncServerPeerState(
+        *started.server, 1, kPeerId, SyncAppliedHead{kPeerId, 1, {}, {}}, host_.Hooks());
+    EXPECT_NE(reset.reason, "product_guard") << c.what;
+  }
+
+  server_.reset();
+  Start(ShowWithPeerMailbox());
+  SyncServerProductGuardResult guard = BeginSyncServerProductCommit(*server_, 1, nullptr);
+  ASSERT_EQ(guard.status, 0) << guard.reason;
+  const SyncAppliedHead head =
+      MailboxHead(kPeerId, host_.projects[1].release4_mailboxes.at(kPeerId));
+  const SyncServerEvent guarded =
+      ResetSyncServerPeerState(*server_, 1, kPeerId, head, host_.Hooks());
+  EXPECT_EQ(guarded.kind, Kind::kRefused);
+  EXPECT_EQ(guarded.reason, "product_guard");
+  EXPECT_EQ(host_.commits, 0);
+  EXPECT_EQ(host_.projects[1].release4_mailboxes.count(kPeerId), 1u);
+  ASSERT_EQ(EndSyncServerProductCommit(*server_, guard.guard, false, false).status, 0);
+  EXPECT_EQ(ResetSyncServerPeerState(*server_, 1, kPeerId, head, host_.Hooks()).kind,
+            Kind::kPeerReset);
+  EXPECT_EQ(host_.projects[1].release4_mailboxes.count(kPeerId), 0u);
+}
+
 TEST_F(ServerTest, GuardOnAFreshSessionReportsTheChangeAndDropsTheClient) {
   SyncTestPeer peer;
   Handshake(peer);
