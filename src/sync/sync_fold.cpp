@@ -19,7 +19,15 @@ ProductObjectKind ProductKindOf(SyncNodeKind kind) {
 }
 
 void FoldCell(std::optional<Release4BufferCell>& cell, const SyncSlot& slot) {
-  if (!cell) cell = Release4BufferCell{StoredAtom(slot.atom), std::nullopt};
+  const std::string left = StoredAtom(slot.atom);
+  if (!cell) {
+    cell = Release4BufferCell{left, std::nullopt};
+  } else if (std::string stood = cell->rightSide.value_or(cell->value); stood != left) {
+    // The model left the stored value without a fold (an edit while no peer was on, an undo):
+    // the peer may hold either, so the cell first says what stood before this edit.
+    cell->value = std::move(stood);
+    cell->rightSide = left;
+  }
   const std::string right = StoredAtom(*slot.second);
   if (right != cell->value) {
     cell->rightSide = right;

@@ -143,6 +143,22 @@ TEST(SyncFoldTest, AnEditBackAfterAnAnswerStillReachesThePeer) {
   }
 }
 
+// The peer's rename is taken; the user renames the cue while no peer is on (nothing folds
+// that) and, once the peer is back on the new name, renames it back with the peer on.
+TEST(SyncFoldTest, AnEditFoldedOntoAValueTheModelLeftUnfoldedReachesThePeer) {
+  using K = SyncNodeKind;
+  ShowProject model = WithMailbox();
+  ApplyNextTable(model, test::Row(K::kSequence, "seq-a", {}) +
+                            test::Row(K::kCue, "cue-1", {{"name", "Cue 1|Peer"}}));
+  FindCue(model, "cue-1")->name = "Offline";
+  const ShowProject after = Renamed(model, "Peer");
+  model = FoldActiveProductChange(model, kPeerId, false, model, after).model;
+  const std::vector<SyncTreeNode> answer = ApplyNextTable(model, "");
+  const SyncSlot* cell = AnswerCell(answer, "cue-1", K::kCue, "name");
+  ASSERT_TRUE(cell != nullptr && cell->second.has_value());
+  EXPECT_EQ(*cell->second, SyncAtom::Value("Peer"));
+}
+
 // An object the user creates while the peer is on reaches it with its values, not as a bare
 // presence the peer could not fill in.
 TEST(SyncFoldTest, ACreatedObjectReachesThePeerWithItsValues) {
