@@ -108,6 +108,14 @@ Release4BufferCell CellOrConfirmation(const SyncAtom& first, const SyncAtom& sec
   return cell;
 }
 
+// A two-sided cell whose right side no longer stands: the right side becomes what stands, and
+// a cell that would then say nothing keeps the side it replaced as its first.
+void Restate(Release4BufferCell& cell, std::string stands) {
+  if (!cell.rightSide || stands == *cell.rightSide) return;
+  if (stands == cell.value) cell.value = *cell.rightSide;
+  cell.rightSide = std::move(stands);
+}
+
 void PutCell(Release4BufferRow& row, std::size_t slot, SyncNodeKind kind,
              std::optional<Release4BufferCell> cell) {
   if (slot == 0) {
@@ -218,6 +226,17 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   for (Release4BufferRow& row : StoreMailboxTree(std::move(stored))) {
     if (row.presence && !row.presence->rightSide) row.presence.reset();
     std::erase_if(row.cells, [](const auto& entry) { return !entry.second.rightSide; });
+    // The model may have moved on without a fold (an edit while no peer was on, an undo): a
+    // carried cell says what stands now, never what stood when it was stored.
+    const FlatNode* held = Find(beforeFlat, row.identity);
+    if (held == nullptr || ProductKindOf(held->node->kind) == row.kind) {
+      if (row.presence) Restate(*row.presence, StoredAtom(PresenceAtom(held)));
+      if (held == nullptr) row.cells.clear();
+      for (auto& [name, cell] : row.cells) {
+        const std::size_t slot = FieldSlot(held->node->kind, name);
+        if (slot != 0) Restate(cell, StoredAtom(FieldAtom(held->node, slot)));
+      }
+    }
     std::string identity = row.identity;
     rows.emplace(std::move(identity), std::move(row));
   }

@@ -19,13 +19,31 @@ ProductObjectKind ProductKindOf(SyncNodeKind kind) {
 }
 
 void FoldCell(std::optional<Release4BufferCell>& cell, const SyncSlot& slot) {
-  if (!cell) cell = Release4BufferCell{StoredAtom(slot.atom), std::nullopt};
-  const std::string right = StoredAtom(*slot.second);
-  if (right == cell->value) {
-    cell->rightSide.reset();
-  } else {
-    cell->rightSide = right;
+  const std::string left = StoredAtom(slot.atom);
+  if (!cell) {
+    cell = Release4BufferCell{left, std::nullopt};
+  } else if (std::string stood = cell->rightSide.value_or(cell->value); stood != left) {
+    // The model left the stored value without a fold (an edit while no peer was on, an undo):
+    // the peer may hold either, so the cell first says what stood before this edit.
+    cell->value = std::move(stood);
+    cell->rightSide = left;
   }
+  const std::string right = StoredAtom(*slot.second);
+  if (right != cell->value) {
+    cell->rightSide = right;
+  } else if (cell->rightSide) {
+    // The peer may already have been told the value that stood (an answer carries it), and an
+    // answer drops one-sided cells: only a change back from that value tells it.
+    cell->value = *std::exchange(cell->rightSide, right);
+  }
+}
+
+void FoldField(Release4BufferRow& row, const std::string& name, const SyncSlot& slot) {
+  std::optional<Release4BufferCell> stored;
+  const auto found = row.cells.find(name);
+  if (found != row.cells.end()) stored = found->second;
+  FoldCell(stored, slot);
+  row.cells[name] = *stored;
 }
 
 bool InPausedTimecode(const std::string& identity, const FlatTree& flat,
@@ -111,11 +129,20 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
         continue;
       }
       if (slot - 1 >= names.size()) continue;
-      std::optional<Release4BufferCell> stored;
-      const auto found = row.cells.find(names[slot - 1]);
-      if (found != row.cells.end()) stored = found->second;
-      FoldCell(stored, cell);
-      row.cells[names[slot - 1]] = *stored;
+      FoldField(row, names[slot - 1], cell);
+    }
+    // A presence alone cannot tell the peer what a new object holds: its values go with it, as
+    // the answer to the peer's own creation gives them.
+    const auto created = held.find(identity);
+    if (created == held.end() || !node.slots[0].IsChange() || !node.slots[0].second ||
+        node.slots[0].second->kind != SyncAtomKind::kObject) {
+      continue;
+    }
+    const std::vector<SyncSlot>& values = created->second.node->slots;
+    for (std::size_t slot = 1; slot < values.size() && slot - 1 < names.size(); ++slot) {
+      if (values[slot].atom.kind == SyncAtomKind::kEmpty) continue;
+      FoldField(row, names[slot - 1],
+                SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kEmpty), values[slot].atom));
     }
   }
   compat::pause::StripAnswer(rows, paused);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/model_lookups.h"
 #include "persistence/release4_buffer.h"
 #include "sync/model_projection.h"
@@ -40,24 +42,176 @@ ShowProject Renamed(const ShowProject& show, const std::string& name) {
   return edited;
 }
 
+// Renamed back, the cell still says what stands: the value before may already have reached the
+// peer in an answer, and answers carry only two-sided cells.
 TEST(SyncFoldTest, RenamesFoldOntoWhatThePeerWasLastTold) {
   ShowProject current = WithMailbox();
   const struct {
     const char* name;
-    std::optional<std::string> second;
-  } steps[] = {{"B", "B"}, {"C", "C"}, {"Cue 1", std::nullopt}};
+    const char* first;
+    const char* second;
+  } steps[] = {{"B", "Cue 1", "B"}, {"C", "Cue 1", "C"}, {"Cue 1", "C", "Cue 1"}};
   for (const auto& step : steps) {
     const ShowProject after = Renamed(current, step.name);
     const SyncFoldResult folded = FoldActiveProductChange(current, kPeerId, false, current, after);
     EXPECT_FALSE(folded.projectionChanged);
     const Release4BufferRow* row = FindRow(folded.model, "cue-1");
     ASSERT_NE(row, nullptr) << step.name;
-    EXPECT_EQ(row->cells.at("name").value, "Cue 1") << step.name;
-    EXPECT_EQ(row->cells.at("name").rightSide, step.second) << step.name;
+    EXPECT_EQ(row->cells.at("name").value, step.first) << step.name;
+    EXPECT_EQ(row->cells.at("name").rightSide, std::optional<std::string>(step.second))
+        << step.name;
     EXPECT_NE(FindRow(folded.model, "seq-a"), nullptr) << "the path to the cue is kept";
     current = folded.model;
   }
   EXPECT_EQ(current.release4_mailboxes.at(kPeerId).appliedCounter, 2u);
+}
+
+// The peer's next TABLE (rows in change form) applied on its mailbox head; the model committed.
+std::vector<SyncTreeNode> ApplyNextTable(ShowProject& model, const std::string& rows) {
+  std::vector<SyncTreeNode> change;
+  EXPECT_TRUE(ParseTree(rows, TreeMode::kChange, change)) << LastSyncWireRefusal();
+  const Release4PeerMailbox& mailbox = model.release4_mailboxes.at(kPeerId);
+  std::uint64_t random = 0;
+  const SyncBufferApplyResult applied = ApplySyncBuffer(
+      model, MailboxHead(kPeerId, mailbox),
+      SyncRequest{kPeerId, mailbox.appliedCounter + 1,
+                  test::GenerationKey(static_cast<char>('a' + mailbox.appliedCounter))},
+      change, test::CountingRandom(&random));
+  EXPECT_EQ(applied.status, SyncApplyStatus::kApplied) << applied.reasonCode;
+  if (applied.candidate) model = *applied.candidate;
+  return applied.answerTree;
+}
+
+const SyncSlot* AnswerCell(const std::vector<SyncTreeNode>& answer, const std::string& identity,
+                           SyncNodeKind kind, const char* field) {
+  FlatTree flat;
+  FlattenTree(answer, {}, flat);
+  const auto found = flat.find(identity);
+  if (found == flat.end()) return nullptr;
+  return &found->second.node->slots[FieldSlot(kind, field)];
+}
+
+// A local edit back to a value the peer held before an answer told it otherwise: the next
+// answer must still tell the peer what stands, or it keeps the value it was told last.
+TEST(SyncFoldTest, AnEditBackAfterAnAnswerStillReachesThePeer) {
+  using K = SyncNodeKind;
+  const std::string cueRows = test::Row(K::kSequence, "seq-a", {});
+  const struct {
+    const char* what;
+    std::string firstTable;
+    void (*firstEdit)(ShowProject&);
+    void (*secondEdit)(ShowProject&);
+    std::string identity;
+    K kind;
+    const char* field;
+    const char* stands;
+  } cases[] = {
+      {"cue renamed and renamed back", "",
+       [](ShowProject& show) { FindCue(show, "cue-1")->name = "Intro"; },
+       [](ShowProject& show) { FindCue(show, "cue-1")->name = "Cue 1"; }, "cue-1", K::kCue, "name",
+       "Cue 1"},
+      {"event moved and moved back", "",
+       [](ShowProject& show) { FindEvent(show, "ev-a")->positionSeconds = 7; },
+       [](ShowProject& show) { FindEvent(show, "ev-a")->positionSeconds = 1; }, "ev-a", K::kEvent,
+       "position", "1"},
+      {"the peer's stale rename made locally afterwards",
+       cueRows + test::Row(K::kCue, "cue-1", {{"name", "Old|Wanted"}}), nullptr,
+       [](ShowProject& show) { FindCue(show, "cue-1")->name = "Old"; }, "cue-1", K::kCue, "name",
+       "Old"},
+  };
+  for (const auto& c : cases) {
+    ShowProject model = WithMailbox();
+    if (c.firstEdit) {
+      ShowProject after = model;
+      c.firstEdit(after);
+      model = FoldActiveProductChange(model, kPeerId, false, model, after).model;
+    }
+    // The answer tells the peer the value that stands now.
+    ApplyNextTable(model, c.firstTable);
+    ShowProject after = model;
+    c.secondEdit(after);
+    const SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, after);
+    EXPECT_FALSE(folded.projectionChanged) << c.what;
+    model = folded.model;
+    const std::vector<SyncTreeNode> answer = ApplyNextTable(model, "");
+    const SyncSlot* cell = AnswerCell(answer, c.identity, c.kind, c.field);
+    if (cell == nullptr || !cell->second) {
+      ADD_FAILURE() << c.what << ": the answer does not say what stands";
+      continue;
+    }
+    EXPECT_EQ(*cell->second, SyncAtom::Value(c.stands)) << c.what;
+  }
+}
+
+// The peer's rename is taken; the user renames the cue while no peer is on (nothing folds
+// that) and, once the peer is back on the new name, renames it back with the peer on.
+TEST(SyncFoldTest, AnEditFoldedOntoAValueTheModelLeftUnfoldedReachesThePeer) {
+  using K = SyncNodeKind;
+  ShowProject model = WithMailbox();
+  ApplyNextTable(model, test::Row(K::kSequence, "seq-a", {}) +
+                            test::Row(K::kCue, "cue-1", {{"name", "Cue 1|Peer"}}));
+  FindCue(model, "cue-1")->name = "Offline";
+  const ShowProject after = Renamed(model, "Peer");
+  model = FoldActiveProductChange(model, kPeerId, false, model, after).model;
+  const std::vector<SyncTreeNode> answer = ApplyNextTable(model, "");
+  const SyncSlot* cell = AnswerCell(answer, "cue-1", K::kCue, "name");
+  ASSERT_TRUE(cell != nullptr && cell->second.has_value());
+  EXPECT_EQ(*cell->second, SyncAtom::Value("Peer"));
+}
+
+// An object the user creates while the peer is on reaches it with its values, not as a bare
+// presence the peer could not fill in.
+TEST(SyncFoldTest, ACreatedObjectReachesThePeerWithItsValues) {
+  using K = SyncNodeKind;
+  const std::string eventId = test::kKeyBase + "-1";
+  const std::string cueId = test::kKeyBase + "-2";
+  const struct {
+    const char* what;
+    std::function<void(ShowProject&)> create;
+    std::string identity;
+    K kind;
+    std::vector<std::pair<const char*, const char*>> values;
+  } cases[] = {
+      {"event",
+       [&](ShowProject& show) {
+         show.timecodes[0].tracks[0].events.push_back(test::MakeEvent(eventId, 4, "Goto", "cue-2"));
+       },
+       eventId,
+       K::kEvent,
+       {{"position", "4"}, {"token", "Goto"}, {"cueId", "cue-2"}}},
+      {"cue",
+       [&](ShowProject& show) {
+         show.sequences[0].cues.push_back(test::MakeCue(cueId, 9, "Finale"));
+       },
+       cueId,
+       K::kCue,
+       {{"cueNumber", "9"}, {"name", "Finale"}, {"trigger", "0"}}},
+  };
+  for (const auto& c : cases) {
+    ShowProject model = WithMailbox();
+    ShowProject after = model;
+    c.create(after);
+    const SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, after);
+    EXPECT_FALSE(folded.projectionChanged) << c.what;
+    model = folded.model;
+    std::string reason;
+    EXPECT_TRUE(ValidateRelease4Mailbox(kPeerId, model.release4_mailboxes.at(kPeerId), reason))
+        << c.what << ": " << reason;
+    EXPECT_EQ(test::NextBootstrap(model).status, 0) << c.what << ": " << LastSyncWireRefusal();
+    const std::vector<SyncTreeNode> answer = ApplyNextTable(model, "");
+    FlatTree flat;
+    FlattenTree(answer, {}, flat);
+    const auto node = flat.find(c.identity);
+    ASSERT_NE(node, flat.end()) << c.what;
+    EXPECT_EQ(node->second.node->slots[0], SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kNull),
+                                                            SyncAtom::Of(SyncAtomKind::kObject)))
+        << c.what;
+    for (const auto& [field, value] : c.values) {
+      const SyncSlot& cell = node->second.node->slots[FieldSlot(c.kind, field)];
+      EXPECT_EQ(cell.second, std::optional<SyncAtom>(SyncAtom::Value(value)))
+          << c.what << " " << field;
+    }
+  }
 }
 
 TEST(SyncFoldTest, DeletionReportOnlyAndUnchangedProjection) {

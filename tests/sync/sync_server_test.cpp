@@ -7,6 +7,7 @@
 #include "support/comma_locale.h"
 #include "support/model_invariants.h"
 #include "support/sync_test_peer.h"
+#include "sync/model_projection.h"
 #include "sync/sync_mailbox.h"
 #include "sync_show_fixture.h"
 #include "sync_test_doubles.h"
@@ -372,6 +373,63 @@ TEST_F(ServerTest, GuardFoldsACueRenameIntoTheMailbox) {
   EXPECT_FALSE(server_->SessionInFlight());
 }
 
+// A refused Begin leaves no guard behind: passes go on and the next Begin opens. While a guard
+// is open a peer reset is refused and changes nothing.
+TEST_F(ServerTest, GuardRefusalsLeaveNoGuardAndAnOpenGuardRefusesAReset) {
+  ShowProject duplicated = test::ApplyShow();
+  duplicated.sequences[1].cues.push_back(duplicated.sequences[0].cues[0]);
+  const struct {
+    const char* what;
+    void (*hooks)(SyncServerHooks&);
+    const ShowProject* model;
+    const char* reason;
+  } cases[] = {
+      {"no current-product hook", [](SyncServerHooks& h) { h.currentProduct = nullptr; }, nullptr,
+       "product_hooks"},
+      {"no random hook", [](SyncServerHooks& h) { h.randomText = nullptr; }, nullptr,
+       "product_hooks"},
+      {"no model for the project",
+       [](SyncServerHooks& h) {
+         h.currentProduct = [](std::uint64_t) -> std::optional<ShowProject> { return {}; };
+       },
+       nullptr, "current_product"},
+      {"a model whose ids repeat", [](SyncServerHooks&) {}, &duplicated, "product_identity_index"},
+  };
+  for (const auto& c : cases) {
+    SyncServerHooks hooks = host_.Hooks();
+    c.hooks(hooks);
+    SyncServerStartResult started =
+        StartSyncServer({true, 0, SyncBindAddress::kLoopback}, hooks, SyncServerOptions{});
+    ASSERT_TRUE(started.server) << c.what;
+    SyncServerProductGuardResult refused =
+        BeginSyncServerProductCommit(*started.server, 1, c.model);
+    EXPECT_EQ(refused.status, 1) << c.what;
+    EXPECT_EQ(refused.reason, c.reason) << c.what;
+    EXPECT_FALSE(refused.context) << c.what;
+    // No guard is left open: a reset is not refused as guarded.
+    const SyncServerEvent reset = ResetSyncServerPeerState(
+        *started.server, 1, kPeerId, SyncAppliedHead{kPeerId, 1, {}, {}}, host_.Hooks());
+    EXPECT_NE(reset.reason, "product_guard") << c.what;
+  }
+
+  server_.reset();
+  Start(ShowWithPeerMailbox());
+  SyncServerProductGuardResult guard = BeginSyncServerProductCommit(*server_, 1, nullptr);
+  ASSERT_EQ(guard.status, 0) << guard.reason;
+  const SyncAppliedHead head =
+      MailboxHead(kPeerId, host_.projects[1].release4_mailboxes.at(kPeerId));
+  const SyncServerEvent guarded =
+      ResetSyncServerPeerState(*server_, 1, kPeerId, head, host_.Hooks());
+  EXPECT_EQ(guarded.kind, Kind::kRefused);
+  EXPECT_EQ(guarded.reason, "product_guard");
+  EXPECT_EQ(host_.commits, 0);
+  EXPECT_EQ(host_.projects[1].release4_mailboxes.count(kPeerId), 1u);
+  ASSERT_EQ(EndSyncServerProductCommit(*server_, guard.guard, false, false).status, 0);
+  EXPECT_EQ(ResetSyncServerPeerState(*server_, 1, kPeerId, head, host_.Hooks()).kind,
+            Kind::kPeerReset);
+  EXPECT_EQ(host_.projects[1].release4_mailboxes.count(kPeerId), 0u);
+}
+
 TEST_F(ServerTest, GuardOnAFreshSessionReportsTheChangeAndDropsTheClient) {
   SyncTestPeer peer;
   Handshake(peer);
@@ -426,6 +484,51 @@ TEST_F(ServerTest, GuardDropsThePeerWhenTheMailboxCannotCarryTheEdit) {
   const SyncWireResult next = Handshake(again, "OPEN\t" + kPeerId);
   ASSERT_EQ(next.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
   EXPECT_NE(next.fullSection, first.fullSection);
+}
+
+// The peer is answered that its stale rename did not take, goes away, and the user renames the
+// cue while no peer is on (nothing folds that). Back on, the peer must not be told by its next
+// REPLY that the name it was told before still stands.
+TEST_F(ServerTest, AReplyAfterAnEditMadeWhileNoPeerWasOnSaysWhatStands) {
+  server_.reset();
+  Start(ShowWithPeerMailbox());
+  const Release4PeerMailbox& mailbox = host_.projects[1].release4_mailboxes.at(kPeerId);
+  test::TableHead head{mailbox.appliedCounter, mailbox.generationKey, mailbox.resultKey,
+                       mailbox.appliedCounter + 1, GenerationKey('h')};
+  SyncTestPeer first;
+  Handshake(first, "OPEN\t" + kPeerId);
+  ASSERT_TRUE(first.SendFrame(TableBody(
+      head, Row(K::kSequence, "seq-a", {}) + Row(K::kCue, "cue-1", {{"name", "Old|Wanted"}}))));
+  const SyncServerEvent committed = PumpEvent(first);
+  ASSERT_EQ(committed.kind, Kind::kGenerationCommitted) << committed.reason;
+  ASSERT_TRUE(committed.head.has_value());
+  first.Close();
+  EXPECT_EQ(PumpEvent(first).kind, Kind::kSessionClosed);
+
+  FindCue(host_.projects[1], "cue-1")->name = "Offline";
+
+  SyncTestPeer again;
+  const SyncWireResult bootstrap = Handshake(again, "OPEN\t" + kPeerId);
+  ASSERT_EQ(bootstrap.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
+  const SyncAppliedHead& told = *committed.head;
+  ASSERT_TRUE(again.SendFrame(
+      TableBody({told.appliedCounter, told.generationKey.value_or(""), told.resultKey.value_or(""),
+                 told.appliedCounter + 1, GenerationKey('i')},
+                "")));
+  const std::optional<std::string> reply = Pump(again);
+  ASSERT_TRUE(reply.has_value());
+  const SyncWireResult decoded = DecodeSyncWire(SyncSender::kServer, *reply);
+  ASSERT_EQ(decoded.tag, SyncWireTag::reply) << LastSyncWireRefusal();
+  FlatTree answer;
+  FlattenTree(decoded.answerSection, {}, answer);
+  const auto cue = answer.find("cue-1");
+  if (cue != answer.end()) {
+    const SyncSlot& name = cue->second.node->slots[FieldSlot(K::kCue, "name")];
+    if (name.IsChange()) {
+      EXPECT_EQ(name.second.value_or(name.atom).text, "Offline");
+    }
+  }
+  again.Close();
 }
 
 // Every byte the escape table names and raw control bytes in texts, unset (-1) and boundary
