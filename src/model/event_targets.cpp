@@ -437,14 +437,18 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
                      static_cast<std::uint32_t>(p)});
   }
   // Listed in model order, where a track's events mostly come in time order already: merging
-  // those runs leaves the tolerant sort its check and the ties. NaN times, which that sort keeps
-  // as listed, go by id among themselves.
+  // those runs leaves the tolerant sort its check and the ties. Equal times, and the NaN times
+  // that sort keeps as listed, go by id here already, so its ties mostly need no sort of their
+  // own (each one took a buffer).
   StableSortByRuns(order, [](const Ordered& a, const Ordered& b) {
     if (std::isnan(a.absoluteSeconds) || std::isnan(b.absoluteSeconds)) {
       return !std::isnan(a.absoluteSeconds) ||
              (std::isnan(b.absoluteSeconds) && a.idIndex < b.idIndex);
     }
-    return a.absoluteSeconds < b.absoluteSeconds;
+    if (a.absoluteSeconds != b.absoluteSeconds) {
+      return a.absoluteSeconds < b.absoluteSeconds;
+    }
+    return a.idIndex < b.idIndex;
   });
   StableSortWithTolerance(
       order, [](const Ordered& entry) { return entry.absoluteSeconds; },
