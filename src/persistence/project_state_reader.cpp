@@ -51,6 +51,11 @@ bool IsRecordOf(std::string_view line, std::string_view type) {
          (line.size() == type.size() || line[type.size()] == '|');
 }
 
+// New records are copied from these: `emplace_back()` value-initialises, which zeroes the whole
+// record before constructing its members (a fifth of the time of reading an event).
+const Cue kBlankCue{};
+const Event kBlankEvent{};
+
 // Entity lines run to about a hundred bytes; the index grows past this guess when they are shorter.
 constexpr std::size_t kTextBytesPerEntity = 80;
 
@@ -149,12 +154,15 @@ class StateTextReader {
   StateLineFields fields_;
   std::string_view rest_;  // the text after the line being read
   EventTokenFacts tokens_;
-  // Records of one kind mostly repeat a few sets; a set read before is copied, not rebuilt.
+  // Records of one kind mostly repeat a few sets; a set read before is copied, not rebuilt. A
+  // set's text has one place, picked by its hash: neighbouring records hold different sets, and
+  // a search through the remembered ones mispredicted where it stopped (a tenth of reading an
+  // event). The empty text's empty set is remembered from the start.
   struct AuthoredSetMemo {
     std::string text;
     AuthoredFieldSet fields;
   };
-  std::vector<AuthoredSetMemo> authoredMemos_;
+  std::array<AuthoredSetMemo, 16> authoredMemos_;
   LoadedEntityIndex entities_;
   // Cues follow their sequence, events their track and bindings their event, so the last ones
   // read answer almost every lookup without hashing.
@@ -198,28 +206,21 @@ bool StateTextReader::ParseFiniteDoubleField(std::size_t index, double& value,
 
 void StateTextReader::LoadAuthoredFields(std::size_t index, AuthoredFieldSet derived,
                                          AuthoredFieldSet& fields) {
-  constexpr std::size_t kMemoLimit = 16;
   const std::string_view text = Field(index);
-  for (const AuthoredSetMemo& memo : authoredMemos_) {
-    if (SameText(memo.text, text)) {
-      derived.InsertAll(memo.fields);
-      fields = std::move(derived);
-      return;
+  AuthoredSetMemo& memo = authoredMemos_[HashIdText(text) % authoredMemos_.size()];
+  if (!SameText(memo.text, text)) {
+    memo.fields.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t comma = text.find(',', start);
+      if (comma == std::string_view::npos) comma = text.size();
+      if (comma > start) memo.fields.insert(text.substr(start, comma - start));
+      start = comma + 1;
     }
+    memo.text.assign(text);
   }
-  AuthoredFieldSet stored;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t comma = text.find(',', start);
-    if (comma == std::string_view::npos) comma = text.size();
-    if (comma > start) stored.insert(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-  derived.InsertAll(stored);
+  derived.InsertAll(memo.fields);
   fields = std::move(derived);
-  if (authoredMemos_.size() < kMemoLimit) {
-    authoredMemos_.push_back(AuthoredSetMemo{std::string(text), std::move(stored)});
-  }
 }
 
 bool StateTextReader::Read(std::string_view text, std::string& error) {
@@ -432,7 +433,7 @@ bool StateTextReader::ReadCue(std::string& error) {
                                 static_cast<std::uint32_t>(cues.size())};
   const std::uint32_t idTag = entities_.Prepare(Field(2));
   // Built in place: on a refusal the whole fresh model is dropped.
-  Cue& cue = cues.emplace_back();
+  Cue& cue = cues.emplace_back(kBlankCue);
   TakeField(2, cue.id);
   TakeField(4, cue.name);
   if (!ParseFiniteDoubleField(3, cue.number, "Project model has invalid cue number", error) ||
@@ -602,7 +603,7 @@ bool StateTextReader::ReadEvent(std::string& error) {
                                 static_cast<std::uint32_t>(events.size())};
   const std::uint32_t idTag = entities_.Prepare(Field(2));
   // Built in place: on a refusal the whole fresh model is dropped.
-  Event& event = events.emplace_back();
+  Event& event = events.emplace_back(kBlankEvent);
   TakeField(2, event.id);
   if (!ParseFiniteDoubleField(3, event.positionSeconds, "Project model has invalid event position",
                               error)) {
@@ -646,15 +647,21 @@ std::size_t StateTextReader::CountRecordRun(std::string_view type,
   std::string prefix;
   prefix.reserve(type.size() + parentId.size() + 2);
   prefix.append(type).append("|").append(parentId).append("|");
+  constexpr std::string_view kBindingPrefix = "binding|";
   std::size_t count = 1;
   std::string_view rest = rest_;
   while (!rest.empty()) {
+    // The line feed is looked for past the prefix that was matched.
+    std::size_t matched = 0;
     if (rest.size() >= prefix.size() && SameText(rest.substr(0, prefix.size()), prefix)) {
       ++count;
-    } else if (!rest.starts_with("binding|")) {
+      matched = prefix.size();
+    } else if (rest.starts_with(kBindingPrefix)) {
+      matched = kBindingPrefix.size();
+    } else {
       break;
     }
-    const std::size_t end = rest.find('\n');
+    const std::size_t end = rest.find('\n', matched);
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }

@@ -83,15 +83,25 @@ std::size_t StateLineFields::SplitFirstLine(std::string_view text, bool& wellFor
 
 template <bool kStopAtLineFeed>
 std::size_t StateLineFields::SplitFields(std::string_view text, bool& wellFormed) {
-  views_.clear();
   heldEscapes_ = false;
   wellFormed = true;
   const char* const data = text.data();
+  // The fields go through locals, which stay in registers; stores through the members were
+  // reloaded after every field.
+  std::string_view* fields = views_.data();
+  std::size_t count = 0;
+  const auto makeRoom = [&] {
+    if (count + kRoomPerChunk > views_.size()) {
+      views_.resize(2 * (count + kRoomPerChunk));
+      fields = views_.data();
+    }
+  };
   // A backslash or the line feed stops the plain split: a line with a backslash is split again
   // with its escapes undone (rare: only texts that hold "|", "\\" or line breaks).
   const auto stopAt = [&](std::size_t stop, std::size_t start) {
     if (data[stop] != '\\') {
-      views_.emplace_back(data + start, stop - start);
+      fields[count++] = std::string_view(data + start, stop - start);
+      count_ = count;
       return stop;
     }
     std::size_t lineEnd = text.size();
@@ -108,6 +118,7 @@ std::size_t StateLineFields::SplitFields(std::string_view text, bool& wellFormed
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i lineFeed = _mm_set1_epi8('\n');
   for (; i + 16 <= text.size(); i += 16) {
+    makeRoom();
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     auto bars = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, bar)));
     __m128i stopBytes = _mm_cmpeq_epi8(chunk, backslash);
@@ -118,7 +129,7 @@ std::size_t StateLineFields::SplitFields(std::string_view text, bool& wellFormed
     if (stops != 0) bars &= (1u << std::countr_zero(stops)) - 1;
     for (; bars != 0; bars &= bars - 1) {
       const std::size_t found = i + static_cast<std::size_t>(std::countr_zero(bars));
-      views_.emplace_back(data + start, found - start);
+      fields[count++] = std::string_view(data + start, found - start);
       start = found + 1;
     }
     if (stops != 0) return stopAt(i + static_cast<std::size_t>(std::countr_zero(stops)), start);
@@ -127,18 +138,22 @@ std::size_t StateLineFields::SplitFields(std::string_view text, bool& wellFormed
   for (; i < text.size(); ++i) {
     const char c = data[i];
     if (c == '|') {
-      views_.emplace_back(data + start, i - start);
+      makeRoom();
+      fields[count++] = std::string_view(data + start, i - start);
       start = i + 1;
     } else if (c == '\\' || (kStopAtLineFeed && c == '\n')) {
+      makeRoom();
       return stopAt(i, start);
     }
   }
-  views_.emplace_back(data + start, text.size() - start);
+  makeRoom();
+  fields[count++] = std::string_view(data + start, text.size() - start);
+  count_ = count;
   return text.size();
 }
 
 bool StateLineFields::SplitWithEscapes(std::string_view line) {
-  views_.clear();
+  count_ = 0;
   heldEscapes_ = true;
   // Escaped fields are unescaped into storage first; views into it are taken only once it has
   // stopped growing.
@@ -164,6 +179,7 @@ bool StateLineFields::SplitWithEscapes(std::string_view line) {
     }
   }
   spans.push_back({start, line.size(), escaped});
+  if (views_.size() < spans.size()) views_.resize(spans.size());
   std::size_t escapedCount = 0;
   for (const Span& span : spans) escapedCount += span.escaped ? 1 : 0;
   if (unescaped_.size() < escapedCount) unescaped_.resize(escapedCount);
@@ -171,7 +187,7 @@ bool StateLineFields::SplitWithEscapes(std::string_view line) {
   for (const Span& span : spans) {
     const std::string_view raw = line.substr(span.start, span.end - span.start);
     if (!span.escaped) {
-      views_.push_back(raw);
+      views_[count_++] = raw;
       continue;
     }
     std::string& field = unescaped_[next++];
@@ -193,7 +209,7 @@ bool StateLineFields::SplitWithEscapes(std::string_view line) {
           break;
       }
     }
-    views_.push_back(field);
+    views_[count_++] = field;
   }
   return true;
 }

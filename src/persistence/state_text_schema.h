@@ -32,7 +32,7 @@ class StateLineFields {
   // Splits the first line of `text` (up to its first line feed) in the same pass that finds
   // where the line ends; returns the line's length. `wellFormed` is as Split's result.
   std::size_t SplitFirstLine(std::string_view text, bool& wellFormed);
-  std::size_t Count() const { return views_.size(); }
+  std::size_t Count() const { return count_; }
   // True when the line held escapes: its fields may then view storage of this object.
   bool HeldEscapes() const { return heldEscapes_; }
   std::string_view operator[](std::size_t index) const { return views_[index]; }
@@ -42,7 +42,11 @@ class StateLineFields {
   std::size_t SplitFields(std::string_view text, bool& wellFormed);
   bool SplitWithEscapes(std::string_view line);
 
-  std::vector<std::string_view> views_;
+  // Storage that the split grows before each chunk of bytes to hold as many more fields as the
+  // chunk can end, so no field checks for room; its first `count_` views are the fields.
+  static constexpr std::size_t kRoomPerChunk = 16;
+  std::vector<std::string_view> views_ = std::vector<std::string_view>(2 * kRoomPerChunk);
+  std::size_t count_ = 0;
   std::vector<std::string> unescaped_;
   bool heldEscapes_ = false;
 };
