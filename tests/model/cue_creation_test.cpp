@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -281,6 +283,110 @@ TEST_P(CueDeletionTest, SkipsCuesOfOtherSequences) {
 
 INSTANTIATE_TEST_SUITE_P(PlainAndContext, CueDeletionTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Context" : "Plain"; });
+
+// Random selections over random shows, both forms: every event that fired a deleted cue waits
+// for its sequence and number instead, nothing else changes, and the selection lands on the cue
+// that took the lowest deleted place.
+TEST(CueDeletionRandomTest, EventsWaitForTheNumbersOfTheDeletedCues) {
+  std::mt19937 rng(20261218);
+  const auto below = [&](unsigned n) { return static_cast<int>(rng() % n); };
+  for (int round = 0; round < 1500; ++round) {
+    const bool withContext = round % 2 == 1;
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    ShowProject project = ShowProject::CreateEmpty();
+    std::vector<std::pair<std::string, double>> cues;
+    for (int i = 0, n = below(7); i < n; ++i) {
+      const double number = below(2) ? 9999.999 - i * 0.001 : 0.001 + i * 0.5;
+      cues.emplace_back("c" + std::to_string(i), number);
+    }
+    std::sort(cues.begin(), cues.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    test::AddSequence(project, "seq-1", cues);
+    test::AddSequence(project, "seq-2", {{"other", 42.0}});
+    Timecode& timecode = test::AddTimecode(project, "tc-1", 0.0, 100.0);
+    const EntityState states[] = {EntityState::kNormal, EntityState::kLocked,
+                                  EntityState::kDisabled};
+    for (int t = 0; t < 2; ++t) {
+      TimecodeTrack& track = test::AddTrack(timecode, "track-" + std::to_string(t),
+                                            t == 0 ? "seq-1" : "seq-2", states[below(3)]);
+      for (int e = below(6); e > 0; --e) {
+        std::string cueId = t == 1 ? "other" : "";
+        if (t == 0 && !cues.empty() && below(4) != 0) cueId = cues[below(cues.size())].first;
+        Event& event = test::AddEvent(track, "evt-" + std::to_string(t) + std::to_string(e),
+                                      e * 1.0, "Go", cueId, states[below(3)]);
+        if (cueId.empty()) event.cue_target_hint = CueTargetHint{"seq-1", 7.0};
+      }
+    }
+    SelectionIdSet selected;
+    for (const auto& cue : cues) {
+      if (below(2) == 0) selected.insert(cue.first);
+    }
+    if (below(4) == 0) selected.insert("other");
+    project.selection.SetSelection(SelectionEntityKind::kCue, selected, "", "");
+    const ShowProject before = project;
+
+    ModelMutationContext context(project, test::NumberedProductIds());
+    const CueDeleteResult result =
+        withContext ? DeleteSelectedCues(project, context, project.selection, "seq-1")
+                    : DeleteSelectedCues(project, project.selection, "seq-1");
+    EXPECT_TRUE(test::CheckModelInvariants(project));
+
+    std::vector<std::string> deleted;
+    std::vector<std::string> remaining;
+    std::optional<std::size_t> lowest;
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+      if (selected.contains(cues[i].first)) {
+        deleted.push_back(cues[i].first);
+        lowest = lowest.value_or(i);
+      } else {
+        remaining.push_back(cues[i].first);
+      }
+    }
+    EXPECT_EQ(result.deletedCueIds, deleted);
+    EXPECT_EQ(test::CueIdsOf(project.sequences[0]), remaining);
+    if (deleted.empty()) {
+      EXPECT_EQ(result.message, "Select cue(s) to delete");
+      continue;
+    }
+    std::vector<std::string> retargeted;
+    for (std::size_t t = 0; t < 2; ++t) {
+      const std::vector<Event>& was = before.timecodes[0].tracks[t].events;
+      const std::vector<Event>& now = project.timecodes[0].tracks[t].events;
+      ASSERT_EQ(was.size(), now.size());
+      for (std::size_t e = 0; e < was.size(); ++e) {
+        const auto cue = std::find_if(cues.begin(), cues.end(),
+                                      [&](const auto& c) { return c.first == was[e].cueId; });
+        if (!selected.contains(was[e].cueId) || cue == cues.end()) {
+          EXPECT_EQ(now[e].cueId, was[e].cueId);
+          EXPECT_EQ(now[e].cue_target_hint.has_value(), was[e].cue_target_hint.has_value());
+          continue;
+        }
+        retargeted.push_back(was[e].id);
+        EXPECT_EQ(now[e].cueId, "");
+        ASSERT_TRUE(now[e].cue_target_hint.has_value());
+        EXPECT_EQ(now[e].cue_target_hint->sequenceId, "seq-1");
+        EXPECT_EQ(now[e].cue_target_hint->cueNumber, cue->second);
+      }
+    }
+    EXPECT_EQ(result.retargetedEventIds, retargeted);
+    const std::string expectedSelected =
+        remaining.empty() ? std::string() : remaining[std::min(*lowest, remaining.size() - 1)];
+    EXPECT_EQ(result.selectedCueId, expectedSelected);
+    EXPECT_EQ(project.sequences[0].rememberedCueId, expectedSelected);
+    EXPECT_EQ(project.selection.EffectivePrimaryId(SelectionEntityKind::kCue), expectedSelected);
+    const bool skipped = selected.contains("other");
+    EXPECT_EQ(result.skippedCueIds,
+              skipped ? std::vector<std::string>{"other"} : std::vector<std::string>{});
+    EXPECT_EQ(result.firstRefusal, skipped ? "Selected cue is not in the active sequence" : "");
+    std::string message = deleted.size() == 1 ? "Deleted cue" : "Deleted selected cues";
+    if (skipped && !withContext) {
+      message = remaining.empty() ? "Deleted cue(s); some selected cues were unavailable"
+                                  : "Deleted " + std::to_string(deleted.size()) +
+                                        " cue(s); skipped 1 unavailable cue(s)";
+    }
+    EXPECT_EQ(result.message, message);
+  }
+}
 
 TEST(CueDeletionByIdTest, RetiresTheIdentityAndLeavesHints) {
   ShowProject project = CreationShow();
