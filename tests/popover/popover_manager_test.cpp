@@ -22,6 +22,20 @@ class PopoverManagerTest : public PopoverHostTest {
     };
     return request;
   }
+  // Opens the add-events list and scrolls it down by wheel notches over its first row; returns
+  // the request opened.
+  PopoverOpenRequest OpenAddEventsListScrolledDown(int notches) {
+    PopoverOpenRequest base = Tracked("base");
+    base.primitives = AddEventsLikeList();
+    EXPECT_TRUE(manager_.Open(base));
+    Paint();
+    const RECT info = Laid("add-events.info.0")->rect;
+    for (int i = 0; i < notches; ++i) {
+      manager_.HandleMouseWheel(-120, POINT{info.left + 20, info.top + 4});
+    }
+    Paint();
+    return base;
+  }
   std::vector<std::string> dismissed;
 };
 
@@ -146,13 +160,7 @@ TEST_F(PopoverManagerTest, UpdateWithTheSameIdKeepsChoicesAndAnotherIdStartsFres
 
 // A refresh in place without resetScrollOnUpdate leaves the panel where the user scrolled it.
 TEST_F(PopoverManagerTest, UpdateWithoutScrollResetKeepsTheScroll) {
-  PopoverOpenRequest base = Tracked("base");
-  base.primitives = AddEventsLikeList();
-  ASSERT_TRUE(manager_.Open(base));
-  Paint();
-  const RECT info = Laid("add-events.info.0")->rect;
-  for (int i = 0; i < 20; ++i) manager_.HandleMouseWheel(-120, POINT{info.left + 20, info.top + 4});
-  Paint();
+  const PopoverOpenRequest base = OpenAddEventsListScrolledDown(20);
   const int offset = manager_.ScrollOffset();
   ASSERT_GT(offset, 0);
   // The last status row is in view only while scrolled down.
@@ -168,13 +176,7 @@ TEST_F(PopoverManagerTest, UpdateWithoutScrollResetKeepsTheScroll) {
 // Clearing a list's filter in a panel scrolled down leaves the panel where it was, so the list
 // stays under the pointer that pressed the clear button.
 TEST_F(PopoverManagerTest, ClearingTheFilterKeepsThePanelScroll) {
-  PopoverOpenRequest base = Tracked("base");
-  base.primitives = AddEventsLikeList();
-  ASSERT_TRUE(manager_.Open(base));
-  Paint();
-  const RECT info = Laid("add-events.info.0")->rect;
-  ASSERT_TRUE(manager_.HandleMouseWheel(-120, POINT{info.left + 20, info.top + 4}));
-  Paint();
+  OpenAddEventsListScrolledDown(1);
   const int offset = manager_.ScrollOffset();
   ASSERT_GT(offset, 0);
   ASSERT_TRUE(manager_.HandlePointerDown(Inside(Part("add-events.cues", Part::kFilterField))));
