@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "updates/base64url.h"
+#include "updates/release_manifest.h"
 #include "updates/test_release_signer.h"
 
 namespace vlt3::updates {
@@ -265,6 +267,8 @@ TEST(LinuxCryptoProvider, RunsEveryWycheproofP1363Vector) {
   ASSERT_TRUE(JsonReader(text).Read(&root)) << "the Wycheproof file could not be read";
 
   const LinuxCryptoProvider crypto;
+  const test::TestReleaseSigner signer;
+  const std::string payload = test::BuildTestPayload("6.0.0");
   int invalid_refused = 0, invalid_by_size = 0, valid_low_s_accepted = 0, valid_high_s_refused = 0,
       total = 0;
   for (const JsonValue& group : root["testGroups"].AsArray()) {
@@ -280,8 +284,20 @@ TEST(LinuxCryptoProvider, RunsEveryWycheproofP1363Vector) {
       Sha256Digest digest{};
       ASSERT_TRUE(crypto.Sha256(message.data(), message.size(), &digest, nullptr));
       if (signature_bytes.size() != 64 || test["sig"].AsString().size() != 128) {
-        // The interface takes exactly 64 bytes; the manifest reader refuses any other size.
+        // The interface takes exactly 64 bytes; the manifest reader must refuse any other size
+        // while decoding, before anything reaches the key.
         EXPECT_EQ(result, "invalid") << "tcId " << id;
+        const std::string envelope =
+            test::TestReleaseSigner::BuildSignedPrefix(payload) +
+            "signature=" + EncodeBase64UrlUnpadded(signature_bytes.data(), signature_bytes.size()) +
+            "\n";
+        ReleaseManifest manifest;
+        std::string error;
+        EXPECT_FALSE(
+            ParseAndVerifyReleaseManifest(envelope, signer.Trust(), crypto, &manifest, &error))
+            << "tcId " << id;
+        EXPECT_EQ(error.rfind("Base64URL ", 0), 0u) << "tcId " << id << ": " << error;
+        EXPECT_TRUE(manifest.version.empty()) << "tcId " << id;
         ++invalid_by_size;
         continue;
       }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/linux/linux_crypto_provider.h"
 #include "updates/base64url.h"
@@ -173,6 +174,38 @@ TEST_F(ReleaseManifestTest, SignedPayloadFixturesGiveTheirError) {
   }
 }
 
+// The download address is signed, but it must still name this version's Windows file on the
+// trusted host and nothing else: no other platform, version, folder or scheme.
+TEST_F(ReleaseManifestTest, DownloadAddressMustBeThisVersionsWindowsFile) {
+  const std::string base = "https://" + std::string(test::kTestDownloadHost) + "/releases/";
+  const std::string valid = base + "6.0.0/Veltrac3-6.0.0-windows-x64.zip";
+  for (const std::string& url : std::vector<std::string>{
+           base + "6.0.0/Veltrac3-6.0.0-macos-universal.zip",
+           base + "6.0.0/Veltrac3-6.0.0-windows-arm64.zip",
+           base + "6.0.0/Veltrac3-6.0.0-linux-x64.zip",
+           base + "6.0.0/Veltrac3-6.0.0-WINDOWS-X64.zip",
+           base + "6.0.0/Veltrac3-6.0.0-windows-x64.exe",
+           base + "6.0.1/Veltrac3-6.0.1-windows-x64.zip",
+           base + "6.0.0/../6.0.0/Veltrac3-6.0.0-windows-x64.zip",
+           base + "6.0.0/Veltrac3-6.0.0-windows-x64.zip?x=1",
+           base + "6.0.0/sub/Veltrac3-6.0.0-windows-x64.zip",
+           base + "../6.0.0/Veltrac3-6.0.0-windows-x64.zip",
+           "http" + valid.substr(5),
+           "file:///releases/6.0.0/Veltrac3-6.0.0-windows-x64.zip",
+           std::string(),
+       }) {
+    std::string payload = test::BuildTestPayload("6.0.0");
+    const std::size_t at = payload.find(valid);
+    ASSERT_NE(at, std::string::npos);
+    payload.replace(at, valid.size(), url);
+    ReleaseManifest manifest = Filled();
+    std::string error;
+    EXPECT_FALSE(Verify(signer_.BuildEnvelope(payload), &manifest, &error)) << url;
+    EXPECT_EQ(error, "update-manifest payload claims are invalid") << url;
+    EXPECT_TRUE(IsEmpty(manifest)) << url;
+  }
+}
+
 TEST_F(ReleaseManifestTest, SizeLimitsHoldBeforeDecoding) {
   std::string error;
   ReleaseManifest manifest;
@@ -265,6 +298,8 @@ TEST(ReleaseBundleUrl, IsTheOnlyAddressTheDownloadMayOpen) {
            "http://dl.example.test/releases/6.1.0/Veltrac3-6.1.0.zip",
            "https://dl.example.test.evil/releases/6.1.0/Veltrac3-6.1.0.zip",
            "https://dl.example.test/releases/6.1.0/Veltrac3-6.1.0.zip\"; rm -rf ~",
+           "https://dl.example.test/releases/6.1.0/../6.1.0/Veltrac3-6.1.0.zip",
+           "https://dl.example.test/releases/../6.1.0/Veltrac3-6.1.0.zip",
            "file:///etc/passwd",
            "",
        }) {
