@@ -308,8 +308,8 @@ void DropSelectedIds(SelectionModel& selection, SelectionEntityKind kind, Keep k
   }
 }
 
-// A selected event's place with its position, read while the event is at hand: reading it again
-// later costs a cache miss per event on large shows.
+// A selected event's place with its position, read once: reading it again later costs a cache
+// miss per event on large shows.
 struct SelectedPlace {
   const EventPlace* place = nullptr;
   double positionSeconds = 0.0;
@@ -788,7 +788,7 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
     if (place == nullptr) {
       continue;
     }
-    places.push_back({place, place->event->positionSeconds});
+    places.push_back({place, validator.Cached().PositionOf(*place)});
     if (first == nullptr) {
       first = &entry;
     }

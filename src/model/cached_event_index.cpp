@@ -17,6 +17,7 @@ CachedEventIndex::CachedEventIndex(const ShowProject& project) {
   constexpr std::size_t kTypicalIdBytes = 16;
   idBytes_.reserve(eventCount * kTypicalIdBytes);
   idEnds_.reserve(eventCount);
+  positions_.reserve(eventCount);
   ordinalOfPlace_.reserve(eventCount);
   shapes_.push_back({project.timecodes.data(), project.timecodes.size()});
   // Each id probes the table at a random place, which misses the cache once the table outgrows
@@ -48,12 +49,13 @@ CachedEventIndex::CachedEventIndex(const ShowProject& project) {
         }
         idBytes_ += event.id;
         idEnds_.push_back(idBytes_.size());
+        positions_.push_back(event.positionSeconds);
       }
     }
   }
 }
 
-bool CachedEventIndex::Matches(const ShowProject& project) const {
+bool CachedEventIndex::Refresh(const ShowProject& project) {
   auto shape = shapes_.begin();
   const auto sameShape = [&](const auto& list) {
     if (shape == shapes_.end() || shape->data != list.data() || shape->size != list.size()) {
@@ -75,9 +77,10 @@ bool CachedEventIndex::Matches(const ShowProject& project) const {
         return false;
       }
       for (const Event& event : track.events) {
-        if (!SameText(event.id, IdAt(ordinal++))) {
+        if (!SameText(event.id, IdAt(ordinal))) {
           return false;
         }
+        positions_[ordinal++] = event.positionSeconds;
       }
     }
   }
@@ -138,7 +141,7 @@ SelectionIdSet CachedEventIndex::IdSetOfMarked(const std::vector<bool>& markedRa
 
 std::shared_ptr<CachedEventIndex> IndexEveryEvent(const ShowProject& project) {
   const EventIndexCache& cache = project.event_index_cache;
-  if (cache.Held() == nullptr || !cache.Held()->Matches(project)) {
+  if (cache.Held() == nullptr || !cache.Held()->Refresh(project)) {
     cache.Hold(std::make_shared<CachedEventIndex>(project));
   }
   return cache.Held();

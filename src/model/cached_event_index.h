@@ -19,16 +19,22 @@ namespace vlt3 {
 // with what the index was built from: the address and length of the timecode list and of every
 // track and event list, and every event's id (against one copy of all ids). Whatever the index
 // answers (which event is the first with an id, the repeats, the order of the ids) follows from
-// those alone, so an index that still matches answers as a new one would; positions, tokens and
-// all else are read from the model itself.
+// those alone, so an index that still matches answers as a new one would. Positions are copied
+// afresh in every check; tokens and all else are read from the model itself.
 class CachedEventIndex {
  public:
   explicit CachedEventIndex(const ShowProject& project);
 
-  // Whether the model still has the lists and ids this index was built from.
-  bool Matches(const ShowProject& project) const;
+  // Whether the model still has the lists and ids this index was built from. The same walk copies
+  // every event's position, since writers may move events without the index noticing.
+  bool Refresh(const ShowProject& project);
   // Its places hold while the model matches.
   const EventIdIndex& Index() const { return index_; }
+  // The place's event's position as of the build or the last Refresh, so the event's own until the
+  // next write; one compact list spares a cache miss per event on large shows.
+  double PositionOf(const EventPlace& place) const {
+    return positions_[ordinalOfPlace_[index_.IndexOf(place)]];
+  }
   // As Index().FindAfter, with the guess checked against this index's copy of the ids instead of
   // the event's own, which a walk in model order would otherwise fetch a second time.
   const EventPlace* FindAfter(const EventPlace* previous, std::string_view id) const;
@@ -54,6 +60,7 @@ class CachedEventIndex {
   std::vector<ListShape> shapes_;  // the timecodes, then per timecode its tracks, then events
   std::string idBytes_;            // every event's id in model order
   std::vector<std::size_t> idEnds_;
+  std::vector<double> positions_;  // every event's position in model order
   EventIdIndex index_;
   std::vector<std::size_t> ordinalOfPlace_;  // the model-order ordinal of each place's event
   std::vector<std::uint32_t> rankOfPlace_;   // empty until RankIds

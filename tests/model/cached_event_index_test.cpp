@@ -150,6 +150,16 @@ TEST(CachedEventIndexTest, CommandsOnAChangedModelAnswerAsOnAFreshCopy) {
       {"track id changed in place", [](ShowProject& p) { TrackAt(p, 0, 0).id = "trk-renamed"; }},
       {"event moved in time",
        [](ShowProject& p) { TrackAt(p, 0, 1).events[0].positionSeconds = 9; }},
+      {"every event moved past its old cues",
+       [](ShowProject& p) {
+         for (Timecode& timecode : p.timecodes) {
+           for (TimecodeTrack& track : timecode.tracks) {
+             for (std::size_t e = 0; e < track.events.size(); ++e) {
+               track.events[e].positionSeconds = 5.0 + 0.25 * static_cast<double>(e % 3);
+             }
+           }
+         }
+       }},
       {"project assigned from a fresh show",
        [](ShowProject& p) {
          ShowProject other = MakeShow();
