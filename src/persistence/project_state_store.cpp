@@ -39,6 +39,11 @@ struct ProjectConfigLoadState {
   bool chunkSeen = false;
   // Why a delivered block's model state could not be applied; empty while none was delivered.
   std::string failure;
+  // An undo or redo, whose state may come from before the project held a model.
+  bool undo = false;
+  // The load this undo began over had a block whose model could not be applied, and why.
+  bool unappliedBefore = false;
+  std::string failureBefore;
 };
 
 sdk::GetProjExtStateFn s_getProjExtState = nullptr;
@@ -191,6 +196,15 @@ int SetProjectExtStateValue(ReaProject* project, const char* key, const std::str
 void DeleteStoredKeys(ReaProject* project) {
   SetProjectExtStateValue(project, kProjectStateKey, "");
   SetProjectExtStateValue(project, kProjectUiStateKey, "");
+}
+
+void WriteBackCachedTexts(ReaProject* project) {
+  const CachedProjectConfigState* entry = FindCachedState(project);
+  if (!entry) return;
+  if (entry->statePresent) SetProjectExtStateValue(project, kProjectStateKey, entry->stateText);
+  if (entry->uiStatePresent) {
+    SetProjectExtStateValue(project, kProjectUiStateKey, entry->uiStateText);
+  }
 }
 
 bool HasUnsupportedControlCharacter(std::string_view text) {
@@ -411,7 +425,17 @@ void BeginLoadProjectConfig(bool isUndo, project_config_extension_t*) {
       ClearCachedStateForProject(project);
       ++s_projectFileLoadRevision;
     }
-    s_projectConfigLoads[project] = ProjectConfigLoadState{};
+    ProjectConfigLoadState load;
+    if (isUndo) {
+      load.undo = true;
+      // Also through undos that came before the window looked.
+      if (const ProjectConfigLoadState* earlier = FindPendingLoad(project);
+          earlier && (earlier->chunkSeen || earlier->unappliedBefore)) {
+        load.unappliedBefore = true;
+        load.failureBefore = earlier->chunkSeen ? earlier->failure : earlier->failureBefore;
+      }
+    }
+    s_projectConfigLoads[project] = std::move(load);
     DeleteStoredKeys(project);
     ++s_projectConfigRestoreRevision;
   } catch (...) {
@@ -459,9 +483,17 @@ bool ProjectStateStore::IsProjectStateLoadPending(ReaProject* project) {
 
 bool ProjectStateStore::ResolvePendingProjectStateAsMissing(ReaProject* project) {
   project = ResolveProject(project);
-  const ProjectConfigLoadState* pending = FindPendingLoad(project);
+  ProjectConfigLoadState* pending = FindPendingLoad(project);
   if (!pending || pending->chunkSeen) return false;
-  s_projectConfigLoads.erase(project);
+  // An undo state without the block predates the model; the project keeps what it had.
+  if (pending->undo) WriteBackCachedTexts(project);
+  if (pending->undo && pending->unappliedBefore) {
+    pending->chunkSeen = true;
+    pending->failure = std::move(pending->failureBefore);
+    pending->unappliedBefore = false;
+  } else {
+    s_projectConfigLoads.erase(project);
+  }
   ++s_projectConfigRestoreRevision;
   return true;
 }

@@ -132,6 +132,26 @@ TEST_F(ProjectStateInHostTest, UndoAndRedoBringBackTheModelWithTheLiveIdentityAn
   ExpectNoHandlerEscaped();
 }
 
+// The project's first undo point was recorded before it held a model, so undoing the first
+// commit brings no block: the project keeps its model, identity and mailboxes, and redo works.
+TEST_F(ProjectStateInHostTest, UndoingTheFirstCommitKeepsTheModel) {
+  Commit(test::WithMailbox(Model("First", kProductId)), "VLT3: Create event");
+  HostProject* project = reaperHost.CurrentProject();
+
+  ASSERT_TRUE(reaperHost.Undo(project));
+  EXPECT_TRUE(ProjectStateStore::ResolvePendingProjectStateAsMissing(nullptr));
+  ShowProject restored = LoadCurrent();
+  EXPECT_EQ(restored.project_name, "First");
+  EXPECT_EQ(restored.project_id, kProductId);
+  EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
+
+  ASSERT_TRUE(reaperHost.Redo(project));
+  restored = LoadCurrent();
+  EXPECT_EQ(restored.project_name, "First");
+  EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
+  ExpectNoHandlerEscaped();
+}
+
 TEST_F(ProjectStateInHostTest, AProjectFileCarriesTheModelAndUiTextsAsHexLines) {
   ShowProject model = Model("On disk", kProductId);
   Commit(model, "VLT3: Create timecode");

@@ -404,6 +404,58 @@ TEST_F(ProjectStateStoreTest, UndoRestoresTheModelButKeepsTheLiveIdentityAndMail
   EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
 }
 
+// REAPER's undo states from before the project held a model carry no block. Undoing to one
+// must not leave the project without its model, which the window would then replace by a
+// default one.
+TEST_F(ProjectStateStoreTest, AnUndoStateWithoutTheBlockLeavesTheModelInPlace) {
+  std::string newer = ProjectStateCodec::Serialize(Model("Newer"));
+  newer.replace(newer.find("schema_version|18"), 17, "schema_version|19");
+  const std::vector<std::string> newerBlock = {"<VELTRAC3", "PROJECT_STATE_HEX " + HexEncode(newer),
+                                               "PROJECT_UI_STATE_HEX 7569", ">"};
+  const std::vector<std::string> badHexBlock = {"<VELTRAC3", "PROJECT_STATE_HEX 4G",
+                                                "PROJECT_UI_STATE_HEX 7569", ">"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> fileBlock;  // empty: the model is stored by a commit
+    const char* loadStatus;              // empty: the live model loads
+  };
+  const Case cases[] = {
+      {"stored model with identity and mailbox", {}, ""},
+      {"file model of a newer schema", newerBlock,
+       "Project model schema version 19 is not supported; only schemas 17 and 18 are accepted"},
+      {"file block whose hex is damaged", badHexBlock,
+       "Project model state in the project chunk is not valid hex"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ProjectStateStore::ClearProjectState(p1));
+    if (c.fileBlock.empty()) {
+      SaveOrFail(WithMailbox(Model("Live", kProductId)), p1);
+      ASSERT_TRUE(ProjectStateStore::SaveProjectUiState(p1, "ui", status));
+    } else {
+      ASSERT_TRUE(reaper.LoadChunk(p1, false, c.fileBlock));
+    }
+    const std::vector<std::string> fileBefore = reaper.SaveChunk(p1, false);
+
+    // Two undos to states recorded before any model, the second before anyone looked.
+    reaper.LoadChunk(p1, true, {});
+    reaper.LoadChunk(p1, true, {});
+    ProjectStateStore::ResolvePendingProjectStateAsMissing(p1);
+    if (*c.loadStatus == '\0') {
+      const ShowProject restored = LoadOrFail(p1);
+      EXPECT_EQ(restored.project_name, "Live");
+      EXPECT_EQ(restored.project_id, kProductId);
+      EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
+    } else {
+      ExpectLoadRefused(p1, c.loadStatus);
+    }
+    std::string ui;
+    EXPECT_TRUE(ProjectStateStore::LoadProjectUiState(p1, ui, status)) << status;
+    EXPECT_EQ(ui, "ui");
+    EXPECT_EQ(reaper.SaveChunk(p1, false), fileBefore);
+  }
+}
+
 TEST_F(ProjectStateStoreTest, TheRestoreHookTakesTheModelAndPersistsThroughTheCallback) {
   SaveOrFail(Model("Earlier"), p1);
   const std::vector<std::string> earlier = reaper.SaveChunk(p1, true);
