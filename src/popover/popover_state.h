@@ -40,7 +40,8 @@ PopoverPrimitiveState SeedPopoverPrimitiveState(
 // An in-place update with the same popover id keeps the user's choices. New hidden values are
 // added without overwriting old ones, and the add-events and add-cues control groups go back to
 // the new list's default chips (their field texts stay), since those defaults follow the
-// surrounding context.
+// surrounding context. A chosen option or list row that the new list no longer offers, or offers
+// disabled, is forgotten so that its item's default applies.
 void MergePopoverPrimitiveStateForUpdate(
     PopoverPrimitiveState& state, const std::vector<PopoverPrimitive>& newPrimitives,
     const std::unordered_map<std::string, std::string>& newInitialValues);

@@ -213,6 +213,71 @@ TEST_P(CueTargetDriveTest, UpAndDownSkipDisabledRows) {
   EXPECT_EQ(visited, (Strings{"c3", "c5", "c5", "c3", "c1", "c1"}));
 }
 
+// The model changed while the popover was open and the main window rebuilt it in place: a cue
+// the user had chosen that is now locked, or that the rebuilt list no longer holds (the event's
+// track moved to another sequence), must not reach Apply.
+TEST_P(CueTargetDriveTest, ApplyAfterARebuildNeverReportsARowNoLongerOffered) {
+  struct Case {
+    const char* name;
+    const char* chosen;
+    std::vector<SpecificPopoverCueListItem> rebuiltRows;
+    const char* reported;
+  };
+  const std::vector<Case> cases = {
+      {"still offered", "c5", CueRows(), "c5"},
+      {"now disabled", "c5", {{.id = "c1"}, {.id = "c5", .disabled = true}}, ""},
+      {"gone", "c1", {{.id = "o1"}, {.id = "o2", .selected = true}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reported = "-";
+    const auto onFooter = [&](const std::string& id, PopoverPrimitiveState& state) {
+      const auto chosen = state.selectedChoices.find(ListId());
+      reported = chosen == state.selectedChoices.end() ? "" : chosen->second;
+      return id == "apply";
+    };
+    PopoverOpenRequest request = Build();
+    request.onFooterButton = onFooter;
+    OpenBuilt(std::move(request));
+    ASSERT_TRUE(Press(ListId(), c.chosen));
+    CueTargetPopoverContext context{.anchor = RECT{100, 40, 160, 64}, .cues = c.rebuiltRows};
+    PopoverOpenRequest rebuilt = GetParam()
+                                     ? BuildCueTargetNotFoundPopoverRequest(std::move(context))
+                                     : BuildCueTargetSinglePopoverRequest(std::move(context));
+    rebuilt.onFooterButton = onFooter;
+    ASSERT_TRUE(manager_.UpdateOpenRequest(std::move(rebuilt)));
+    ASSERT_TRUE(Press(FooterId(), "apply"));
+    EXPECT_EQ(reported, c.reported);
+    manager_.Close(PopoverDismissReason::kProgram);
+  }
+}
+
+// The cues were put in order while the several-events popover was open: the rebuilt popover no
+// longer offers reassigning, so Apply must not still report that mode.
+TEST_F(BuilderDriveTest, CueTargetMultiApplyAfterReassignWasWithdrawnReportsNoReassign) {
+  std::string mode = "-";
+  const auto onFooter = [&](const std::string&, PopoverPrimitiveState& state) {
+    const auto chosen = state.selectedOptions.find("cue-target-multi.mode");
+    mode = chosen == state.selectedOptions.end() ? "" : chosen->second;
+    return true;
+  };
+  CueTargetPopoverContext context{
+      .anchor = RECT{100, 40, 160, 64}, .outOfOrder = true, .offerReassign = true};
+  PopoverOpenRequest request = BuildCueTargetSingleTrackMultiPopoverRequest(context);
+  request.onFooterButton = onFooter;
+  OpenBuilt(std::move(request));
+  ASSERT_TRUE(Press("cue-target-multi.renumber"));
+  ASSERT_TRUE(Press("cue-target-multi.reassign"));
+  context.outOfOrder = context.offerReassign = false;
+  PopoverOpenRequest rebuilt = BuildCueTargetSingleTrackMultiPopoverRequest(context);
+  rebuilt.onFooterButton = onFooter;
+  ASSERT_TRUE(manager_.UpdateOpenRequest(std::move(rebuilt)));
+  const Strings visible = VisibleIds();
+  EXPECT_EQ(std::count(visible.begin(), visible.end(), "cue-target-multi.assign.start"), 1);
+  ASSERT_TRUE(Press("cue-target-multi.footer", "apply"));
+  EXPECT_NE(mode, "cue-target-multi.reassign");
+}
+
 INSTANTIATE_TEST_SUITE_P(OneEventAndNotFound, CueTargetDriveTest, ::testing::Bool());
 
 TEST_F(BuilderDriveTest, CueTargetMultiPreviewProviderSeesTheLiveStateAtPaint) {
