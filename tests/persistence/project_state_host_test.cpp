@@ -68,6 +68,13 @@ class ProjectStateInHostTest : public ::testing::Test {
     EXPECT_TRUE(ProjectStateStore::Load(nullptr, model, status)) << status;
     return model;
   }
+  // The current model is the named one, with the live identity and the peer's mailbox.
+  void ExpectCurrentKeepsIdentity(const std::string& name) {
+    const ShowProject current = LoadCurrent();
+    EXPECT_EQ(current.project_name, name);
+    EXPECT_EQ(current.project_id, kProductId);
+    EXPECT_EQ(current.release4_mailboxes.count(kPeer), 1u);
+  }
   void ExpectNoHandlerEscaped() {
     for (const std::string& line : reaperHost.LogLines()) {
       EXPECT_EQ(line.find("threw"), std::string::npos) << line;
@@ -118,16 +125,10 @@ TEST_F(ProjectStateInHostTest, UndoAndRedoBringBackTheModelWithTheLiveIdentityAn
   ASSERT_TRUE(reaperHost.Undo(project));
   EXPECT_GT(ProjectStateStore::ProjectConfigRestoreRevision(), restores);
   EXPECT_FALSE(ProjectStateStore::IsProjectStateLoadPending(nullptr));
-  ShowProject restored = LoadCurrent();
-  EXPECT_EQ(restored.project_name, "First");
-  EXPECT_EQ(restored.project_id, kProductId);
-  EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
+  ExpectCurrentKeepsIdentity("First");
 
   ASSERT_TRUE(reaperHost.Redo(project));
-  restored = LoadCurrent();
-  EXPECT_EQ(restored.project_name, "Second");
-  EXPECT_EQ(restored.project_id, kProductId);
-  EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
+  ExpectCurrentKeepsIdentity("Second");
   EXPECT_EQ(ProjectStateStore::SelectionUndoStep(nullptr), step);
   ExpectNoHandlerEscaped();
 }
@@ -140,15 +141,10 @@ TEST_F(ProjectStateInHostTest, UndoingTheFirstCommitKeepsTheModel) {
 
   ASSERT_TRUE(reaperHost.Undo(project));
   EXPECT_TRUE(ProjectStateStore::ResolvePendingProjectStateAsMissing(nullptr));
-  ShowProject restored = LoadCurrent();
-  EXPECT_EQ(restored.project_name, "First");
-  EXPECT_EQ(restored.project_id, kProductId);
-  EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
+  ExpectCurrentKeepsIdentity("First");
 
   ASSERT_TRUE(reaperHost.Redo(project));
-  restored = LoadCurrent();
-  EXPECT_EQ(restored.project_name, "First");
-  EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
+  ExpectCurrentKeepsIdentity("First");
   ExpectNoHandlerEscaped();
 }
 
