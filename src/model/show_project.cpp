@@ -145,7 +145,9 @@ std::string ShowProject::AllocateId(const char* prefix) {
   const auto result = std::to_chars(digits, digits + sizeof digits, candidate);
   id += '-';
   id.append(digits, result.ptr);
-  next_generated_id = candidate == kLast ? kLast : candidate + 1;
+  // Past the last number the counter starts over: callers allocate several ids before adding any
+  // record, so staying at the last number would hand it out twice.
+  next_generated_id = candidate == kLast ? 1 : candidate + 1;
   return id;
 }
 

@@ -124,7 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
         AllocateCase{"OverflowingSuffixIgnored", {"tc-18446744073709551616"}, 1, "tc", {"tc-1"}, 2},
         AllocateCase{"EmptyPrefix", {}, 1, "", {"entity-1"}, 2},
         AllocateCase{"NullPrefix", {}, 1, nullptr, {"entity-1"}, 2},
-        AllocateCase{"LastNumber", {}, kMax, "tc", {"tc-18446744073709551615"}, kMax}),
+        // Ids are often allocated for several records before any is added: the one after the
+        // last number must not be the last number again.
+        AllocateCase{"LastNumberThenStartsOver",
+                     {},
+                     kMax,
+                     "tc",
+                     {"tc-18446744073709551615", "tc-1", "tc-2"},
+                     3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShowProjectTest, AllocateIdVisitsEveryKindOfRecord) {

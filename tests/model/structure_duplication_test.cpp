@@ -195,6 +195,19 @@ TEST_F(DuplicationTest, CopiedRegionsGetFreshIdsWhenTheCounterHasRunOut) {
               UnorderedElementsAreArray({"rng-7", "rng-8"}));
 }
 
+TEST_F(DuplicationTest, CopiedRegionsGetDistinctIdsWhenTheCounterStandsAtTheLastNumber) {
+  // The last number is free, so the first copied region takes it before any copy is in the show.
+  project_.next_generated_id = std::numeric_limits<std::uint64_t>::max();
+  project_.selection.SelectTimecodes({"tc-1"}, "tc-1", "tc-1");
+  const TimecodeDuplicateResult result =
+      DuplicateSelectedTimecodes(project_, *context_, project_.selection);
+  ASSERT_EQ(result.status, "Duplicated timecode");
+  EXPECT_TRUE(CheckModelInvariants(project_));
+  const Timecode& copy = project_.timecodes.back();
+  ASSERT_EQ(copy.ranges.size(), 2u);
+  EXPECT_NE(copy.ranges[0].id, copy.ranges[1].id);
+}
+
 TEST_F(DuplicationTest, SequencesAreCopiedWithFreshCuesThatNoEventUses) {
   test::AddSequence(project_, "seq-late");  // unknown to the index
   project_.selection.SetSelection(SelectionEntityKind::kSequence,
