@@ -365,6 +365,32 @@ TEST_F(NativeMarkersTest, DeletionAndLaneMovesGoByGuid) {
   EXPECT_EQ(Project().markers[0]->name, "Other");
 }
 
+TEST_F(NativeMarkersTest, DeletionTakesReapersListIndexNotTheDisplayedNumber) {
+  Project().markers.clear();
+  // Numbers chosen so that neither a number nor a number minus one is the object's list index.
+  HostMarker* region = Add(true, 0, 10, "R", 4);
+  HostMarker* early = Add(false, 5, 5, "Early", 7);
+  Add(false, 8, 8, "Late", 9);
+  Add(false, 9, 9, "Last", 12);
+
+  // A move puts "Early" last in REAPER's list; the write itself finds it again by GUID.
+  NativeMarkerRegionProperties moved;
+  ASSERT_TRUE(GetNativeMarkerRegionByGuid(GuidOf(early), moved));
+  EXPECT_EQ(moved.index, 1);
+  moved.start = moved.end = 20;
+  ASSERT_TRUE(SetNativeMarkerRegionProperties(moved));
+  NativeMarkerRegionProperties read;
+  ASSERT_TRUE(GetNativeMarkerRegionByGuid(GuidOf(early), read));
+  EXPECT_EQ(read.index, 3);
+  EXPECT_EQ(read.number, 7);
+
+  ASSERT_TRUE(DeleteNativeMarkerRegionByGuid(GuidOf(early)));
+  ASSERT_TRUE(DeleteNativeMarkerRegionByGuid(GuidOf(region)));
+  std::vector<std::string> left;
+  for (const HostMarker* marker : Project().markers) left.push_back(marker->name);
+  EXPECT_EQ(left, (std::vector<std::string>{"Late", "Last"}));
+}
+
 TEST_F(NativeMarkersTest, ASelectionChangeIsOneUndoPointWithItsOwnSelectionStep) {
   ASSERT_TRUE(CommitProjectStateChange(Model("Show"), "VLT3: Name project", nullptr));
   EXPECT_TRUE(SetNativeMarkerRegionSelection({}, "VLT3: Select", false));  // no markers at all
