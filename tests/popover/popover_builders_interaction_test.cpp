@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -585,6 +586,92 @@ TEST_F(BuilderDriveTest, TrackCueNumberUnknownModeStartsAsAutoAndTypedStaticText
   ASSERT_TRUE(Press("track-new-cue-number.footer", "track-new-cue-number.apply"));
   EXPECT_EQ(readBack, "track-new-cue-number.apply track-new-cue-number.static 1,5x");
   EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
+}
+
+// What the user typed and chose reaches the opener's footer callback under the keys it reads,
+// whether Apply is pressed or Enter submits from the field being typed in.
+TEST_F(BuilderDriveTest, SubmittedFormsHandTheCallerTheTypedTextAndTheChosenChip) {
+  struct Form {
+    PopoverOpenRequest request;
+    std::function<void()> drive;
+    std::string expected;  // the button, then each key below that the state holds, with its value
+  };
+  const Strings keys = {"cue-renumber.start.field",
+                        "cue-renumber.start.presets",
+                        "cue-renumber.step.presets",
+                        "timecode-multi.start.field",
+                        "timecode-multi.step.presets",
+                        "timecode-multi.step.secondary-presets",
+                        "cue-follow.mode",
+                        "cue-follow.follow.value.field"};
+  std::string previewSaw;
+  PopoverOpenRequest renumber = BuildCueRenumberPopoverRequest(
+      {.popoverId = "rn",
+       .preferredSize = {380, 180},
+       .showStep = true,
+       .startPresetId = "current",
+       .startText = "1",
+       .stepPresetId = "1",
+       .stepText = "1",
+       .previewProvider = [&previewSaw](const PopoverPrimitiveState& state) {
+         const auto typed = state.textValues.find("cue-renumber.start.field");
+         previewSaw = typed != state.textValues.end() ? typed->second : "";
+         return previewSaw;
+       }});
+  PopoverOpenRequest timecode = BuildTimecodeInputMultiPopoverRequest(
+      {.popoverId = "tc", .startText = "00:00:01.00", .stepText = "1s", .spreadLabel = "Spread"});
+  timecode.submitButtonId = "set";
+  PopoverOpenRequest follow = BuildCueFollowPopoverRequest(
+      {.preferredSize = {280, 180}, .trigger = CueTrigger::kGo, .secondsText = "2"});
+  follow.submitButtonId = "cue-follow.apply";
+  Form forms[] = {
+      {std::move(renumber),
+       [this] {
+         TypeInto("cue-renumber.start", PartKind::kField, "cue-renumber.start.field", "7.5");
+         ASSERT_TRUE(Press("cue-renumber.step", "cue-renumber.step.preset.0-5"));
+         ASSERT_TRUE(Press("cue-renumber.footer", "cue-renumber.apply"));
+       },
+       "cue-renumber.apply cue-renumber.start.field=7.5 "
+       "cue-renumber.step.presets=cue-renumber.step.preset.0-5"},
+      {std::move(timecode),
+       [this] {
+         ASSERT_TRUE(Press("timecode-multi.step", "timecode-multi.step.preset.2"));
+         TypeInto("timecode-multi.start", PartKind::kField, "timecode-multi.start.field", "5");
+         ASSERT_TRUE(system_.Key(VK_RETURN).ok);
+       },
+       "set timecode-multi.start.field=5 timecode-multi.step.presets=timecode-multi.step.preset.2"},
+      {std::move(follow),
+       [this] {
+         ASSERT_TRUE(Press("cue-follow.follow"));
+         TypeInto("cue-follow.follow.value", PartKind::kField, "cue-follow.follow.value.field",
+                  "1.5");
+         ASSERT_TRUE(system_.Key(VK_RETURN).ok);
+       },
+       "cue-follow.apply cue-follow.mode=cue-follow.follow cue-follow.follow.value.field=1.5"},
+  };
+  for (Form& form : forms) {
+    Strings submitted;
+    form.request.onFooterButton = [&](const std::string& id, PopoverPrimitiveState& state) {
+      std::string line = id;
+      for (const std::string& key : keys) {
+        for (const auto* map :
+             {&state.textValues, &state.selectedChoices, &state.selectedOptions}) {
+          if (const auto found = map->find(key); found != map->end())
+            line += " " + key + "=" + found->second;
+        }
+      }
+      submitted.push_back(line);
+      return true;
+    };
+    manager_.Close(PopoverDismissReason::kProgram);
+    closeReason.reset();
+    const std::string id = form.request.id;
+    OpenBuilt(std::move(form.request));
+    form.drive();
+    EXPECT_EQ(submitted, Strings{form.expected}) << id;
+    EXPECT_EQ(closeReason, PopoverDismissReason::kProgram) << id;
+  }
+  EXPECT_EQ(previewSaw, "7.5");
 }
 
 }  // namespace
