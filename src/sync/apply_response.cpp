@@ -227,8 +227,10 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
     if (row.presence && !row.presence->rightSide) row.presence.reset();
     std::erase_if(row.cells, [](const auto& entry) { return !entry.second.rightSide; });
     // The model may have moved on without a fold (an edit while no peer was on, an undo): a
-    // carried cell says what stands now, never what stood when it was stored.
-    const FlatNode* held = Find(beforeFlat, row.identity);
+    // carried cell says what stands now, never what stood when it was stored. Now is after the
+    // apply, which may also take away what the difference below does not show (a sequence no
+    // track shows any more, the events of a track left without one).
+    const FlatNode* held = Find(afterFlat, row.identity);
     if (held == nullptr || ProductKindOf(held->node->kind) == row.kind) {
       if (row.presence) Restate(*row.presence, StoredAtom(PresenceAtom(held)));
       if (held == nullptr) row.cells.clear();

@@ -6,13 +6,20 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "model/model_lookups.h"
+#include "model/validation_policies.h"
+#include "persistence/project_state_codec.h"
+#include "persistence/release4_buffer.h"
 #include "support/model_invariants.h"
+#include "support/sync_test_peer.h"
 #include "sync/model_projection.h"
+#include "sync/pause_presence.h"
 #include "sync/sync_bodies.h"
 #include "sync/sync_fold.h"
 #include "sync/sync_mailbox.h"
+#include "sync/sync_session.h"
 #include "sync_show_fixture.h"
 #include "sync_test_doubles.h"
 
@@ -431,7 +438,8 @@ class RandomTables {
 
   SyncAtom Value(FieldType type, const std::vector<std::string>& sequences,
                  const std::vector<std::string>& cues, SyncNodeKind kind, std::size_t slot) {
-    static const std::vector<std::string> texts = {"A", "B", "Cue 1", "~n", "object"};
+    static const std::vector<std::string> texts = {"A",      "B",  "Cue 1", "~n",
+                                                   "object", "~e", "paused"};
     static const std::vector<std::string> seconds = {"0", "1", "1.5", "2.25", "30"};
     static const std::vector<std::string> numbers = {"1", "2", "3", "0.001", "5", "9999.999"};
     static const std::vector<std::string> tokens = {"Go", "Goto", "Off", "Empty", "Top"};
@@ -784,6 +792,598 @@ TEST_F(ApplyTest, RandomFieldEditsLeaveThePeerWithTheModelsPicture) {
   for (const bool localEdits : {false, true}) {
     EXPECT_GT(CompareThePeersPictureAfterRandomTables(random_, localEdits), 100) << localEdits;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A peer through whole sessions: it keeps its own picture of the show, built from each BOOTSTRAP
+// and moved on by its own tables and by every REPLY, while the user edits, undoes and redoes,
+// the peer drops out mid-exchange, reconnects, is reset, and the mailbox is saved and read back.
+
+// Per identity: kind, parent and the field atoms (slot k at k - 1); a field the peer never had
+// a value for (one of its own creations it left unsaid) is nullopt.
+struct PeerNode {
+  SyncNodeKind kind = SyncNodeKind::kTimecode;
+  std::string parent;
+  std::vector<std::optional<SyncAtom>> fields;
+};
+using PeerShow = std::map<std::string, PeerNode>;
+
+void ShowFrom(const std::vector<SyncTreeNode>& nodes, const std::string& parent, PeerShow& show) {
+  for (const SyncTreeNode& node : nodes) {
+    PeerNode& held = show[node.identity];
+    held.kind = node.kind;
+    held.parent = parent;
+    held.fields.clear();
+    for (std::size_t k = 1; k < node.slots.size(); ++k) held.fields.push_back(node.slots[k].atom);
+    ShowFrom(node.children, node.identity, show);
+  }
+}
+
+// Erases a node and all below it; with `kept`, moves them there instead.
+void EraseWithChildren(PeerShow& show, const std::string& identity, PeerShow* kept = nullptr) {
+  std::vector<std::string> gone{identity};
+  for (std::size_t i = 0; i < gone.size(); ++i) {
+    for (const auto& [id, node] : show) {
+      if (node.parent == gone[i]) gone.push_back(id);
+    }
+  }
+  for (const std::string& id : gone) {
+    const auto found = show.find(id);
+    if (found == show.end()) continue;
+    if (kept != nullptr) (*kept)[id] = found->second;
+    show.erase(found);
+  }
+}
+
+// The tree the peer edits: its picture as plain rows.
+std::vector<SyncTreeNode> TreeOf(const PeerShow& show) {
+  std::map<std::string, std::vector<std::string>> children;
+  for (const auto& [id, node] : show) children[node.parent].push_back(id);
+  const auto build = [&](const auto& self, const std::string& id) -> SyncTreeNode {
+    const PeerNode& held = show.at(id);
+    SyncTreeNode node;
+    node.kind = held.kind;
+    node.identity = id;
+    node.slots.push_back(SyncSlot::Plain(SyncAtom::Of(SyncAtomKind::kObject)));
+    for (const std::optional<SyncAtom>& field : held.fields) {
+      node.slots.push_back(field ? SyncSlot::Plain(*field) : SyncSlot{});
+    }
+    for (const std::string& child : children[id]) node.children.push_back(self(self, child));
+    return node;
+  };
+  std::vector<SyncTreeNode> forest;
+  for (const std::string& root : children[std::string()]) forest.push_back(build(build, root));
+  SortTree(forest);
+  return forest;
+}
+
+// What the peer infers itself: a track without a sequence shows no events, and a sequence no
+// track shows is gone.
+void Settle(PeerShow& show) {
+  std::set<std::string> shown;
+  std::vector<std::string> unbound;
+  for (const auto& [id, node] : show) {
+    if (node.kind != SyncNodeKind::kTrack) continue;
+    // A track the peer made without naming a sequence has none.
+    const std::optional<SyncAtom>& sequence = node.fields[1];
+    if (sequence && sequence->kind == SyncAtomKind::kValue) {
+      shown.insert(sequence->text);
+    } else {
+      unbound.push_back(id);
+    }
+  }
+  for (const std::string& track : unbound) {
+    std::vector<std::string> events;
+    for (const auto& [id, node] : show) {
+      if (node.parent == track) events.push_back(id);
+    }
+    for (const std::string& id : events) show.erase(id);
+  }
+  std::vector<std::string> unshown;
+  for (const auto& [id, node] : show) {
+    if (node.kind == SyncNodeKind::kSequence && shown.count(id) == 0) unshown.push_back(id);
+  }
+  for (const std::string& id : unshown) EraseWithChildren(show, id);
+}
+
+// The peer's own table: right sides taken, its creations held with what it said of them.
+void TakeChange(const std::vector<SyncTreeNode>& nodes, const std::string& parent, PeerShow& show,
+                PeerShow& deleted) {
+  for (const SyncTreeNode& node : nodes) {
+    const SyncSlot& presence = node.slots[0];
+    if (presence.IsChange() && presence.second) {
+      // A peer never deletes a timecode or a sequence: the model keeps them.
+      const bool kept =
+          node.kind == SyncNodeKind::kTimecode || node.kind == SyncNodeKind::kSequence;
+      if (presence.second->kind == SyncAtomKind::kNull && !kept) {
+        EraseWithChildren(show, node.identity, &deleted);
+        continue;
+      }
+      if (presence.second->kind == SyncAtomKind::kObject && show.count(node.identity) == 0) {
+        show[node.identity] = PeerNode{node.kind, parent,
+                                       std::vector<std::optional<SyncAtom>>(node.slots.size() - 1)};
+      }
+    }
+    const auto found = show.find(node.identity);
+    if (found == show.end()) continue;
+    for (std::size_t k = 1; k < node.slots.size(); ++k) {
+      if (node.slots[k].IsChange() && node.slots[k].second) {
+        found->second.fields[k - 1] = *node.slots[k].second;
+      }
+    }
+    TakeChange(node.children, node.identity, show, deleted);
+  }
+}
+
+// An answer: every cell's standing value. An object the peer deleted in its table and is told
+// stands comes back as the peer held it; any other object the peer did not hold is new to it,
+// with the empty atom wherever the answer says nothing.
+void TakeAnswer(const std::vector<SyncTreeNode>& nodes, const std::string& parent, PeerShow& show,
+                const PeerShow& deleted) {
+  for (const SyncTreeNode& node : nodes) {
+    const SyncSlot& presence = node.slots[0];
+    if (presence.IsChange()) {
+      const SyncAtom& stands = presence.second ? *presence.second : presence.atom;
+      if (stands.kind == SyncAtomKind::kNull) {
+        EraseWithChildren(show, node.identity);
+        continue;
+      }
+      if (stands.kind == SyncAtomKind::kObject && show.count(node.identity) == 0 &&
+          deleted.count(node.identity) != 0) {
+        std::vector<std::string> back{node.identity};
+        for (std::size_t i = 0; i < back.size(); ++i) {
+          show[back[i]] = deleted.at(back[i]);
+          for (const auto& [id, held] : deleted) {
+            if (held.parent == back[i]) back.push_back(id);
+          }
+        }
+      }
+      if (stands.kind == SyncAtomKind::kObject && show.count(node.identity) == 0) {
+        show[node.identity] =
+            PeerNode{node.kind, parent,
+                     std::vector<std::optional<SyncAtom>>(node.slots.size() - 1,
+                                                          SyncAtom::Of(SyncAtomKind::kEmpty))};
+      }
+    }
+    const auto found = show.find(node.identity);
+    if (found == show.end()) continue;
+    for (std::size_t k = 1; k < node.slots.size(); ++k) {
+      if (node.slots[k].IsChange()) {
+        found->second.fields[k - 1] =
+            node.slots[k].second ? *node.slots[k].second : node.slots[k].atom;
+      }
+    }
+    TakeAnswer(node.children, node.identity, show, deleted);
+  }
+}
+
+// Empty when the peer's picture is the model's; else the first difference.
+std::string PictureDifference(const PeerShow& show, const ShowProject& model) {
+  PeerShow truth;
+  ShowFrom(BuildFullProjection(model), {}, truth);
+  for (const auto& [id, node] : truth) {
+    const auto held = show.find(id);
+    if (held == show.end()) return "the peer lacks " + id;
+    if (held->second.kind != node.kind || held->second.parent != node.parent) {
+      return "the peer holds " + id + " elsewhere";
+    }
+    for (std::size_t k = 0; k < node.fields.size(); ++k) {
+      const std::optional<SyncAtom>& seen = held->second.fields[k];
+      if (seen && *seen != *node.fields[k]) {
+        return "the peer holds " + id + " " + FieldNames(node.kind)[k] + " as '" + seen->text +
+               "' (kind " + std::to_string(static_cast<int>(seen->kind)) + "), the model '" +
+               node.fields[k]->text + "'";
+      }
+    }
+  }
+  for (const auto& [id, node] : show) {
+    if (truth.count(id) == 0) return "the peer still holds " + id;
+  }
+  return {};
+}
+
+// Empty when every cell of an answer says what stands in the model; else the first that does not.
+std::string AnswerContradiction(const std::vector<SyncTreeNode>& answer, const ShowProject& model) {
+  const std::vector<SyncTreeNode> projection = BuildFullProjection(model);
+  FlatTree truth;
+  FlattenTree(projection, {}, truth);
+  FlatTree told;
+  FlattenTree(answer, {}, told);
+  for (const auto& [id, flat] : told) {
+    const SyncTreeNode& node = *flat.node;
+    const auto held = truth.find(id);
+    const SyncSlot& presence = node.slots[0];
+    // Below a node the model does not show, or a track without a sequence, the peer drops what
+    // it holds anyway.
+    const auto parent = truth.find(flat.parent);
+    const bool shown =
+        flat.parent.empty() || (parent != truth.end() &&
+                                !(parent->second.node->kind == SyncNodeKind::kTrack &&
+                                  parent->second.node->slots[2].atom.kind == SyncAtomKind::kEmpty));
+    if (!shown) continue;
+    if (presence.IsChange() && !compat::pause::IsAtom(presence.atom)) {
+      const SyncAtom& stands = presence.second ? *presence.second : presence.atom;
+      if ((stands.kind == SyncAtomKind::kObject) != (held != truth.end())) {
+        return "the answer says " + id + (held != truth.end() ? " is gone" : " stands");
+      }
+    }
+    if (held == truth.end()) continue;
+    for (std::size_t k = 1; k < node.slots.size(); ++k) {
+      const SyncSlot& cell = node.slots[k];
+      if (!cell.IsChange()) continue;
+      const SyncAtom& stands = cell.second ? *cell.second : cell.atom;
+      if (stands != held->second.node->slots[k].atom) {
+        return "the answer says " + id + " " + FieldNames(node.kind)[k - 1] + " is '" +
+               stands.text + "', the model '" + held->second.node->slots[k].atom.text + "'";
+      }
+    }
+  }
+  return {};
+}
+
+std::string Numbered(char lead, std::uint64_t n, const char* suffix = "") {
+  std::string digits = std::to_string(n);
+  return lead + std::string(21 - digits.size(), '0') + digits + suffix;
+}
+
+// The server's side over one project, driven as the server and the main window drive it.
+class PeerRounds {
+ public:
+  explicit PeerRounds(std::uint32_t seed) : random_(seed), session_(Hooks()) {
+    host_.projects[1] = ApplyShow();
+  }
+
+  ShowProject& Model() { return host_.projects[1]; }
+  RandomTables& Random() { return random_; }
+  bool Connected() const { return connected_; }
+  const std::string& Log() const { return log_; }
+
+  SyncServerHooks Hooks() { return host_.Hooks(); }
+
+  // One framed body byte by byte; the first event that is not "nothing".
+  SyncServerEvent Feed(const std::string& body, std::size_t cut = std::string::npos) {
+    const std::string bytes = vlt3::test::SyncTestPeer::Frame(body);
+    SyncServerEvent event;
+    for (std::size_t i = 0; i < bytes.size() && i < cut; ++i) {
+      event = session_.ReceiveBytes(1, std::string_view(&bytes[i], 1));
+      if (event.kind != SyncServerEventKind::kNothing) break;
+    }
+    return event;
+  }
+
+  static std::string Body(const SyncServerEvent& event) {
+    return event.bytes.substr(event.bytes.find('\n') + 1);
+  }
+
+  void Connect() {
+    log_ += "connect\n";
+    ASSERT_EQ(session_.BeginConnection(1).kind, SyncServerEventKind::kNothing);
+    ASSERT_EQ(Feed("HELLO\t1").kind, SyncServerEventKind::kSend);
+    // A peer that has sent a table opens with its id, whether or not it heard the REPLY.
+    const SyncServerEvent boot = Feed("OPEN\t" + (named_ ? kPeerId : std::string("~n")));
+    ASSERT_EQ(boot.kind, SyncServerEventKind::kSend) << boot.reason << " " << boot.detail;
+    const SyncWireResult wire = DecodeSyncWire(SyncSender::kServer, Body(boot));
+    ASSERT_EQ(wire.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
+    head_ = wire.bootstrapHead ? *wire.bootstrapHead : SyncAppliedHead{kPeerId, 0, {}, {}};
+    show_.clear();
+    ShowFrom(wire.fullSection, {}, show_);
+    connected_ = true;
+  }
+
+  void Disconnect() {
+    log_ += "disconnect\n";
+    session_.FinishInput(1);
+    connected_ = false;
+  }
+
+  // The peer sends a random table; it may hang up before the REPLY, or halfway through the
+  // frame. Returns the difference of the peer's picture after a REPLY, else empty.
+  std::string Table() {
+    const std::vector<SyncTreeNode> told = TreeOf(show_);
+    std::vector<std::string> sequences;
+    std::vector<std::string> cues;
+    CollectIds(told, sequences, cues);
+    std::vector<SyncTreeNode> change = random_.Change(told, sequences, cues, true);
+    Rename(change);
+    Acknowledge(change);
+    TableHead table;
+    table.peer = kPeerId;
+    table.parentCounter = head_.appliedCounter;
+    table.parentGeneration = head_.generationKey.value_or("");
+    table.parentResult = head_.resultKey.value_or("");
+    table.counter = head_.appliedCounter + 1;
+    table.generation = Numbered('G', ++generations_, "-G");
+    std::string rows;
+    SerializeTreeNodes(change, 0, false, rows);
+    const std::string body = TableBody(table, rows);
+    const SyncWireResult decoded = DecodeSyncWire(SyncSender::kPeer, body);
+    if (decoded.tag != SyncWireTag::table) return {};
+    log_ += "table " + std::to_string(table.counter) + "\n" + rows;
+    named_ = true;
+    if (random_.Chance(5)) {
+      // Cut off inside the frame: nothing is applied.
+      Feed(body, body.size() / 2);
+      const SyncServerEvent closed = session_.FinishInput(1);
+      EXPECT_EQ(closed.kind, SyncServerEventKind::kFailed);
+      connected_ = false;
+      log_ += "cut inside the frame\n";
+      return {};
+    }
+    const SyncServerEvent pending = Feed(body);
+    EXPECT_EQ(pending.kind, SyncServerEventKind::kCommitPending)
+        << pending.reason << " " << pending.detail;
+    if (pending.kind != SyncServerEventKind::kCommitPending) {
+      connected_ = false;
+      return {};
+    }
+    const bool hangUp = random_.Chance(10);
+    if (hangUp) {
+      log_ += "hang up before the REPLY\n";
+      EXPECT_EQ(session_.FinishInput(1).kind, SyncServerEventKind::kNothing);
+    }
+    const ShowProject before = Model();
+    const int undoPoints = host_.undoPoints;
+    const SyncServerEvent answer = session_.CommitPending(1);
+    if (host_.undoPoints != undoPoints) {
+      // The apply is an undo point of its own: the user may take it back.
+      undo_.push_back(before);
+      redo_.clear();
+    }
+    if (answer.kind == SyncServerEventKind::kGenerationCommitted) {
+      EXPECT_TRUE(answer.reason.empty()) << answer.reason << " " << answer.detail;
+      log_ += "closed after the commit\n";
+      connected_ = false;
+      return {};
+    }
+    EXPECT_FALSE(hangUp);
+    EXPECT_EQ(answer.kind, SyncServerEventKind::kSend) << answer.reason << " " << answer.detail;
+    if (answer.kind != SyncServerEventKind::kSend) {
+      connected_ = false;
+      return {};
+    }
+    return TakeReply(answer, change);
+  }
+
+  std::string TakeReply(const SyncServerEvent& answer, const std::vector<SyncTreeNode>& change) {
+    const SyncWireResult reply = DecodeSyncWire(SyncSender::kServer, Body(answer));
+    EXPECT_EQ(reply.tag, SyncWireTag::reply) << LastSyncWireRefusal();
+    if (reply.tag != SyncWireTag::reply) return "no REPLY";
+    head_ = *reply.replyHead;
+    std::string answerRows;
+    SerializeTreeNodes(reply.answerSection, 0, false, answerRows);
+    log_ += "answer\n" + answerRows;
+    EXPECT_EQ(AnswerContradiction(reply.answerSection, Model()), "") << log_;
+    PeerShow deleted;
+    TakeChange(change, {}, show_, deleted);
+    TakeAnswer(reply.answerSection, {}, show_, deleted);
+    Settle(show_);
+    return PictureDifference(show_, Model());
+  }
+
+  // A user edit, bracketed as the product guard brackets it.
+  void Edit(const ShowProject& after, const char* what) {
+    log_ += std::string(what) + "\n";
+    const ShowProject before = Model();
+    const SyncProductDisposition disposition = session_.ProductDisposition(1);
+    SyncFoldResult folded =
+        FoldActiveProductChange(before, disposition.peerId, disposition.busy, before, after);
+    if (disposition.busy && !disposition.peerId) {
+      folded.projectionChanged = BuildFullProjection(before) != BuildFullProjection(after);
+    }
+    Model() = std::move(folded.model);
+    if (folded.projectionChanged && connected_) {
+      log_ += "the guard ends the session\n";
+      session_.DropPendingGeneration();
+      session_.ClearConnection();
+      connected_ = false;
+    }
+  }
+
+  void UserEdit() {
+    ShowProject after = Model();
+    const int pick = random_.Pick(12);
+    if (pick >= 10 && !after.timecodes.empty()) {
+      // A track made, or one bound to another sequence or to none; its events keep only the
+      // cues of the sequence it shows.
+      std::vector<TimecodeTrack>& tracks = after.timecodes[0].tracks;
+      if (pick == 10 || tracks.empty()) {
+        TimecodeTrack made;
+        made.id = Numbered('T', ++created_);
+        made.name = "Made";
+        tracks.push_back(made);
+      }
+      TimecodeTrack& track =
+          tracks[static_cast<std::size_t>(random_.Pick(static_cast<int>(tracks.size())))];
+      const int bound = random_.Pick(static_cast<int>(after.sequences.size()) + 1);
+      track.sequenceId = bound == 0 ? std::string() : after.sequences[bound - 1].id;
+      const Sequence* sequence = FindSequence(after, track.sequenceId);
+      for (Event& event : track.events) {
+        const bool held = sequence != nullptr &&
+                          std::any_of(sequence->cues.begin(), sequence->cues.end(),
+                                      [&](const Cue& cue) { return cue.id == event.cueId; });
+        if (!held) event.cueId.clear();
+      }
+    } else if (pick < 4) {
+      random_.EditFields(after);
+    } else if (pick < 5) {
+      random_.EditLocally(after);
+    } else if (pick < 7 && !after.timecodes.empty() && !after.timecodes[0].tracks.empty()) {
+      TimecodeTrack& track = after.timecodes[0].tracks[static_cast<std::size_t>(
+          random_.Pick(static_cast<int>(after.timecodes[0].tracks.size())))];
+      std::string cue;
+      if (const Sequence* sequence = FindSequence(after, track.sequenceId);
+          sequence != nullptr && !sequence->cues.empty()) {
+        cue = sequence->cues.front().id;
+      }
+      track.events.push_back(
+          test::MakeEvent(Numbered('L', ++created_), 0.5 * random_.Pick(20), "Go", cue));
+    } else if (pick < 8 && !after.sequences.empty()) {
+      Sequence& sequence = after.sequences[0];
+      double top = 0;
+      for (const Cue& cue : sequence.cues) top = std::max(top, cue.number);
+      sequence.cues.push_back(test::MakeCue(Numbered('C', ++created_), top + 1, "New"));
+    } else {
+      // Deletes one event, or one cue and what targets it.
+      std::vector<std::pair<TimecodeTrack*, std::size_t>> events;
+      for (Timecode& timecode : after.timecodes) {
+        for (TimecodeTrack& track : timecode.tracks) {
+          for (std::size_t i = 0; i < track.events.size(); ++i) events.emplace_back(&track, i);
+        }
+      }
+      if (random_.Chance(50) && !events.empty()) {
+        const auto [track, index] =
+            events[static_cast<std::size_t>(random_.Pick(static_cast<int>(events.size())))];
+        track->events.erase(track->events.begin() + static_cast<std::ptrdiff_t>(index));
+      } else if (!after.sequences.empty() && !after.sequences[0].cues.empty()) {
+        std::vector<Cue>& cues = after.sequences[0].cues;
+        const std::size_t index =
+            static_cast<std::size_t>(random_.Pick(static_cast<int>(cues.size())));
+        const std::string gone = cues[index].id;
+        cues.erase(cues.begin() + static_cast<std::ptrdiff_t>(index));
+        for (auto& [track, i] : events) {
+          if (track->events[i].cueId == gone) track->events[i].cueId.clear();
+        }
+      }
+    }
+    if (!vlt3::test::CheckModelInvariants(after)) return;
+    for (const Sequence& sequence : after.sequences) {
+      for (const Cue& cue : sequence.cues) {
+        if (!IsValidCueNumber(cue.number)) return;  // the user cannot number a cue so
+      }
+    }
+    undo_.push_back(Model());
+    redo_.clear();
+    Edit(after, "edit");
+  }
+
+  void Undo() {
+    if (undo_.empty()) return;
+    redo_.push_back(Model());
+    const ShowProject after = undo_.back();
+    undo_.pop_back();
+    Edit(after, "undo");
+  }
+
+  void Redo() {
+    if (redo_.empty()) return;
+    undo_.push_back(Model());
+    const ShowProject after = redo_.back();
+    redo_.pop_back();
+    Edit(after, "redo");
+  }
+
+  // The peer asks to forget its mailbox with the head it holds.
+  void ResetPeer() {
+    if (connected_ || head_.appliedCounter == 0) return;
+    log_ += "reset\n";
+    const SyncServerEvent reset = session_.ResetPeerState(1, kPeerId, head_, Hooks());
+    if (reset.kind == SyncServerEventKind::kPeerReset) {
+      head_ = SyncAppliedHead{kPeerId, 0, {}, {}};
+      named_ = false;
+    }
+  }
+
+  // Saved and read back: the mailbox must come back exactly, or the peer's head is lost.
+  std::string SaveAndLoad() {
+    const ShowProject& model = Model();
+    ShowProject loaded;
+    std::string status;
+    if (!ProjectStateCodec::Deserialize(ProjectStateCodec::Serialize(model), loaded, status)) {
+      return "the saved model does not load: " + status;
+    }
+    if (loaded.release4_mailboxes.size() != model.release4_mailboxes.size()) {
+      return "a mailbox is lost on save: " + status;
+    }
+    for (const auto& [peer, mailbox] : model.release4_mailboxes) {
+      const Release4PeerMailbox& back = loaded.release4_mailboxes.at(peer);
+      if (EncodeRelease4Buffer(back.rows) != EncodeRelease4Buffer(mailbox.rows) ||
+          back.appliedCounter != mailbox.appliedCounter) {
+        return "the mailbox rows change on save";
+      }
+    }
+    return {};
+  }
+
+ private:
+  // The peer confirms some values it holds, as it does those an answer told it.
+  void Acknowledge(std::vector<SyncTreeNode>& nodes) {
+    for (SyncTreeNode& node : nodes) {
+      const auto held = show_.find(node.identity);
+      if (held != show_.end() && !node.slots[0].IsChange()) {
+        for (std::size_t k = 1; k < node.slots.size(); ++k) {
+          const std::optional<SyncAtom>& seen = held->second.fields[k - 1];
+          if (node.slots[k].IsStated() || !seen || !random_.Chance(20)) continue;
+          if (!AcceptsEmptyAtom(FieldTypes(node.kind)[k], SlotPosition::kLeft) &&
+              seen->kind == SyncAtomKind::kEmpty) {
+            continue;
+          }
+          node.slots[k] = SyncSlot::Change(*seen);
+        }
+      }
+      Acknowledge(node.children);
+    }
+  }
+
+  // The peer makes new ids for what it creates.
+  void Rename(std::vector<SyncTreeNode>& nodes) {
+    for (SyncTreeNode& node : nodes) {
+      const SyncSlot& presence = node.slots[0];
+      if (presence.IsChange() && presence.second &&
+          presence.second->kind == SyncAtomKind::kObject) {
+        node.identity = Numbered('M', ++created_);
+      }
+      Rename(node.children);
+    }
+  }
+
+  test::HookHost host_;
+  RandomTables random_;
+  SyncServerSession session_;
+  SyncAppliedHead head_{kPeerId, 0, {}, {}};
+  PeerShow show_;
+  bool connected_ = false;
+  bool named_ = false;
+  std::uint64_t generations_ = 0;
+  std::uint64_t created_ = 0;
+  std::vector<ShowProject> undo_;
+  std::vector<ShowProject> redo_;
+  std::string log_;
+};
+
+TEST(PeerRoundsTest, AfterEveryReplyThePeerHoldsTheModelsPicture) {
+  int compared = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    PeerRounds rounds(seed);
+    for (int step = 0; step < 40; ++step) {
+      if (!rounds.Connected()) {
+        if (rounds.Random().Chance(20)) rounds.ResetPeer();
+        if (rounds.Random().Chance(30)) rounds.UserEdit();
+        rounds.Connect();
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+      const int pick = rounds.Random().Pick(10);
+      if (pick < 4) {
+        const std::string difference = rounds.Table();
+        if (!rounds.Connected()) continue;
+        ++compared;
+        ASSERT_EQ(difference, "") << "seed " << seed << " step " << step << "\n" << rounds.Log();
+      } else if (pick < 7) {
+        rounds.UserEdit();
+      } else if (pick < 8) {
+        rounds.Undo();
+      } else if (pick < 9) {
+        rounds.Redo();
+      } else {
+        rounds.Disconnect();
+      }
+      const std::string stored = rounds.SaveAndLoad();
+      ASSERT_EQ(stored, "") << "seed " << seed << " step " << step << "\n" << rounds.Log();
+      EXPECT_EQ(test::NextBootstrap(rounds.Model()).status, 0)
+          << "seed " << seed << " step " << step << " " << LastSyncWireRefusal() << "\n"
+          << rounds.Log();
+    }
+  }
+  EXPECT_GT(compared, 300);
 }
 
 }  // namespace

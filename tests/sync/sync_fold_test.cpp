@@ -435,5 +435,40 @@ TEST(SyncFoldTest, ResetNeedsTheExactHead) {
   EXPECT_EQ(ResetSyncPeer(current, "nobody", head).status, SyncResetStatus::kNoMailbox);
 }
 
+// The user binds the peer's only bound track to the spare sequence, which the fold tells the peer
+// of; before the peer has heard of it, the peer deletes that track. The spare sequence leaves the
+// model's projection with it, which the answer's difference cannot say: the fold's pending cells
+// must not tell the peer it stands.
+TEST(SyncFoldTest, ASequenceGoneWithItsTrackIsNotSaidToStand) {
+  using K = SyncNodeKind;
+  ShowProject model = WithMailbox();
+  ShowProject after = model;
+  FindTrack(after, "tr-a")->sequenceId = "seq-b";
+  FindEvent(after, "ev-a")->cueId.clear();
+  const SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, after);
+  ASSERT_FALSE(folded.projectionChanged);
+  model = folded.model;
+  ASSERT_NE(FindRow(model, "seq-b"), nullptr);
+  const std::vector<SyncTreeNode> answer =
+      ApplyNextTable(model, test::Row(K::kTimecode, "tc-a", {}) +
+                                test::Row(K::kTrack, "tr-a", {{"", "object|~n"}}));
+  ASSERT_EQ(FindTrack(model, "tr-a"), nullptr);
+  FlatTree flat;
+  FlattenTree(answer, {}, flat);
+  const auto sequence = flat.find("seq-b");
+  if (sequence != flat.end()) {
+    const SyncSlot& presence = sequence->second.node->slots[0];
+    const SyncAtom stands = presence.second ? *presence.second : presence.atom;
+    EXPECT_FALSE(presence.IsChange() && stands.kind == SyncAtomKind::kObject)
+        << "the answer says the sequence stands";
+  }
+  EXPECT_EQ(EncodeSyncReply(MailboxHead(kPeerId, model.release4_mailboxes.at(kPeerId)),
+                            std::string(22, 'n'), answer)
+                .status,
+            0)
+      << LastSyncWireRefusal();
+  EXPECT_EQ(test::NextBootstrap(model).status, 0) << LastSyncWireRefusal();
+}
+
 }  // namespace
 }  // namespace vlt3::reaper
