@@ -204,8 +204,12 @@ bool StateTextReader::ParseUInt32Field(std::size_t index, std::uint32_t& value,
   return true;
 }
 
-bool StateTextReader::ParseFiniteDoubleField(std::size_t index, double& value,
-                                             std::string_view failure, std::string& error) {
+// Always inlined: the call, made for most fields of every cue and event, cost more than the
+// parse of a short decimal.
+[[gnu::always_inline]] inline bool StateTextReader::ParseFiniteDoubleField(std::size_t index,
+                                                                           double& value,
+                                                                           std::string_view failure,
+                                                                           std::string& error) {
   if (!ParseStateReal(Field(index), value)) return Fail(error, failure);
   return true;
 }
