@@ -139,12 +139,7 @@ void AppendStateUnsigned(std::string& out, std::uint64_t value) {
   out.append(buffer, result.ptr);
 }
 
-bool ParseStateInt(std::string_view text, int& value) {
-  // Most stored integers are states and flags: one digit.
-  if (text.size() == 1 && IsDigit(text[0])) {
-    value = text[0] - '0';
-    return true;
-  }
+bool state_text_integers::ParseGeneralInt(std::string_view text, int& value) {
   SkipSpace(text);
   const bool negative = TakeSign(text);
   const std::uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;

@@ -24,8 +24,9 @@ void AppendStateInteger(std::string& out, std::int64_t value);
 void AppendStateUnsigned(std::string& out, std::uint64_t value);
 
 // Read as strtol does in the C locale (leading white space, one sign), over the whole text,
-// and only values that fit in 32 signed bits.
-bool ParseStateInt(std::string_view text, int& value);
+// and only values that fit in 32 signed bits. Inline for the one digit that most stored states
+// and flags are.
+inline bool ParseStateInt(std::string_view text, int& value);
 // Read as strtoull does over the whole text, at most `maximum`; any minus sign is refused.
 bool ParseStateUnsigned(std::string_view text, std::uint64_t maximum, std::uint64_t& value);
 // Read as strtod does in the C locale (white space, sign, decimal, exponent and hex forms) over
@@ -33,6 +34,13 @@ bool ParseStateUnsigned(std::string_view text, std::uint64_t maximum, std::uint6
 // digit, with or without a minus sign, that most stored zeros and "-1" (not set) are, and for
 // the short decimals that most stored times are.
 inline bool ParseStateReal(std::string_view text, double& value);
+
+namespace state_text_integers {
+
+// Any text, as ParseStateInt reads it.
+bool ParseGeneralInt(std::string_view text, int& value);
+
+}  // namespace state_text_integers
 
 namespace state_text_reals {
 
@@ -196,6 +204,14 @@ inline bool TryParseShortDecimal(std::string_view text, double& value) {
                          static_cast<std::uint32_t>(thousandths - std::uint64_t{whole} * 1000));
   }
   return WriteGeneralReal(out, value);
+}
+
+inline bool ParseStateInt(std::string_view text, int& value) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {
+    value = text[0] - '0';
+    return true;
+  }
+  return state_text_integers::ParseGeneralInt(text, value);
 }
 
 inline bool ParseStateReal(std::string_view text, double& value) {
