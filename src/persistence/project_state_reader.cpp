@@ -634,7 +634,7 @@ bool StateTextReader::ReadEvent(std::string& error) {
   if (Field(4).empty()) return Fail(error, "Project model has empty event token");
   const EventTokenFacts::Answers token = tokens_.Ask(Field(4));
   if (token.canonical.empty()) return Fail(error, "Project model has unsupported event token");
-  event.token.assign(token.canonical);
+  event.token.append(token.canonical);  // into the empty token, as TakeField does
   TakeField(5, event.cueId);
   if (Field(6).empty() != Field(7).empty()) {
     return Fail(error, "Project model has incomplete cue_target_hint");
