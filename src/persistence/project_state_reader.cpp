@@ -155,14 +155,20 @@ class StateTextReader {
   std::string_view rest_;  // the text after the line being read
   EventTokenFacts tokens_;
   // Records of one kind mostly repeat a few sets; a set read before is copied, not rebuilt. A
-  // set's text has one place, picked by its hash: neighbouring records hold different sets, and
-  // a search through the remembered ones mispredicted where it stopped (a tenth of reading an
-  // event). The empty text's empty set is remembered from the start.
+  // set's text is placed by its hash: neighbouring records hold different sets, and a search
+  // through the remembered ones mispredicted where it stopped (a tenth of reading an event).
+  // Sets whose place is taken go to the next free one: when two sets that alternate shared one
+  // place, one of them was rebuilt for every record.
   struct AuthoredSetMemo {
+    bool used = false;
     std::string text;
     AuthoredFieldSet fields;
   };
-  std::array<AuthoredSetMemo, 16> authoredMemos_;
+  static constexpr std::size_t kAuthoredMemoSlots = 64;
+  // Past this many sets, a new set replaces the one at its place instead.
+  static constexpr std::size_t kAuthoredMemoMostSets = kAuthoredMemoSlots / 2;
+  std::array<AuthoredSetMemo, kAuthoredMemoSlots> authoredMemos_;
+  std::size_t authoredMemoSets_ = 0;
   LoadedEntityIndex entities_;
   // Cues follow their sequence, events their track and bindings their event, so the last ones
   // read answer almost every lookup without hashing.
@@ -198,8 +204,12 @@ bool StateTextReader::ParseUInt32Field(std::size_t index, std::uint32_t& value,
   return true;
 }
 
-bool StateTextReader::ParseFiniteDoubleField(std::size_t index, double& value,
-                                             std::string_view failure, std::string& error) {
+// Always inlined: the call, made for most fields of every cue and event, cost more than the
+// parse of a short decimal.
+[[gnu::always_inline]] inline bool StateTextReader::ParseFiniteDoubleField(std::size_t index,
+                                                                           double& value,
+                                                                           std::string_view failure,
+                                                                           std::string& error) {
   if (!ParseStateReal(Field(index), value)) return Fail(error, failure);
   return true;
 }
@@ -207,8 +217,19 @@ bool StateTextReader::ParseFiniteDoubleField(std::size_t index, double& value,
 void StateTextReader::LoadAuthoredFields(std::size_t index, AuthoredFieldSet derived,
                                          AuthoredFieldSet& fields) {
   const std::string_view text = Field(index);
-  AuthoredSetMemo& memo = authoredMemos_[HashIdText(text) % authoredMemos_.size()];
-  if (!SameText(memo.text, text)) {
+  const std::size_t place = HashIdText(text) % kAuthoredMemoSlots;
+  std::size_t slot = place;
+  while (authoredMemos_[slot].used && !SameText(authoredMemos_[slot].text, text)) {
+    slot = (slot + 1) % kAuthoredMemoSlots;
+  }
+  if (!authoredMemos_[slot].used) {
+    if (authoredMemoSets_ == kAuthoredMemoMostSets) {
+      slot = place;
+    } else {
+      authoredMemos_[slot].used = true;
+      ++authoredMemoSets_;
+    }
+    AuthoredSetMemo& memo = authoredMemos_[slot];
     memo.fields.clear();
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -219,6 +240,7 @@ void StateTextReader::LoadAuthoredFields(std::size_t index, AuthoredFieldSet der
     }
     memo.text.assign(text);
   }
+  const AuthoredSetMemo& memo = authoredMemos_[slot];
   derived.InsertAll(memo.fields);
   fields = std::move(derived);
 }
@@ -452,7 +474,7 @@ bool StateTextReader::ReadCue(std::string& error) {
   AddEntity(2, idTag, place);
   // A default name is not stored as a name. The derived set holds "name" for every other
   // name, so a name left out of the set is the default one.
-  if (!cue.name.empty() && cue.authoredFields.count("name") == 0) cue.name.clear();
+  if (!cue.name.empty() && !cue.authoredFields.Has("name")) cue.name.clear();
   return true;
 }
 
@@ -612,7 +634,7 @@ bool StateTextReader::ReadEvent(std::string& error) {
   if (Field(4).empty()) return Fail(error, "Project model has empty event token");
   const EventTokenFacts::Answers token = tokens_.Ask(Field(4));
   if (token.canonical.empty()) return Fail(error, "Project model has unsupported event token");
-  event.token.assign(token.canonical);
+  event.token.append(token.canonical);  // into the empty token, as TakeField does
   TakeField(5, event.cueId);
   if (Field(6).empty() != Field(7).empty()) {
     return Fail(error, "Project model has incomplete cue_target_hint");

@@ -103,63 +103,6 @@ inline bool TryParseExactDecimal(std::string_view text, double& value) {
   return true;
 }
 
-// Digits with at most one point among them, one to eight bytes ("0.25", "1234.5"): nearly every
-// stored time and cue number. Read from one word instead of byte by byte, where the branches on
-// each byte mispredict as the lengths vary; the value is the one TryParseExactDecimal computes
-// (at most eight digits and seven decimals, so one exact division). False for any other text.
-bool TryParseShortDecimal(std::string_view text, double& value) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  const std::size_t size = text.size();
-  if (std::endian::native != std::endian::little || size == 0 || size > 8) return false;
-  // The text's bytes in memory order from the lowest byte up, zeros above them.
-  const char* const in = text.data();
-  std::uint64_t word = 0;
-  if (size >= 4) {
-    std::uint32_t head = 0;
-    std::uint32_t tail = 0;
-    std::memcpy(&head, in, sizeof head);
-    std::memcpy(&tail, in + size - 4, sizeof tail);
-    word = head | std::uint64_t{tail} << (8 * (size - 4));
-  } else {
-    // The first, middle and last bytes cover one to three.
-    word = std::uint64_t{static_cast<unsigned char>(in[0])} |
-           std::uint64_t{static_cast<unsigned char>(in[size / 2])} << (8 * (size / 2)) |
-           std::uint64_t{static_cast<unsigned char>(in[size - 1])} << (8 * (size - 1));
-  }
-  // The point taken out, the digits closed up. Of the bytes flagged as points only the lowest is
-  // sure; a second point is refused with the digits below.
-  const std::uint64_t pointBytes = word ^ (kOnes * '.');
-  const std::uint64_t points = (pointBytes - kOnes) & ~pointBytes & (kOnes * 0x80);
-  std::size_t digitCount = size;
-  int decimals = 0;
-  if (points != 0) {
-    const auto point = static_cast<std::size_t>(std::countr_zero(points)) / 8;
-    const std::uint64_t below = (std::uint64_t{1} << (8 * point)) - 1;
-    word = (word & below) | ((word >> 8) & ~below);
-    --digitCount;
-    decimals = static_cast<int>(size - point - 1);
-    if (digitCount == 0) return false;
-  }
-  // Every byte of the digits from '0' to '9' (a second point is not), the bytes above filled
-  // with '0' for the test.
-  const std::uint64_t digitBytes =
-      digitCount == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * digitCount)) - 1;
-  const std::uint64_t tested = word | (kOnes * '0' & ~digitBytes);
-  if ((tested & (kOnes * 0xF0)) != kOnes * 0x30 ||
-      ((tested + kOnes * 0x06) & (kOnes * 0xF0)) != kOnes * 0x30) {
-    return false;
-  }
-  // Moved to the top of the word, the zero bytes below are leading zeros; then pairs, fours
-  // and eights of digits are combined.
-  std::uint64_t digits = (word << (8 * (8 - digitCount))) & (kOnes * 0x0F);
-  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFULL;
-  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFULL;
-  digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFULL;
-  const auto whole = static_cast<double>(digits);
-  value = decimals == 0 ? whole : whole / kPowersOfTen[decimals];
-  return true;
-}
-
 }  // namespace
 
 char* state_text_reals::WriteGeneralReal(char* out, double value) {
@@ -196,12 +139,7 @@ void AppendStateUnsigned(std::string& out, std::uint64_t value) {
   out.append(buffer, result.ptr);
 }
 
-bool ParseStateInt(std::string_view text, int& value) {
-  // Most stored integers are states and flags: one digit.
-  if (text.size() == 1 && IsDigit(text[0])) {
-    value = text[0] - '0';
-    return true;
-  }
+bool state_text_integers::ParseGeneralInt(std::string_view text, int& value) {
   SkipSpace(text);
   const bool negative = TakeSign(text);
   const std::uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;

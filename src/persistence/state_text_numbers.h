@@ -24,14 +24,23 @@ void AppendStateInteger(std::string& out, std::int64_t value);
 void AppendStateUnsigned(std::string& out, std::uint64_t value);
 
 // Read as strtol does in the C locale (leading white space, one sign), over the whole text,
-// and only values that fit in 32 signed bits.
-bool ParseStateInt(std::string_view text, int& value);
+// and only values that fit in 32 signed bits. Inline for the one digit that most stored states
+// and flags are.
+inline bool ParseStateInt(std::string_view text, int& value);
 // Read as strtoull does over the whole text, at most `maximum`; any minus sign is refused.
 bool ParseStateUnsigned(std::string_view text, std::uint64_t maximum, std::uint64_t& value);
 // Read as strtod does in the C locale (white space, sign, decimal, exponent and hex forms) over
 // the whole text; overflow, underflow and non-finite values are refused. Inline for the one
-// digit, with or without a minus sign, that most stored zeros and "-1" (not set) are.
+// digit, with or without a minus sign, that most stored zeros and "-1" (not set) are, and for
+// the short decimals that most stored times are.
 inline bool ParseStateReal(std::string_view text, double& value);
+
+namespace state_text_integers {
+
+// Any text, as ParseStateInt reads it.
+bool ParseGeneralInt(std::string_view text, int& value);
+
+}  // namespace state_text_integers
 
 namespace state_text_reals {
 
@@ -116,6 +125,67 @@ inline constexpr std::array<char, 200> kDigitPairs = [] {
   return out + (thousandths % 100 == 0 ? 2 : thousandths % 10 == 0 ? 3 : 4);
 }
 
+// The powers of ten up to seven decimals.
+inline constexpr std::array<double, 8> kShortPowersOfTen = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+// Digits with at most one point among them, one to eight bytes ("0.25", "1234.5"): nearly every
+// stored time and cue number. Read from one word instead of byte by byte, where the branches on
+// each byte mispredict as the lengths vary; the value is the one TryParseExactDecimal computes
+// (at most eight digits and seven decimals, so one exact division). False for any other text.
+// Inline: the writer's times, fades and cue numbers are nearly all of this form.
+inline bool TryParseShortDecimal(std::string_view text, double& value) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const std::size_t size = text.size();
+  if (std::endian::native != std::endian::little || size == 0 || size > 8) return false;
+  // The text's bytes in memory order from the lowest byte up, zeros above them.
+  const char* const in = text.data();
+  std::uint64_t word = 0;
+  if (size >= 4) {
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, in, sizeof head);
+    std::memcpy(&tail, in + size - 4, sizeof tail);
+    word = head | std::uint64_t{tail} << (8 * (size - 4));
+  } else {
+    // The first, middle and last bytes cover one to three.
+    word = std::uint64_t{static_cast<unsigned char>(in[0])} |
+           std::uint64_t{static_cast<unsigned char>(in[size / 2])} << (8 * (size / 2)) |
+           std::uint64_t{static_cast<unsigned char>(in[size - 1])} << (8 * (size - 1));
+  }
+  // The point taken out, the digits closed up. Of the bytes flagged as points only the lowest is
+  // sure; a second point is refused with the digits below.
+  const std::uint64_t pointBytes = word ^ (kOnes * '.');
+  const std::uint64_t points = (pointBytes - kOnes) & ~pointBytes & (kOnes * 0x80);
+  std::size_t digitCount = size;
+  int decimals = 0;
+  if (points != 0) {
+    const auto point = static_cast<std::size_t>(std::countr_zero(points)) / 8;
+    const std::uint64_t below = (std::uint64_t{1} << (8 * point)) - 1;
+    word = (word & below) | ((word >> 8) & ~below);
+    --digitCount;
+    decimals = static_cast<int>(size - point - 1);
+    if (digitCount == 0) return false;
+  }
+  // Every byte of the digits from '0' to '9' (a second point is not), the bytes above filled
+  // with '0' for the test.
+  const std::uint64_t digitBytes =
+      digitCount == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * digitCount)) - 1;
+  const std::uint64_t tested = word | (kOnes * '0' & ~digitBytes);
+  if ((tested & (kOnes * 0xF0)) != kOnes * 0x30 ||
+      ((tested + kOnes * 0x06) & (kOnes * 0xF0)) != kOnes * 0x30) {
+    return false;
+  }
+  // Moved to the top of the word, the zero bytes below are leading zeros; then pairs, fours
+  // and eights of digits are combined.
+  std::uint64_t digits = (word << (8 * (8 - digitCount))) & (kOnes * 0x0F);
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFULL;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFULL;
+  digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFULL;
+  const auto whole = static_cast<double>(digits);
+  value = decimals == 0 ? whole : whole / kShortPowersOfTen[decimals];
+  return true;
+}
+
 }  // namespace state_text_reals
 
 // Always inlined, as the text escaping is: a call would take the writer's line cursor out of its
@@ -136,6 +206,14 @@ inline constexpr std::array<char, 200> kDigitPairs = [] {
   return WriteGeneralReal(out, value);
 }
 
+inline bool ParseStateInt(std::string_view text, int& value) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') {
+    value = text[0] - '0';
+    return true;
+  }
+  return state_text_integers::ParseGeneralInt(text, value);
+}
+
 inline bool ParseStateReal(std::string_view text, double& value) {
   const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
   if (text.size() == 1 && digit(text[0]) <= 9) {
@@ -146,6 +224,7 @@ inline bool ParseStateReal(std::string_view text, double& value) {
     value = -static_cast<double>(digit(text[1]));
     return true;
   }
+  if (state_text_reals::TryParseShortDecimal(text, value)) return true;
   return state_text_reals::ParseGeneralReal(text, value);
 }
 

@@ -87,21 +87,32 @@ std::size_t StateLineFields::SplitFields(std::string_view text, bool& wellFormed
   wellFormed = true;
   const char* const data = text.data();
   // The fields go through locals, which stay in registers; stores through the members were
-  // reloaded after every field.
+  // reloaded after every field. Fields are kept by pointers and the room checked against a
+  // precomputed end: each chunk's check and each field then take a few instructions fewer.
   std::string_view* fields = views_.data();
-  std::size_t count = 0;
+  std::string_view* out = fields;
+  // Past this field the next chunk might not fit.
+  std::string_view* lastRoomy = fields + (views_.size() - kRoomPerChunk);
+  const char* fieldStart = data;
   const auto makeRoom = [&] {
-    if (count + kRoomPerChunk > views_.size()) {
+    if (out > lastRoomy) {
+      const auto count = static_cast<std::size_t>(out - fields);
       views_.resize(2 * (count + kRoomPerChunk));
       fields = views_.data();
+      out = fields + count;
+      lastRoomy = fields + (views_.size() - kRoomPerChunk);
     }
+  };
+  const auto endField = [&](const char* end) {
+    *out++ = std::string_view(fieldStart, static_cast<std::size_t>(end - fieldStart));
+    fieldStart = end + 1;
   };
   // A backslash or the line feed stops the plain split: a line with a backslash is split again
   // with its escapes undone (rare: only texts that hold "|", "\\" or line breaks).
-  const auto stopAt = [&](std::size_t stop, std::size_t start) {
+  const auto stopAt = [&](std::size_t stop) {
     if (data[stop] != '\\') {
-      fields[count++] = std::string_view(data + start, stop - start);
-      count_ = count;
+      endField(data + stop);
+      count_ = static_cast<std::size_t>(out - fields);
       return stop;
     }
     std::size_t lineEnd = text.size();
@@ -109,7 +120,6 @@ std::size_t StateLineFields::SplitFields(std::string_view text, bool& wellFormed
     wellFormed = SplitWithEscapes(text.substr(0, lineEnd));
     return lineEnd;
   };
-  std::size_t start = 0;
   std::size_t i = 0;
 #if defined(__SSE2__)
   // Sixteen bytes at a time: one comparison per byte searched for, and each "|" found ends a
@@ -127,28 +137,23 @@ std::size_t StateLineFields::SplitFields(std::string_view text, bool& wellFormed
     }
     const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stopBytes));
     if (stops != 0) bars &= (1u << std::countr_zero(stops)) - 1;
-    for (; bars != 0; bars &= bars - 1) {
-      const std::size_t found = i + static_cast<std::size_t>(std::countr_zero(bars));
-      fields[count++] = std::string_view(data + start, found - start);
-      start = found + 1;
-    }
-    if (stops != 0) return stopAt(i + static_cast<std::size_t>(std::countr_zero(stops)), start);
+    for (; bars != 0; bars &= bars - 1) endField(data + i + std::countr_zero(bars));
+    if (stops != 0) return stopAt(i + static_cast<std::size_t>(std::countr_zero(stops)));
   }
 #endif
   for (; i < text.size(); ++i) {
     const char c = data[i];
     if (c == '|') {
       makeRoom();
-      fields[count++] = std::string_view(data + start, i - start);
-      start = i + 1;
+      endField(data + i);
     } else if (c == '\\' || (kStopAtLineFeed && c == '\n')) {
       makeRoom();
-      return stopAt(i, start);
+      return stopAt(i);
     }
   }
   makeRoom();
-  fields[count++] = std::string_view(data + start, text.size() - start);
-  count_ = count;
+  endField(data + text.size());
+  count_ = static_cast<std::size_t>(out - fields);
   return text.size();
 }
 

@@ -369,5 +369,35 @@ TEST(ProjectStateReaderTest, TypeAloneAfterARunIsRefused) {
   }
 }
 
+// The reader remembers the authored-field sets it has read; more sets than it remembers, read
+// in turn and again in the other order, each load whole.
+TEST(ProjectStateReaderTest, ManyAuthoredFieldSetsEachLoadWhole) {
+  constexpr int kSets = 80;
+  std::vector<std::string> lines = {"timecode|tc-1||30|0|3600|0|0||",
+                                    "track|tc-1|tr-1|||0|0|Goto||*|0|1|1|"};
+  const auto setText = [](int set) {
+    return "custom-" + std::to_string(set) + (set % 2 == 0 ? ",notes" : "");
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kSets; ++i) {
+      const int set = pass == 0 ? i : kSets - 1 - i;
+      lines.push_back("event|tr-1|ev-" + std::to_string(pass) + "-" + std::to_string(i) +
+                      "|1|Goto|||||-1|0|" + setText(set));
+    }
+  }
+  const ShowProject project = LoadOrFail(StateText(lines));
+  const std::vector<Event>& events = project.timecodes.at(0).tracks.at(0).events;
+  ASSERT_EQ(events.size(), 2u * kSets);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kSets; ++i) {
+      const int set = pass == 0 ? i : kSets - 1 - i;
+      AuthoredFieldSet expected = {"positionSeconds", "custom-" + std::to_string(set)};
+      if (set % 2 == 0) expected.insert("notes");
+      EXPECT_EQ(events[static_cast<std::size_t>(pass * kSets + i)].authoredFields, expected)
+          << setText(set);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vlt3
