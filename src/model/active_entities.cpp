@@ -33,10 +33,12 @@ constexpr SelectionEntityKind kEventKind = SelectionEntityKind::kEvent;
 enum class TrackEventRule { kEarliestEnabled = 0, kLatestEnabledAtOrBefore = 1 };
 
 // Answers active-cue queries for many tracks and positions with one timeline per sequence and
-// one sorted list per track, both built on the first query that needs them.
+// one sorted list per track, both built on the first query that needs them. The timelines read
+// the events' positions and chain facts from `events` when given, which must match the model.
 class ActiveCueResolver {
  public:
-  explicit ActiveCueResolver(const ShowProject& project) : project_(project) {
+  explicit ActiveCueResolver(const ShowProject& project, const CachedEventIndex* events = nullptr)
+      : project_(project), events_(events) {
     cueOrdinalBase_.reserve(project.sequences.size());
     for (const Sequence& sequence : project.sequences) {
       cueOrdinalBase_.push_back(cueCount_);
@@ -168,7 +170,9 @@ class ActiveCueResolver {
     }
     const auto sequenceIndex = static_cast<std::size_t>(&sequence - project_.sequences.data());
     const std::uint32_t ordinalBase = cueOrdinalBase_[sequenceIndex];
-    SequenceEventTimeline timeline = BuildSequenceEventTimeline(project_, sequence);
+    SequenceEventTimeline timeline = events_ != nullptr
+                                         ? BuildSequenceEventTimeline(project_, sequence, *events_)
+                                         : BuildSequenceEventTimeline(project_, sequence);
     // Items mostly follow the previous one's track.
     const BoundTrack* last = bound.data();
     WalkSequenceEventTimeline(timeline, [&](const SequenceEventTimelineItem& item, const Cue* cue) {
@@ -203,6 +207,7 @@ class ActiveCueResolver {
   }
 
   const ShowProject& project_;
+  const CachedEventIndex* events_;
   std::vector<std::uint32_t> cueOrdinalBase_;  // per sequence of the model, by index
   std::uint32_t cueCount_ = 0;
   const TimecodeTrack* lastTrack_ = nullptr;
@@ -318,9 +323,12 @@ struct SelectedPlace {
 // The cascade with an index that holds every selected event. Everything is gathered before the
 // first write, since observers notified by a write may change the event selection.
 // `places` are those of the selected events that exist, in any order and possibly repeated.
+// `cached`, when given, is the index of every event that `index` comes from, matching the model
+// as that does.
 void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& selection,
                                     const std::string& focusEventId, const EventIdIndex& index,
-                                    const std::vector<SelectedPlace>& places) {
+                                    const std::vector<SelectedPlace>& places,
+                                    const CachedEventIndex* cached) {
   const SelectionIdSet& selected = selection.SelectedIds(kEventKind);
   if (selected.empty()) {
     return;
@@ -329,7 +337,7 @@ void ApplyEventSelectionCascadeWith(ShowProject& project, SelectionModel& select
   if (focusId.empty() || !selected.contains(focusId)) {
     focusId = selection.EffectivePrimaryId(kEventKind);
   }
-  ActiveCueResolver resolver(project);
+  ActiveCueResolver resolver(project, cached);
   std::unordered_set<const TimecodeTrack*> tracks;
   // Cues by their ordinal in the model: one flag each instead of a hash per selected event.
   std::vector<bool> isCueActive(resolver.CueCount(), false);
@@ -717,7 +725,7 @@ void ApplyEventSelectionCascade(ShowProject& project, SelectionModel& selection,
       places.push_back({place, place->event->positionSeconds});
     }
   }
-  ApplyEventSelectionCascadeWith(project, selection, focusEventId, index, places);
+  ApplyEventSelectionCascadeWith(project, selection, focusEventId, index, places, cached.get());
 }
 
 void SelectPlaybackEvent(ShowProject& project, const EventSelectionEntry& entry) {
@@ -805,7 +813,8 @@ void SelectEventsFromEntries(ShowProject& project, const std::vector<EventSelect
   SelectionIdSet ids =
       validator.Cached().IdSetOf(places, [](const SelectedPlace& item) { return item.place; });
   project.selection.SetSelection(kEventKind, std::move(ids), primaryId, primaryId);
-  ApplyEventSelectionCascadeWith(project, project.selection, primaryId, validator.Index(), places);
+  ApplyEventSelectionCascadeWith(project, project.selection, primaryId, validator.Index(), places,
+                                 &validator.Cached());
 }
 
 const Event* FindEnabledTrackEventAtOrBefore(const TimecodeTrack& track, double relativeSeconds) {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "model/prefixed_id.h"
+#include "model/cue_timeline.h"
 #include "model/text_words.h"
 
 namespace vlt3 {
@@ -18,6 +18,7 @@ CachedEventIndex::CachedEventIndex(const ShowProject& project) {
   idBytes_.reserve(eventCount * kTypicalIdBytes);
   idEnds_.reserve(eventCount);
   positions_.reserve(eventCount);
+  chainFacts_.reserve(eventCount);
   ordinalOfPlace_.reserve(eventCount);
   shapes_.push_back({project.timecodes.data(), project.timecodes.size()});
   // Each id probes the table at a random place, which misses the cache once the table outgrows
@@ -50,12 +51,24 @@ CachedEventIndex::CachedEventIndex(const ShowProject& project) {
         idBytes_ += event.id;
         idEnds_.push_back(idBytes_.size());
         positions_.push_back(event.positionSeconds);
+        chainFacts_.push_back(ChainFactsOf(event));
       }
     }
   }
 }
 
+CachedEventIndex::ChainFacts CachedEventIndex::ChainFactsOf(const Event& event) {
+  ChainFacts facts;
+  facts.joinsChain = CanEventJoinCueChain(event);
+  if (!event.cueId.empty()) {
+    cueIds_.emplace_back(event.cueId);
+    facts.cueIdSlot = static_cast<std::uint32_t>(cueIds_.size());
+  }
+  return facts;
+}
+
 bool CachedEventIndex::Refresh(const ShowProject& project) {
+  cueIds_.clear();
   auto shape = shapes_.begin();
   const auto sameShape = [&](const auto& list) {
     if (shape == shapes_.end() || shape->data != list.data() || shape->size != list.size()) {
@@ -80,7 +93,8 @@ bool CachedEventIndex::Refresh(const ShowProject& project) {
         if (!SameText(event.id, IdAt(ordinal))) {
           return false;
         }
-        positions_[ordinal++] = event.positionSeconds;
+        positions_[ordinal] = event.positionSeconds;
+        chainFacts_[ordinal++] = ChainFactsOf(event);
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/model_lookups.h"
+#include "model/prefixed_id.h"
 #include "model/selection_model.h"
 #include "model/show_project.h"
 
@@ -19,14 +20,15 @@ namespace vlt3 {
 // with what the index was built from: the address and length of the timecode list and of every
 // track and event list, and every event's id (against one copy of all ids). Whatever the index
 // answers (which event is the first with an id, the repeats, the order of the ids) follows from
-// those alone, so an index that still matches answers as a new one would. Positions are copied
-// afresh in every check; tokens and all else are read from the model itself.
+// those alone, so an index that still matches answers as a new one would. Positions and what the
+// cue chain reads are copied afresh in every check; all else is read from the model itself.
 class CachedEventIndex {
  public:
   explicit CachedEventIndex(const ShowProject& project);
 
   // Whether the model still has the lists and ids this index was built from. The same walk copies
-  // every event's position, since writers may move events without the index noticing.
+  // every event's position and chain facts, since writers may change events without the index
+  // noticing.
   bool Refresh(const ShowProject& project);
   // Its places hold while the model matches.
   const EventIdIndex& Index() const { return index_; }
@@ -35,6 +37,17 @@ class CachedEventIndex {
   double PositionOf(const EventPlace& place) const {
     return positions_[ordinalOfPlace_[index_.IndexOf(place)]];
   }
+  // What the cue chain walks read of one event, by its model-order ordinal: copied in the walk
+  // that checks the ids, so the chain walks need not fetch the event's later cache lines again.
+  struct ChainFacts {
+    std::uint32_t cueIdSlot = 0;  // the event's cue id's place in CueIdAt plus one, 0 for none
+    bool joinsChain = false;      // as CanEventJoinCueChain
+  };
+  const ChainFacts& ChainFactsAt(std::size_t ordinal) const { return chainFacts_[ordinal]; }
+  // The cue ids are packed as they are copied: reading an event's own bytes later missed the
+  // cache once per event with a cue id.
+  const PrefixedId& CueIdAt(const ChainFacts& facts) const { return cueIds_[facts.cueIdSlot - 1]; }
+  double PositionAt(std::size_t ordinal) const { return positions_[ordinal]; }
   // As Index().FindAfter, with the guess checked against this index's copy of the ids instead of
   // the event's own, which a walk in model order would otherwise fetch a second time.
   const EventPlace* FindAfter(const EventPlace* previous, std::string_view id) const;
@@ -53,6 +66,8 @@ class CachedEventIndex {
   };
 
   std::string_view IdAt(std::size_t ordinal) const;
+  // Adds the event's cue id to cueIds_.
+  ChainFacts ChainFactsOf(const Event& event);
   // The distinct ids' order, on the first set that needs it.
   void RankIds();
   SelectionIdSet IdSetOfMarked(const std::vector<bool>& markedRanks, std::size_t atMost) const;
@@ -60,7 +75,9 @@ class CachedEventIndex {
   std::vector<ListShape> shapes_;  // the timecodes, then per timecode its tracks, then events
   std::string idBytes_;            // every event's id in model order
   std::vector<std::size_t> idEnds_;
-  std::vector<double> positions_;  // every event's position in model order
+  std::vector<double> positions_;       // every event's position in model order
+  std::vector<ChainFacts> chainFacts_;  // every event's, in model order
+  std::vector<PrefixedId> cueIds_;      // the non-empty ones, in model order
   EventIdIndex index_;
   std::vector<std::size_t> ordinalOfPlace_;  // the model-order ordinal of each place's event
   std::vector<std::uint32_t> rankOfPlace_;   // empty until RankIds

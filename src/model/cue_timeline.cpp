@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/cached_event_index.h"
 #include "model/event_tokens.h"
 #include "model/model_lookups.h"
 #include "model/sorted_runs.h"
@@ -14,6 +15,49 @@ namespace vlt3 {
 namespace {
 
 bool IsSameTime(double a, double b) { return std::fabs(a - b) <= kModelEpsilon; }
+
+// The sequence's first cue with the id, or null.
+const Cue* FindTimelineCue(const SequenceEventTimeline& timeline, const PrefixedId& id) {
+  const auto& byId = timeline.cuesById;
+  const auto found = std::lower_bound(byId.begin(), byId.end(), id,
+                                      [](const std::pair<PrefixedId, const Cue*>& entry,
+                                         const PrefixedId& value) { return entry.first < value; });
+  return found != byId.end() && found->first.IsSame(id) ? found->second : nullptr;
+}
+
+// The sequence's cues indexed, with room for every event of the tracks bound to it.
+SequenceEventTimeline StartSequenceEventTimeline(const ShowProject& project,
+                                                 const Sequence& sequence) {
+  SequenceEventTimeline timeline = IndexSequenceCues(sequence);
+  std::size_t boundEvents = 0;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (track.sequenceId == sequence.id) {
+        boundEvents += track.events.size();
+      }
+    }
+  }
+  timeline.items.reserve(boundEvents);
+  return timeline;
+}
+
+// `visit(timecode, event, ordinal)` for every event of the tracks bound to the sequence, with its
+// place in model order.
+template <typename Visit>
+void VisitBoundEvents(const ShowProject& project, const Sequence& sequence, Visit visit) {
+  std::uint32_t ordinal = 0;
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (track.sequenceId != sequence.id) {
+        ordinal += static_cast<std::uint32_t>(track.events.size());
+        continue;
+      }
+      for (const Event& event : track.events) {
+        visit(timecode, event, ordinal++);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -116,23 +160,15 @@ bool CanEventJoinCueChain(const Event& event) {
 }
 
 bool CanEventJoinCueChain(const Event& event, bool tokenCanTargetCue) {
-  return tokenCanTargetCue && !(event.cue_target_hint && event.cueId.empty());
+  // The cue id shares a cache line with the token, the hint lies on the next one: an event with
+  // a cue id is answered without fetching it.
+  return tokenCanTargetCue && (!event.cueId.empty() || !event.cue_target_hint);
 }
 
 void AppendTimelineEvent(SequenceEventTimeline& timeline, const Timecode& timecode,
                          const Event& event, std::uint32_t ordinal, std::uint32_t answer) {
-  const Cue* explicitCue = nullptr;
-  if (!event.cueId.empty()) {
-    const auto& byId = timeline.cuesById;
-    const PrefixedId id(event.cueId);
-    const auto found =
-        std::lower_bound(byId.begin(), byId.end(), id,
-                         [](const std::pair<PrefixedId, const Cue*>& entry,
-                            const PrefixedId& value) { return entry.first < value; });
-    if (found != byId.end() && found->first.IsSame(id)) {
-      explicitCue = found->second;
-    }
-  }
+  const Cue* explicitCue =
+      event.cueId.empty() ? nullptr : FindTimelineCue(timeline, PrefixedId(event.cueId));
   timeline.items.push_back({&event, explicitCue, timecode.offsetSeconds + event.positionSeconds,
                             event.positionSeconds, ordinal, answer});
 }
@@ -192,31 +228,33 @@ void SortTimelineEvents(std::vector<SequenceEventTimelineItem>& items) {
 SequenceEventTimeline BuildSequenceEventTimeline(const ShowProject& project,
                                                  const Sequence& sequence,
                                                  const std::set<std::string>& excludedEventIds) {
-  SequenceEventTimeline timeline = IndexSequenceCues(sequence);
-  std::size_t boundEvents = 0;
-  for (const Timecode& timecode : project.timecodes) {
-    for (const TimecodeTrack& track : timecode.tracks) {
-      if (track.sequenceId == sequence.id) {
-        boundEvents += track.events.size();
-      }
-    }
-  }
-  timeline.items.reserve(boundEvents);
-  std::uint32_t ordinal = 0;
-  for (const Timecode& timecode : project.timecodes) {
-    for (const TimecodeTrack& track : timecode.tracks) {
-      if (track.sequenceId != sequence.id) {
-        ordinal += static_cast<std::uint32_t>(track.events.size());
-        continue;
-      }
-      for (const Event& event : track.events) {
-        const std::uint32_t eventOrdinal = ordinal++;
-        if (CanEventJoinCueChain(event) && !excludedEventIds.contains(event.id)) {
-          AppendTimelineEvent(timeline, timecode, event, eventOrdinal);
+  SequenceEventTimeline timeline = StartSequenceEventTimeline(project, sequence);
+  VisitBoundEvents(project, sequence,
+                   [&](const Timecode& timecode, const Event& event, std::uint32_t ordinal) {
+                     if (CanEventJoinCueChain(event) && !excludedEventIds.contains(event.id)) {
+                       AppendTimelineEvent(timeline, timecode, event, ordinal);
+                     }
+                   });
+  SortTimelineEvents(timeline.items);
+  return timeline;
+}
+
+SequenceEventTimeline BuildSequenceEventTimeline(const ShowProject& project,
+                                                 const Sequence& sequence,
+                                                 const CachedEventIndex& events) {
+  SequenceEventTimeline timeline = StartSequenceEventTimeline(project, sequence);
+  VisitBoundEvents(
+      project, sequence, [&](const Timecode& timecode, const Event& event, std::uint32_t ordinal) {
+        const CachedEventIndex::ChainFacts& facts = events.ChainFactsAt(ordinal);
+        if (!facts.joinsChain) {
+          return;
         }
-      }
-    }
-  }
+        const Cue* explicitCue =
+            facts.cueIdSlot == 0 ? nullptr : FindTimelineCue(timeline, events.CueIdAt(facts));
+        const double position = events.PositionAt(ordinal);
+        timeline.items.push_back(
+            {&event, explicitCue, timecode.offsetSeconds + position, position, ordinal, 0});
+      });
   SortTimelineEvents(timeline.items);
   return timeline;
 }

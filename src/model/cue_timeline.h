@@ -20,6 +20,8 @@
 // event).
 namespace vlt3 {
 
+class CachedEventIndex;
+
 struct SequenceEventTimelineItem {
   const Event* event = nullptr;
   const Cue* explicitCue = nullptr;  // the event's own cue, when it is one of this sequence
@@ -61,6 +63,11 @@ void SortTimelineEvents(std::vector<SequenceEventTimelineItem>& items);
 SequenceEventTimeline BuildSequenceEventTimeline(
     const ShowProject& project, const Sequence& sequence,
     const std::set<std::string>& excludedEventIds = {});
+// The same, excluding none, reading the events' positions and chain facts from the index, which
+// must match the model.
+SequenceEventTimeline BuildSequenceEventTimeline(const ShowProject& project,
+                                                 const Sequence& sequence,
+                                                 const CachedEventIndex& events);
 
 // Walks the sorted timeline, handing each item its cue, until visit returns false. An event
 // without a cue of this sequence fires the cue after the previous item's (wrapping to the

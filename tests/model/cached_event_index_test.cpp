@@ -85,6 +85,16 @@ TimecodeTrack& TrackAt(ShowProject& project, std::size_t timecode, std::size_t t
   return project.timecodes[timecode].tracks[track];
 }
 
+void ForEveryEvent(ShowProject& project, const std::function<void(Event&)>& change) {
+  for (Timecode& timecode : project.timecodes) {
+    for (TimecodeTrack& track : timecode.tracks) {
+      for (Event& event : track.events) {
+        change(event);
+      }
+    }
+  }
+}
+
 TEST(CachedEventIndexTest, CommandsOnAChangedModelAnswerAsOnAFreshCopy) {
   const Change changes[] = {
       {"nothing", [](ShowProject&) {}},
@@ -159,6 +169,47 @@ TEST(CachedEventIndexTest, CommandsOnAChangedModelAnswerAsOnAFreshCopy) {
              }
            }
          }
+       }},
+      {"every token changed in place to one that targets no cue",
+       [](ShowProject& p) { ForEveryEvent(p, [](Event& event) { event.token = "Top"; }); }},
+      {"tokens changed in place to ones that target a cue",
+       [](ShowProject& p) {
+         ForEveryEvent(
+             p, [](Event& event) { event.token = event.token == "Top" ? "Goto" : event.token; });
+       }},
+      {"cue ids changed in place",
+       [](ShowProject& p) {
+         std::vector<std::string> cueIds;
+         for (const Sequence& sequence : p.sequences) {
+           for (const Cue& cue : sequence.cues) {
+             cueIds.push_back(cue.id);
+           }
+         }
+         std::size_t next = 0;
+         ForEveryEvent(p, [&](Event& event) {
+           if (!event.cueId.empty()) {
+             event.cueId = cueIds[next++ % cueIds.size()];
+           }
+         });
+       }},
+      {"cue ids emptied in place behind a hint",
+       [](ShowProject& p) {
+         const std::string sequenceId = p.sequences[0].id;
+         ForEveryEvent(p, [&](Event& event) {
+           if (!event.cueId.empty()) {
+             event.cueId.clear();
+             event.cue_target_hint = CueTargetHint{sequenceId, 4.0};
+           }
+         });
+       }},
+      {"hints set in place on events without a cue id",
+       [](ShowProject& p) {
+         const std::string sequenceId = p.sequences[1].id;
+         ForEveryEvent(p, [&](Event& event) {
+           if (event.cueId.empty()) {
+             event.cue_target_hint = CueTargetHint{sequenceId, 2.0};
+           }
+         });
        }},
       {"project assigned from a fresh show",
        [](ShowProject& p) {
