@@ -451,6 +451,83 @@ TEST(EffectiveDurationTest, RefusalsChangeNothing) {
   }
 }
 
+// Random shows whose events share cues, some without a cue of their own or with overrides larger
+// or smaller than their cue's part: a duration set on an editable event is its effective duration
+// afterwards, and the events whose duration moved are the edited one and those firing its cue.
+TEST(EffectiveDurationTest, ASetDurationIsReadBackOnRandomShows) {
+  const std::vector<std::string> tokens = {"Go", "Goto", "Flash On"};
+  const double overrides[] = {-1.0, 0.0, 0.5, 2.0, 7.25, std::nan("")};
+  const double durations[] = {0.0, 0.004, 0.33, 1.0, 2.5, 9.999, 2e6};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    ShowProject project = ShowProject::CreateEmpty();
+    Sequence& sequence = AddSequence(project, "s");
+    const int cues = pick(4);
+    for (int c = 0; c < cues; ++c) {
+      Cue& cue = sequence.cues.emplace_back();
+      cue.id = NumberedId("c", c);
+      cue.number = 1.0 + c;
+      cue.fade = 0.5 * pick(5) - (pick(4) == 0 ? 1.5 : 0.0);
+      cue.delay = 0.25 * pick(5) - (pick(4) == 0 ? 1.0 : 0.0);
+    }
+    Timecode& timecode = AddTimecode(project, "tc", 0.0, 500.0);
+    TimecodeTrack& track = AddTrack(timecode, "t", pick(4) == 0 ? "" : "s");
+    std::vector<std::string> eventIds;
+    for (int e = 0; e < 6; ++e) {
+      Event& event = AddEvent(track, NumberedId("e", e), 10.0 * e, tokens[pick(3)], {},
+                              pick(6) == 0 ? EntityState::kLocked : EntityState::kNormal);
+      if (cues > 0 && pick(3) == 0) {
+        event.cueId = NumberedId("c", pick(cues));
+      }
+      event.fadeOverwrite = overrides[pick(6)];
+      eventIds.push_back(event.id);
+    }
+    for (int step = 0; step < 8; ++step) {
+      const std::string eventId = eventIds[pick(6)];
+      const double seconds = durations[pick(7)];
+      SCOPED_TRACE(eventId + " to " + std::to_string(seconds));
+      std::map<std::string, double> before;
+      std::map<std::string, std::string> cueOf;
+      for (const Event& event : track.events) {
+        before[event.id] = GetEventEffectiveDuration(project, track, event);
+        cueOf[event.id] = ResolveEffectiveEventTarget(project, track, event).cueId;
+      }
+      const ShowProject kept = project;
+      const ModelMutationResult result = SetEventEffectiveDuration(project, eventId, seconds);
+      if (!IsEventEditableForNormalEdit(kept, eventId)) {
+        EXPECT_EQ(result.error, "Event is locked or disabled");
+        EXPECT_FALSE(result.changed);
+        continue;
+      }
+      ASSERT_EQ(result.error, "");
+      for (const Event& event : track.events) {
+        const double now = GetEventEffectiveDuration(project, track, event);
+        if (event.id == eventId) {
+          EXPECT_NEAR(now, ClampTimeValue(seconds), 1e-9);
+        } else if (cueOf[event.id].empty() || cueOf[event.id] != cueOf[eventId]) {
+          EXPECT_DOUBLE_EQ(now, before[event.id]) << event.id;
+        }
+      }
+      const Sequence& keptSequence = kept.sequences[0];
+      bool moved = false;
+      for (std::size_t c = 0; c < sequence.cues.size(); ++c) {
+        const Cue& cue = sequence.cues[c];
+        const Cue& old = keptSequence.cues[c];
+        moved = moved || std::fabs(cue.fade - old.fade) > 1e-9 ||
+                std::fabs(cue.delay - old.delay) > 1e-9 || cue.authoredFields != old.authoredFields;
+      }
+      for (std::size_t e = 0; e < track.events.size(); ++e) {
+        const double now = track.events[e].fadeOverwrite;
+        const double old = kept.timecodes[0].tracks[0].events[e].fadeOverwrite;
+        moved = moved || (now != old && !(std::isnan(now) && std::isnan(old)));
+      }
+      EXPECT_EQ(result.changed, moved);
+    }
+  }
+}
+
 TEST(SelectedEventTimelineTest, OrdersByTimeThenIdAndSkipsMissingIds) {
   ShowProject project = ProjectWithSequence();
   Timecode& late = AddTimecode(project, "late", 100, 200);

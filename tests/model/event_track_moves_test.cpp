@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -12,7 +15,9 @@
 #include "model/event_creation.h"
 #include "model/event_deletion.h"
 #include "model/event_edits.h"
+#include "model/event_tokens.h"
 #include "model/model_lookups.h"
+#include "model/model_snapshot.h"
 #include "model/product_id_source.h"
 #include "model/show_fixture.h"
 #include "support/model_invariants.h"
@@ -302,6 +307,220 @@ TEST(EventTrackMoveTest, ContextMoveKeepsTheCueMadeForTheEventRetirable) {
     }
     EXPECT_EQ(FindCue(project, cueId), nullptr);
     EXPECT_TRUE(test::CheckModelInvariants(project));
+  }
+}
+
+// Random shows: tracks of several timecodes bound to sequences with cues of equal numbers, to no
+// sequence or to a missing one; events of every token with their own cue, another sequence's, none
+// or a hint; locked and disabled timecodes, tracks and events. Both flavours of the move must
+// refuse as the rules say, leaving the model as it was, or move the event behind those at its
+// position with its cue remapped by its place in number order.
+struct PlainMoveOutcome {
+  std::string refusal;  // empty when the move goes ahead
+  std::string cueId;    // after the move
+};
+
+struct PlacedEvent {
+  const Timecode* timecode = nullptr;
+  const TimecodeTrack* track = nullptr;
+  const Event* event = nullptr;
+};
+
+PlacedEvent PlaceOf(const ShowProject& project, std::string_view eventId) {
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        if (event.id == eventId) {
+          return {&timecode, &track, &event};
+        }
+      }
+    }
+  }
+  return {};
+}
+
+const Sequence* SequenceNamed(const ShowProject& project, std::string_view id) {
+  for (const Sequence& sequence : project.sequences) {
+    if (!id.empty() && sequence.id == id) {
+      return &sequence;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<const Cue*> ByNumber(const Sequence& sequence) {
+  std::vector<const Cue*> cues;
+  for (const Cue& cue : sequence.cues) {
+    cues.push_back(&cue);
+  }
+  std::stable_sort(cues.begin(), cues.end(),
+                   [](const Cue* a, const Cue* b) { return a->number < b->number; });
+  return cues;
+}
+
+std::string RemappedCueId(const ShowProject& project, const Event& event,
+                          const TimecodeTrack& target) {
+  const std::string_view token = CanonicalEventToken(event.token);
+  if ((token != "Go" && token != "Goto") || event.cueId.empty()) {
+    return {};
+  }
+  const Sequence* destination = SequenceNamed(project, target.sequenceId);
+  std::optional<std::size_t> ordinal;
+  for (const Sequence& sequence : project.sequences) {
+    const std::vector<const Cue*> cues = ByNumber(sequence);
+    for (std::size_t i = 0; i < cues.size() && !ordinal; ++i) {
+      if (cues[i]->id == event.cueId) {
+        if (&sequence == destination) {
+          return event.cueId;
+        }
+        ordinal = i;
+      }
+    }
+  }
+  if (destination == nullptr || !ordinal || *ordinal >= destination->cues.size()) {
+    return {};
+  }
+  return ByNumber(*destination)[*ordinal]->id;
+}
+
+PlainMoveOutcome ExpectedMove(const ShowProject& project, std::string_view eventId,
+                              const TimecodeTrack& target, const Timecode& targetTimecode,
+                              bool indexed) {
+  const PlacedEvent place = PlaceOf(project, eventId);
+  const char* trackText =
+      indexed ? "Track is locked or disabled" : "Owning track is locked or disabled";
+  if (place.timecode->state != EntityState::kNormal) {
+    return {"Owning timecode is locked or disabled", {}};
+  }
+  if (place.track->state != EntityState::kNormal) {
+    return {trackText, {}};
+  }
+  if (place.event->state != EntityState::kNormal) {
+    return {"Event is locked or disabled", {}};
+  }
+  if (targetTimecode.state != EntityState::kNormal) {
+    return {"Owning timecode is locked or disabled", {}};
+  }
+  if (target.state != EntityState::kNormal) {
+    return {"Track is locked or disabled", {}};
+  }
+  return {{}, RemappedCueId(project, *place.event, target)};
+}
+
+TEST(EventTrackMoveTest, BothFlavoursFollowTheRulesWrittenPlainlyOnRandomShows) {
+  const std::vector<std::string> tokens = {"Go", "Goto", "Go+", "Off", "Top", "Flash On"};
+  const EntityState states[] = {EntityState::kNormal, EntityState::kNormal, EntityState::kNormal,
+                                EntityState::kLocked, EntityState::kDisabled};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    ShowProject show = ShowProject::CreateEmpty();
+    std::vector<std::string> cueIds;
+    const int sequences = 1 + pick(3);
+    for (int s = 0; s < sequences; ++s) {
+      Sequence& sequence = AddSequence(show, test::NumberedId("s", s));
+      const int cues = pick(6);
+      for (int c = 0; c < cues; ++c) {
+        Cue& cue = sequence.cues.emplace_back();
+        cue.id = sequence.id + "c" + std::to_string(c);
+        cue.number = 1.0 + pick(4);  // some numbers repeat, in stored order
+        cueIds.push_back(cue.id);
+      }
+    }
+    std::vector<std::string> trackIds;
+    std::vector<std::string> eventIds;
+    const int timecodes = 1 + pick(3);
+    for (int t = 0; t < timecodes; ++t) {
+      Timecode& timecode =
+          AddTimecode(show, test::NumberedId("tc", t), 10.0 * pick(3), 500.0, states[pick(5)]);
+      const int tracks = 1 + pick(3);
+      for (int k = 0; k < tracks; ++k) {
+        const int binding = pick(sequences + 2);
+        const std::string sequenceId = binding < sequences ? test::NumberedId("s", binding)
+                                                           : (binding == sequences ? "" : "gone");
+        TimecodeTrack& track = AddTrack(timecode, "t" + std::to_string(t) + "-" + std::to_string(k),
+                                        sequenceId, states[pick(5)]);
+        trackIds.push_back(track.id);
+        const int events = pick(6);
+        double position = 0.0;
+        for (int e = 0; e < events; ++e) {
+          position += 2.0 * pick(3);  // sorted, with repeated positions
+          Event& event =
+              AddEvent(track, test::NumberedId("e", static_cast<int>(eventIds.size())), position,
+                       tokens[pick(static_cast<int>(tokens.size()))], {}, states[pick(5)]);
+          eventIds.push_back(event.id);
+          if (!cueIds.empty() && pick(3) != 0) {
+            event.cueId = cueIds[pick(static_cast<int>(cueIds.size()))];
+          } else if (pick(3) == 0) {
+            event.cue_target_hint = CueTargetHint{sequenceId, 42.0};
+          }
+        }
+      }
+    }
+    if (eventIds.empty()) {
+      continue;
+    }
+    for (int attempt = 0; attempt < 12; ++attempt) {
+      const std::string eventId = eventIds[pick(static_cast<int>(eventIds.size()))];
+      const std::string targetId = trackIds[pick(static_cast<int>(trackIds.size()))];
+      for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(eventId + " to " + targetId + (indexed ? " indexed" : " plain"));
+        ShowProject project = show;
+        const PlacedEvent place = PlaceOf(project, eventId);
+        const Event original = *place.event;
+        const std::string sourceId = place.track->id;
+        const TimecodeTrack* target = FindTrack(project, targetId);
+        const Timecode* targetTimecode = FindTimecodeForTrack(project, targetId);
+        const PlainMoveOutcome expected =
+            ExpectedMove(project, eventId, *target, *targetTimecode, indexed);
+        std::vector<std::string> after;
+        for (const Event& event : target->events) {
+          if (event.positionSeconds <= original.positionSeconds) {
+            after.push_back(event.id);
+          }
+        }
+        const std::string before = test::SnapshotModel(project);
+        std::optional<ModelMutationContext> context;
+        if (indexed) {
+          context.emplace(project, test::NumberedProductIds());
+        }
+        const EventTrackMoveResult result =
+            indexed ? MoveEventToTrack(project, *context, eventId, targetId)
+                    : MoveEventToTrack(project, eventId, targetId);
+        EXPECT_EQ(result.sourceTrackId, sourceId);
+        if (sourceId == targetId) {
+          EXPECT_FALSE(result.changed || result.refused) << result.status;
+          EXPECT_EQ(result.status, "");
+          EXPECT_EQ(test::SnapshotModel(project), before);
+          continue;
+        }
+        if (!expected.refusal.empty()) {
+          EXPECT_TRUE(result.refused);
+          EXPECT_FALSE(result.changed);
+          EXPECT_EQ(result.status, expected.refusal);
+          EXPECT_EQ(test::SnapshotModel(project), before);
+          continue;
+        }
+        ASSERT_TRUE(result.changed) << result.status;
+        const std::string movedId = indexed ? result.movedEventId : eventId;
+        const PlacedEvent moved = PlaceOf(project, movedId);
+        ASSERT_NE(moved.event, nullptr);
+        EXPECT_EQ(moved.track->id, targetId);
+        EXPECT_EQ(moved.event->cueId, expected.cueId);
+        EXPECT_FALSE(moved.event->cue_target_hint.has_value());
+        EXPECT_EQ(moved.event->token, original.token);
+        EXPECT_DOUBLE_EQ(moved.event->positionSeconds, original.positionSeconds);
+        EXPECT_EQ(PlaceOf(project, eventId).event, indexed ? nullptr : moved.event);
+        // Behind every event at or before its position, ahead of the later ones.
+        after.push_back(movedId);
+        std::vector<std::string> leading;
+        for (std::size_t i = 0; i < moved.track->events.size() && i < after.size(); ++i) {
+          leading.push_back(moved.track->events[i].id);
+        }
+        EXPECT_EQ(leading, after);
+      }
+    }
   }
 }
 

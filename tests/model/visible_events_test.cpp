@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,159 @@ TEST(VisibleEventsTest, RepeatedTrackIdFollowsItsFirstHolder) {
   EXPECT_THAT(EventIdsOf(VisibleEventsOfTracks(project, {"dup", "own"}, "dup", &primary)),
               ElementsAre("shown"));
   EXPECT_EQ(primary, "shown");
+}
+
+// Random shows with repeated track and event ids across timecodes and random states, toggled
+// between reads: the lists and the entry rule must match their plain form.
+TEST(VisibleEventsTest, ListsAndEntriesMatchTheirPlainFormOnRandomShows) {
+  const EntityState states[] = {kNormal, kNormal, kLocked, kDisabled};
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    ShowProject project = ShowProject::CreateEmpty();
+    AddSequence(project, "s");
+    const int timecodes = 1 + pick(3);
+    for (int t = 0; t < timecodes; ++t) {
+      Timecode& timecode = AddTimecode(project, "tc" + std::to_string(t), 10.0 * pick(3), 500);
+      const int tracks = 1 + pick(3);
+      for (int k = 0; k < tracks; ++k) {
+        TimecodeTrack& track = AddTrack(timecode, "t" + std::to_string(pick(5)), "s");
+        const int events = pick(4);
+        for (int e = 0; e < events; ++e) {
+          AddEvent(track, "e" + std::to_string(pick(12)), 1.0 * pick(4), "Go");
+        }
+      }
+    }
+    std::vector<std::string> trackIds = {"", "t0", "t1", "t2", "t3", "t4", "none"};
+    std::vector<std::string> eventIds = {""};
+    for (int e = 0; e < 13; ++e) {
+      eventIds.push_back("e" + std::to_string(e));
+    }
+    for (int round = 0; round < 6; ++round) {
+      for (Timecode& timecode : project.timecodes) {
+        timecode.state = states[pick(4)];
+        for (TimecodeTrack& track : timecode.tracks) {
+          track.state = states[pick(4)];
+          for (Event& event : track.events) {
+            event.state = states[pick(4)];
+          }
+        }
+      }
+      auto owner = [&](const std::string& trackId) -> const Timecode* {
+        for (const Timecode& timecode : project.timecodes) {
+          for (const TimecodeTrack& track : timecode.tracks) {
+            if (track.id == trackId) {
+              return &timecode;
+            }
+          }
+        }
+        return nullptr;
+      };
+      auto shown = [&](const TimecodeTrack& track) {
+        const Timecode* holder = owner(track.id);
+        return track.state != kDisabled && (holder == nullptr || holder->state != kDisabled);
+      };
+      std::vector<std::pair<double, const Event*>> rows;
+      for (const Timecode& timecode : project.timecodes) {
+        for (const TimecodeTrack& track : timecode.tracks) {
+          if (timecode.state != kDisabled && shown(track)) {
+            for (const Event& event : track.events) {
+              rows.emplace_back(event.positionSeconds, &event);
+            }
+          }
+        }
+      }
+      std::stable_sort(rows.begin(), rows.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      std::vector<const Event*> expectedRows;
+      for (const auto& row : rows) {
+        expectedRows.push_back(row.second);
+      }
+      std::vector<const Event*> actualRows;
+      for (const VisibleEvent& row : GetVisibleEvents(project)) {
+        actualRows.push_back(row.event);
+      }
+      EXPECT_EQ(actualRows, expectedRows);
+
+      SelectionIdSet wanted;
+      for (int k = 0; k < 3; ++k) {
+        wanted.insert(trackIds[pick(7)]);
+      }
+      const std::string preferred = trackIds[pick(7)];
+      std::vector<std::string> expectedIds;
+      std::string expectedPrimary;
+      for (const Timecode& timecode : project.timecodes) {
+        for (const TimecodeTrack& track : timecode.tracks) {
+          if (wanted.contains(track.id) && shown(track)) {
+            for (const Event& event : track.events) {
+              expectedIds.push_back(event.id);
+              if (expectedPrimary.empty() && track.id == preferred) {
+                expectedPrimary = event.id;
+              }
+            }
+          }
+        }
+      }
+      if (expectedPrimary.empty() && !expectedIds.empty()) {
+        expectedPrimary = expectedIds.front();
+      }
+      std::string primary = "stale";
+      EXPECT_EQ(EventIdsOf(VisibleEventsOfTracks(project, wanted, preferred, &primary)),
+                expectedIds);
+      EXPECT_EQ(primary, expectedPrimary);
+
+      std::vector<EventSelectionEntry> entries;
+      for (int k = 0; k < 5; ++k) {
+        entries.push_back({trackIds[pick(7)], eventIds[pick(14)]});
+      }
+      auto valid = [&](const EventSelectionEntry& entry) {
+        if (entry.trackId.empty() || entry.eventId.empty()) {
+          return false;
+        }
+        for (const Timecode& timecode : project.timecodes) {
+          for (const TimecodeTrack& track : timecode.tracks) {
+            for (const Event& event : track.events) {
+              if (event.id == entry.eventId) {
+                return track.id == entry.trackId;
+              }
+            }
+          }
+        }
+        return false;
+      };
+      const std::string preferredEvent = eventIds[pick(14)];
+      SelectionIdSet expectedSelection;
+      std::string expectedLead;
+      for (const EventSelectionEntry& entry : entries) {
+        EXPECT_EQ(IsValidSelectionEntry(project, entry), valid(entry))
+            << entry.trackId << "/" << entry.eventId;
+        if (valid(entry)) {
+          expectedSelection.insert(entry.eventId);
+          if (expectedLead.empty()) {
+            expectedLead = entry.eventId;
+          }
+        }
+      }
+      if (expectedSelection.contains(preferredEvent)) {
+        expectedLead = preferredEvent;
+      }
+      project.selection.SetSelection(SelectionEntityKind::kEvent, {"stale"}, "stale", "stale");
+      SelectEventsFromEntries(project, entries, preferredEvent);
+      EXPECT_EQ(project.selection.SelectedIds(SelectionEntityKind::kEvent), expectedSelection);
+      EXPECT_EQ(project.selection.PrimaryId(SelectionEntityKind::kEvent), expectedLead);
+      EXPECT_EQ(project.selection.AnchorId(SelectionEntityKind::kEvent), expectedLead);
+
+      const EventSelectionEntry& single = entries.front();
+      SelectSingleEvent(project, single);
+      if (valid(single)) {
+        EXPECT_EQ(project.selection.SelectedIds(SelectionEntityKind::kEvent),
+                  SelectionIdSet{single.eventId});
+      } else {
+        EXPECT_EQ(project.selection.SelectedIds(SelectionEntityKind::kEvent), expectedSelection);
+      }
+    }
+  }
 }
 
 TEST(TrackEventNavigationTest, AtOrBeforeAndAdjacentEvents) {
