@@ -333,5 +333,25 @@ TEST_F(DockWindowTest, DockedStateAndFloatingRectSurviveEveryRoundTrip) {
   EXPECT_EQ(dock.inits, dock.destroys + 1);
 }
 
+// A screenset that opens a window never opened before (no stored state) puts it where the
+// screenset says: the deferred first placement must not centre it afterwards.
+TEST_F(DockWindowTest, ScreensetOpensANeverOpenedWindowAtItsPlacement) {
+  TestDock dock(RECT{0, 0, 600, 400});
+  ASSERT_FALSE(dock.HasPlacement());
+  unsigned char block[24];
+  WriteDockScreensetBlock({RECT{100, 120, 740, 560}, kDockFlagOpen, 0}, block);
+  DockWindow::screensetCallback(0x100, kIdent, &dock, block, 24);
+  ASSERT_NE(dock.GetHwnd(), nullptr);
+  Windows().Advance(300);
+  EXPECT_TRUE(dock.IsVisible());
+  const RECT r = Windows().ScreenRect(dock.GetHwnd());
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 120);
+  EXPECT_EQ(r.right, 740);
+  EXPECT_EQ(r.bottom, 560);
+  dock.Close();
+  EXPECT_EQ(StoredState(), "100,120,740,560,0");
+}
+
 }  // namespace
 }  // namespace vlt3::ui
