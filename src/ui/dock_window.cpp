@@ -520,7 +520,12 @@ void DockWindow::ApplyScreensetBlock(const DockScreensetBlock& block) {
       PlaceWindow(placement_);
     }
   } else if (hwnd_ != nullptr) {
-    Close();
+    // Closed with the screenset's placement, not where the window stood before the load.
+    flags_ &= ~kDockFlagOpen;
+    SaveState();
+    destroying_ = true;
+    DestroyWindow(hwnd_);
+    destroying_ = false;
   }
 }
 

@@ -353,5 +353,24 @@ TEST_F(DockWindowTest, ScreensetOpensANeverOpenedWindowAtItsPlacement) {
   EXPECT_EQ(StoredState(), "100,120,740,560,0");
 }
 
+// A screenset in which the window is closed closes it with the screenset's placement: the next
+// opening is where the screenset had it, not where the window stood before the load.
+TEST_F(DockWindowTest, ScreensetThatClosesTheWindowKeepsItsPlacement) {
+  StoreState("300,200,1000,700,0");
+  TestDock dock(RECT{0, 0, 600, 400});
+  dock.Show(false, true);
+  ASSERT_TRUE(dock.IsVisible());
+  unsigned char block[24];
+  WriteDockScreensetBlock({RECT{100, 120, 740, 560}, 0, 0}, block);
+  DockWindow::screensetCallback(0x100, kIdent, &dock, block, 24);
+  EXPECT_EQ(dock.GetHwnd(), nullptr);
+  EXPECT_FALSE(dock.IsOpen());
+  EXPECT_EQ(StoredState(), "100,120,740,560,0");
+  dock.Show(false, true);
+  ASSERT_TRUE(dock.IsVisible());
+  EXPECT_EQ(Windows().ScreenRect(dock.GetHwnd()).left, 100);
+  EXPECT_EQ(Windows().ScreenRect(dock.GetHwnd()).right, 740);
+}
+
 }  // namespace
 }  // namespace vlt3::ui
