@@ -505,8 +505,12 @@ void DockWindow::ApplyScreensetBlock(const DockScreensetBlock& block) {
     destroying_ = false;
     hwnd_ = nullptr;
   }
-  // A placement that the stored state would refuse keeps the current one.
-  if (IsAcceptableDockPlacement(block.placement)) placement_ = block.placement;
+  // A placement that the stored state would refuse keeps the current one. An accepted one is
+  // where the window goes, so a first opening must not centre it afterwards.
+  if (IsAcceptableDockPlacement(block.placement)) {
+    placement_ = block.placement;
+    hasPlacement_ = true;
+  }
   flags_ = block.flags;
   screensetExtra_ = block.extra;
   if ((block.flags & kDockFlagOpen) != 0) {
@@ -516,7 +520,12 @@ void DockWindow::ApplyScreensetBlock(const DockScreensetBlock& block) {
       PlaceWindow(placement_);
     }
   } else if (hwnd_ != nullptr) {
-    Close();
+    // Closed with the screenset's placement, not where the window stood before the load.
+    flags_ &= ~kDockFlagOpen;
+    SaveState();
+    destroying_ = true;
+    DestroyWindow(hwnd_);
+    destroying_ = false;
   }
 }
 

@@ -333,5 +333,44 @@ TEST_F(DockWindowTest, DockedStateAndFloatingRectSurviveEveryRoundTrip) {
   EXPECT_EQ(dock.inits, dock.destroys + 1);
 }
 
+// A screenset that opens a window never opened before (no stored state) puts it where the
+// screenset says: the deferred first placement must not centre it afterwards.
+TEST_F(DockWindowTest, ScreensetOpensANeverOpenedWindowAtItsPlacement) {
+  TestDock dock(RECT{0, 0, 600, 400});
+  ASSERT_FALSE(dock.HasPlacement());
+  unsigned char block[24];
+  WriteDockScreensetBlock({RECT{100, 120, 740, 560}, kDockFlagOpen, 0}, block);
+  DockWindow::screensetCallback(0x100, kIdent, &dock, block, 24);
+  ASSERT_NE(dock.GetHwnd(), nullptr);
+  Windows().Advance(300);
+  EXPECT_TRUE(dock.IsVisible());
+  const RECT r = Windows().ScreenRect(dock.GetHwnd());
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 120);
+  EXPECT_EQ(r.right, 740);
+  EXPECT_EQ(r.bottom, 560);
+  dock.Close();
+  EXPECT_EQ(StoredState(), "100,120,740,560,0");
+}
+
+// A screenset in which the window is closed closes it with the screenset's placement: the next
+// opening is where the screenset had it, not where the window stood before the load.
+TEST_F(DockWindowTest, ScreensetThatClosesTheWindowKeepsItsPlacement) {
+  StoreState("300,200,1000,700,0");
+  TestDock dock(RECT{0, 0, 600, 400});
+  dock.Show(false, true);
+  ASSERT_TRUE(dock.IsVisible());
+  unsigned char block[24];
+  WriteDockScreensetBlock({RECT{100, 120, 740, 560}, 0, 0}, block);
+  DockWindow::screensetCallback(0x100, kIdent, &dock, block, 24);
+  EXPECT_EQ(dock.GetHwnd(), nullptr);
+  EXPECT_FALSE(dock.IsOpen());
+  EXPECT_EQ(StoredState(), "100,120,740,560,0");
+  dock.Show(false, true);
+  ASSERT_TRUE(dock.IsVisible());
+  EXPECT_EQ(Windows().ScreenRect(dock.GetHwnd()).left, 100);
+  EXPECT_EQ(Windows().ScreenRect(dock.GetHwnd()).right, 740);
+}
+
 }  // namespace
 }  // namespace vlt3::ui
