@@ -101,6 +101,39 @@ bool StillContains(const HostEditTimecodeIndex& index, const NativeMarkerRegionM
          t <= entry.endSeconds + kModelEpsilon;
 }
 
+// Starts within 1e-9 of each other count as one start, and the smaller id wins among them. That
+// is no strict order, so the attached regions are folded in their attachment order.
+const NativeMarkerRegion* ResolveByWalk(const HostEditTimecodeIndex& index,
+                                        const NativeMarkerRegionMap& nativeEntries, double t) {
+  const NativeMarkerRegion* best = nullptr;
+  for (const TimecodeMarkerRegionMembership& membership : index.timecode->markerRegionMemberships) {
+    const auto found = nativeEntries.find(membership.nativeMarkerRegionId);
+    if (found == nativeEntries.end() ||
+        !NativeMarkerRegionContainsAbsoluteTime(*found->second, t)) {
+      continue;
+    }
+    const NativeMarkerRegion* candidate = found->second;
+    if (best == nullptr || candidate->startSeconds > best->startSeconds + kModelEpsilon ||
+        (std::fabs(candidate->startSeconds - best->startSeconds) <= kModelEpsilon &&
+         candidate->id < best->id)) {
+      best = candidate;
+    }
+  }
+  return best;
+}
+
+// Two starts apart by no more than 1e-9 and yet not equal: the sweep's exact order would part
+// them.
+bool HasNearStarts(const std::vector<const NativeMarkerRegion*>& sortedRegions) {
+  for (std::size_t i = 1; i < sortedRegions.size(); ++i) {
+    const double gap = sortedRegions[i]->startSeconds - sortedRegions[i - 1]->startSeconds;
+    if (gap > 0.0 && gap <= kModelEpsilon) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool RefreshIndex(HostEditTimecodeIndex& index, const NativeMarkerRegionMap& nativeEntries,
                   EventHostEditBatchStats& stats) {
   std::vector<const NativeMarkerRegion*> regions = index.memberRegions;
@@ -111,6 +144,7 @@ bool RefreshIndex(HostEditTimecodeIndex& index, const NativeMarkerRegionMap& nat
               }
               return a->id < b->id;
             });
+  const bool walkEach = HasNearStarts(regions);
   // On REAPER's timeline, where the regions lie.
   const double offset = index.timecode->offsetSeconds;
   std::vector<std::pair<double, Event*>> order;
@@ -144,6 +178,9 @@ bool RefreshIndex(HostEditTimecodeIndex& index, const NativeMarkerRegionMap& nat
       }
       if (StillContains(index, nativeEntries, *event, t)) {
         regionId = event->nativeRegionId;
+      } else if (walkEach) {
+        const NativeMarkerRegion* region = ResolveByWalk(index, nativeEntries, t);
+        regionId = region == nullptr ? std::string_view() : std::string_view(region->id);
       } else if (!open.empty()) {
         regionId = open.top()->id;
       }

@@ -409,6 +409,34 @@ TEST(EventHostEditsTest, MembershipsFollowTheMovedEvents) {
   ASSERT_TRUE(test::CheckModelInvariants(project));
 }
 
+// Starts that differ by a rounding step are one start: the smaller id holds the event, as it does
+// when the event is resolved alone, whichever of the two is listed or attached first.
+TEST(EventHostEditsTest, MovedEventsTakeTheSmallerIdOfRegionsStartingTogether) {
+  for (const bool laterFirst : {false, true}) {
+    ShowProject project = HostEditShow();
+    const double start = std::nextafter(61.3, 100.0);
+    std::vector<NativeMarkerRegion> regions = {test::StoredRegion("mr-5", "{G-5}", 61.3, 66.0),
+                                               test::StoredRegion("mr-6", "{G-6}", start, 66.0)};
+    regions.push_back(test::StoredRegion("mr-7", "{G-7}", 61.3 + 5e-10, 66.0));
+    if (laterFirst) {
+      std::reverse(regions.begin(), regions.end());
+    }
+    for (const NativeMarkerRegion& region : regions) {
+      project.native_marker_regions.push_back(region);
+      test::Attach(project.timecodes[0], region.id);
+    }
+    const EventHostEditBatchResult result = ApplyEventHostEdits(project, {Move("evt-8", 63.0)});
+    ASSERT_EQ(result.status, "Accepted 1 Event edit(s)");
+    EXPECT_EQ(EventAt(project, "evt-8").nativeRegionId, "mr-5") << laterFirst;
+    Event alone = EventAt(project, "evt-8");
+    alone.nativeRegionId.clear();
+    const NativeMarkerRegion* resolved =
+        ResolveEventNativeRegion(project, project.timecodes[0], alone);
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_EQ(resolved->id, "mr-5") << laterFirst;
+  }
+}
+
 TEST(EventHostEditsTest, InvalidContextChangesNothing) {
   ShowProject project = HostEditShow();
   project.sequences[0].cues[1].id = "cue-1";  // two cues share an id
