@@ -112,12 +112,7 @@ const NativeMarkerRegion* ResolveByWalk(const HostEditTimecodeIndex& index,
         !NativeMarkerRegionContainsAbsoluteTime(*found->second, t)) {
       continue;
     }
-    const NativeMarkerRegion* candidate = found->second;
-    if (best == nullptr || candidate->startSeconds > best->startSeconds + kModelEpsilon ||
-        (std::fabs(candidate->startSeconds - best->startSeconds) <= kModelEpsilon &&
-         candidate->id < best->id)) {
-      best = candidate;
-    }
+    best = PreferRegion(best, found->second);
   }
   return best;
 }

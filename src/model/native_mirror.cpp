@@ -176,19 +176,6 @@ std::size_t CountTimecodeEvents(const Timecode& timecode) {
   return count;
 }
 
-// The latest start wins; starts within 1e-9 count as equal and the smaller id wins.
-const NativeMarkerRegion* PreferRegion(const NativeMarkerRegion* best,
-                                       const NativeMarkerRegion* candidate) {
-  if (best == nullptr || candidate->startSeconds > best->startSeconds + kModelEpsilon) {
-    return candidate;
-  }
-  if (std::fabs(candidate->startSeconds - best->startSeconds) <= kModelEpsilon &&
-      candidate->id < best->id) {
-    return candidate;
-  }
-  return best;
-}
-
 // The time line cut at every candidate bound: piece 2i is the open gap before bound i, piece
 // 2i + 1 is bound i itself, and the last piece lies after every bound. The set of candidates
 // containing a time changes only at their bounds (start - 1e-9 and end + 1e-9), so the preferred
@@ -734,6 +721,18 @@ std::string FormatSkippedStatus(std::size_t count, const std::string& firstReaso
 }
 
 }  // namespace
+
+const NativeMarkerRegion* PreferRegion(const NativeMarkerRegion* best,
+                                       const NativeMarkerRegion* candidate) {
+  if (best == nullptr || candidate->startSeconds > best->startSeconds + kModelEpsilon) {
+    return candidate;
+  }
+  if (std::fabs(candidate->startSeconds - best->startSeconds) <= kModelEpsilon &&
+      candidate->id < best->id) {
+    return candidate;
+  }
+  return best;
+}
 
 EntityState NativeMarkerRegionEffectiveState(const NativeMarkerRegion& entry) {
   if (entry.state == EntityState::kLocked) {

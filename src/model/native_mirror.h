@@ -35,6 +35,10 @@ double NativeTimeInTimecodeBase(double nativeSeconds, double nativeTimeOffset);
 std::optional<std::pair<double, double>> NativeExtentInTimecodeBase(const NativeMarkerRegion& entry,
                                                                     double nativeTimeOffset);
 
+// Of two regions that both contain a time, the one the event lies in: the latest start wins;
+// starts within 1e-9 count as equal and the smaller id wins. `best` may be null.
+const NativeMarkerRegion* PreferRegion(const NativeMarkerRegion* best,
+                                       const NativeMarkerRegion* candidate);
 // The attached region the event lies in: its stored region while that still contains it, else
 // the containing one with the latest start (starts within 1e-9: the smaller id). Null when none.
 const NativeMarkerRegion* ResolveEventNativeRegion(const ShowProject& project,
