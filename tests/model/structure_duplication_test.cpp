@@ -180,23 +180,13 @@ TEST_F(DuplicationTest, ACopiedEventKeepsNoCueOutsideItsTracksSequence) {
   EXPECT_EQ(copy.tracks[0].events[0].cueId, "");
 }
 
-TEST_F(DuplicationTest, CopiedRegionsGetFreshIdsWhenTheCounterHasRunOut) {
-  // A stored counter at the last number, already held by a region.
-  FindTimeRange(project_, "rng-2")->id = "rng-18446744073709551615";
-  project_.next_generated_id = std::numeric_limits<std::uint64_t>::max();
-  project_.selection.SelectTimecodes({"tc-1"}, "tc-1", "tc-1");
-  const TimecodeDuplicateResult result =
-      DuplicateSelectedTimecodes(project_, *context_, project_.selection);
-  ASSERT_EQ(result.status, "Duplicated timecode");
-  EXPECT_TRUE(CheckModelInvariants(project_));
-  const Timecode& copy = project_.timecodes.back();
-  ASSERT_EQ(copy.ranges.size(), 2u);
-  EXPECT_THAT((std::vector<std::string>{copy.ranges[0].id, copy.ranges[1].id}),
-              UnorderedElementsAreArray({"rng-7", "rng-8"}));
-}
+// Whether a region already holds the last number. When it is free, the first copied region takes
+// it before any copy is in the show.
+class DuplicationAtTheLastNumberTest : public DuplicationTest,
+                                       public ::testing::WithParamInterface<bool> {};
 
-TEST_F(DuplicationTest, CopiedRegionsGetDistinctIdsWhenTheCounterStandsAtTheLastNumber) {
-  // The last number is free, so the first copied region takes it before any copy is in the show.
+TEST_P(DuplicationAtTheLastNumberTest, CopiedRegionsGetDistinctFreshIds) {
+  if (GetParam()) FindTimeRange(project_, "rng-2")->id = "rng-18446744073709551615";
   project_.next_generated_id = std::numeric_limits<std::uint64_t>::max();
   project_.selection.SelectTimecodes({"tc-1"}, "tc-1", "tc-1");
   const TimecodeDuplicateResult result =
@@ -206,7 +196,13 @@ TEST_F(DuplicationTest, CopiedRegionsGetDistinctIdsWhenTheCounterStandsAtTheLast
   const Timecode& copy = project_.timecodes.back();
   ASSERT_EQ(copy.ranges.size(), 2u);
   EXPECT_NE(copy.ranges[0].id, copy.ranges[1].id);
+  if (GetParam()) {
+    EXPECT_THAT((std::vector<std::string>{copy.ranges[0].id, copy.ranges[1].id}),
+                UnorderedElementsAreArray({"rng-7", "rng-8"}));
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(HeldOrFree, DuplicationAtTheLastNumberTest, ::testing::Bool());
 
 TEST_F(DuplicationTest, SequencesAreCopiedWithFreshCuesThatNoEventUses) {
   test::AddSequence(project_, "seq-late");  // unknown to the index
