@@ -95,6 +95,40 @@ TEST(SyncFramesTest, AnnouncedLengthReservesNothingAhead) {
   EXPECT_LT(decoder.Buffer().capacity(), std::size_t{4096});
 }
 
+// TCP cuts the stream anywhere, also inside the length prefix: every cut into two pushes must
+// end as one push of the whole input does.
+TEST(SyncFramesTest, EveryTwoChunkCutEndsAsOnePush) {
+  const std::vector<std::string> inputs = {
+      "12\nHELLO\t1 abcd",
+      "12\nHELLO\t1 abcd5\nxx",
+      "7\nHELLO\t1",
+      "123456789",
+      "1234567890\nx",
+      "012\nabcdefghijkl",
+      "0\n",
+      "1a\nb",
+      "12a",
+      "\nab",
+      "99999999\nab",
+  };
+  for (const std::string& input : inputs) {
+    SyncFrameDecoder whole;
+    const SyncFrameResult expected = whole.Push(input);
+    for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+      SyncFrameDecoder decoder;
+      SyncFrameResult result = decoder.Push(input.substr(0, cut));
+      if (result.tag == SyncFrameTag::need_more) {
+        result = decoder.Push(input.substr(cut));
+      } else if (result.tag == SyncFrameTag::body) {
+        result.rest += input.substr(cut);  // the second chunk was never pushed
+      }
+      EXPECT_EQ(result.tag, expected.tag) << input << " cut at " << cut;
+      EXPECT_EQ(result.body, expected.body) << input << " cut at " << cut;
+      EXPECT_EQ(result.rest, expected.rest) << input << " cut at " << cut;
+    }
+  }
+}
+
 TEST(SyncFramesTest, EncodeFrame) {
   EXPECT_EQ(EncodeFrame("\xC3\xA9").text, "2\n\xC3\xA9");
   EXPECT_EQ(EncodeFrame("HELLO\t1").text, kHelloFrame);
