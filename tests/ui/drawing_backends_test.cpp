@@ -6,6 +6,7 @@
 
 #include "platform/gfx/cached_font.h"
 #include "platform/gfx/draw.h"
+#include "ui/caption_text.h"
 #include "ui/gdi_drawing_backend.h"
 #include "ui/lice_drawing_backend.h"
 #include "ui/system_bitmap.h"
@@ -236,6 +237,39 @@ TEST_F(DrawingBackendsTest, DeviceContextBackendMeasuresWithTheNativeFonts) {
   none.FillRectSolid(RECT{0, 0, 1, 1}, kRed);
   none.PopClipRect();
   EXPECT_FALSE(none.DrawIcon(5, 5, 10, 3001, kRed));
+}
+
+TEST_F(DrawingBackendsTest, ScaleChangesRebindTheBitmapFonts) {
+  // Rounded to nearest at each scale, and back again when the scale returns.
+  const std::pair<int, int> cases[] = {{100, 13}, {125, 16}, {150, 20}, {200, 26}, {100, 13}};
+  for (const auto& [percent, body] : cases) {
+    ThemeManager::Get().SetUserScalePercent(percent, false);
+    ThemeManager::Get().InitDpi(nullptr);
+    ASSERT_TRUE(ThemeManager::Get().AreFontsValid()) << percent;
+    const LICE_CachedFont* font = ThemeManager::Get().GetCachedFont(BackendFontRole::kBody);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetRequest().pixel_height, body) << percent;
+  }
+}
+
+TEST_F(DrawingBackendsTest, CaptionInkStaysInsideItsRectangle) {
+  // Multi-byte letters and an ellipsis at every width and scale: no pixel outside the rectangle.
+  const char* text = "\xC3\x84nderung cue \xE2\x96\xB8 w\xC3\xA4hlen";
+  for (const int dpi : {96, 120, 144, 192}) {
+    UseDpi(dpi);
+    for (int right = 12; right < 120; ++right) {
+      LICE_MemBitmap bitmap(200, 30);
+      LiceDrawingBackend lice(&bitmap);
+      DrawCaptionTextUtf8(lice, text, RECT{10, 0, right, 30}, DT_END_ELLIPSIS | DT_VCENTER,
+                          0xFFFFFF, dpi, false);
+      for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 200; ++x) {
+          if (x >= 10 && x < right) continue;
+          ASSERT_EQ(RgbAt(bitmap, x, y), 0u) << dpi << " " << right << " " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
