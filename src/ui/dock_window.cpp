@@ -114,9 +114,7 @@ DockWindow::DockWindow(const char* ident, const char* title, RECT defaultRect)
 
 DockWindow::~DockWindow() {
   if (hwnd_ != nullptr && IsWindow(hwnd_)) {
-    destroying_ = true;
-    DestroyWindow(hwnd_);
-    destroying_ = false;
+    DestroyWithoutSavingState();
   }
   hwnd_ = nullptr;
   if (Api().screensetUnregister != nullptr) {
@@ -265,13 +263,17 @@ void DockWindow::Close() {
   DestroyWindow(hwnd_);
 }
 
+void DockWindow::DestroyWithoutSavingState() {
+  destroying_ = true;
+  DestroyWindow(hwnd_);
+  destroying_ = false;
+}
+
 void DockWindow::ToggleDocking() {
   if (hwnd_ == nullptr) return;
   RememberFloatingRect();
-  destroying_ = true;
-  DestroyWindow(hwnd_);
+  DestroyWithoutSavingState();
   hwnd_ = nullptr;
-  destroying_ = false;
   flags_ ^= kDockFlagDocked;
   SaveState();
   Show(false, true);
@@ -500,9 +502,7 @@ LRESULT DockWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 void DockWindow::ApplyScreensetBlock(const DockScreensetBlock& block) {
   const bool wantDocked = (block.flags & kDockFlagDocked) != 0;
   if (hwnd_ != nullptr && wantDocked != IsDocked()) {
-    destroying_ = true;
-    DestroyWindow(hwnd_);
-    destroying_ = false;
+    DestroyWithoutSavingState();
     hwnd_ = nullptr;
   }
   // A placement that the stored state would refuse keeps the current one. An accepted one is
@@ -523,9 +523,7 @@ void DockWindow::ApplyScreensetBlock(const DockScreensetBlock& block) {
     // Closed with the screenset's placement, not where the window stood before the load.
     flags_ &= ~kDockFlagOpen;
     SaveState();
-    destroying_ = true;
-    DestroyWindow(hwnd_);
-    destroying_ = false;
+    DestroyWithoutSavingState();
   }
 }
 

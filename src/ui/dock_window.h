@@ -83,6 +83,8 @@ class DockWindow {
   void PlaceWindow(const RECT& rect);
   void KeepPlacementOnScreen();
   void RememberFloatingRect();
+  // The destroy message then leaves the stored state as the caller has set it.
+  void DestroyWithoutSavingState();
   void Relayout();
   void ShowContextMenu(LPARAM screenPoint);
   void ApplyScreensetBlock(const DockScreensetBlock& block);
