@@ -1256,20 +1256,16 @@ class PeerRounds {
     Edit(after, "edit");
   }
 
-  void Undo() {
-    if (undo_.empty()) return;
-    redo_.push_back(Model());
-    const ShowProject after = undo_.back();
-    undo_.pop_back();
-    Edit(after, "undo");
-  }
+  void Undo() { StepBack(undo_, redo_, "undo"); }
+  void Redo() { StepBack(redo_, undo_, "redo"); }
 
-  void Redo() {
-    if (redo_.empty()) return;
-    undo_.push_back(Model());
-    const ShowProject after = redo_.back();
-    redo_.pop_back();
-    Edit(after, "redo");
+  // Takes the model from the top of `from`, keeping the current one on `to`.
+  void StepBack(std::vector<ShowProject>& from, std::vector<ShowProject>& to, const char* label) {
+    if (from.empty()) return;
+    to.push_back(Model());
+    const ShowProject after = from.back();
+    from.pop_back();
+    Edit(after, label);
   }
 
   // The peer asks to forget its mailbox with the head it holds.
