@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "model/cue_listing.h"
+#include "model/cue_number_planning.h"
 #include "model/default_names.h"
 #include "model/model_lookups.h"
 #include "model/product_id_source.h"
@@ -271,6 +277,99 @@ TEST_P(CuePasteTest, RestoresPairsOnlyWhenFlagged) {
     EXPECT_EQ(cue.delayOut, c.delayOut) << c.name;
     EXPECT_EQ(IsCueFadeAuthored(cue) || IsCueFadeOutAuthored(cue), c.fadeOut >= 0) << c.name;
     EXPECT_EQ(IsCueDelayAuthored(cue) || IsCueDelayOutAuthored(cue), c.delayOut >= 0) << c.name;
+  }
+}
+
+// Random payloads into crowded sequences: a paste never changes or drops a cue that was there,
+// and every item ends at its planned number, either as a new cue carrying the item or as the cue
+// already there, which is selected instead.
+TEST_P(CuePasteTest, RandomPastesKeepEveryCueAndLandEveryItem) {
+  std::mt19937 rng(20261216);
+  const auto below = [&](unsigned n) { return static_cast<int>(rng() % n); };
+  const auto pick = [&] {
+    switch (below(4)) {
+      case 0:
+        return (1 + below(3000)) / 1000.0;
+      case 1:
+        return (9999999 - below(3000)) / 1000.0;
+      case 2:
+        return 1.0 + below(20);
+      default:
+        return (5000 + below(40)) / 1000.0;
+    }
+  };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::set<double> numbers;
+    for (int i = below(7); i > 0; --i) {
+      numbers.insert(pick());
+    }
+    std::vector<std::pair<std::string, double>> cues;
+    for (const double number : numbers) {
+      cues.emplace_back("c" + std::to_string(cues.size()), number);
+    }
+    ShowProject project = WithCues(cues);
+    SelectionIdSet selected;
+    for (const Cue& cue : project.sequences[0].cues) {
+      if (below(3) == 0) {
+        selected.insert(cue.id);
+      }
+    }
+    project.selection.SetSelection(SelectionEntityKind::kCue, selected, "", "");
+    for (Cue& cue : project.sequences[0].cues) {
+      cue.name = "Kept " + cue.id;
+      cue.authoredFields = {"name"};
+      cue.command = "Go Exec 1";
+    }
+    CueClipboardPayload payload;
+    for (int offset = below(1000), i = 1 + below(4); i > 0; --i) {
+      CueClipboardItem& item = payload.items.emplace_back();
+      item.relativeNumber = offset / 1000.0;
+      item.name = "Pasted " + std::to_string(i);
+      item.authoredFields = {"name"};
+      item.trigger = static_cast<CueTrigger>(below(3));
+      item.notes = "from elsewhere";
+      offset += below(6) == 0 ? 0 : 1 + below(1500);
+    }
+    const std::vector<Cue> before = project.sequences[0].cues;
+    std::vector<double> offsets;
+    for (const CueClipboardItem& item : payload.items) {
+      offsets.push_back(item.relativeNumber);
+    }
+    const std::optional<PastedCueNumberPlan> plan =
+        PlanPastedCueNumbers(project, "seq-1", selected, offsets);
+    const CuePasteResult result = Paste(project, payload);
+    for (const Cue& old : before) {
+      const Cue* now = FindCue(project, old.id);
+      ASSERT_NE(now, nullptr) << old.id;
+      EXPECT_EQ(now->number, old.number);
+      EXPECT_EQ(now->name, old.name);
+      EXPECT_EQ(now->command, old.command);
+      EXPECT_EQ(now->notes, "");
+    }
+    if (!plan) {
+      EXPECT_EQ(result.message, "Couldn't paste cues here");
+      EXPECT_EQ(project.sequences[0].cues.size(), before.size());
+      continue;
+    }
+    EXPECT_EQ(project.sequences[0].cues.size(), before.size() + result.pastedCueIds.size());
+    const std::set<std::string> pasted(result.pastedCueIds.begin(), result.pastedCueIds.end());
+    std::vector<std::string> landed;
+    for (std::size_t i = 0; i < payload.items.size(); ++i) {
+      const auto at = std::find_if(
+          project.sequences[0].cues.begin(), project.sequences[0].cues.end(),
+          [&](const Cue& cue) { return std::fabs(cue.number - plan->numbers[i]) <= 1e-9; });
+      ASSERT_NE(at, project.sequences[0].cues.end()) << plan->numbers[i];
+      if (std::find(landed.begin(), landed.end(), at->id) == landed.end()) {
+        landed.push_back(at->id);
+      }
+      if (pasted.contains(at->id)) {
+        EXPECT_EQ(at->name, payload.items[i].name);
+        EXPECT_EQ(at->trigger, payload.items[i].trigger);
+        EXPECT_EQ(at->notes, payload.items[i].notes);
+      }
+    }
+    EXPECT_EQ(result.selectedCueIds, landed);
   }
 }
 

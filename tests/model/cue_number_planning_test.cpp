@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -185,6 +186,155 @@ TEST(CueNumberPlanningTest, RandomPlansStayInsideTheirGap) {
       previous = n;
     }
     EXPECT_TRUE(plan->placement != kPastePlacementStepped || last.has_value());
+  }
+}
+
+// The paste rules restated over whole thousandths, where no rounding can blur a gap of one
+// step: random sequences crowded at the ends of the range, in any stored order, must get the same
+// placement and the same numbers, including no plan where the restatement finds none.
+namespace thousandths {
+
+constexpr long kLast = 9999999;
+
+bool Valid(long n) { return n >= 1 && n <= kLast; }
+
+long Between(long a, long b) {
+  const bool hasUpper = b > 0 && b > a;
+  const long whole = (a / 1000 + 1) * 1000;
+  if ((!hasUpper || whole < b) && Valid(whole)) {
+    return whole;
+  }
+  long step = a % 10 != 0 ? 1 : a % 100 != 0 ? 10 : a % 1000 != 0 ? 100 : 1000;
+  if (!hasUpper) {
+    return Valid(a + step) ? a + step : -1;
+  }
+  for (; step >= 1; step /= 10) {
+    if (a + step < b && Valid(a + step)) {
+      return a + step;
+    }
+  }
+  return -1;
+}
+
+bool Fit(const std::vector<long>& numbers, long anchor, std::optional<long> upper) {
+  std::set<long> distinct(numbers.begin(), numbers.end());
+  long previous = anchor;
+  for (const long n : numbers) {
+    if (!Valid(n) || n <= previous || (upper && n >= *upper)) {
+      return false;
+    }
+    previous = n;
+  }
+  return !numbers.empty() && distinct.size() == numbers.size();
+}
+
+std::optional<std::pair<std::vector<long>, int>> Plan(const std::vector<long>& cues,
+                                                      std::optional<std::size_t> last,
+                                                      const std::vector<long>& offsets) {
+  const long anchor = last ? cues[*last] : 0;
+  std::optional<long> upper;
+  if (last && *last + 1 < cues.size()) {
+    upper = cues[*last + 1];
+  }
+  const auto shifted = [&](long base) {
+    std::vector<long> numbers;
+    for (const long offset : offsets) {
+      numbers.push_back(base + offset);
+    }
+    return numbers;
+  };
+  for (const long base : {anchor / 1000 * 1000, anchor / 1000 * 1000 + 1000}) {
+    if (Fit(shifted(base), anchor, upper)) {
+      return std::pair(shifted(base), 0);
+    }
+  }
+  if (last) {
+    std::vector<long> numbers;
+    for (long previous = anchor; numbers.size() < offsets.size();) {
+      previous = Between(previous, upper.value_or(-1));
+      if (!Valid(previous) || (upper && previous >= *upper)) {
+        break;
+      }
+      numbers.push_back(previous);
+    }
+    if (numbers.size() == offsets.size() && Fit(numbers, anchor, upper)) {
+      return std::pair(numbers, 1);
+    }
+  }
+  const long highest = cues.empty() ? 0 : cues.back();
+  const long end = (highest / 1000 + 1) * 1000;
+  if (Valid(end) && Fit(shifted(end), highest, std::nullopt)) {
+    return std::pair(shifted(end), 2);
+  }
+  return std::nullopt;
+}
+
+}  // namespace thousandths
+
+TEST(CueNumberPlanningTest, RandomPastePlansMatchTheRulesOverWholeThousandths) {
+  std::mt19937 rng(20261216);
+  const auto below = [&](unsigned n) { return static_cast<long>(rng() % n); };
+  const auto pick = [&]() -> long {
+    switch (below(5)) {
+      case 0:
+        return 1 + below(3000);
+      case 1:
+        return thousandths::kLast - below(3000);
+      case 2:
+        return 1000 * (1 + below(20));
+      case 3:
+        return 5000 + below(40);  // neighbours one step apart
+      default:
+        return 1 + below(thousandths::kLast);
+    }
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::set<long> distinct;
+    for (long i = below(7); i > 0; --i) {
+      distinct.insert(pick());
+    }
+    const std::vector<long> cues(distinct.begin(), distinct.end());
+    std::vector<std::pair<std::string, double>> stored;
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+      stored.emplace_back("cue-" + std::to_string(i + 1), static_cast<double>(cues[i]) / 1000.0);
+    }
+    std::shuffle(stored.begin(), stored.end(), rng);
+    ShowProject project = ShowProject::CreateEmpty();
+    test::AddSequence(project, "seq-1", std::move(stored));
+    SelectionIdSet selected;
+    std::optional<std::size_t> last;
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+      if (below(3) == 0) {
+        selected.insert("cue-" + std::to_string(i + 1));
+        last = i;
+      }
+    }
+    std::vector<long> offsets;
+    for (long offset = below(1000), i = 1 + below(4); i > 0; --i) {
+      offsets.push_back(offset);
+      offset += below(6) == 0 ? 0 : below(2) == 0 ? 1 + below(10) : 1 + below(2000);
+    }
+    if (below(10) == 0) {
+      std::reverse(offsets.begin(), offsets.end());
+    }
+    std::vector<double> relative;
+    for (const long offset : offsets) {
+      relative.push_back(static_cast<double>(offset) / 1000.0);
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const auto expected = thousandths::Plan(cues, last, offsets);
+    const std::optional<PastedCueNumberPlan> plan =
+        PlanPastedCueNumbers(project, "seq-1", selected, relative);
+    ASSERT_EQ(plan.has_value(), expected.has_value());
+    if (!plan) {
+      continue;
+    }
+    EXPECT_EQ(plan->placement, expected->second);
+    std::vector<double> numbers;
+    for (const long n : expected->first) {
+      numbers.push_back(static_cast<double>(n) / 1000.0);
+    }
+    EXPECT_EQ(plan->numbers, numbers);
   }
 }
 
