@@ -447,6 +447,51 @@ TEST_F(BuilderDriveTest, PeerResetPassesTheWholePeerId) {
   EXPECT_FALSE(Closed());
 }
 
+// Reset runs as the main window wires it: the peer row's button opens a confirmation list in
+// place of the peer popover, and confirming resets the peer and opens the peer popover again
+// from inside the list's callback. Each step's answer must leave the popover it opened alone.
+TEST_F(BuilderDriveTest, PeerResetConfirmationChainEndsOnTheRefreshedPeerList) {
+  std::vector<PeerSyncStateRow> stored = {{"one", 3}, {"two", 7}};
+  Strings resets;
+  std::function<PopoverOpenRequest()> peers;
+  auto confirmation = [&](const std::string& peerId) {
+    TableCellListPopoverContext context;
+    context.popoverId = "status.peer-sync-reset";
+    context.items = {{.id = "reset", .label = "Reset " + peerId}, {.id = "keep", .label = "Keep"}};
+    context.onChoose = [&, peerId](const std::string& rowId) {
+      if (rowId != "reset") return true;
+      resets.push_back(peerId);
+      std::erase_if(stored, [&](const PeerSyncStateRow& row) { return row.peerId == peerId; });
+      OpenBuilt(peers());
+      return true;
+    };
+    return BuildTableCellListPopoverRequest(std::move(context));
+  };
+  peers = [&] {
+    PeerSyncStatePopoverContext context;
+    context.popoverId = "status.peer-sync-state";
+    context.rows = stored;
+    context.onResetPeer = [&](const std::string& peerId) { OpenBuilt(confirmation(peerId)); };
+    return BuildPeerSyncStatePopoverRequest(std::move(context));
+  };
+  OpenBuilt(peers());
+  ASSERT_TRUE(Press("peer-sync-state.row.two", "peer-sync-state.reset.two"));
+  ASSERT_TRUE(manager_.IsOpen());
+  EXPECT_EQ(manager_.Request().id, "status.peer-sync-reset");
+  ASSERT_TRUE(Press("table-cell-list", "reset"));
+  EXPECT_EQ(resets, Strings{"two"});
+  ASSERT_TRUE(manager_.IsOpen());
+  EXPECT_EQ(manager_.Request().id, "status.peer-sync-state");
+  EXPECT_EQ(VisibleIds(), Strings{"peer-sync-state.row.one"});
+  // Keeping instead closes the confirmation and resets nothing.
+  ASSERT_TRUE(Press("peer-sync-state.row.one", "peer-sync-state.reset.one"));
+  closeReason.reset();
+  ASSERT_TRUE(Press("table-cell-list", "keep"));
+  EXPECT_EQ(resets, Strings{"two"});
+  EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
+  EXPECT_FALSE(manager_.IsOpen());
+}
+
 TEST_F(BuilderDriveTest, ColorPickerOneSelectionSpansTheThreeGrids) {
   std::string custom;
   PopoverOpenRequest request = BuildColorPickerPopoverRequest(
