@@ -281,6 +281,65 @@ TEST_F(BuilderDriveTest, CueTargetMultiApplyAfterReassignWasWithdrawnReportsNoRe
 
 INSTANTIATE_TEST_SUITE_P(OneEventAndNotFound, CueTargetDriveTest, ::testing::Bool());
 
+// The event's cue was removed (by undo or by the console) while the not-found popover was open:
+// the rebuilt popover offers renumbering only disabled, so Apply must not still report that mode,
+// nor may a press on the disabled row choose it again.
+TEST_F(BuilderDriveTest, CueTargetNotFoundApplyAfterRenumberWasWithdrawnReportsNoRenumber) {
+  std::string mode = "-";
+  const auto onFooter = [&](const std::string&, PopoverPrimitiveState& state) {
+    const auto chosen = state.selectedOptions.find("cue-target-new.mode");
+    mode = chosen == state.selectedOptions.end() ? "" : chosen->second;
+    return true;
+  };
+  CueTargetPopoverContext context{.anchor = RECT{100, 40, 160, 64}, .cues = CueRows()};
+  PopoverOpenRequest request = BuildCueTargetNotFoundPopoverRequest(context);
+  request.onFooterButton = onFooter;
+  OpenBuilt(std::move(request));
+  ASSERT_TRUE(Press("cue-target-new.renumber"));
+  ASSERT_EQ(manager_.State().selectedOptions.at("cue-target-new.mode"), "cue-target-new.renumber");
+  context.canRenumber = false;
+  PopoverOpenRequest rebuilt = BuildCueTargetNotFoundPopoverRequest(context);
+  rebuilt.onFooterButton = onFooter;
+  ASSERT_TRUE(manager_.UpdateOpenRequest(std::move(rebuilt)));
+  ASSERT_TRUE(Press("cue-target-new.renumber"));
+  ASSERT_TRUE(Press("cue-target-new.footer", "apply"));
+  EXPECT_NE(mode, "cue-target-new.renumber");
+}
+
+// A start preset that leaves no room for a step makes both step controls inert: neither a step
+// chip nor a typed step may reach the state that Apply reads.
+TEST_F(BuilderDriveTest, CueTargetMultiStepTakesInputOnlyWhileTheStartAllowsAStep) {
+  struct Case {
+    bool crossTrack;
+    bool renumber;
+    const char* startPreset;
+    bool takesInput;
+  };
+  const Case cases[] = {{false, false, "auto", true},    {false, false, "static", false},
+                        {false, true, "next-num", true}, {false, true, "repeat", false},
+                        {true, false, "inc-0-1", true},  {true, false, "none", false},
+                        {true, true, "auto", true},      {true, true, "next-in-seq", false}};
+  for (const Case& c : cases) {
+    const std::string p = c.crossTrack ? "cue-target-cross" : "cue-target-multi";
+    const std::string mode = p + (c.renumber ? ".renumber" : ".assign");
+    SCOPED_TRACE(mode + " " + c.startPreset);
+    CueTargetPopoverContext context{.offerReassign = false};
+    (c.renumber ? context.renumberStartPresetId : context.assignStartPresetId) = c.startPreset;
+    OpenBuilt(c.crossTrack ? BuildCueTargetCrossTrackMultiPopoverRequest(std::move(context))
+                           : BuildCueTargetSingleTrackMultiPopoverRequest(std::move(context)));
+    if (c.renumber) {
+      ASSERT_TRUE(Press(mode));
+    }
+    const std::string step = mode + ".step";
+    ASSERT_TRUE(Press(step, step + ".preset.10"));
+    EXPECT_EQ(manager_.State().selectedChoices.contains(step + ".presets"), c.takesInput);
+    Paint();
+    manager_.HandlePointerDown(Inside(Part(step, PartKind::kField, step + ".field")));
+    EXPECT_EQ(system_.IsVisibleOnScreen(manager_.TextEditor().SingleLineEditor()), c.takesInput);
+    manager_.Close(PopoverDismissReason::kProgram);
+  }
+}
+
 TEST_F(BuilderDriveTest, CueTargetMultiPreviewProviderSeesTheLiveStateAtPaint) {
   CueTargetPopoverContext context;
   context.offerReassign = false;
