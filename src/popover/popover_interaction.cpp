@@ -149,6 +149,20 @@ bool ElementDisabled(const std::vector<T>& list, const std::string& id) {
   return element == nullptr || element->disabled;
 }
 
+// A footer button counts as disabled while its predicate says so, as it is then drawn.
+bool FooterButtonRuledDisabled(const PopoverPrimitive& primitive,
+                               const PopoverPrimitiveHitResult& hit,
+                               const PopoverPrimitiveState& state) {
+  const auto* footer = std::get_if<PopoverActionFooter>(&primitive.value);
+  if (footer == nullptr || hit.part != PopoverPrimitivePart::kButton || hit.partId.empty()) {
+    return false;
+  }
+  const PopoverFooterButton* button = FindById(footer->buttons, hit.partId);
+  if (button == nullptr || !button->disabledWhen) return false;
+  const PopoverStatePredicate predicate = button->disabledWhen;
+  return predicate(state);
+}
+
 // The deferred item callback: a copy of the function with its arguments, so a callback that
 // replaces the items (by opening, updating or closing the popover) runs on no freed item.
 using DeferredCall = std::function<void()>;
@@ -492,7 +506,10 @@ bool ActivatePopoverPrimitive(std::vector<PopoverPrimitive>& primitives,
   if (!hit.hit) return false;
   PopoverPrimitive* primitive = FindPrimitiveById(primitives, hit.primitiveId);
   if (primitive == nullptr) return false;
-  if (PopoverHitTargetsDisabledControl(*primitive, hit)) return true;
+  if (PopoverHitTargetsDisabledControl(*primitive, hit) ||
+      FooterButtonRuledDisabled(*primitive, hit, state)) {
+    return true;
+  }
   FocusPopoverPrimitive(hit, state);
 
   const std::string& partId = hit.partId;

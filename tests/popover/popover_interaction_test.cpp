@@ -199,6 +199,45 @@ TEST(PopoverActivationTest, DisabledChipChangesNothingAndKeepsTheFocus) {
   EXPECT_TRUE(PopoverHitTargetsDisabledControl(builder.primitives[0], unknown));
 }
 
+// A footer button whose predicate says disabled is drawn disabled, so a press on it must not
+// reach the footer's own callback or move the focus, as for the disabled flag.
+TEST(PopoverActivationTest, FooterButtonRuledDisabledDoesNothing) {
+  FixedMetricsDrawingBackend backend;
+  PopoverActionFooter footer{.id = "foot"};
+  const PopoverStatePredicate always = [](const PopoverPrimitiveState&) { return true; };
+  const PopoverStatePredicate never = [](const PopoverPrimitiveState&) { return false; };
+  footer.buttons = {{.id = "plain", .label = "Plain"},
+                    {.id = "flagged", .label = "Flagged", .disabled = true},
+                    {.id = "ruled", .label = "Ruled", .disabledWhen = always},
+                    {.id = "open", .label = "Open", .disabledWhen = never}};
+  std::vector<std::string> pressed;
+  footer.onButton = [&pressed](const std::string& id) { pressed.push_back(id); };
+  std::vector<PopoverPrimitive> items = {MakePopoverPrimitive(footer)};
+  const struct {
+    std::string button;
+    bool reaches;
+  } cases[] = {{"plain", true}, {"flagged", false}, {"ruled", false}, {"open", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    PopoverPrimitiveState state;
+    state.focusPrimitiveId = "elsewhere";
+    pressed.clear();
+    const PopoverPrimitiveLayout layout =
+        LayoutPopoverPrimitives(backend, items, RECT{0, 0, 600, 60}, state, kDpi);
+    PopoverPrimitiveHitResult hit;
+    const auto& parts = layout.items[0];
+    for (std::size_t i = 0; i < parts.partIds.size(); ++i) {
+      if (parts.partIds[i] == c.button) {
+        hit = HitAt(layout, parts.partRects[i].left + 1, parts.partRects[i].top + 1);
+      }
+    }
+    ASSERT_EQ(hit.partId, c.button);
+    EXPECT_TRUE(ActivatePopoverPrimitive(items, state, hit));
+    EXPECT_EQ(pressed, c.reaches ? std::vector<std::string>{c.button} : std::vector<std::string>{});
+    EXPECT_EQ(state.focusPrimitiveId, c.reaches ? "foot" : "elsewhere");
+  }
+}
+
 TEST(PopoverScrollTest, WheelFractionAndScrollbarOnASixRowList) {
   FixedMetricsDrawingBackend backend;
   std::vector<PopoverPrimitive> items = {

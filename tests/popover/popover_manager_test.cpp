@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "popover/about_popover.h"
 #include "popover_manager_fixture.h"
 
 namespace vlt3::testing {
@@ -634,6 +636,70 @@ TEST_F(PopoverManagerTest, FocusMovingIntoTheOwnEditorKeepsThePopover) {
   // Outside the panel: the press closes with 3.
   EXPECT_TRUE(manager_.HandlePointerDown(POINT{790, 590}));
   EXPECT_EQ(dismissed.back(), "fields:3");
+}
+
+// The settings popover changes the interface scale from its own chip row and is refreshed in
+// place at once: at every scale the panel stays inside the window, a port being typed keeps its
+// editor over the field through the refresh, and Apply hands over what was typed.
+TEST_F(PopoverManagerTest, ScaleChosenInThePopoverKeepsItInTheWindowAndTheTypedPort) {
+  for (const int startPercent : {100, 200}) {
+    SCOPED_TRACE(startPercent);
+    UseDpi(96 * startPercent / 100);
+    std::string applied;
+    std::function<PopoverOpenRequest(int)> build = [&](int percent) {
+      AboutPopoverContext context;
+      context.anchor = RECT{700, 560, 760, 590};
+      context.interfaceScalePercent = percent;
+      context.onApplyServerPort = [&](const std::string& port) { applied = port; };
+      context.onInterfaceScaleChanged = [&](int chosen) {
+        UseDpi(96 * chosen / 100);
+        manager_.UpdateOpenRequest(build(chosen));
+      };
+      return BuildAboutPopoverRequest(std::move(context));
+    };
+    auto inWindow = [&] {
+      const RECT panel = manager_.PanelRect();
+      EXPECT_TRUE(panel.left >= 0 && panel.top >= 0 && panel.right <= 800 && panel.bottom <= 600)
+          << panel.left << "," << panel.top << "," << panel.right << "," << panel.bottom;
+    };
+    ASSERT_TRUE(manager_.Open(build(startPercent)));
+    Paint();
+    inWindow();
+    ASSERT_TRUE(manager_.HandlePointerDown(
+        Inside(Part("about.server.port-row", Part::kField, "about.server.port"))));
+    HWND editor = manager_.TextEditor().SingleLineEditor();
+    system_.SetWindowText(editor, "");
+    manager_.HandleNativeTextChanged(editor);
+    ASSERT_TRUE(system_.Type("90").ok);
+    Paint();
+    // Chips 150%, 75% and 200%; each press commits the port first.
+    for (const char* chip : {"4", "1", "6"}) {
+      SCOPED_TRACE(chip);
+      ASSERT_TRUE(manager_.HandlePointerDown(Inside(Part(
+          "about.display.scale", Part::kChip, std::string("about.display.scale.chip.") + chip))));
+      Paint();
+      inWindow();
+      EXPECT_EQ(manager_.State().textValues.at("about.server.port"), "90");
+    }
+    // A refresh while the port is typed keeps the editor, which follows the field.
+    ASSERT_TRUE(manager_.HandlePointerDown(
+        Inside(Part("about.server.port-row", Part::kField, "about.server.port"))));
+    system_.SendMessage(editor, EM_SETSEL, 2, 2);
+    ASSERT_TRUE(system_.Type("07").ok);
+    ASSERT_TRUE(manager_.UpdateOpenRequest(build(200)));
+    Paint();
+    inWindow();
+    EXPECT_EQ(manager_.ActiveEditKey(), "about.server.port");
+    RECT placed{};
+    system_.GetWindowRect(editor, &placed);
+    const RECT field = Part("about.server.port-row", Part::kField, "about.server.port");
+    EXPECT_EQ(placed.left, field.left);
+    EXPECT_EQ(placed.top, field.top);
+    ASSERT_TRUE(manager_.HandlePointerDown(
+        Inside(Part("about.server.port-row", Part::kButton, "about.server.apply"))));
+    EXPECT_EQ(applied, "9007");
+    manager_.Close(PopoverDismissReason::kProgram);
+  }
 }
 
 }  // namespace
