@@ -158,9 +158,7 @@ bool FooterButtonRuledDisabled(const PopoverPrimitive& primitive,
     return false;
   }
   const PopoverFooterButton* button = FindById(footer->buttons, hit.partId);
-  if (button == nullptr || !button->disabledWhen) return false;
-  const PopoverStatePredicate predicate = button->disabledWhen;
-  return predicate(state);
+  return button != nullptr && popover_internal::FooterButtonDisabled(*button, state);
 }
 
 // The deferred item callback: a copy of the function with its arguments, so a callback that

@@ -163,6 +163,13 @@ PopoverPrimitive* FindPrimitiveById(std::vector<PopoverPrimitive>& primitives,
   return nullptr;
 }
 
+bool FooterButtonDisabled(const PopoverFooterButton& button, const PopoverPrimitiveState& state) {
+  if (button.disabled || !button.disabledWhen) return button.disabled;
+  // Through a copy: a predicate that reaches back into its popover may replace the items.
+  const PopoverStatePredicate predicate = button.disabledWhen;
+  return predicate(state);
+}
+
 bool ActionFooterButtonCanActivate(const std::vector<PopoverPrimitive>& primitives,
                                    const PopoverPrimitiveState& state, const std::string& footerId,
                                    const std::string& buttonId) {
@@ -174,13 +181,7 @@ bool ActionFooterButtonCanActivate(const std::vector<PopoverPrimitive>& primitiv
     if (!FooterVisibleByLinks(primitive, primitives, state)) continue;
     for (const PopoverFooterButton& button : footer->buttons) {
       if (button.id != buttonId) continue;
-      if (button.disabled) return false;
-      if (button.disabledWhen) {
-        // Through a copy: a predicate that reaches back into its popover may replace the items.
-        const PopoverStatePredicate predicate = button.disabledWhen;
-        return !predicate(state);
-      }
-      return true;
+      return !FooterButtonDisabled(button, state);
     }
   }
   return false;

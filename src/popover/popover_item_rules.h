@@ -73,6 +73,9 @@ const PopoverPrimitive* FindPrimitiveById(const std::vector<PopoverPrimitive>& p
 PopoverPrimitive* FindPrimitiveById(std::vector<PopoverPrimitive>& primitives,
                                     const std::string& id);
 
+// A footer button is disabled by its flag or, failing that, by its predicate.
+bool FooterButtonDisabled(const PopoverFooterButton& button, const PopoverPrimitiveState& state);
+
 // Whether a press or Enter may activate a footer button, a split button half or a toggle.
 bool ActionFooterButtonCanActivate(const std::vector<PopoverPrimitive>& primitives,
                                    const PopoverPrimitiveState& state, const std::string& footerId,

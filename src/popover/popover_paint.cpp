@@ -640,11 +640,7 @@ void PaintActionFooter(const Painter& p, const PopoverActionFooter& footer,
     const auto button = std::find_if(footer.buttons.begin(), footer.buttons.end(),
                                      [&](const PopoverFooterButton& b) { return b.id == partId; });
     if (button == footer.buttons.end()) continue;
-    bool disabled = button->disabled;
-    if (!disabled && button->disabledWhen) {
-      const PopoverStatePredicate predicate = button->disabledWhen;
-      disabled = predicate(p.state);
-    }
+    const bool disabled = popover_internal::FooterButtonDisabled(*button, p.state);
     PaintButton(p, item.partRects[i], button->label, button->style,
                 HoveredAt(item, p.state, Part::kButton, i), disabled, button->compact,
                 button->accentBar, button->accentColor, true);
