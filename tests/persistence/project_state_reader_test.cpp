@@ -369,6 +369,60 @@ TEST(ProjectStateReaderTest, TypeAloneAfterARunIsRefused) {
   }
 }
 
+// An event's cue is checked against its track's sequence whether the cue, the sequence or an id
+// the event shares is read before the event or after it.
+TEST(ProjectStateReaderTest, EventCueChecksHoldInEveryRecordOrder) {
+  const std::string sequences = "sequence|seq-1|||\nsequence|seq-2|||";
+  const std::string cue1 = "cue|seq-1|cue-1|1||0|-1|0|-1|0|0|||";
+  const std::string cue2 = "cue|seq-2|cue-2|1||0|-1|0|-1|0|0|||";
+  const std::string timecode = "timecode|tc-1||30|0|3600|0|0||";
+  const std::string track = "track|tc-1|tr-1||seq-1|0|0|Goto||*|0|1|1|";
+  const std::string plain = "event|tr-1|ev-0|1|Goto|cue-1||||-1|0|";
+  const auto event = [](const std::string& cue) {
+    return "event|tr-1|ev-1|2|Goto|" + cue + "||||-1|0|";
+  };
+  const std::string outside = "Project model has event cue target outside track sequence";
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string status;  // empty: loads
+  };
+  const std::vector<Case> cases = {
+      {"cues first", {sequences, cue1, timecode, track, plain, event("cue-1")}, ""},
+      {"cue after its event", {sequences, timecode, track, plain, event("cue-1"), cue1}, ""},
+      {"sequence after its track", {timecode, track, sequences, cue1, plain, event("cue-1")}, ""},
+      {"cue of another sequence first",
+       {sequences, cue1, cue2, timecode, track, plain, event("cue-2")},
+       outside},
+      {"cue of another sequence after its event",
+       {sequences, cue1, timecode, track, plain, event("cue-2"), cue2},
+       outside},
+      {"cue never read",
+       {sequences, cue1, timecode, track, plain, event("cue-9")},
+       "Project model has event with missing cue target"},
+      {"event id shared with a later cue",
+       {sequences, cue1, timecode, track, plain, event("cue-1"),
+        "cue|seq-2|ev-1|2||0|-1|0|-1|0|0|||"},
+       "Project model has duplicate entity id"},
+      {"event id the project's id",
+       {"meta|project_id|ev-1", sequences, cue1, timecode, track, plain, event("cue-1")},
+       "Project model has duplicate entity id"},
+  };
+  for (const Case& c : cases) {
+    ShowProject project = CallerModel();
+    std::string status;
+    const bool loaded = ProjectStateCodec::Deserialize(StateText(c.lines), project, status);
+    EXPECT_EQ(loaded, c.status.empty()) << c.name;
+    EXPECT_EQ(status, c.status.empty() ? std::string(kLoaded) : c.status) << c.name;
+    if (loaded) {
+      ASSERT_EQ(project.CountEvents(), 2u) << c.name;
+      EXPECT_EQ(project.timecodes[0].tracks[0].events[1].cueId, "cue-1") << c.name;
+    } else {
+      EXPECT_EQ(project.project_name, "Caller") << c.name;
+    }
+  }
+}
+
 // The reader remembers the authored-field sets it has read; more sets than it remembers, read
 // in turn and again in the other order, each load whole.
 TEST(ProjectStateReaderTest, ManyAuthoredFieldSetsEachLoadWhole) {
