@@ -92,9 +92,11 @@ void PaintStatusBar(ui::IDrawingBackend& backend, const RECT& bar, const StatusB
   for (const StatusBarItem& item : look.leftItems) {
     leftWidths.push_back(MeasureStatusBarItemWidth(backend, item, dpi));
   }
+  // The left group ends two gaps before the leftmost right item, so a title keeps its whole
+  // width only when right items stay two gaps clear of it.
   int reserved = x0;
   if (!look.leftItems.empty() && look.leftItems.front().kind == kStatusBarTitle) {
-    reserved = x0 + leftWidths.front() + gap;
+    reserved = x0 + leftWidths.front() + 2 * gap;
   }
   if (look.reserveLeftGroup) {
     const int half = std::max(0, (bar.right - inset - reserved) / 2);

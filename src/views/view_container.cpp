@@ -194,7 +194,9 @@ std::vector<std::string> ViewContainer::SelectedTrackIdsInVisualOrder() const {
 }
 
 void ViewContainer::Paint(ui::IDrawingBackend& backend, const ui::ThemeColors& colors, int dpi) {
-  if (!ui::IsRectEmpty(tableRect_)) table_.Paint(backend, colors, dpi);
+  // An empty table paints nothing but drops its cell layout, so an open editor no longer finds
+  // its cell where the table last stood.
+  table_.Paint(backend, colors, dpi);
   UpdateActiveEditorBounds(dpi);
   if (ui::IsRectEmpty(tabStripRect_) || views_.empty()) return;
   backend.FillRectSolid(tabStripRect_, colors[ui::kWindowBackground]);

@@ -575,6 +575,45 @@ TEST_F(ArrangeDrawerTest, MarkersAndBoundsAtTheIntLimitOfTheirPixel) {
   }
 }
 
+// At 200 % every overlay length doubles: lane insets, label rows, marker and bound widths, and
+// the pixels painted follow the cached geometry.
+TEST_F(ArrangeDrawerTest, OverlayScalesWithTheInterfaceDpi) {
+  ThemeManager::Get().SetUserScalePercent(200, false);
+  ThemeManager::Get().InitDpi(nullptr);
+  ASSERT_EQ(ThemeManager::Get().GetDpi(), 192);
+  SetSingleSelectedEvent(model_, "ev-2");
+  drawer_.Invalidate();
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  ASSERT_EQ(drawer_.Cache().context.dpi, 192);
+  const ArrangeEventLayoutItem* plain = Item("ev-1");
+  const ArrangeEventLayoutItem* selected = Item("ev-2");
+  ASSERT_TRUE(plain && selected);
+  EXPECT_EQ(plain->lineTop, 100 + 4);
+  EXPECT_EQ(plain->lineBottom, 220 - 4);
+  EXPECT_EQ(plain->labelLeft, 200 + 10);
+  EXPECT_EQ(plain->labelRight - plain->labelLeft, 360);
+  EXPECT_EQ(plain->labelBottom - plain->labelTop, 60);
+  // The lane holds one row of 60 px; ev-2's label would overlap ev-1's and is not placed.
+  EXPECT_FALSE(selected->HasLabel());
+
+  const auto line = [&](int x, int y) { return RgbAt(shot, x, y) == kTrackColor; };
+  // A plain marker is two pixels wide, a selected one four, under the diamond and the labels.
+  EXPECT_FALSE(line(198, 200));
+  EXPECT_TRUE(line(199, 200));
+  EXPECT_TRUE(line(200, 200));
+  EXPECT_FALSE(line(201, 200));
+  EXPECT_FALSE(line(397, 200));
+  for (int x = 398; x < 402; ++x) EXPECT_TRUE(line(x, 200)) << x;
+  EXPECT_FALSE(line(402, 200));
+  // The manual bound's lines are six pixels wide.
+  ASSERT_EQ(drawer_.Cache().bounds.size(), 1u);
+  EXPECT_EQ(drawer_.Cache().bounds[0].startLine.right, 6);
+  EXPECT_EQ(RgbAt(shot, 5, 300), MakeColor(245, 245, 245));
+  EXPECT_NE(RgbAt(shot, 6, 300), MakeColor(245, 245, 245));
+  EXPECT_EQ(drawer_.Cache().bounds[0].label.left, 16);
+}
+
 // REAPER repaints a strip of its arrange view (a play cursor, a closed menu) many times a second;
 // the overlay goes back over that strip only, so labels elsewhere do not thicken with each paint.
 TEST_F(ArrangeDrawerTest, PartialRepaintsLeaveTheRestOfThePictureAsItWas) {

@@ -107,6 +107,37 @@ TEST_P(StatusBarTest, NarrowBarShowsOnlyTheLeftGroup) {
   EXPECT_EQ(hits[0].id, "menu.about");
 }
 
+// Narrowing the window drops right items before it cuts into the title: whatever the width, a
+// title painted beside a right item is painted whole, and the two never come closer than the
+// left group's two gaps.
+TEST_P(StatusBarTest, TitleStaysWholeBesideRightItemsAtEveryWidth) {
+  const int d = GetParam();
+  UseDpi(d);
+  StatusBarSpec look;
+  look.leftItems = {{kStatusBarTitle, "Veltrac3", "menu.about", false}};
+  look.rightItems = {{kStatusBarButton, "30 fps", "menu.projectFps", false}};
+  ui::SystemBitmap bitmap(S(400, d), S(30, d));
+  ui::LiceDrawingBackend backend(&bitmap);
+  const int title = MeasureStatusBarItemWidth(backend, look.leftItems[0], d);
+  const int button = MeasureStatusBarItemWidth(backend, look.rightItems[0], d);
+  ASSERT_GT(title, 0);
+  int widthsWithBoth = 0;
+  const int first = 2 * S(5, d) + title;
+  for (int width = first; width <= first + button + 4 * S(12, d); ++width) {
+    SCOPED_TRACE(width);
+    std::vector<StatusBarHitRect> hits;
+    PaintStatusBar(backend, RECT{0, 0, width, bitmap.getHeight()}, look, d, &hits);
+    const StatusBarHitRect* about = FindHit(hits, "menu.about");
+    const StatusBarHitRect* fps = FindHit(hits, "menu.projectFps");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->rect.right - about->rect.left, title);
+    if (fps == nullptr) continue;
+    ++widthsWithBoth;
+    EXPECT_GE(fps->rect.left - about->rect.right, 2 * S(12, d));
+  }
+  EXPECT_GT(widthsWithBoth, 0);
+}
+
 TEST_P(StatusBarTest, ReservedLeftGroupDropsRightItemsFromTheLeft) {
   const int d = GetParam();
   UseDpi(d);

@@ -724,6 +724,30 @@ TEST_F(ViewContainerTest, CellLeavingTheScreenEndsTheEditAtTheNextPaint) {
   }
 }
 
+// The window narrowed under an open editor: the editor stays on its cell inside the table,
+// keeping what was typed, and ends once the table has no room left (a pane collapsed to nothing)
+// instead of staying where the table last stood.
+TEST_F(ViewContainerTest, NarrowedWindowKeepsTheEditorOnTheVisiblePartOfItsCell) {
+  ClickAffordance(10, "e1");
+  ASSERT_TRUE(container_.HasActiveEdit());
+  ASSERT_TRUE(Windows().Type("Wash").ok);
+  const RECT cell = CellRect(10, "e1");
+  const int right = (cell.left + cell.right) / 2;
+  container_.SetLayout(RECT{0, 28, right, kHeight}, RECT{0, 0, right, 28}, 96);
+  Repaint();
+  ASSERT_TRUE(container_.HasActiveEdit());
+  const RECT editor = container_.EditorHost().EditorRect();
+  EXPECT_LE(editor.right, right);
+  EXPECT_GT(editor.right, editor.left);
+  EXPECT_EQ(EditorText(), "Wash");
+  container_.SetLayout(RECT{0, 28, 0, kHeight}, RECT{0, 0, 0, 28}, 96);
+  Repaint();
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_FALSE(EditorShown());
+  EXPECT_EQ(main_.StatusMessages(), std::vector<std::string>{kEditDiscardedHiddenText});
+  EXPECT_EQ(main_.CommittedLabels().size(), 0u);
+}
+
 // Frames typed under "f/25" are 25ths of a second; when the timecode's rate changes under the
 // open editor (a peer, an undo), committing them would read them at the new rate and put the value
 // elsewhere than the user typed.
