@@ -101,6 +101,60 @@ TEST_F(ApplyTest, RepeatedTableGetsTheIdenticalAnswerAndChangesNothing) {
   EXPECT_FALSE(first.reply.answerSection.empty());
 }
 
+std::string AnswerContradiction(const std::vector<SyncTreeNode>& answer, const ShowProject& model);
+
+// The model may move on after an answer was stored without the peer's mailbox hearing of it
+// (an edit while no peer was on, an undo). A repeated table is answered with what stands now;
+// what no answer can say sends the peer to a BOOTSTRAP.
+TEST_F(ApplyTest, ARepeatedTableIsAnsweredWithWhatStandsNow) {
+  const std::string body =
+      TableBody({}, SequenceRows(Row(K::kCue, "cue-2", {{"name", "Cue 2|B"}, {"fade", "~e|2"}})) +
+                        Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {}) +
+                        Row(K::kEvent, "ev-a", {{"token", "Go|Off"}}));
+  const Round first = RunTable(ApplyShow(), body, random_);
+  ASSERT_EQ(first.result.status, SyncApplyStatus::kApplied);
+  ASSERT_FALSE(first.result.bootstrapRequired);
+  struct Case {
+    const char* what;
+    void (*edit)(ShowProject&);
+    bool bootstrap;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](ShowProject&) {}, false},
+      {"cue renamed", [](ShowProject& show) { FindCue(show, "cue-2")->name = "Local"; }, false},
+      {"event deleted", [](ShowProject& show) { show.timecodes[0].tracks[0].events.clear(); },
+       true},
+      {"event moved to another track",
+       [](ShowProject& show) {
+         std::vector<TimecodeTrack>& tracks = show.timecodes[0].tracks;
+         tracks[0].events[0].cueId.clear();
+         tracks[1].events.push_back(tracks[0].events[0]);
+         tracks[0].events.clear();
+         tracks[1].sequenceId = "seq-b";
+       },
+       true},
+      {"fade no longer authored",
+       [](ShowProject& show) {
+         Cue& cue = *FindCue(show, "cue-2");
+         cue.fade = 0;
+         cue.authoredFields = AuthoredFieldSet{};
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    ShowProject edited = *first.result.candidate;
+    c.edit(edited);
+    const Round again = RunTable(edited, body, random_);
+    ASSERT_EQ(again.result.status, SyncApplyStatus::kAlreadyApplied) << c.what;
+    EXPECT_EQ(again.result.appliedHead, first.result.appliedHead) << c.what;
+    EXPECT_EQ(again.result.bootstrapRequired, c.bootstrap) << c.what;
+    EXPECT_EQ(AnswerContradiction(again.reply.answerSection, edited), "") << c.what;
+    if (&c == &cases.front()) {
+      EXPECT_EQ(again.reply.answerSection, first.reply.answerSection);
+    }
+  }
+}
+
 TEST_F(ApplyTest, LineageRefusals) {
   // The peer holds a mailbox at counter 1 after this.
   const ShowProject model =
@@ -1075,6 +1129,7 @@ class PeerRounds {
     const SyncWireResult wire = DecodeSyncWire(SyncSender::kServer, Body(boot));
     ASSERT_EQ(wire.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
     head_ = wire.bootstrapHead ? *wire.bootstrapHead : SyncAppliedHead{kPeerId, 0, {}, {}};
+    EXPECT_EQ(AnswerContradiction(wire.answerSection, Model()), "") << log_;
     show_.clear();
     ShowFrom(wire.fullSection, {}, show_);
     connected_ = true;
