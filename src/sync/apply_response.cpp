@@ -258,8 +258,11 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   };
   std::set<std::pair<std::string, std::size_t>> answered;
   std::set<std::string> paused;
+  // The peer holds such an object where it stated it; only a full section can set it right.
+  bool misplaced = false;
   for (const auto& [identity, flat] : changeFlat) {
     bool reachable = placedAsInModel(identity, flat);
+    misplaced |= !reachable;
     std::string ancestor = flat.parent;
     for (int step = 0; reachable && !ancestor.empty(); ++step) {
       const FlatNode* now = Find(afterFlat, ancestor);
@@ -324,7 +327,7 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   }
 
   pause::StripAnswer(rows, paused);
-  const bool leftOut = DropUnsendableCells(rows);
+  const bool leftOut = DropUnsendableCells(rows) || misplaced;
   if (cellsLeftOut != nullptr) *cellsLeftOut = leftOut;
 
   const std::vector<Release4BufferRow> keptRows = KeepStatedRowsAndTheirPaths(rows);

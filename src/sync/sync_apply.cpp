@@ -548,6 +548,12 @@ SyncBufferApplyResult ApplySyncBuffer(const ShowProject& product, const SyncAppl
       result.status = SyncApplyStatus::kAlreadyApplied;
       result.appliedHead = MailboxHead(request.peerId, *mailbox);
       result.answerTree = MailboxTree(*mailbox);
+      // The model may have moved on since the answer was stored; what it cannot say, the peer
+      // reads from the full section of a BOOTSTRAP.
+      const std::vector<SyncTreeNode> projection = BuildFullProjection(product);
+      FlatTree model;
+      FlattenTree(projection, std::string(), model);
+      result.bootstrapRequired = RestateAnswer(result.answerTree, model);
       return result;
     }
     if (!IsExactHead(parent, request.peerId, *mailbox) ||

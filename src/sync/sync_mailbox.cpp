@@ -83,7 +83,75 @@ void DropEmptyNodes(std::vector<SyncTreeNode>& nodes) {
   });
 }
 
+// Makes a cell's standing side `stands`: (X) becomes (X | stands), and (X | Y) becomes
+// (X | stands), or (Y | X) when X stands again.
+void RestateSlot(SyncSlot& slot, const SyncAtom& stands) {
+  const SyncAtom standing = slot.second ? *slot.second : slot.atom;
+  if (standing == stands) return;
+  if (slot.atom == stands) slot.atom = standing;
+  slot.second = stands;
+}
+
+bool IsUnboundTrack(const FlatNode& held) {
+  return held.node->kind == SyncNodeKind::kTrack && held.node->slots.size() > 2 &&
+         held.node->slots[2].atom.kind == SyncAtomKind::kEmpty;
+}
+
+// `saidGone`: an ancestor's presence tells the peer that it is gone, and all below it.
+void RestateNodes(std::vector<SyncTreeNode>& nodes, const FlatTree& model, bool saidGone,
+                  bool& leftOut) {
+  for (SyncTreeNode& node : nodes) {
+    if (node.slots.empty()) continue;
+    SyncSlot& presence = node.slots[0];
+    if (presence.IsChange() && compat::pause::IsAtom(presence.atom)) continue;
+    const auto held = model.find(node.identity);
+    if (held == model.end()) {
+      // Gone: only a presence can say so.
+      if (presence.IsChange()) {
+        RestateSlot(presence, SyncAtom::Of(SyncAtomKind::kNull));
+      } else if (!saidGone) {
+        leftOut = true;
+      }
+      for (std::size_t k = 1; k < node.slots.size(); ++k) node.slots[k] = SyncSlot{};
+      RestateNodes(node.children, model, saidGone || presence.IsChange(), leftOut);
+      continue;
+    }
+    if (presence.IsChange()) RestateSlot(presence, SyncAtom::Of(SyncAtomKind::kObject));
+    const std::vector<SyncSlot>& values = held->second.node->slots;
+    const std::vector<FieldType>& types = FieldTypes(node.kind);
+    for (std::size_t k = 1; k < node.slots.size() && k < types.size(); ++k) {
+      SyncSlot& slot = node.slots[k];
+      if (!slot.IsChange()) continue;
+      RestateSlot(slot, k < values.size() ? values[k].atom : SyncAtom::Of(SyncAtomKind::kEmpty));
+      if (slot.second && slot.second->kind == SyncAtomKind::kEmpty &&
+          !AcceptsEmptyAtom(types[k], SlotPosition::kRight)) {
+        slot = SyncSlot{};
+        leftOut = true;
+      }
+    }
+    // The peer drops the events of a track without a sequence itself.
+    if (!IsUnboundTrack(held->second)) RestateNodes(node.children, model, false, leftOut);
+  }
+}
+
 }  // namespace
+
+bool RestateAnswer(std::vector<SyncTreeNode>& forest, const FlatTree& model) {
+  // An object the model now holds elsewhere: the answer cannot move it for the peer.
+  bool leftOut = false;
+  FlatTree stated;
+  FlattenTree(forest, std::string(), stated);
+  for (const auto& [identity, entry] : stated) {
+    const auto held = model.find(identity);
+    leftOut |= held != model.end() &&
+               (held->second.node->kind != entry.node->kind || held->second.parent != entry.parent);
+  }
+  DropMisplacedNodes(forest, model);
+  RestateNodes(forest, model, false, leftOut);
+  // Stored again so that rows left stating nothing, and paths leading nowhere, go too.
+  forest = MailboxTree(StoreMailboxTree(std::move(forest)));
+  return leftOut;
+}
 
 std::string StoredAtom(const SyncAtom& atom) {
   switch (atom.kind) {
@@ -224,10 +292,10 @@ SyncBufferSnapshotResult SnapshotSyncBuffer(const ShowProject& project,
   result.head = MailboxHead(*peerId, mailbox->second);
   FlatTree model;
   FlattenTree(result.projection, std::string(), model);
-  std::vector<SyncTreeNode> rows = MailboxTree(mailbox->second);
-  DropMisplacedNodes(rows, model);
-  // Stored again so that paths left leading nowhere go too.
-  result.mailbox = MailboxTree(StoreMailboxTree(std::move(rows)));
+  result.mailbox = MailboxTree(mailbox->second);
+  // The model may have moved on without a fold (an edit while no peer was on, an undo); the
+  // full section says what stands, and the answer must not say otherwise.
+  RestateAnswer(result.mailbox, model);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/show_project.h"
+#include "sync/model_projection.h"
 #include "sync/sync_bodies.h"
 #include "sync/sync_tree_types.h"
 
@@ -37,6 +38,13 @@ std::vector<Release4BufferRow> StoreMailboxTree(std::vector<SyncTreeNode> forest
 // when anything was appended.
 bool StoreTreeRows(const std::vector<SyncTreeNode>& nodes, const std::string& parent,
                    std::vector<Release4BufferRow>& rows);
+
+// Restates a stored answer against the model's flattened projection: rows that place an id
+// where the model does not are removed, a cell whose standing side the model no longer holds
+// says what stands instead, and an object the model no longer holds keeps only its presence.
+// True when something the model changed could not be said (a cell the answer cannot carry, a
+// row without presence for an object that is gone).
+bool RestateAnswer(std::vector<SyncTreeNode>& forest, const FlatTree& model);
 
 // Removes every field cell whose right side is "~e" where no answer can carry it (a timing
 // field, say, emptied by the model): only a BOOTSTRAP's full section can tell the peer. True

@@ -101,6 +101,60 @@ TEST_F(ApplyTest, RepeatedTableGetsTheIdenticalAnswerAndChangesNothing) {
   EXPECT_FALSE(first.reply.answerSection.empty());
 }
 
+std::string AnswerContradiction(const std::vector<SyncTreeNode>& answer, const ShowProject& model);
+
+// The model may move on after an answer was stored without the peer's mailbox hearing of it
+// (an edit while no peer was on, an undo). A repeated table is answered with what stands now;
+// what no answer can say sends the peer to a BOOTSTRAP.
+TEST_F(ApplyTest, ARepeatedTableIsAnsweredWithWhatStandsNow) {
+  const std::string body =
+      TableBody({}, SequenceRows(Row(K::kCue, "cue-2", {{"name", "Cue 2|B"}, {"fade", "~e|2"}})) +
+                        Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {}) +
+                        Row(K::kEvent, "ev-a", {{"token", "Go|Off"}}));
+  const Round first = RunTable(ApplyShow(), body, random_);
+  ASSERT_EQ(first.result.status, SyncApplyStatus::kApplied);
+  ASSERT_FALSE(first.result.bootstrapRequired);
+  struct Case {
+    const char* what;
+    void (*edit)(ShowProject&);
+    bool bootstrap;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](ShowProject&) {}, false},
+      {"cue renamed", [](ShowProject& show) { FindCue(show, "cue-2")->name = "Local"; }, false},
+      {"event deleted", [](ShowProject& show) { show.timecodes[0].tracks[0].events.clear(); },
+       true},
+      {"event moved to another track",
+       [](ShowProject& show) {
+         std::vector<TimecodeTrack>& tracks = show.timecodes[0].tracks;
+         tracks[0].events[0].cueId.clear();
+         tracks[1].events.push_back(tracks[0].events[0]);
+         tracks[0].events.clear();
+         tracks[1].sequenceId = "seq-b";
+       },
+       true},
+      {"fade no longer authored",
+       [](ShowProject& show) {
+         Cue& cue = *FindCue(show, "cue-2");
+         cue.fade = 0;
+         cue.authoredFields = AuthoredFieldSet{};
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    ShowProject edited = *first.result.candidate;
+    c.edit(edited);
+    const Round again = RunTable(edited, body, random_);
+    ASSERT_EQ(again.result.status, SyncApplyStatus::kAlreadyApplied) << c.what;
+    EXPECT_EQ(again.result.appliedHead, first.result.appliedHead) << c.what;
+    EXPECT_EQ(again.result.bootstrapRequired, c.bootstrap) << c.what;
+    EXPECT_EQ(AnswerContradiction(again.reply.answerSection, edited), "") << c.what;
+    if (&c == &cases.front()) {
+      EXPECT_EQ(again.reply.answerSection, first.reply.answerSection);
+    }
+  }
+}
+
 TEST_F(ApplyTest, LineageRefusals) {
   // The peer holds a mailbox at counter 1 after this.
   const ShowProject model =
@@ -319,9 +373,10 @@ TEST_F(ApplyTest, OnlyTheThreeTriggersAreTaken) {
 }
 
 // A row may name an id that the model holds for another kind or under another parent (a
-// confused or hostile peer). It changes nothing and is not answered: an answer would place the
-// model's object where it is not, which could be sent neither in this REPLY nor, once stored,
-// in any later BOOTSTRAP.
+// confused or hostile peer, or one that moved the object). It changes nothing and is not
+// answered: an answer would place the model's object where it is not, which could be sent
+// neither in this REPLY nor, once stored, in any later BOOTSTRAP. The peer holds the object
+// where it stated it, so it is sent to a BOOTSTRAP.
 TEST_F(ApplyTest, RowsMisplacingTheModelsObjectsAreLeftUnanswered) {
   ShowProject show = ApplyShow();
   Timecode second;
@@ -349,10 +404,17 @@ TEST_F(ApplyTest, RowsMisplacingTheModelsObjectsAreLeftUnanswered) {
        "ev-a"},
       {"cue renumbered under another sequence",
        Row(K::kSequence, "seq-b", {}) + Row(K::kCue, "cue-1", {{"cueNumber", "1|5"}}), "cue-1"},
+      {"event moved to another track",
+       Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-b", {}) +
+           Row(K::kEvent, "ev-a", {{"", "~n|object"}}),
+       "ev-a"},
+      {"cue moved to another sequence",
+       Row(K::kSequence, "seq-b", {}) + Row(K::kCue, "cue-1", {{"", "~n|object"}}), "cue-1"},
   };
   for (const Case& c : cases) {
     const Round round = RunTable(show, TableBody({}, c.rows), random_);
     ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied) << c.what;
+    EXPECT_TRUE(round.result.bootstrapRequired) << c.what;
     const ShowProject& model = *round.result.candidate;
     EXPECT_EQ(FindTrack(model, "tr-a")->name, "Lights") << c.what;
     EXPECT_EQ(FindTrack(model, "tr-b")->name, "Loose") << c.what;
@@ -906,6 +968,8 @@ void TakeChange(const std::vector<SyncTreeNode>& nodes, const std::string& paren
     }
     const auto found = show.find(node.identity);
     if (found == show.end()) continue;
+    // Stated under another parent: the peer moved it there.
+    found->second.parent = parent;
     for (std::size_t k = 1; k < node.slots.size(); ++k) {
       if (node.slots[k].IsChange() && node.slots[k].second) {
         found->second.fields[k - 1] = *node.slots[k].second;
@@ -1065,6 +1129,7 @@ class PeerRounds {
     const SyncWireResult wire = DecodeSyncWire(SyncSender::kServer, Body(boot));
     ASSERT_EQ(wire.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
     head_ = wire.bootstrapHead ? *wire.bootstrapHead : SyncAppliedHead{kPeerId, 0, {}, {}};
+    EXPECT_EQ(AnswerContradiction(wire.answerSection, Model()), "") << log_;
     show_.clear();
     ShowFrom(wire.fullSection, {}, show_);
     connected_ = true;
@@ -1086,6 +1151,7 @@ class PeerRounds {
     std::vector<SyncTreeNode> change = random_.Change(told, sequences, cues, true);
     Rename(change);
     Acknowledge(change);
+    if (random_.Chance(15)) Move(change);
     TableHead table;
     table.peer = kPeerId;
     table.parentCounter = head_.appliedCounter;
@@ -1100,6 +1166,7 @@ class PeerRounds {
     if (decoded.tag != SyncWireTag::table) return {};
     log_ += "table " + std::to_string(table.counter) + "\n" + rows;
     named_ = true;
+    RememberDeleted(change);
     if (random_.Chance(5)) {
       // Cut off inside the frame: nothing is applied.
       Feed(body, body.size() / 2);
@@ -1320,16 +1387,67 @@ class PeerRounds {
     }
   }
 
-  // The peer makes new ids for what it creates.
+  // The peer makes new ids for what it creates, and now and then takes back one it deleted.
   void Rename(std::vector<SyncTreeNode>& nodes) {
     for (SyncTreeNode& node : nodes) {
       const SyncSlot& presence = node.slots[0];
       if (presence.IsChange() && presence.second &&
           presence.second->kind == SyncAtomKind::kObject) {
-        node.identity = Numbered('M', ++created_);
+        const auto reused = std::find_if(gone_.begin(), gone_.end(), [&](const auto& entry) {
+          return entry.first == node.kind && show_.count(entry.second) == 0;
+        });
+        if (reused != gone_.end() && random_.Chance(40)) {
+          node.identity = reused->second;
+          gone_.erase(reused);
+        } else {
+          node.identity = Numbered('M', ++created_);
+        }
       }
       Rename(node.children);
     }
+    SortTree(nodes);
+  }
+
+  void RememberDeleted(const std::vector<SyncTreeNode>& nodes) {
+    for (const SyncTreeNode& node : nodes) {
+      const SyncSlot& presence = node.slots[0];
+      if (presence.IsChange() && presence.second && presence.second->kind == SyncAtomKind::kNull) {
+        gone_.emplace_back(node.kind, node.identity);
+      }
+      RememberDeleted(node.children);
+    }
+  }
+
+  // The peer states one object of its table under another parent of the table: a track to
+  // another timecode, an event to another track, a cue to another sequence.
+  void Move(std::vector<SyncTreeNode>& change) {
+    std::vector<std::pair<SyncTreeNode*, std::size_t>> movable;
+    std::vector<SyncTreeNode*> parents;
+    const auto collect = [&](const auto& self, std::vector<SyncTreeNode>& nodes) -> void {
+      for (SyncTreeNode& node : nodes) {
+        parents.push_back(&node);
+        for (std::size_t i = 0; i < node.children.size(); ++i) movable.emplace_back(&node, i);
+        self(self, node.children);
+      }
+    };
+    collect(collect, change);
+    if (movable.empty()) return;
+    const auto [from, index] =
+        movable[static_cast<std::size_t>(random_.Pick(static_cast<int>(movable.size())))];
+    std::vector<SyncTreeNode*> targets;
+    for (SyncTreeNode* parent : parents) {
+      if (parent->kind == from->kind && parent->identity != from->identity) {
+        targets.push_back(parent);
+      }
+    }
+    if (targets.empty()) return;
+    SyncTreeNode* to =
+        targets[static_cast<std::size_t>(random_.Pick(static_cast<int>(targets.size())))];
+    SyncTreeNode moved = std::move(from->children[index]);
+    from->children.erase(from->children.begin() + static_cast<std::ptrdiff_t>(index));
+    log_ += "move " + moved.identity + " to " + to->identity + "\n";
+    to->children.push_back(std::move(moved));
+    SortTree(change);
   }
 
   test::HookHost host_;
@@ -1343,6 +1461,7 @@ class PeerRounds {
   std::uint64_t created_ = 0;
   std::vector<ShowProject> undo_;
   std::vector<ShowProject> redo_;
+  std::vector<std::pair<SyncNodeKind, std::string>> gone_;
   std::string log_;
 };
 

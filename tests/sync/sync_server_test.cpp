@@ -507,9 +507,29 @@ TEST_F(ServerTest, AReplyAfterAnEditMadeWhileNoPeerWasOnSaysWhatStands) {
 
   FindCue(host_.projects[1], "cue-1")->name = "Offline";
 
+  // Neither the stored answer in the BOOTSTRAP nor the one a repeated table gets back may say
+  // the name the model no longer holds.
+  const auto standingName = [](const std::vector<SyncTreeNode>& section) -> std::string {
+    FlatTree answer;
+    FlattenTree(section, {}, answer);
+    const auto cue = answer.find("cue-1");
+    if (cue == answer.end()) return "(not stated)";
+    const SyncSlot& name = cue->second.node->slots[FieldSlot(K::kCue, "name")];
+    return name.IsChange() ? name.second.value_or(name.atom).text : "(not stated)";
+  };
   SyncTestPeer again;
   const SyncWireResult bootstrap = Handshake(again, "OPEN\t" + kPeerId);
   ASSERT_EQ(bootstrap.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
+  EXPECT_EQ(standingName(bootstrap.answerSection), "Offline");
+  ASSERT_TRUE(again.SendFrame(TableBody(
+      head, Row(K::kSequence, "seq-a", {}) + Row(K::kCue, "cue-1", {{"name", "Old|Wanted"}}))));
+  const std::optional<std::string> repeated = Pump(again);
+  ASSERT_TRUE(repeated.has_value());
+  const SyncWireResult repeatedReply = DecodeSyncWire(SyncSender::kServer, *repeated);
+  ASSERT_EQ(repeatedReply.tag, SyncWireTag::reply) << LastSyncWireRefusal();
+  EXPECT_EQ(repeatedReply.replyHead, committed.head);
+  EXPECT_EQ(standingName(repeatedReply.answerSection), "Offline");
+  EXPECT_EQ(FindCue(host_.projects[1], "cue-1")->name, "Offline");
   const SyncAppliedHead& told = *committed.head;
   ASSERT_TRUE(again.SendFrame(
       TableBody({told.appliedCounter, told.generationKey.value_or(""), told.resultKey.value_or(""),
