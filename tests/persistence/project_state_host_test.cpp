@@ -291,5 +291,84 @@ TEST_F(ProjectStateInHostTest, StateStaysWithItsProjectAcrossTabs) {
   EXPECT_EQ(LoadCurrent().project_name, "Tab two");
 }
 
+// A file's lines with the extension's block and its ext-state section left out, and the
+// containers that held nothing else unless `reference` has them.
+std::string WithoutOurLines(const std::string& text, const std::string& reference) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  auto indent = [](const std::string& line) { return line.find_first_not_of(" \t"); };
+  auto body = [&](const std::string& line) {
+    std::string b = line.substr(std::min(indent(line), line.size()));
+    while (!b.empty() && (b.back() == '\n' || b.back() == '\r')) b.pop_back();
+    return b;
+  };
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (body(lines[i]) == "<VELTRAC3") {
+      const std::size_t at = indent(lines[i]);
+      while (i < lines.size() && !(indent(lines[i]) == at && body(lines[i]) == ">")) ++i;
+      continue;
+    }
+    kept.push_back(lines[i]);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const std::string tag = body(kept[i]);
+    if ((tag == "<EXTENSIONS" || tag == "<EXTSTATE") && reference.find(tag) == std::string::npos &&
+        i + 1 < kept.size() && body(kept[i + 1]) == ">") {
+      ++i;
+      continue;
+    }
+    out += kept[i];
+  }
+  return out;
+}
+
+// A real REAPER project loaded and saved with the extension's model in it: everything that is
+// not the extension's comes out as REAPER alone writes it, byte for byte, and stays so across
+// edits, undo, reopening and saving again.
+TEST_F(ProjectStateInHostTest, RealProjectsKeepEveryLineThatIsNotOurs) {
+  if (!test::HasSampleProjects()) GTEST_SKIP() << "no test data at " << VLT3_TESTDATA_DIR;
+  for (const char* name :
+       {"ultraschall-portable_testproject_7.27-win64.rpp",
+        "tenthpres-techconfigs_sermon-editing_7.34-win64.rpp", "perlence-rpp_vst_5.50c.rpp"}) {
+    SCOPED_TRACE(name);
+    const std::string source = test::SampleProjectPath(name);
+    std::string error;
+    ASSERT_TRUE(reaperHost.OpenProject(source, false, &error)) << error;
+    EXPECT_TRUE(ProjectStateStore::ResolvePendingProjectStateAsMissing(nullptr));
+    HostProject* project = reaperHost.CurrentProject();
+    const std::string plain = folder.File("plain.rpp");
+    ASSERT_TRUE(reaperHost.SaveProject(project, plain, &error)) << error;
+    const std::string reaperAlone = test::ReadWholeFile(plain);
+    EXPECT_EQ(reaperAlone.find("VELTRAC3"), std::string::npos);
+
+    std::string status;
+    ASSERT_TRUE(ProjectStateStore::SaveProjectUiState(nullptr, "view=cues", status)) << status;
+    Commit(Model("First"), "VLT3: Create event");
+    Commit(Model("Second\nline|bar\\"), "VLT3: Rename");
+    const std::string ours = folder.File("ours.rpp");
+    ASSERT_TRUE(reaperHost.SaveProject(project, ours, &error)) << error;
+    const std::string withModel = test::ReadWholeFile(ours);
+    EXPECT_EQ(WithoutOurLines(withModel, reaperAlone), reaperAlone);
+
+    ASSERT_TRUE(reaperHost.Undo(project));
+    EXPECT_EQ(LoadCurrent().project_name, "First");
+    ASSERT_TRUE(reaperHost.Redo(project));
+    ASSERT_TRUE(reaperHost.OpenProject(ours, false, &error)) << error;
+    EXPECT_EQ(LoadCurrent().project_name, "Second\nline|bar\\");
+    const std::string again = folder.File("again.rpp");
+    ASSERT_TRUE(reaperHost.SaveProject(reaperHost.CurrentProject(), again, &error)) << error;
+    EXPECT_EQ(test::ReadWholeFile(again), withModel);
+  }
+  ExpectNoHandlerEscaped();
+}
+
 }  // namespace
 }  // namespace vlt3
