@@ -73,10 +73,11 @@ class UserSession {
   ReaProject* Target() { return Host::Handle(open_.at(target_).project); }
 
   std::string RandomText() {
-    static const char* const kPieces[] = {"a", "Verse", "|", "\\", "\n", "\r", "ü", " ", "=", "0"};
+    static const char* const kFragments[] = {"a",  "Verse", "|", "\\", "\n",
+                                             "\r", "ü",     " ", "=",  "0"};
     std::string text;
     const int count = static_cast<int>(random_() % 6);
-    for (int i = 0; i < count; ++i) text += kPieces[random_() % std::size(kPieces)];
+    for (int i = 0; i < count; ++i) text += kFragments[random_() % std::size(kFragments)];
     return text;
   }
 

@@ -10,28 +10,28 @@
 namespace vlt3::reaper::test {
 
 inline std::string RandomText(std::mt19937& random) {
-  static const std::vector<std::string> kPieces = {"A",
-                                                   "b",
-                                                   "Song",
-                                                   " ",
-                                                   "\t",
-                                                   "|",
-                                                   "~",
-                                                   "%",
-                                                   "@",
-                                                   "\n",
-                                                   "\r",
-                                                   "\xC3\xA9",
-                                                   "\xF0\x9F\x8E\xB5",
-                                                   "~e",
-                                                   "~n",
-                                                   "object",
-                                                   "paused",
-                                                   "%7E",
-                                                   "0"};
+  static const std::vector<std::string> kFragments = {"A",
+                                                      "b",
+                                                      "Song",
+                                                      " ",
+                                                      "\t",
+                                                      "|",
+                                                      "~",
+                                                      "%",
+                                                      "@",
+                                                      "\n",
+                                                      "\r",
+                                                      "\xC3\xA9",
+                                                      "\xF0\x9F\x8E\xB5",
+                                                      "~e",
+                                                      "~n",
+                                                      "object",
+                                                      "paused",
+                                                      "%7E",
+                                                      "0"};
   std::string text;
   const int count = 1 + static_cast<int>(random() % 4);
-  for (int i = 0; i < count; ++i) text += kPieces[random() % kPieces.size()];
+  for (int i = 0; i < count; ++i) text += kFragments[random() % kFragments.size()];
   return text;
 }
 
