@@ -28,6 +28,10 @@ inline constexpr char kEditDiscardedHiddenText[] = "Edit discarded: the cell is 
 inline constexpr char kEditDiscardedLockedText[] =
     "Edit discarded: the cell can no longer be edited";
 inline constexpr char kEditDiscardedFrameRateText[] = "Edit discarded: the frame rate changed";
+// Shown when Enter reaches an edit whose item was deleted, or whose cell now shows another cue,
+// since the editor opened.
+inline constexpr char kEditDiscardedGoneText[] = "Edit discarded: the edited item no longer exists";
+inline constexpr char kEditDiscardedCueChangedText[] = "Edit discarded: the cell's cue changed";
 
 // The marker/region rows of a timecode's own regions are keyed by their region id; every other
 // row of that view is a native REAPER marker or region.
@@ -67,6 +71,8 @@ class ViewContainer {
     // What the editor opened with, to tell whether the user changed anything.
     std::string startText;
     bool startFadeTargetsEvent = false;
+    // The cue an events cue cell wrote to when it opened; empty for other cells.
+    std::string startCueId;
 
     bool IsActive() const { return row >= 0 || !entityId.empty(); }
   };
@@ -172,6 +178,9 @@ class ViewContainer {
   void DiscardActiveEditSaying(const char* typedNotice);
   RECT ComputeEditorRect(const RECT& cell, bool anchored, int* textInset) const;
   bool FindSessionCell(bool requireVisible, VirtualTable::CellHitResult& hit) const;
+  // Null when the session's item still exists and its cell writes where it did when it opened;
+  // else why the commit must not apply.
+  const char* SessionTargetChange() const;
   bool HandleActiveKeypadButton(const std::string& key, int editorKind);
 
   ShowProject* project_ = nullptr;

@@ -80,6 +80,15 @@ void ViewContainer::CommitActiveEdit() {
     return;
   }
 
+  // The item was deleted, or the cell now writes to another cue (a peer, an undo): the typed
+  // text was meant for what the editor opened on and must not land elsewhere.
+  if (const char* change = SessionTargetChange()) {
+    ShowStatus(change);
+    CloseSessionQuietly();
+    NotifyClosedAndInvalidate();
+    return;
+  }
+
   const ScopedProductEditGate gate(gateBegin_, gateEnd_);
   if (gate.Context() == nullptr) {
     ShowStatus(!gateBegin_ || gate.Error().empty() ? kProductEditUnavailableText

@@ -59,6 +59,36 @@ bool MarkerRegionCellAllowsEdit(const ShowProject& project, const std::string& i
   return true;
 }
 
+// The cue an events cue cell (Fade, Cue Delay, Cue CMD, Cue name) writes to; empty elsewhere or
+// without one.
+std::string EventCellCueId(const ShowProject& project, const std::string& eventId, int column) {
+  if (column != 5 && column != 6 && column != 8 && column != 10) return {};
+  const Event* event = FindEvent(project, eventId);
+  if (event == nullptr) return {};
+  const Cue* cue = ui::ResolveEventFadeCue(project, *event, FindTrackIdForEvent(project, eventId));
+  return cue != nullptr ? cue->id : std::string();
+}
+
+bool EntityExists(const ShowProject& project, TableView view, const std::string& id) {
+  switch (view) {
+    case TableView::kEvents:
+      return FindEvent(project, id) != nullptr && !FindTrackIdForEvent(project, id).empty();
+    case TableView::kTracks:
+      return FindTrack(project, id) != nullptr;
+    case TableView::kMarkersRegions:
+      return FindNativeMarkerRegion(project, id) != nullptr ||
+             (FindTimeRange(project, id) != nullptr &&
+              FindTimecodeForRange(project, id) != nullptr);
+    case TableView::kTimecodes:
+      return FindTimecode(project, id) != nullptr;
+    case TableView::kSequences:
+      return FindSequence(project, id) != nullptr;
+    case TableView::kCues:
+      return FindCue(project, id) != nullptr;
+  }
+  return false;
+}
+
 std::string FrameRateSuffix(double rate) { return "f/" + ui::FormatFrameRateValue(rate); }
 
 // What a view's cell opens with, before the session is filled.
@@ -304,6 +334,7 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
   }
   session_.startText = start.text;
   session_.startFadeTargetsEvent = start.fadeTargetsEvent;
+  if (view == TableView::kEvents) session_.startCueId = EventCellCueId(*project_, id, column);
 
   const bool anchored = static_cast<bool>(session_.anchorResolver);
   int textInset = 0;
@@ -340,6 +371,16 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
   if (!anchored) table_.SetEditingCell(row, column);
   MakeFocusSurfaceCurrent(*project_);
   return true;
+}
+
+const char* ViewContainer::SessionTargetChange() const {
+  if (project_ == nullptr) return nullptr;
+  if (!EntityExists(*project_, session_.view, session_.entityId)) return kEditDiscardedGoneText;
+  if (session_.view == TableView::kEvents && !(session_.column == 5 && session_.fadeTargetsEvent) &&
+      EventCellCueId(*project_, session_.entityId, session_.column) != session_.startCueId) {
+    return kEditDiscardedCueChangedText;
+  }
+  return nullptr;
 }
 
 // --- ending short of a commit ---
@@ -606,6 +647,8 @@ bool ViewContainer::HandleActiveEventFadeSourceOverride(bool eventOverride) {
     text = ui::FormatFadeColumn(cue->fade, cue->fadeOut);
   }
   session_.fadeTargetsEvent = eventOverride;
+  // The text now comes from the cue the event plays at this moment.
+  session_.startCueId = cue != nullptr ? cue->id : std::string();
   HWND editor = editorHost_.SingleLineEditor();
   SendMessage(editor, EM_SETSEL, 0, -1);
   editorHost_.InsertTextAtCaret(text.c_str());

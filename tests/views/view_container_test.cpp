@@ -1179,5 +1179,52 @@ TEST_F(ViewContainerTest, TabAfterACommitThatReordersTheRowsStaysOnTheEditedEven
   onCommittedProbe_ = nullptr;
 }
 
+// A peer or an undo changes what an open cell writes to between typing and Enter: the typed text
+// was meant for the cue or item the editor opened on and must not land on another.
+TEST_F(ViewContainerTest, EnterAfterTheCellsTargetChangedAppliesNothing) {
+  struct Case {
+    const char* name;
+    int column;  // events column opened on e1
+    const char* typed;
+    bool retarget;  // e1 now plays c2; else e1 is deleted
+    bool refresh;   // the table is refreshed before Enter
+    const char* status;
+  };
+  const Case cases[] = {
+      {"cue name, retargeted", 10, "Wash", true, true, kEditDiscardedCueChangedText},
+      {"cue fade, retargeted", 5, "7", true, true, kEditDiscardedCueChangedText},
+      {"cue name, retargeted unrefreshed", 10, "Wash", true, false, kEditDiscardedCueChangedText},
+      {"cue name, event deleted unrefreshed", 10, "Wash", false, false, kEditDiscardedGoneText},
+      {"time, event deleted unrefreshed", 2, "5", false, false, kEditDiscardedGoneText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    container_.SyncFromProject(show_);
+    Repaint();
+    main_.ClearLogs();
+    ClickAffordance(c.column, "e1");
+    ASSERT_TRUE(container_.HasActiveEdit());
+    ASSERT_TRUE(Windows().Type(c.typed).ok);
+    std::vector<Event>& events = show_.timecodes[0].tracks[0].events;
+    if (c.retarget) {
+      events[0].cueId = "c2";
+    } else {
+      events.erase(events.begin());
+    }
+    if (c.refresh) container_.SyncFromProject(show_);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    const std::string changed = ProjectStateCodec::Serialize(show_);
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    EXPECT_FALSE(container_.HasActiveEdit());
+    EXPECT_FALSE(EditorShown());
+    EXPECT_EQ(ProjectStateCodec::Serialize(show_), changed);
+    EXPECT_TRUE(main_.CommittedLabels().empty());
+    EXPECT_EQ(main_.StatusMessages(), std::vector<std::string>{c.status});
+    EXPECT_EQ(main_.EditClosedCount(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace vlt3
