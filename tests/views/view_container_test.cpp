@@ -175,6 +175,15 @@ class ViewContainerTest : public ::testing::Test {
     ASSERT_TRUE(
         Windows().Click(ToScreen(Affordance(cell)), MouseButton::kLeft, false, modifiers).ok);
   }
+  // A fresh show with timecode tc1 active, painted, and an editor opened on the cell of `id`.
+  void OpenEditOnFreshShow(int column, const std::string& id) {
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    container_.SyncFromProject(show_);
+    Repaint();
+    main_.ClearLogs();
+    ClickAffordance(column, id);
+  }
   // The text the table shows in an entity's cell, painted or not.
   std::string DisplayText(int column, const std::string& id) {
     VirtualTable::CellHitResult hit;
@@ -417,12 +426,7 @@ TEST_F(ViewContainerTest, UntouchedEditorLeavesAChangeMadeUnderItAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    show_ = test::MakeViewsTestShow();
-    show_.selection.SelectTimecode("tc1");
-    container_.SyncFromProject(show_);
-    Repaint();
-    main_.ClearLogs();
-    ClickAffordance(c.column, "e1");
+    OpenEditOnFreshShow(c.column, "e1");
     ASSERT_TRUE(container_.HasActiveEdit());
     if (c.typed != nullptr) {
       ASSERT_TRUE(Windows().Type(c.typed).ok);
@@ -692,12 +696,7 @@ TEST_F(ViewContainerTest, CellLeavingTheScreenEndsTheEditAtTheNextPaint) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    show_ = test::MakeViewsTestShow();
-    show_.selection.SelectTimecode("tc1");
-    container_.SyncFromProject(show_);
-    Repaint();
-    main_.ClearLogs();
-    ClickAffordance(2, "e1");
+    OpenEditOnFreshShow(2, "e1");
     ASSERT_TRUE(Windows().Type(c.typed).ok);
     if (c.lock) {
       show_.timecodes[0].tracks[0].events[0].state = EntityState::kLocked;
@@ -1199,12 +1198,7 @@ TEST_F(ViewContainerTest, EnterAfterTheCellsTargetChangedAppliesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    show_ = test::MakeViewsTestShow();
-    show_.selection.SelectTimecode("tc1");
-    container_.SyncFromProject(show_);
-    Repaint();
-    main_.ClearLogs();
-    ClickAffordance(c.column, "e1");
+    OpenEditOnFreshShow(c.column, "e1");
     ASSERT_TRUE(container_.HasActiveEdit());
     ASSERT_TRUE(Windows().Type(c.typed).ok);
     std::vector<Event>& events = show_.timecodes[0].tracks[0].events;
