@@ -16,16 +16,9 @@ namespace {
 namespace pause = compat::pause;
 using compat::pause::kMaxAncestorSteps;
 
-constexpr std::size_t kSequenceIdSlot = 2;  // a track's "sequenceId"
-
 const FlatNode* Find(const FlatTree& flat, const std::string& identity) {
   const auto found = flat.find(identity);
   return found == flat.end() ? nullptr : &found->second;
-}
-
-bool IsTrackWithoutSequence(const SyncTreeNode& node) {
-  return node.kind == SyncNodeKind::kTrack && node.slots.size() > kSequenceIdSlot &&
-         node.slots[kSequenceIdSlot].atom.kind == SyncAtomKind::kEmpty;
 }
 
 SyncAtom FieldAtom(const SyncTreeNode* node, std::size_t slot) {

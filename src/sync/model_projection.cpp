@@ -154,14 +154,24 @@ void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& par
   }
 }
 
-void DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatTree& model,
+bool DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatTree& model,
                         const std::string& parent) {
-  std::erase_if(forest, [&](const SyncTreeNode& node) {
+  const auto misplaced = [&](const SyncTreeNode& node) {
     const auto held = model.find(node.identity);
     return held != model.end() &&
            (held->second.node->kind != node.kind || held->second.parent != parent);
-  });
-  for (SyncTreeNode& node : forest) DropMisplacedNodes(node.children, model, node.identity);
+  };
+  bool dropped = std::erase_if(forest, misplaced) != 0;
+  for (SyncTreeNode& node : forest) {
+    dropped |= DropMisplacedNodes(node.children, model, node.identity);
+  }
+  return dropped;
+}
+
+bool IsTrackWithoutSequence(const SyncTreeNode& node) {
+  constexpr std::size_t kSequenceIdSlot = 2;  // a track's "sequenceId"
+  return node.kind == SyncNodeKind::kTrack && node.slots.size() > kSequenceIdSlot &&
+         node.slots[kSequenceIdSlot].atom.kind == SyncAtomKind::kEmpty;
 }
 
 }  // namespace vlt3::reaper

@@ -29,7 +29,10 @@ void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& par
 // Removes, with all below them, the nodes of a peer's tree whose id the model holds as another
 // kind or under another parent (the user moved the object since the peer was told): such a
 // node names none of the peer's objects, and no BOOTSTRAP could carry it beside the model.
-void DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatTree& model,
+// True when any was removed.
+bool DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatTree& model,
                         const std::string& parent = {});
+// A track whose sequence id is empty: the peer drops its events itself.
+bool IsTrackWithoutSequence(const SyncTreeNode& node);
 
 }  // namespace vlt3::reaper

@@ -92,11 +92,6 @@ void RestateSlot(SyncSlot& slot, const SyncAtom& stands) {
   slot.second = stands;
 }
 
-bool IsUnboundTrack(const FlatNode& held) {
-  return held.node->kind == SyncNodeKind::kTrack && held.node->slots.size() > 2 &&
-         held.node->slots[2].atom.kind == SyncAtomKind::kEmpty;
-}
-
 // `saidGone`: an ancestor's presence tells the peer that it is gone, and all below it.
 void RestateNodes(std::vector<SyncTreeNode>& nodes, const FlatTree& model, bool saidGone,
                   bool& leftOut) {
@@ -130,7 +125,9 @@ void RestateNodes(std::vector<SyncTreeNode>& nodes, const FlatTree& model, bool 
       }
     }
     // The peer drops the events of a track without a sequence itself.
-    if (!IsUnboundTrack(held->second)) RestateNodes(node.children, model, false, leftOut);
+    if (!IsTrackWithoutSequence(*held->second.node)) {
+      RestateNodes(node.children, model, false, leftOut);
+    }
   }
 }
 
@@ -138,15 +135,7 @@ void RestateNodes(std::vector<SyncTreeNode>& nodes, const FlatTree& model, bool 
 
 bool RestateAnswer(std::vector<SyncTreeNode>& forest, const FlatTree& model) {
   // An object the model now holds elsewhere: the answer cannot move it for the peer.
-  bool leftOut = false;
-  FlatTree stated;
-  FlattenTree(forest, std::string(), stated);
-  for (const auto& [identity, entry] : stated) {
-    const auto held = model.find(identity);
-    leftOut |= held != model.end() &&
-               (held->second.node->kind != entry.node->kind || held->second.parent != entry.parent);
-  }
-  DropMisplacedNodes(forest, model);
+  bool leftOut = DropMisplacedNodes(forest, model);
   RestateNodes(forest, model, false, leftOut);
   // Stored again so that rows left stating nothing, and paths leading nowhere, go too.
   forest = MailboxTree(StoreMailboxTree(std::move(forest)));
