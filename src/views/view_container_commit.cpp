@@ -52,14 +52,18 @@ void ViewContainer::CommitActiveEdit() {
   if (!HasActiveEdit()) return;
   // Closing the session below must not disturb what the commit reads.
   const CellEditSession session = session_;
+  // Ends the edit with nothing applied, the status bar saying why.
+  const auto closeSaying = [this](const char* status) {
+    ShowStatus(status);
+    CloseSessionQuietly();
+    NotifyClosedAndInvalidate();
+  };
   std::string text = IsShowingEditor() ? editorHost_.CurrentText() : std::string();
   // An untouched editor applies nothing: its text is what the cell held when it opened, and
   // committing it would write that back over a change made since (a peer's edit, an undo) or
   // copy it onto every selected row.
   if (text == session.startText && session.fadeTargetsEvent == session.startFadeTargetsEvent) {
-    ShowStatus("");
-    CloseSessionQuietly();
-    NotifyClosedAndInvalidate();
+    closeSaying("");
     return;
   }
   if (session.timecodeEdit || session.durationEdit) text = WithCommaDecimals(std::move(text));
@@ -83,18 +87,14 @@ void ViewContainer::CommitActiveEdit() {
   // The item was deleted, or the cell now writes to another cue (a peer, an undo): the typed
   // text was meant for what the editor opened on and must not land elsewhere.
   if (const char* change = SessionTargetChange()) {
-    ShowStatus(change);
-    CloseSessionQuietly();
-    NotifyClosedAndInvalidate();
+    closeSaying(change);
     return;
   }
 
   const ScopedProductEditGate gate(gateBegin_, gateEnd_);
   if (gate.Context() == nullptr) {
-    ShowStatus(!gateBegin_ || gate.Error().empty() ? kProductEditUnavailableText
-                                                   : gate.Error().c_str());
-    CloseSessionQuietly();
-    NotifyClosedAndInvalidate();
+    closeSaying(!gateBegin_ || gate.Error().empty() ? kProductEditUnavailableText
+                                                    : gate.Error().c_str());
     return;
   }
 
