@@ -1,6 +1,8 @@
 #include "model/track_batch_edits.h"
 
+#include <cstddef>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "model/editability.h"
@@ -16,6 +18,8 @@ template <typename Edit>
 TrackBatchMutationResult EditTracks(ShowProject& project, const std::vector<std::string>& trackIds,
                                     bool checkEditability, std::string_view verb, Edit edit) {
   TrackBatchMutationResult batch;
+  std::size_t refusedCount = 0;
+  std::string firstRefusal;
   const std::vector<std::string> existing = UniqueExistingTrackIds(project, trackIds);
   const std::set<std::string> existingSet(existing.begin(), existing.end());
   for (const std::string& id : trackIds) {
@@ -31,7 +35,34 @@ TrackBatchMutationResult EditTracks(ShowProject& project, const std::vector<std:
         continue;
       }
     }
-    MergeMutationResult(batch, id, edit(id));
+    const ModelMutationResult result = edit(id);
+    if (!result.error.empty() && ++refusedCount == 1) {
+      firstRefusal = result.error;
+    }
+    MergeMutationResult(batch, id, result);
+  }
+  // A track the edit itself refused (a colour taken in its timecode, an unsupported token) was
+  // neither locked nor disabled: the summary counts it apart and says why.
+  if (refusedCount > 0 && !batch.editedIds.empty()) {
+    const std::size_t unavailableCount = batch.skippedIds.size() - refusedCount;
+    std::string text(verb);
+    text += ' ';
+    text += std::to_string(batch.editedIds.size());
+    text += " track(s); ";
+    if (unavailableCount > 0) {
+      text += "skipped ";
+      text += std::to_string(unavailableCount);
+      text += " locked/disabled track(s); ";
+    }
+    text += "refused ";
+    text += std::to_string(refusedCount);
+    text += " track(s): ";
+    text += firstRefusal;
+    constexpr std::size_t kStatusBarLimit = 159;
+    if (text.size() > kStatusBarLimit) {
+      text.resize(kStatusBarLimit);
+    }
+    batch.status = std::move(text);
   }
   FinishBatchStatus(batch, verb);
   return batch;

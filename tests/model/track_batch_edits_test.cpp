@@ -107,6 +107,45 @@ TEST(TrackBatchEditsTest, RefusalsOfTheSingleEditSkipTheTrack) {
             "Updated REAPER track for 1 track(s); skipped 1 locked/disabled track(s)");
 }
 
+// Tracks of one timecode keep distinct colours, so one colour for several of them lands on the
+// first only; the others are refusals, not locked or disabled tracks.
+TEST(TrackBatchEditsTest, OneColourForSeveralTracksOfATimecodeCountsTheRefusals) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> ids;
+    std::vector<std::string> edited;
+    std::vector<std::string> skipped;
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      {"refusals only",
+       {"track-1", "track-5", "track-6"},
+       {"track-1"},
+       {"track-5", "track-6"},
+       "Updated color for 1 track(s); refused 2 track(s): "
+       "Color is already used by another track of this timecode"},
+      {"a locked track and a refusal",
+       {"track-1", "track-3", "track-5"},
+       {"track-1"},
+       {"track-3", "track-5"},
+       "Updated color for 1 track(s); skipped 1 locked/disabled track(s); refused 1 track(s): "
+       "Color is already used by another track of this timecode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowProject project = BuildProject();
+    AddTrack(project.timecodes[0], "track-5", "seq-a");
+    AddTrack(project.timecodes[0], "track-6", "seq-a");
+    const TrackBatchMutationResult result = SetSelectedTrackColors(project, c.ids, 0xFF0000);
+    EXPECT_TRUE(result.changed);
+    EXPECT_EQ(result.editedIds, c.edited);
+    EXPECT_EQ(result.skippedIds, c.skipped);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(project.timecodes[0].tracks[0].color, 0xFF0000);
+    EXPECT_EQ(project.timecodes[0].tracks[4].color, 0);
+  }
+}
+
 TEST(TrackBatchEditsTest, SummaryIsCutToTheStatusBarWidth) {
   ShowProject project = BuildProject();
   TrackBatchMutationResult batch;
