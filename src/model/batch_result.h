@@ -36,6 +36,15 @@ void MergeBatchItemResult(Batch& batch, std::vector<std::string>& changedIds, co
   }
 }
 
+// The characters of a status text the status bar shows.
+inline constexpr std::size_t kStatusBarLimit = 159;
+
+inline void CutToStatusBar(std::string& text) {
+  if (text.size() > kStatusBarLimit) {
+    text.resize(kStatusBarLimit);
+  }
+}
+
 // A status already set is kept; without skipped items it stays empty (the caller words the
 // success); all items skipped give the first refusal, or the fallback; a mix gives the verb, the
 // changed count, the middle text, the skipped count and the tail, cut to the 159 characters the
@@ -51,7 +60,6 @@ void FinishStatusBarBatchStatus(Batch& batch, std::size_t changedCount,
     batch.status = batch.firstError.empty() ? std::string(allSkippedText) : batch.firstError;
     return;
   }
-  constexpr std::size_t kStatusBarLimit = 159;
   // Appended piece by piece: `" " + std::to_string(...)` trips GCC 12's -Wrestrict at -O3.
   std::string text(verb);
   text += ' ';
@@ -59,9 +67,7 @@ void FinishStatusBarBatchStatus(Batch& batch, std::size_t changedCount,
   text += middle;
   text += std::to_string(batch.skippedIds.size());
   text += tail;
-  if (text.size() > kStatusBarLimit) {
-    text.resize(kStatusBarLimit);
-  }
+  CutToStatusBar(text);
   batch.status = std::move(text);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/batch_result.h"
 #include "model/editability.h"
 #include "model/model_lookups.h"
 #include "model/property_edits.h"
@@ -58,10 +59,7 @@ TrackBatchMutationResult EditTracks(ShowProject& project, const std::vector<std:
     text += std::to_string(refusedCount);
     text += " track(s): ";
     text += firstRefusal;
-    constexpr std::size_t kStatusBarLimit = 159;
-    if (text.size() > kStatusBarLimit) {
-      text.resize(kStatusBarLimit);
-    }
+    CutToStatusBar(text);
     batch.status = std::move(text);
   }
   FinishBatchStatus(batch, verb);
