@@ -172,6 +172,8 @@ class ViewContainer {
   // Ends the session without calling anyone; the commit and the abort share it.
   void CloseSessionQuietly();
   void NotifyClosedAndInvalidate();
+  // A refused commit: the session and the typed text stay for the user to correct.
+  void KeepEditorForCorrection();
   void ShowStatus(const char* text) const;
   // Aborts a session whose cell went away, saying so when typed text is dropped.
   void DiscardActiveEdit(bool cellStillListed);

@@ -48,6 +48,11 @@ std::string WithCommaDecimals(std::string text) {
 
 }  // namespace
 
+void ViewContainer::KeepEditorForCorrection() {
+  if (IsShowingEditor()) SetFocus(editorHost_.SingleLineEditor());
+  if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+}
+
 void ViewContainer::CommitActiveEdit() {
   if (!HasActiveEdit()) return;
   // Closing the session below must not disturb what the commit reads.
@@ -71,7 +76,7 @@ void ViewContainer::CommitActiveEdit() {
     std::string canonical;
     if (!ui::TimecodeInputFormatter::TryNormalizeCommitText(text, session.frameRate, canonical)) {
       ShowStatus(kNotATimecodeText);
-      AbortActiveEdit();
+      KeepEditorForCorrection();
       return;
     }
     text = std::move(canonical);
@@ -117,9 +122,7 @@ void ViewContainer::CommitActiveEdit() {
 
   ShowStatus(outcome.result.message.c_str());
   if (!outcome.result.changed && !outcome.result.message.empty() && !outcome.skipped) {
-    // Refused: the typed text stays for the user to correct.
-    if (IsShowingEditor()) SetFocus(editorHost_.SingleLineEditor());
-    if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+    KeepEditorForCorrection();
     return;
   }
 

@@ -275,15 +275,20 @@ TEST_F(ViewContainerTest, KeypadTypingInATimeCellAndEnterCommitTheEvent) {
   EXPECT_TRUE(test::CheckModelInvariants(show_));
 }
 
-TEST_F(ViewContainerTest, UnreadableTimecodeAbortsAndKeepsTheValue) {
+TEST_F(ViewContainerTest, UnreadableTimecodeKeepsTheValueAndTheTypedText) {
   ClickAffordance(2, "e1");
   ASSERT_TRUE(Windows().Type("x").ok);
   ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
-  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_TRUE(container_.HasActiveEdit());
+  EXPECT_EQ(EditorText(), "x");
+  EXPECT_EQ(Windows().GetFocus(), Editor());
   EXPECT_EQ(main_.StatusMessages(), std::vector<std::string>{kNotATimecodeText});
   EXPECT_EQ(main_.GateBeginCount(), 0);
-  EXPECT_EQ(main_.EditClosedCount(), 1);
+  EXPECT_EQ(main_.EditClosedCount(), 0);
   EXPECT_DOUBLE_EQ(EventById("e1").positionSeconds, 1.0);
+  ASSERT_TRUE(Windows().Key(VK_ESCAPE).ok);
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_EQ(main_.EditClosedCount(), 1);
 }
 
 TEST_F(ViewContainerTest, DuplicateCueNumberKeepsTheEditorOpenAndEscapeAbortsSilently) {
