@@ -23,6 +23,7 @@ namespace vlt3 {
 
 inline constexpr char kProductEditUnavailableText[] = "Product edit is unavailable";
 inline constexpr char kNotATimecodeText[] = "Not a timecode; the cell kept its value.";
+inline constexpr char kNotADurationText[] = "Not a duration; the cell kept its value.";
 // Shown when a typed but uncommitted text is dropped because its cell went away.
 inline constexpr char kEditDiscardedHiddenText[] = "Edit discarded: the cell is no longer shown";
 inline constexpr char kEditDiscardedLockedText[] =

@@ -81,7 +81,14 @@ void ViewContainer::CommitActiveEdit() {
     }
     text = std::move(canonical);
   } else if (session.durationEdit) {
-    text = ui::DurationInputFormatter::NormalizeCommitText(text);
+    std::string canonical;
+    if (!ui::DurationInputFormatter::TryNormalizeCommitText(text, canonical)) {
+      // Guessed at, it would store 0 s or a stray number and report success.
+      ShowStatus(kNotADurationText);
+      KeepEditorForCorrection();
+      return;
+    }
+    text = std::move(canonical);
   }
   if (project_ == nullptr) {
     CloseSessionQuietly();
