@@ -406,6 +406,7 @@ bool TimecodeInputFormatter::TryNormalizeCommitText(std::string_view raw, double
   if (HasUnitLetter(text) || HasWhiteSpace(text)) {
     const UnitScan scan = ScanUnits(text, true, WholeFrameRate(fps));
     if (scan.units > 0) {
+      if (!UnitsReadWhole(text, true)) return false;
       value = scan.total;
       found = true;
     }

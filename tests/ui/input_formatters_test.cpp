@@ -144,6 +144,28 @@ TEST(InputFormattersTest, DurationCommitRefusesWhatItCannotReadWhole) {
   }
 }
 
+// Timecode units have no milliseconds: "5 ms" was five minutes and a stray "s". A unit letter
+// without a number, or anything else the units do not read whole, is no timecode.
+TEST(InputFormattersTest, TimecodeUnitsMustReadWhole) {
+  for (const char* text : {"5 ms", "5ms", "1:30s", "1:30 s", "h", "::", "s5", "1h x", "1m s"}) {
+    std::string out = "untouched";
+    EXPECT_FALSE(TimecodeInputFormatter::TryNormalizeCommitText(text, 25, out)) << text;
+    EXPECT_EQ(out, "untouched") << text;
+  }
+  const struct {
+    const char* text;
+    const char* normalized;
+  } read[] = {
+      {"1m30", "00:01:30.00"}, {"1h 2m 3s 4f", "01:02:03.04"}, {" 90 s ", "00:01:30.00"},
+      {"1.5s", "00:00:01.13"}, {"2M5S", "00:02:05.00"},
+  };
+  for (const auto& c : read) {
+    std::string out;
+    EXPECT_TRUE(TimecodeInputFormatter::TryNormalizeCommitText(c.text, 25, out)) << c.text;
+    EXPECT_EQ(out, c.normalized) << c.text;
+  }
+}
+
 TEST(InputFormattersTest, InOutPairs) {
   struct Case {
     const char* text;

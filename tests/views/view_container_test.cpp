@@ -307,8 +307,11 @@ TEST_F(ViewContainerTest, TypedValuesAreStoredOrRefusedWithTheirText) {
   const auto cueFade = [](const ShowProject& s) { return FindCue(s, "c1")->fade; };
   const auto cueFadeOut = [](const ShowProject& s) { return FindCue(s, "c1")->fadeOut; };
   const auto cueDelay = [](const ShowProject& s) { return FindCue(s, "c2")->delay; };
+  const auto eventTime = [](const ShowProject& s) { return FindEvent(s, "e1")->positionSeconds; };
+  const auto start = [](const ShowProject& s) { return FindTimecode(s, "tc1")->offsetSeconds; };
   const TableView kEvents = TableView::kEvents;
   const TableView kCues = TableView::kCues;
+  const TableView kTimecodes = TableView::kTimecodes;
   const Case cases[] = {
       // Durations: fade, delay and the event's own fade.
       {kEvents, "e5", 5, "fast", eventFade, 0.25, kNotADurationText},
@@ -325,6 +328,15 @@ TEST_F(ViewContainerTest, TypedValuesAreStoredOrRefusedWithTheirText) {
       {kCues, "c2", 3, "m5", cueDelay, 0.5, kNotADurationText},
       {kCues, "c2", 3, "250ms", cueDelay, 0.25, nullptr},
       {kCues, "c2", 3, "1:2:3", cueDelay, 3723, nullptr},
+      // Timecodes: no milliseconds, no unit without its number.
+      {kEvents, "e1", 2, "5 ms", eventTime, 1, kNotATimecodeText},
+      {kEvents, "e1", 2, "h", eventTime, 1, kNotATimecodeText},
+      {kEvents, "e1", 2, "::", eventTime, 1, kNotATimecodeText},
+      {kEvents, "e1", 2, "1:30 s", eventTime, 1, kNotATimecodeText},
+      {kEvents, "e1", 2, "1m 30", eventTime, 90, nullptr},
+      {kEvents, "e1", 2, "12f", eventTime, 0.48, nullptr},
+      {kTimecodes, "tc1", 0, "5ms", start, 10, kNotATimecodeText},
+      {kTimecodes, "tc1", 0, "5s", start, 5, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.column) + " [" + c.text + "]");
