@@ -81,6 +81,37 @@ UnitScan ScanUnits(std::string_view text, bool timecodeUnits, int frameRate) {
   return scan;
 }
 
+// Whether the unit grammar reads every character: each number takes at most one unit right
+// after it (white space between allowed) and only the last may go without one. Durations know
+// "ms" and "(s)"; timecodes have no milliseconds, so there "5ms" is no time at all rather than
+// five minutes and a stray letter. "f" counts either way: both readers take it.
+bool UnitsReadWhole(std::string_view text, bool timecodeUnits) {
+  bool read = false;
+  std::size_t i = 0;
+  while (true) {
+    while (i < text.size() && IsCWhiteSpace(text[i])) ++i;
+    if (i >= text.size()) return read;
+    double number = 0.0;
+    const std::size_t used = ReadDecimalPrefix(text.substr(i), number);
+    if (used == 0) return false;
+    read = true;
+    i += used;
+    while (i < text.size() && IsCWhiteSpace(text[i])) ++i;
+    if (i >= text.size()) return true;
+    const char unit = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (unit == 'H' || unit == 'h' || unit == 'S' || unit == 's' || unit == 'F' || unit == 'f') {
+      ++i;
+    } else if (unit == 'M' || unit == 'm') {
+      i += !timecodeUnits && (next == 's' || next == 'S') ? 2 : 1;
+    } else if (!timecodeUnits && text.substr(i, 3) == "(s)") {
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+}
+
 std::vector<std::string_view> SplitKeepingEmpty(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;
   std::size_t at = 0;
@@ -93,6 +124,22 @@ std::vector<std::string_view> SplitKeepingEmpty(std::string_view text, char sepa
     pieces.push_back(text.substr(at, found - at));
     at = found + 1;
   }
+}
+
+bool IsWholeNumber(std::string_view text) {
+  double number = 0.0;
+  return !text.empty() && ReadDecimalPrefix(text, number) == text.size();
+}
+
+// Whether the duration reader takes the whole of one side of an in/out text: "M:S", "H:M:S" or
+// "H:M:S:F" of plain numbers, or numbers with units.
+bool DurationReadsWhole(std::string_view raw) {
+  const std::string_view text = TrimCWhiteSpace(raw);
+  if (text.find(':') == std::string_view::npos) return UnitsReadWhole(text, false);
+  const std::vector<std::string_view> pieces = SplitKeepingEmpty(text, ':');
+  if (pieces.size() > 4) return false;
+  return std::all_of(pieces.begin(), pieces.end(),
+                     [](std::string_view piece) { return IsWholeNumber(TrimCWhiteSpace(piece)); });
 }
 
 std::string KeepDigits(std::string_view text) {
@@ -308,6 +355,21 @@ std::string DurationInputFormatter::NormalizeCommitText(std::string_view raw) {
   return out;
 }
 
+bool DurationInputFormatter::TryNormalizeCommitText(std::string_view raw, std::string& out) {
+  const std::string_view text = TrimCWhiteSpace(raw);
+  const std::size_t slash = text.find('/');
+  if (!text.empty()) {
+    const std::string_view in = TrimCWhiteSpace(text.substr(0, slash));
+    const std::string_view after =
+        slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
+    if (in.empty() && TrimCWhiteSpace(after).empty()) return false;
+    if (!in.empty() && !DurationReadsWhole(in)) return false;
+    if (!TrimCWhiteSpace(after).empty() && !DurationReadsWhole(after)) return false;
+  }
+  out = NormalizeCommitText(text);
+  return true;
+}
+
 std::string TimecodeInputFormatter::FormatCanonical(double seconds, double fps) {
   if (!HasFrameRate(fps)) return FormatTimecodeEditText(seconds, fps);
   const int n = WholeFrameRate(fps);
@@ -344,6 +406,7 @@ bool TimecodeInputFormatter::TryNormalizeCommitText(std::string_view raw, double
   if (HasUnitLetter(text) || HasWhiteSpace(text)) {
     const UnitScan scan = ScanUnits(text, true, WholeFrameRate(fps));
     if (scan.units > 0) {
+      if (!UnitsReadWhole(text, true)) return false;
       value = scan.total;
       found = true;
     }

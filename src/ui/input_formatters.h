@@ -59,6 +59,10 @@ class DurationInputFormatter {
   static std::string FormatCanonical(double seconds);
   static DurationInOutValue ParseInOutText(std::string_view text);
   static std::string NormalizeCommitText(std::string_view text);
+  // False, leaving `out` untouched, when the text (either side of an in/out pair) holds
+  // anything the duration reader would skip or guess at: "fast", "h", "::", "1x", "1:30s".
+  // Blank text is read, as an empty text.
+  static bool TryNormalizeCommitText(std::string_view text, std::string& out);
 };
 
 class TimecodeInputFormatter {

@@ -23,6 +23,7 @@ namespace vlt3 {
 
 inline constexpr char kProductEditUnavailableText[] = "Product edit is unavailable";
 inline constexpr char kNotATimecodeText[] = "Not a timecode; the cell kept its value.";
+inline constexpr char kNotADurationText[] = "Not a duration; the cell kept its value.";
 // Shown when a typed but uncommitted text is dropped because its cell went away.
 inline constexpr char kEditDiscardedHiddenText[] = "Edit discarded: the cell is no longer shown";
 inline constexpr char kEditDiscardedLockedText[] =
@@ -172,6 +173,8 @@ class ViewContainer {
   // Ends the session without calling anyone; the commit and the abort share it.
   void CloseSessionQuietly();
   void NotifyClosedAndInvalidate();
+  // A refused commit: the session and the typed text stay for the user to correct.
+  void KeepEditorForCorrection();
   void ShowStatus(const char* text) const;
   // Aborts a session whose cell went away, saying so when typed text is dropped.
   void DiscardActiveEdit(bool cellStillListed);

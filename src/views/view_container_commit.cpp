@@ -48,6 +48,11 @@ std::string WithCommaDecimals(std::string text) {
 
 }  // namespace
 
+void ViewContainer::KeepEditorForCorrection() {
+  if (IsShowingEditor()) SetFocus(editorHost_.SingleLineEditor());
+  if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+}
+
 void ViewContainer::CommitActiveEdit() {
   if (!HasActiveEdit()) return;
   // Closing the session below must not disturb what the commit reads.
@@ -71,12 +76,19 @@ void ViewContainer::CommitActiveEdit() {
     std::string canonical;
     if (!ui::TimecodeInputFormatter::TryNormalizeCommitText(text, session.frameRate, canonical)) {
       ShowStatus(kNotATimecodeText);
-      AbortActiveEdit();
+      KeepEditorForCorrection();
       return;
     }
     text = std::move(canonical);
   } else if (session.durationEdit) {
-    text = ui::DurationInputFormatter::NormalizeCommitText(text);
+    std::string canonical;
+    if (!ui::DurationInputFormatter::TryNormalizeCommitText(text, canonical)) {
+      // Guessed at, it would store 0 s or a stray number and report success.
+      ShowStatus(kNotADurationText);
+      KeepEditorForCorrection();
+      return;
+    }
+    text = std::move(canonical);
   }
   if (project_ == nullptr) {
     CloseSessionQuietly();
@@ -117,9 +129,7 @@ void ViewContainer::CommitActiveEdit() {
 
   ShowStatus(outcome.result.message.c_str());
   if (!outcome.result.changed && !outcome.result.message.empty() && !outcome.skipped) {
-    // Refused: the typed text stays for the user to correct.
-    if (IsShowingEditor()) SetFocus(editorHost_.SingleLineEditor());
-    if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+    KeepEditorForCorrection();
     return;
   }
 

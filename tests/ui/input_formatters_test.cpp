@@ -106,6 +106,66 @@ TEST(InputFormattersTest, SameTextsUnderACommaLocale) {
   ExpectFormatterCases();
 }
 
+// A typed duration is stored only when the reader takes all of it: guessed at, "fast" would be
+// 0 s and "1x" 1 s. What it reads whole keeps the text it always had.
+TEST(InputFormattersTest, DurationCommitRefusesWhatItCannotReadWhole) {
+  const char* const refused[] = {
+      "fast", "h", "::",    "1x",   "m5",   "1:30s", "1:",   "::5",  "1 2",  "1.5.2",
+      "-",    "/", "1/2/3", "2/1x", "0x10", "inf",   "1m s", "1, 5", "5 (s", "1:2:3:4:5",
+  };
+  for (const char* text : refused) {
+    std::string out = "untouched";
+    EXPECT_FALSE(DurationInputFormatter::TryNormalizeCommitText(text, out)) << text;
+    EXPECT_EQ(out, "untouched") << text;
+  }
+  const CommitCase read[] = {
+      {"  ", ""},
+      {"1m30", "1m 30s"},
+      {"2/3", "2s/3s"},
+      {"/3", "0s/3s"},
+      {"2/", "2s/"},
+      {"1.5 / 2", "1.5s/2s"},
+      {"250ms", "250ms"},
+      {"5 ms", "5ms"},
+      {"1:30.5", "1m 30.5s"},
+      {"1 : 30", "1m 30s"},
+      {"1:2:3:4", "1h 2m 7s"},
+      {"5f", "5s"},
+      {"5 (s)", "5s"},
+      {"-2", "-2s"},
+      {"1e3s", "16m 40s"},
+      {"1h 2m 3s", "1h 2m 3s"},
+  };
+  for (const CommitCase& c : read) {
+    std::string out;
+    EXPECT_TRUE(DurationInputFormatter::TryNormalizeCommitText(c.text, out)) << c.text;
+    EXPECT_EQ(out, c.normalized) << c.text;
+    EXPECT_EQ(DurationInputFormatter::NormalizeCommitText(c.text), c.normalized) << c.text;
+  }
+}
+
+// Timecode units have no milliseconds: "5 ms" was five minutes and a stray "s". A unit letter
+// without a number, or anything else the units do not read whole, is no timecode.
+TEST(InputFormattersTest, TimecodeUnitsMustReadWhole) {
+  for (const char* text : {"5 ms", "5ms", "1:30s", "1:30 s", "h", "::", "s5", "1h x", "1m s"}) {
+    std::string out = "untouched";
+    EXPECT_FALSE(TimecodeInputFormatter::TryNormalizeCommitText(text, 25, out)) << text;
+    EXPECT_EQ(out, "untouched") << text;
+  }
+  const struct {
+    const char* text;
+    const char* normalized;
+  } read[] = {
+      {"1m30", "00:01:30.00"}, {"1h 2m 3s 4f", "01:02:03.04"}, {" 90 s ", "00:01:30.00"},
+      {"1.5s", "00:00:01.13"}, {"2M5S", "00:02:05.00"},
+  };
+  for (const auto& c : read) {
+    std::string out;
+    EXPECT_TRUE(TimecodeInputFormatter::TryNormalizeCommitText(c.text, 25, out)) << c.text;
+    EXPECT_EQ(out, c.normalized) << c.text;
+  }
+}
+
 TEST(InputFormattersTest, InOutPairs) {
   struct Case {
     const char* text;

@@ -275,15 +275,91 @@ TEST_F(ViewContainerTest, KeypadTypingInATimeCellAndEnterCommitTheEvent) {
   EXPECT_TRUE(test::CheckModelInvariants(show_));
 }
 
-TEST_F(ViewContainerTest, UnreadableTimecodeAbortsAndKeepsTheValue) {
+TEST_F(ViewContainerTest, UnreadableTimecodeKeepsTheValueAndTheTypedText) {
   ClickAffordance(2, "e1");
   ASSERT_TRUE(Windows().Type("x").ok);
   ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
-  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_TRUE(container_.HasActiveEdit());
+  EXPECT_EQ(EditorText(), "x");
+  EXPECT_EQ(Windows().GetFocus(), Editor());
   EXPECT_EQ(main_.StatusMessages(), std::vector<std::string>{kNotATimecodeText});
   EXPECT_EQ(main_.GateBeginCount(), 0);
-  EXPECT_EQ(main_.EditClosedCount(), 1);
+  EXPECT_EQ(main_.EditClosedCount(), 0);
   EXPECT_DOUBLE_EQ(EventById("e1").positionSeconds, 1.0);
+  ASSERT_TRUE(Windows().Key(VK_ESCAPE).ok);
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_EQ(main_.EditClosedCount(), 1);
+}
+
+// Typed values through the whole commit: what the readers take whole is stored; anything they
+// would skip or guess at is refused with its text, the model untouched and the typed text kept.
+TEST_F(ViewContainerTest, TypedValuesAreStoredOrRefusedWithTheirText) {
+  struct Case {
+    TableView view;
+    const char* id;
+    int column;
+    const char* text;
+    std::function<double(const ShowProject&)> read;
+    double expected;      // what `read` gives after the commit
+    const char* refusal;  // null when the value is stored
+  };
+  const auto eventFade = [](const ShowProject& s) { return FindEvent(s, "e5")->fadeOverwrite; };
+  const auto cueFade = [](const ShowProject& s) { return FindCue(s, "c1")->fade; };
+  const auto cueFadeOut = [](const ShowProject& s) { return FindCue(s, "c1")->fadeOut; };
+  const auto cueDelay = [](const ShowProject& s) { return FindCue(s, "c2")->delay; };
+  const auto eventTime = [](const ShowProject& s) { return FindEvent(s, "e1")->positionSeconds; };
+  const auto start = [](const ShowProject& s) { return FindTimecode(s, "tc1")->offsetSeconds; };
+  const TableView kEvents = TableView::kEvents;
+  const TableView kCues = TableView::kCues;
+  const TableView kTimecodes = TableView::kTimecodes;
+  const Case cases[] = {
+      // Durations: fade, delay and the event's own fade.
+      {kEvents, "e5", 5, "fast", eventFade, 0.25, kNotADurationText},
+      {kEvents, "e5", 5, "h", eventFade, 0.25, kNotADurationText},
+      {kEvents, "e5", 5, "::", eventFade, 0.25, kNotADurationText},
+      {kEvents, "e5", 5, "1x", eventFade, 0.25, kNotADurationText},
+      {kEvents, "e5", 5, "1:30s", eventFade, 0.25, kNotADurationText},
+      {kEvents, "e5", 5, "1m30", eventFade, 90, nullptr},
+      {kEvents, "e5", 5, "5 (s)", eventFade, 5, nullptr},
+      {kEvents, "e5", 5, "  ", eventFade, -1, nullptr},
+      {kCues, "c1", 2, "0.5/1x", cueFadeOut, -1, kNotADurationText},
+      {kCues, "c1", 2, "/", cueFade, 2, kNotADurationText},
+      {kCues, "c1", 2, "0.5/1.25", cueFadeOut, 1.25, nullptr},
+      {kCues, "c2", 3, "m5", cueDelay, 0.5, kNotADurationText},
+      {kCues, "c2", 3, "250ms", cueDelay, 0.25, nullptr},
+      {kCues, "c2", 3, "1:2:3", cueDelay, 3723, nullptr},
+      // Timecodes: no milliseconds, no unit without its number.
+      {kEvents, "e1", 2, "5 ms", eventTime, 1, kNotATimecodeText},
+      {kEvents, "e1", 2, "h", eventTime, 1, kNotATimecodeText},
+      {kEvents, "e1", 2, "::", eventTime, 1, kNotATimecodeText},
+      {kEvents, "e1", 2, "1:30 s", eventTime, 1, kNotATimecodeText},
+      {kEvents, "e1", 2, "1m 30", eventTime, 90, nullptr},
+      {kEvents, "e1", 2, "12f", eventTime, 0.48, nullptr},
+      {kTimecodes, "tc1", 0, "5ms", start, 10, kNotATimecodeText},
+      {kTimecodes, "tc1", 0, "5s", start, 5, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.column) + " [" + c.text + "]");
+    show_ = test::MakeViewsTestShow();
+    container_.SetViews({c.view}, c.view);
+    container_.SyncFromProject(show_);
+    ASSERT_TRUE(container_.BeginEditSession(c.view, 0, c.column, c.id, RECT{10, 40, 200, 66}, false,
+                                            POINT{}, nullptr));
+    main_.ClearLogs();
+    SetWindowText(Editor(), c.text);
+    container_.CommitActiveEdit();
+    EXPECT_NEAR(c.read(show_), c.expected, 1e-9);
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(main_.StatusMessages(), std::vector<std::string>{c.refusal});
+      EXPECT_TRUE(container_.HasActiveEdit());
+      EXPECT_EQ(EditorText(), c.text);
+      EXPECT_TRUE(main_.CommittedLabels().empty());
+      container_.AbortActiveEdit();
+    } else {
+      EXPECT_FALSE(container_.HasActiveEdit());
+      EXPECT_EQ(main_.CommittedLabels().size(), 1u);
+    }
+  }
 }
 
 TEST_F(ViewContainerTest, DuplicateCueNumberKeepsTheEditorOpenAndEscapeAbortsSilently) {
