@@ -178,6 +178,7 @@ class RandomTables {
         timecode.tracks[0].events.pop_back();
         if (timecode.tracks[1].sequenceId != timecode.tracks[0].sequenceId) {
           timecode.tracks[1].events.back().cueId.clear();
+          timecode.tracks[1].events.back().cue_target_hint.reset();
         }
       }
     }
@@ -475,6 +476,10 @@ inline std::optional<ShowProject> RandomUserEdit(RandomTables& random, ShowProje
           sequence != nullptr && std::any_of(sequence->cues.begin(), sequence->cues.end(),
                                              [&](const Cue& cue) { return cue.id == event.cueId; });
       if (!held) event.cueId.clear();
+      // A cue the event waits for is one of the sequence its track shows.
+      if (event.cue_target_hint && event.cue_target_hint->sequenceId != track.sequenceId) {
+        event.cue_target_hint.reset();
+      }
     }
   } else if (pick < 4) {
     random.EditFields(after);

@@ -352,6 +352,9 @@ class PeerAndUser {
   // Every open project holds the show of its undo position and its identity.
   void Check() {
     ASSERT_EQ(open_.size(), host_.Projects().size()) << log_;
+    for (std::size_t i = 0; i < open_.size(); ++i) {
+      ASSERT_EQ(open_[i].project, host_.Projects()[i].get()) << "tab " << i << "\n" << log_;
+    }
     for (const ExpectedProject& e : open_) {
       const ShowProject model = Stored(e.project);
       ASSERT_EQ(Content(model), e.history[e.position])
