@@ -24,6 +24,7 @@
 #include "model/structure_deletion.h"
 #include "model/track_sequence_binding.h"
 #include "model/validation_policies.h"
+#include "persistence/project_state_codec.h"
 #include "sync/apply_response.h"
 #include "sync/model_projection.h"
 #include "sync/sync_mailbox.h"
@@ -590,6 +591,14 @@ SyncBufferApplyResult ApplySyncBuffer(const ShowProject& product, const SyncAppl
   bool cellsLeftOut = false;
   result.answerTree = FormApplyResponse(stored, change, before, after, &cellsLeftOut);
 
+  // Part of the show no projection carries (the cues of a sequence no track shows) may have
+  // changed too; the mailboxes are still the given ones here.
+  result.showChanged = result.projectionChanged = before != after;
+  if (!result.showChanged) {
+    result.showChanged =
+        ProjectStateCodec::Serialize(candidate) != ProjectStateCodec::Serialize(product);
+  }
+
   Release4PeerMailbox next;
   next.appliedCounter = request.counter;
   next.generationKey = request.generationKey;
@@ -599,7 +608,6 @@ SyncBufferApplyResult ApplySyncBuffer(const ShowProject& product, const SyncAppl
   candidate.release4_mailboxes[request.peerId] = std::move(next);
 
   result.status = SyncApplyStatus::kApplied;
-  result.projectionChanged = before != after;
   // What the answer could not say, the peer reads from the full section of a BOOTSTRAP.
   result.bootstrapRequired = cellsLeftOut || BootstrapRequired(product, before, after);
   result.candidate = std::move(candidate);

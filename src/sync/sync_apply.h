@@ -36,6 +36,9 @@ struct SyncBufferApplyResult {
   std::optional<ShowProject> candidate;
   std::vector<SyncTreeNode> answerTree;
   bool projectionChanged = false;
+  // The candidate differs from the given model in more than the peer's mailbox: its commit is
+  // an undo point. Set whenever the projection changed.
+  bool showChanged = false;
   std::optional<SyncAppliedHead> appliedHead;
   bool bootstrapRequired = false;
   std::string reasonCode;

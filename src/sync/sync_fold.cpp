@@ -75,6 +75,36 @@ bool RemovesOrMovesWhatNoAnswerShows(const std::vector<SyncTreeNode>& beforeTree
   return false;
 }
 
+// Events that come back into view under a track that showed none before this edit, while the
+// peer was last told the track had a sequence: the peer may still hold them with values that
+// have since been emptied, which no answer can carry.
+bool ReturnsWhatThePeerMayStillHold(const FlatTree& diff,
+                                    const std::vector<SyncTreeNode>& beforeTree,
+                                    const std::map<std::string, Release4BufferRow>& rows) {
+  FlatTree before;
+  FlattenTree(beforeTree, {}, before);
+  for (const auto& [identity, entry] : diff) {
+    const SyncSlot& presence = entry.node->slots[0];
+    if (entry.node->kind != SyncNodeKind::kEvent || !presence.IsChange() || !presence.second ||
+        presence.second->kind != SyncAtomKind::kObject) {
+      continue;
+    }
+    const auto track = before.find(entry.parent);
+    if (track == before.end() || track->second.node->slots.size() < 3 ||
+        track->second.node->slots[2].atom.kind != SyncAtomKind::kEmpty) {
+      continue;
+    }
+    const auto row = rows.find(entry.parent);
+    if (row == rows.end()) continue;
+    const auto told = row->second.cells.find("sequenceId");
+    if (told != row->second.cells.end() &&
+        told->second.value != StoredAtom(SyncAtom::Of(SyncAtomKind::kEmpty))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 SyncFoldResult FoldActiveProductChange(const ShowProject& current,
@@ -145,13 +175,14 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
                 SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kEmpty), values[slot].atom));
     }
   }
+  const bool returns = ReturnsWhatThePeerMayStillHold(flat, beforeTree, rows);
   compat::pause::StripAnswer(rows, paused);
   // What no answer can carry, nor a paused timecode's marker, nor the difference shows, only a
   // fresh BOOTSTRAP tells the peer: said as a change, so that the end of the edit's guard ends
   // the session.
   const bool unsendable = DropUnsendableCells(rows);
   result.projectionChanged =
-      unsendable || heldBack || RemovesOrMovesWhatNoAnswerShows(beforeTree, held);
+      unsendable || heldBack || returns || RemovesOrMovesWhatNoAnswerShows(beforeTree, held);
   mailbox->second.rows = StoreMailboxTree(MailboxTree(KeepStatedRowsAndTheirPaths(rows)));
   return result;
 }

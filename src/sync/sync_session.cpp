@@ -217,7 +217,7 @@ SyncServerEvent SyncServerSession::CommitPending(std::uint64_t handle) {
   if (applied.status == SyncApplyStatus::kApplied) {
     if (!applied.candidate) return Fail("missing_product_candidate");
     const SyncCandidateCommitResult committed =
-        hooks_.candidateCommit(handle, std::move(*applied.candidate), applied.projectionChanged);
+        hooks_.candidateCommit(handle, std::move(*applied.candidate), applied.showChanged);
     if (committed.status != 0) return Fail("generation_commit", committed.error);
   }
   const SyncAppliedHead head = *applied.appliedHead;

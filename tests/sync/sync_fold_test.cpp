@@ -290,6 +290,34 @@ TEST(SyncFoldTest, EditsNoAnswerCanCarryEndTheSession) {
   }
 }
 
+// A track unbound and then bound to another sequence, both before the peer hears of either:
+// the peer saw the track's events with their cues, and the second fold sees them come back as
+// new, without the cue they lost. No answer can tell the peer that a value it may still hold is
+// now empty, so the session ends and the peer reads a fresh BOOTSTRAP.
+TEST(SyncFoldTest, EventsBackUnderATrackThePeerLastSawBoundEndTheSession) {
+  ShowProject model = WithMailbox();
+  ShowProject unbound = model;
+  TimecodeTrack& track = unbound.timecodes[0].tracks[0];
+  track.sequenceId.clear();
+  for (Event& event : track.events) event.cueId.clear();
+  SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, unbound);
+  EXPECT_FALSE(folded.projectionChanged);  // the peer drops the events of an unbound track itself
+  model = folded.model;
+
+  ShowProject rebound = model;
+  rebound.timecodes[0].tracks[0].sequenceId = "seq-b";
+  folded = FoldActiveProductChange(model, kPeerId, false, model, rebound);
+  EXPECT_TRUE(folded.projectionChanged);
+
+  // Bound straight to another sequence, the events stay in view and the answer carries the cue
+  // each one lost.
+  model = WithMailbox();
+  ShowProject moved = model;
+  moved.timecodes[0].tracks[0].sequenceId = "seq-b";
+  for (Event& event : moved.timecodes[0].tracks[0].events) event.cueId.clear();
+  EXPECT_FALSE(FoldActiveProductChange(model, kPeerId, false, model, moved).projectionChanged);
+}
+
 // A cue's fades emptied locally (no longer authored) project as "~e", which no answer can carry
 // as what stands: the mailbox keeps the other cells and every BOOTSTRAP stays sendable.
 TEST(SyncFoldTest, EmptiedTimingIsLeftToTheNextBootstrap) {

@@ -4,8 +4,10 @@
 
 #include <functional>
 
+#include "persistence/project_state_codec.h"
 #include "support/sync_test_peer.h"
 #include "sync/sync_mailbox.h"
+#include "sync_show_fixture.h"
 #include "sync_test_doubles.h"
 
 namespace vlt3::reaper {
@@ -344,6 +346,47 @@ TEST(SyncSessionTest, CommitAndReplyCarryTheHead) {
   EXPECT_EQ(session.CloseConnection().kind, Kind::kSessionClosed);
   EXPECT_EQ(session.ResetPeerState(1, kPeerId, head, hooks).kind, Kind::kPeerReset);
   EXPECT_EQ(host.projects[1].release4_mailboxes.count(kPeerId), 0u);
+}
+
+// A table that changes the show where the projection does not look (a cue of a sequence no track
+// shows) still changes the show, so its commit is an undo point: else REAPER's undo history never
+// holds the change, and an undo and redo would silently drop it. A table that changes only the
+// mailbox records none.
+TEST(SyncSessionTest, EveryChangeOfTheShowIsAnUndoPoint) {
+  struct Change {
+    const char* what;
+    std::function<void(ShowProject&)> arrange;
+    std::string rows;
+    int undoPoints;
+  };
+  const std::vector<Change> cases = {
+      {"a cue of a sequence no track shows",
+       [](ShowProject& show) { show.sequences[1].cues.push_back(test::MakeCue("cue-b", 1, "B")); },
+       Row(K::kSequence, "seq-b", {}) + Row(K::kCue, "cue-b", {{"name", "B|Renamed"}}), 1},
+      {"a stale cell: only the mailbox", [](ShowProject&) {},
+       Row(K::kSequence, "seq-a", {}) + Row(K::kCue, "cue-1", {{"name", "Stale|Renamed"}}), 0},
+  };
+  for (const Change& c : cases) {
+    HookHost host;
+    host.projects[1] = ShowWithMailbox();
+    c.arrange(host.projects[1]);
+    const ShowProject before = host.projects[1];
+    SyncServerHooks hooks = host.Hooks();
+    SyncServerSession session(hooks);
+    const std::string table = TableBody(
+        {4, GenerationKey('g'), std::string(22, 'r'), 5, GenerationKey('h'), kPeerId}, c.rows);
+    const SyncServerEvent sent =
+        RunSteps(session, hooks,
+                 {Begin(), Frame("HELLO\t1"), Frame("OPEN\t" + kPeerId), Frame(table), Commit()});
+    ASSERT_EQ(sent.kind, Kind::kSend) << c.what << " " << sent.reason;
+    EXPECT_EQ(host.commits, 1) << c.what;
+    EXPECT_EQ(host.undoPoints, c.undoPoints) << c.what;
+    ShowProject after = host.projects[1];
+    after.release4_mailboxes = before.release4_mailboxes;
+    EXPECT_EQ(ProjectStateCodec::Serialize(after) != ProjectStateCodec::Serialize(before),
+              c.undoPoints == 1)
+        << c.what;
+  }
 }
 
 TEST(SyncSessionTest, ProductDisposition) {
