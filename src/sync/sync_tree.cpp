@@ -494,13 +494,17 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
       Refuse(rowName + " cannot sit at depth " + std::to_string(depth));
       return false;
     }
-    const std::vector<std::string_view> parts = Split(line.substr(depth + 2), '\t');
+    // Cells are counted before the row is cut, so a row of millions of TABs costs no part for
+    // each.
+    const std::string_view cells = line.substr(depth + 2);
+    const auto cellCount = static_cast<std::size_t>(std::count(cells.begin(), cells.end(), '\t'));
     const std::vector<FieldType>& types = FieldTypes(kind);
-    if (parts.size() - 1 != types.size()) {
-      Refuse(rowName + " carries " + std::to_string(parts.size() - 1) + " fields, not " +
+    if (cellCount != types.size()) {
+      Refuse(rowName + " carries " + std::to_string(cellCount) + " fields, not " +
              std::to_string(types.size()));
       return false;
     }
+    const std::vector<std::string_view> parts = Split(cells, '\t');
     if (parts[0].find('@') != std::string_view::npos) {
       Refuse(rowName + " carries a handle the wire does not take");
       return false;

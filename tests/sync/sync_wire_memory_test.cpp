@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sync/sync_bodies.h"
+#include "sync/sync_control.h"
 #include "sync/sync_tree.h"
 #include "sync/wire_text.h"
 
@@ -121,6 +122,36 @@ TEST(SyncWireMemoryTest, EmptyTableRowsAreRefusedBeforeTheyPileUp) {
   EXPECT_EQ(result.tag, SyncWireTag::malformed_wire_body);
   EXPECT_EQ(LastSyncWireRefusal(), "CUx000000 holds nothing and leads to nothing");
   EXPECT_LE(peak, 4 * body.size()) << body.size() << " bytes";
+}
+
+// Field counts are read from the bytes: a line of a million TABs is refused for its count
+// without a cut part for each, which would cost sixteen times its bytes.
+TEST(SyncWireMemoryTest, ManyTabsAreCountedNotCut) {
+  const std::string tabs(1 << 20, '\t');
+  const std::string table =
+      "TABLE\t" + std::string(22, 'p') + "-P\t0\t~n\t~n\t1\t" + std::string(22, 'g') + "-G\n";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"TABLE header", "TABLE" + tabs + "\n", "the TABLE header carries 1048577 atoms"},
+      {"REPLY header", "REPLY" + tabs + "\n", ""},
+      {"row", table + "SQs" + tabs + "\n", "SQs carries 1048576 fields, not 2"},
+  };
+  for (const Case& c : cases) {
+    SyncWireResult result;
+    const std::size_t peak = PeakOf([&] { result = DecodeSyncWire(SyncSender::kPeer, c.body); });
+    EXPECT_EQ(result.tag, SyncWireTag::malformed_wire_body) << c.what;
+    EXPECT_EQ(LastSyncWireRefusal(), c.refusal) << c.what;
+    EXPECT_LE(peak, 4 * c.body.size()) << c.what;
+  }
+  const std::string hello = "HELLO" + tabs;
+  SyncControlResult control;
+  const std::size_t peak = PeakOf([&] { control = DecodeSyncControl(SyncSender::kPeer, hello); });
+  EXPECT_EQ(control.tag, SyncControlTag::malformed_control);
+  EXPECT_LE(peak, 4 * hello.size());
 }
 
 }  // namespace
