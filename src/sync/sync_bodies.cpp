@@ -1,5 +1,6 @@
 #include "sync/sync_bodies.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "persistence/release4_buffer.h"
@@ -9,6 +10,8 @@ namespace vlt3::reaper {
 namespace {
 
 constexpr std::string_view kNull = "~n";
+// A TABLE header has the most fields of any body.
+constexpr std::size_t kMaxHeaderFields = 7;
 
 bool ParseAppliedHead(std::string_view peer, std::string_view counter, std::string_view generation,
                       std::string_view result, SyncAppliedHead& head) {
@@ -97,14 +100,22 @@ SyncWireResult DecodeSyncWire(SyncSender sender, std::string_view body) {
     Refuse("the body carries no header line");
     return malformed;
   }
-  const std::vector<std::string_view> fields = Split(body.substr(0, lineFeed), '\t');
+  // The fields are counted before the header is cut, so a header of millions of TABs is refused
+  // without a part for each.
+  const std::string_view header = body.substr(0, lineFeed);
+  const std::size_t fieldCount =
+      static_cast<std::size_t>(std::count(header.begin(), header.end(), '\t')) + 1;
+  const std::vector<std::string_view> fields =
+      fieldCount <= kMaxHeaderFields
+          ? Split(header, '\t')
+          : std::vector<std::string_view>{header.substr(0, header.find('\t'))};
   const std::string_view payload = body.substr(lineFeed + 1);
   const std::string_view role = fields.front();
   SyncWireResult result;
 
   if (role == "TABLE") {
-    if (sender != SyncSender::kPeer || fields.size() != 7) {
-      Refuse("the TABLE header carries " + std::to_string(fields.size()) + " atoms");
+    if (sender != SyncSender::kPeer || fieldCount != 7) {
+      Refuse("the TABLE header carries " + std::to_string(fieldCount) + " atoms");
       return malformed;
     }
     SyncAppliedHead parent;
@@ -127,7 +138,7 @@ SyncWireResult DecodeSyncWire(SyncSender sender, std::string_view body) {
   }
 
   if (role == "REPLY") {
-    if (sender != SyncSender::kServer || fields.size() != 6 || !IsNonce(fields[5])) {
+    if (sender != SyncSender::kServer || fieldCount != 6 || !IsNonce(fields[5])) {
       return malformed;
     }
     SyncAppliedHead head;
@@ -143,7 +154,7 @@ SyncWireResult DecodeSyncWire(SyncSender sender, std::string_view body) {
   }
 
   if (role == "BOOTSTRAP") {
-    if (sender != SyncSender::kServer || fields.size() != 6 || !IsNonce(fields[5])) {
+    if (sender != SyncSender::kServer || fieldCount != 6 || !IsNonce(fields[5])) {
       return malformed;
     }
     std::optional<SyncAppliedHead> head;

@@ -1,5 +1,6 @@
 #include "sync/sync_control.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vlt3::reaper {
@@ -25,6 +26,8 @@ SyncControlResult DecodeSyncControl(SyncSender sender, std::string_view body) {
   const SyncControlResult malformed;
   if (!body.empty() && !IsWellFormedUtf8(body)) return malformed;
   if (body.find_first_of("\n\r") != std::string_view::npos) return malformed;
+  // No control message has more than three fields; more are refused before the body is cut.
+  if (std::count(body.begin(), body.end(), '\t') > 2) return malformed;
   const std::vector<std::string_view> fields = Split(body, '\t');
   const std::string_view role = fields.front();
   SyncControlResult result;

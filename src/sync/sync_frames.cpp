@@ -17,6 +17,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+SyncFrameResult SyncFrameDecoder::Latched() {
+  SyncFrameResult result;
+  result.tag = SyncFrameTag::malformed_frame;
+  result.refusal = "the decoder takes nothing more until it is reset";
+  return result;
+}
+
 SyncFrameResult SyncFrameDecoder::Malformed(std::string refusal) {
   finished_ = true;
   SyncFrameResult result;
@@ -27,19 +34,38 @@ SyncFrameResult SyncFrameDecoder::Malformed(std::string refusal) {
 
 bool SyncFrameDecoder::ReadPrefix(std::string& refusal) {
   const std::size_t lineFeed = std::string_view(buffer_).substr(0, kMaxPrefixDigits + 1).find('\n');
-  if (lineFeed == std::string::npos) return buffer_.size() <= kMaxPrefixDigits;
-  if (lineFeed == 0 || lineFeed > kMaxPrefixDigits || (lineFeed > 1 && buffer_[0] == '0')) {
+  if (lineFeed == std::string::npos) {
+    if (buffer_.size() <= kMaxPrefixDigits) return true;
+    refusal = "the length prefix has no line feed within " + std::to_string(kMaxPrefixDigits + 1) +
+              " bytes";
+    return false;
+  }
+  if (lineFeed == 0) {
+    refusal = "the frame starts with a line feed where its length belongs";
     return false;
   }
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < lineFeed; ++i) {
     const char c = buffer_[i];
-    if (!IsDigit(c)) return false;
+    if (!IsDigit(c)) {
+      refusal = "the length prefix holds a byte that is not a digit";
+      return false;
+    }
     const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kSyncMaxBodyBytes - digit) / 10) return false;
+    if (value > (kSyncMaxBodyBytes - digit) / 10) {
+      refusal = "the length prefix is over " + std::to_string(kSyncMaxBodyBytes);
+      return false;
+    }
     value = value * 10 + digit;
   }
-  if (value == 0) return false;
+  if (lineFeed > 1 && buffer_[0] == '0') {
+    refusal = "the length prefix has a leading zero";
+    return false;
+  }
+  if (value == 0) {
+    refusal = "the frame announces 0 bytes";
+    return false;
+  }
   if (value > kSyncMaxIncomingFrameBytes) {
     refusal = OverCapRefusal(value);
     return false;
@@ -51,11 +77,7 @@ bool SyncFrameDecoder::ReadPrefix(std::string& refusal) {
 }
 
 SyncFrameResult SyncFrameDecoder::Push(std::string_view bytes) {
-  if (finished_) {
-    SyncFrameResult result;
-    result.tag = SyncFrameTag::malformed_frame;
-    return result;
-  }
+  if (finished_) return Latched();
   if (!prefixRead_) {
     // Take only the prefix part first, so a refused prefix buffers none of its body.
     const std::size_t room = kMaxPrefixDigits + 1 - std::min(buffer_.size(), kMaxPrefixDigits + 1);
@@ -80,11 +102,7 @@ SyncFrameResult SyncFrameDecoder::Push(std::string_view bytes) {
 SyncFrameResult SyncFrameDecoder::Finish() { return Parse(true); }
 
 SyncFrameResult SyncFrameDecoder::Parse(bool final) {
-  if (finished_) {
-    SyncFrameResult result;
-    result.tag = SyncFrameTag::malformed_frame;
-    return result;
-  }
+  if (finished_) return Latched();
   SyncFrameResult result;
   if (buffer_.empty()) {
     if (final) {
@@ -97,7 +115,7 @@ SyncFrameResult SyncFrameDecoder::Parse(bool final) {
     std::string refusal;
     if (!ReadPrefix(refusal)) return Malformed(std::move(refusal));
     if (!prefixRead_) {
-      if (final) return Malformed();
+      if (final) return Malformed("the input ended inside the length prefix");
       return result;
     }
   }
@@ -110,7 +128,10 @@ SyncFrameResult SyncFrameDecoder::Parse(bool final) {
     result.rest.assign(buffer_, start + length, std::string::npos);
     return result;
   }
-  if (final) return Malformed();
+  if (final) {
+    return Malformed("the input ended after " + std::to_string(buffer_.size() - start) +
+                     " of the " + std::to_string(length) + " bytes the frame announces");
+  }
   return result;
 }
 

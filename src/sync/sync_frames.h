@@ -26,7 +26,7 @@ struct SyncFrameResult {
   SyncFrameTag tag = SyncFrameTag::need_more;
   std::string body;
   std::string rest;
-  // Why the frame was refused, when the decoder can say more than `malformed_frame`.
+  // Why the frame was refused.
   std::string refusal;
 };
 
@@ -47,9 +47,11 @@ class SyncFrameDecoder {
   bool IsFinished() const { return finished_; }
 
  private:
-  SyncFrameResult Malformed(std::string refusal = {});
+  SyncFrameResult Malformed(std::string refusal);
+  // What a finished decoder answers to anything more.
+  SyncFrameResult Latched();
   // Reads the length prefix once its line feed or its tenth byte is in the buffer. Returns
-  // false when the prefix is malformed, filling `refusal` when there is more to say.
+  // false with the reason in `refusal` when the prefix is malformed.
   bool ReadPrefix(std::string& refusal);
 
   std::string buffer_;

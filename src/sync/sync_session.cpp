@@ -75,6 +75,10 @@ SyncServerEvent SyncServerSession::ReceiveBytes(std::uint64_t handle, std::strin
     decoder_.Reset();
     return ProcessBody(handle, frame.body);
   }
+  if (frame.tag == SyncFrameTag::body) {
+    return Fail("malformed_frame",
+                std::to_string(frame.rest.size()) + " bytes came with the frame after its body");
+  }
   return Fail("malformed_frame", frame.refusal);
 }
 

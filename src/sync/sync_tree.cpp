@@ -100,10 +100,25 @@ std::string_view RowName(std::string_view line) {
   return line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
 }
 
-SyncTreeNode* FindPathNode(std::vector<SyncTreeNode*>& path, std::size_t depth) {
+SyncTreeNode* FindPathNode(const std::vector<SyncTreeNode*>& path, std::size_t depth) {
   if (path.size() < depth) return nullptr;
-  path.resize(depth);
-  return path.back();
+  return path[depth - 1];
+}
+
+bool HoldsOrLeads(const SyncTreeNode& node) {
+  return !node.children.empty() || std::any_of(node.slots.begin(), node.slots.end(),
+                                               [](const SyncSlot& s) { return s.IsStated(); });
+}
+
+// In a sparse section the deepest open node is a leaf once a row at its depth or above follows
+// it, or the section ends. Holding nothing, it is refused there and then: a section of empty
+// rows would otherwise pile up nodes by the million before the shape check says no.
+bool RefuseEmptyLeaf(const std::vector<SyncTreeNode*>& path, std::size_t nextDepth, TreeMode mode) {
+  if (mode == TreeMode::kFull || path.size() <= nextDepth || HoldsOrLeads(*path.back())) {
+    return false;
+  }
+  Refuse(NodeName(*path.back()) + " holds nothing and leads to nothing");
+  return true;
 }
 
 bool IsParentKind(SyncNodeKind parent, SyncNodeKind child) {
@@ -185,9 +200,7 @@ class EscapedBytes {
 };
 
 bool ValidateSparseShape(const SyncTreeNode& node, pause::Role role) {
-  const bool statesSomething = std::any_of(node.slots.begin(), node.slots.end(),
-                                           [](const SyncSlot& s) { return s.IsStated(); });
-  if (!statesSomething && node.children.empty()) {
+  if (!HoldsOrLeads(node)) {
     Refuse(NodeName(node) + " holds nothing and leads to nothing");
     return false;
   }
@@ -481,13 +494,17 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
       Refuse(rowName + " cannot sit at depth " + std::to_string(depth));
       return false;
     }
-    const std::vector<std::string_view> parts = Split(line.substr(depth + 2), '\t');
+    // Cells are counted before the row is cut, so a row of millions of TABs costs no part for
+    // each.
+    const std::string_view cells = line.substr(depth + 2);
+    const auto cellCount = static_cast<std::size_t>(std::count(cells.begin(), cells.end(), '\t'));
     const std::vector<FieldType>& types = FieldTypes(kind);
-    if (parts.size() - 1 != types.size()) {
-      Refuse(rowName + " carries " + std::to_string(parts.size() - 1) + " fields, not " +
+    if (cellCount != types.size()) {
+      Refuse(rowName + " carries " + std::to_string(cellCount) + " fields, not " +
              std::to_string(types.size()));
       return false;
     }
+    const std::vector<std::string_view> parts = Split(cells, '\t');
     if (parts[0].find('@') != std::string_view::npos) {
       Refuse(rowName + " carries a handle the wire does not take");
       return false;
@@ -516,6 +533,7 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
       return false;
     }
     if (depth == 0) {
+      if (RefuseEmptyLeaf(path, depth, mode)) return false;
       nodes.push_back(std::move(node));
       path.assign(1, &nodes.back());
       continue;
@@ -529,9 +547,12 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
       Refuse(rowName + " cannot sit under its parent");
       return false;
     }
+    if (RefuseEmptyLeaf(path, depth, mode)) return false;
+    path.resize(depth);
     parent->children.push_back(std::move(node));
     path.push_back(&parent->children.back());
   }
+  if (RefuseEmptyLeaf(path, 0, mode)) return false;
   if (!ValidateCanonicalOrder(nodes)) return false;
   facts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   if (!AddIdentityFacts(nodes, std::string_view(), facts)) {

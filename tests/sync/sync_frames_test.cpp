@@ -34,7 +34,9 @@ TEST(SyncFramesTest, RestAndLatching) {
   ASSERT_EQ(result.tag, SyncFrameTag::body);
   EXPECT_EQ(result.body, "ab");
   EXPECT_EQ(result.rest, "XY");
-  EXPECT_EQ(decoder.Push("1\na").tag, SyncFrameTag::malformed_frame);
+  const SyncFrameResult latched = decoder.Push("1\na");
+  EXPECT_EQ(latched.tag, SyncFrameTag::malformed_frame);
+  EXPECT_EQ(latched.refusal, "the decoder takes nothing more until it is reset");
   EXPECT_EQ(decoder.Finish().tag, SyncFrameTag::malformed_frame);
   decoder.Reset();
   EXPECT_EQ(decoder.Push("1\na").tag, SyncFrameTag::body);
@@ -50,21 +52,27 @@ TEST(SyncFramesTest, PrefixTable) {
   };
   const std::string overCap = "67108865\n";
   const std::vector<Case> cases = {
-      {"zero length", "0\n", false, SyncFrameTag::malformed_frame, ""},
-      {"leading zero", "05\nhello", false, SyncFrameTag::malformed_frame, ""},
-      {"ten digits", "1234567890", false, SyncFrameTag::malformed_frame, ""},
+      {"zero length", "0\n", false, SyncFrameTag::malformed_frame, "the frame announces 0 bytes"},
+      {"leading zero", "05\nhello", false, SyncFrameTag::malformed_frame,
+       "the length prefix has a leading zero"},
+      {"ten digits", "1234567890", false, SyncFrameTag::malformed_frame,
+       "the length prefix has no line feed within 10 bytes"},
       {"nine digits waiting", "123456789", false, SyncFrameTag::need_more, ""},
       {"digits and a letter waiting", "12a", false, SyncFrameTag::need_more, ""},
-      {"digits and a letter, then line feed", "12a\n", false, SyncFrameTag::malformed_frame, ""},
-      {"line feed first", "\nabc", false, SyncFrameTag::malformed_frame, ""},
+      {"digits and a letter, then line feed", "12a\n", false, SyncFrameTag::malformed_frame,
+       "the length prefix holds a byte that is not a digit"},
+      {"line feed first", "\nabc", false, SyncFrameTag::malformed_frame,
+       "the frame starts with a line feed where its length belongs"},
       {"cap itself is taken", "67108864\n", false, SyncFrameTag::need_more, ""},
       {"over the cap", overCap, false, SyncFrameTag::malformed_frame,
        "the frame announces 67108865 bytes, more than the 67108864 this server takes"},
       {"protocol maximum is over the cap", "999999999\n", false, SyncFrameTag::malformed_frame,
        "the frame announces 999999999 bytes, more than the 67108864 this server takes"},
       {"empty buffer finished", "", true, SyncFrameTag::closed, ""},
-      {"partial frame finished", "5\nab", true, SyncFrameTag::malformed_frame, ""},
-      {"partial prefix finished", "5", true, SyncFrameTag::malformed_frame, ""},
+      {"partial frame finished", "5\nab", true, SyncFrameTag::malformed_frame,
+       "the input ended after 2 of the 5 bytes the frame announces"},
+      {"partial prefix finished", "5", true, SyncFrameTag::malformed_frame,
+       "the input ended inside the length prefix"},
   };
   for (const Case& c : cases) {
     SyncFrameDecoder decoder;

@@ -292,6 +292,47 @@ TEST(SyncSessionTest, ReasonDetails) {
   EXPECT_EQ(ahead.detail, "MA reads schema 2, this build reads 1");
 }
 
+// The user sees what was wrong with a frame, not a bare reason code.
+TEST(SyncSessionTest, MalformedFrameSaysWhy) {
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"a letter in the length",
+       {Begin(), Raw("x\n")},
+       "the length prefix holds a byte that is not a digit"},
+      {"a length of zero after a body",
+       {Begin(), Frame("HELLO\t1"), Raw("0\n")},
+       "the frame announces 0 bytes"},
+      {"input ends inside a frame",
+       {Begin(), Raw("9\nHEL"), Finish()},
+       "the input ended after 3 of the 9 bytes the frame announces"},
+      {"input ends inside the length",
+       {Begin(), Raw("12"), Finish()},
+       "the input ended inside the length prefix"},
+  };
+  for (const Case& c : cases) {
+    HookHost host;
+    host.projects[1] = ShowWithMailbox();
+    SyncServerHooks hooks = host.Hooks();
+    SyncServerSession session(hooks);
+    const SyncServerEvent event = RunSteps(session, hooks, c.steps);
+    EXPECT_EQ(event.reason, "malformed_frame") << c.what;
+    EXPECT_EQ(event.detail, c.detail) << c.what;
+  }
+  // Bytes handed over together with a whole frame are more than one frame.
+  HookHost host;
+  host.projects[1] = ShowWithMailbox();
+  SyncServerHooks hooks = host.Hooks();
+  SyncServerSession session(hooks);
+  session.BeginConnection(1);
+  const SyncServerEvent event = session.ReceiveBytes(1, "7\nHELLO\t1XY");
+  EXPECT_EQ(event.reason, "malformed_frame");
+  EXPECT_EQ(event.detail, "2 bytes came with the frame after its body");
+}
+
 // A failure whose cause left no refusal text must not carry the text that an earlier, unrelated
 // body left behind.
 TEST(SyncSessionTest, FailuresCarryNoEarlierRefusal) {
