@@ -8,7 +8,6 @@
 
 #include "model/cue_edits.h"
 #include "model/native_mirror.h"
-#include "model/validation_policies.h"
 #include "projected_show_fixture.h"
 #include "reaper/model_load.h"
 #include "reaper/native_markers.h"
