@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "model/validation_policies.h"
@@ -13,6 +14,7 @@
 #include "reaper/reaper_numbers.h"
 #include "reaper/ruler_lanes.h"
 #include "reaper/undo_block.h"
+#include "reaper/utf8_cut.h"
 
 namespace vlt3::reaper {
 namespace {
@@ -47,7 +49,10 @@ bool ReadMarkerString(ProjectMarker* object, const char* key, std::string& text)
     return false;
   }
   buffer.back() = '\0';
-  text = buffer.data();
+  const std::string_view read(buffer.data());
+  // REAPER cuts a longer text to the buffer wherever the cut falls: a character it split would
+  // make the name fail every text check, so it goes whole.
+  text = read.size() + 1 < buffer.size() ? read : DropCutUtf8Tail(read);
   return true;
 }
 

@@ -32,4 +32,19 @@ std::string_view CutAtUtf8Boundary(std::string_view text, std::size_t maxBytes) 
   return text.substr(0, maxBytes);
 }
 
+std::string_view DropCutUtf8Tail(std::string_view text) {
+  std::size_t start = text.size();
+  for (std::size_t steps = 0; steps < kMaxContinuationBytes && start > 0 &&
+                              IsContinuationByte(static_cast<unsigned char>(text[start - 1]));
+       ++steps) {
+    --start;
+  }
+  if (start == 0) return text;
+  const std::size_t lead = start - 1;
+  if (SequenceLength(static_cast<unsigned char>(text[lead])) > text.size() - lead) {
+    return text.substr(0, lead);
+  }
+  return text;
+}
+
 }  // namespace vlt3::reaper

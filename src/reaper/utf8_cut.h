@@ -10,4 +10,7 @@ namespace vlt3::reaper {
 // Bytes that are not UTF-8 are cut like single characters.
 std::string_view CutAtUtf8Boundary(std::string_view text, std::size_t maxBytes);
 
+// The text without a last UTF-8 sequence that the end of the text cut short.
+std::string_view DropCutUtf8Tail(std::string_view text);
+
 }  // namespace vlt3::reaper

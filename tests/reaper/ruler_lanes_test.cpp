@@ -156,5 +156,26 @@ TEST(Utf8CutTest, CutsNeverSplitACharacterAndLeaveOtherBytesAlone) {
   }
 }
 
+TEST(Utf8CutTest, ATextCutShortLosesOnlyTheCharacterTheCutSplit) {
+  struct Case {
+    std::string_view text;
+    std::string_view kept;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"ab\xC3\xA9", "ab\xC3\xA9"},
+      {"ab\xC3", "ab"},
+      {"ab\xE2\x82", "ab"},
+      {"ab\xF0\x9F\xA5", "ab"},
+      {"\xF0\x9F\xA5\x81\xF0", "\xF0\x9F\xA5\x81"},
+      // Bytes that are no cut character stay: stray continuations, bytes that lead nothing.
+      {"ab\x80\x80\x80\x80", "ab\x80\x80\x80\x80"},
+      {"a\xC3\xA9\x80", "a\xC3\xA9\x80"},
+      {"ab\xFF", "ab\xFF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DropCutUtf8Tail(c.text), c.kept) << c.text;
+}
+
 }  // namespace
 }  // namespace vlt3::reaper

@@ -482,6 +482,62 @@ TEST_F(ViewContainerTest, FocusLossCommitsTextCellsAndDropsKeypadCells) {
   EXPECT_TRUE(container_.CloseActiveEditForFocusLoss());
 }
 
+// Odd texts typed into name and command cells are stored and shown as typed, and an editor
+// reopened on them and closed untouched changes nothing.
+TEST_F(ViewContainerTest, OddTextsTypedIntoCellsAreStoredAndShownAsTyped) {
+  std::string longName;
+  for (int i = 0; i < 300; ++i) longName += "\xE2\x82\xAC";
+  struct Case {
+    const char* what;
+    TableView view;
+    int column;
+    const char* id;
+    std::string typed;
+    std::function<std::string()> stored;
+  };
+  const std::vector<Case> cases = {
+      {"accented cue name", TableView::kCues, 1, "c1",
+       "\xC3\x9C"
+       "ber Caf\xC3\xA9",
+       [this] { return FindCue(show_, "c1")->name; }},
+      {"track name with an emoji", TableView::kTracks, 2, "trA", "\xF0\x9F\x8E\x86 Deck  A",
+       [this] { return FindTrack(show_, "trA")->name; }},
+      {"timecode name with the allowed symbols", TableView::kTimecodes, 1, "tc1",
+       "Act #2 (A/B) 50% @ 'Main' <1>", [this] { return FindTimecode(show_, "tc1")->name; }},
+      {"long sequence name of three-byte characters", TableView::kSequences, 0, "sq1", longName,
+       [this] { return FindSequence(show_, "sq1")->name; }},
+      {"cue command with the separators of the state text and the wire", TableView::kCues, 6, "c1",
+       "Go+ \"A|B\" \\n ~e %09 @1", [this] { return FindCue(show_, "c1")->command; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    container_.SetViews({c.view}, c.view);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    container_.SyncFromProject(show_);
+    Repaint();
+    main_.ClearLogs();
+    ClickAffordance(c.column, c.id);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    ASSERT_TRUE(Windows().Type(c.typed).ok);
+    EXPECT_EQ(EditorText(), c.typed);
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    EXPECT_FALSE(container_.HasActiveEdit()) << main_.LastStatusMessage();
+    EXPECT_EQ(c.stored(), c.typed);
+    EXPECT_EQ(DisplayText(c.column, c.id), c.typed);
+
+    main_.ClearLogs();
+    Repaint();
+    ClickAffordance(c.column, c.id);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    EXPECT_EQ(EditorText(), c.typed);
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    EXPECT_FALSE(container_.HasActiveEdit());
+    EXPECT_TRUE(main_.CommittedLabels().empty());
+    EXPECT_EQ(c.stored(), c.typed);
+  }
+}
+
 // A peer's edit or an undo may change the cell while its editor is open; closing the editor
 // untouched must not write the value it opened with back over that change.
 TEST_F(ViewContainerTest, UntouchedEditorLeavesAChangeMadeUnderItAlone) {
