@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "popover/about_popover.h"
+#include "popover/event_view_settings_popovers.h"
 #include "popover_manager_fixture.h"
 
 namespace vlt3::testing {
@@ -700,6 +701,43 @@ TEST_F(PopoverManagerTest, ScaleChosenInThePopoverKeepsItInTheWindowAndTheTypedP
     EXPECT_EQ(applied, "9007");
     manager_.Close(PopoverDismissReason::kProgram);
   }
+}
+
+// At 150% in an 800 px window the event columns' toggles do not fit one line: every one of
+// them still lies in the panel, in its list order, and answers a press.
+TEST_F(PopoverManagerTest, EveryEventColumnToggleIsReachableAtLargeScale) {
+  UseDpi(144);
+  PopoverOpenRequest request = BuildEventTableColumnsPopoverRequest(
+      {.anchor = RECT{20, 40, 80, 60}, .popoverId = "columns"});
+  std::vector<std::string> toggled;
+  request.onToggle = [&](const std::string& id, PopoverPrimitiveState&) {
+    toggled.push_back(id);
+    return false;
+  };
+  std::vector<std::string> ids;
+  for (const PopoverPrimitive& primitive : request.primitives) {
+    if (const auto* row = std::get_if<PopoverToggleRow>(&primitive.value)) {
+      for (const PopoverToggleButton& toggle : row->buttons) ids.push_back(toggle.id);
+    }
+  }
+  ASSERT_EQ(ids.size(), 6u);
+  ASSERT_TRUE(manager_.Open(request));
+  Paint();
+  const RECT content = manager_.ContentRect();
+  const PopoverPrimitiveLayoutItem* row = Laid("event-table-columns.toggles");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->partIds, ids);
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    const RECT r = Part("event-table-columns.toggles", Part::kToggle, id);
+    EXPECT_TRUE(r.left >= content.left && r.right <= content.right && r.top >= content.top &&
+                r.bottom <= content.bottom);
+  }
+  const std::string notes = "event-table-columns.cue-notes";
+  ASSERT_TRUE(manager_.HandlePointerDown(
+      Inside(Part("event-table-columns.toggles", Part::kToggle, notes))));
+  EXPECT_EQ(toggled, std::vector<std::string>{notes});
+  EXPECT_TRUE(manager_.State().toggleValues.at(notes));
 }
 
 }  // namespace
