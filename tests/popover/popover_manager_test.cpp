@@ -703,6 +703,69 @@ TEST_F(PopoverManagerTest, ScaleChosenInThePopoverKeepsItInTheWindowAndTheTypedP
   }
 }
 
+// However the user cancels, the field being edited is not committed on the way out; Apply
+// commits it and hands it to the footer callback.
+TEST_F(PopoverManagerTest, CancelLeavesTheFieldEditUncommittedAndApplyCommitsIt) {
+  const std::string field = "add-events.single.cue.field";
+  const std::string footer = "add-events.footer.single";
+  enum class End { kCancelButton, kEscape, kPressOutside, kApply };
+  struct Case {
+    const char* name;
+    End end;
+    bool commits;
+    const char* dismissed;
+  };
+  const std::vector<Case> cases = {
+      {"cancel button", End::kCancelButton, false, "fields:3"},
+      {"Escape twice", End::kEscape, false, "fields:2"},
+      {"press outside", End::kPressOutside, false, "fields:3"},
+      {"Apply", End::kApply, true, "fields:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PopoverOpenRequest request = Tracked("fields");
+    request.primitives = AddEventsLikeList();
+    std::vector<std::string> committed;
+    request.onTextCommitted = [&](const std::string& key, const std::string& text,
+                                  PopoverPrimitiveState&) {
+      committed.push_back(key + "=" + text);
+    };
+    std::string applied = "none";
+    request.onFooterButton = [&](const std::string& button, PopoverPrimitiveState& state) {
+      applied = button + ":" + state.textValues[field];
+      return true;
+    };
+    ASSERT_TRUE(manager_.Open(request));
+    Paint();
+    ASSERT_TRUE(
+        manager_.HandlePointerDown(Inside(Part("add-events.single.cue", Part::kField, field))));
+    ASSERT_TRUE(system_.Type("12").ok);
+    Paint();
+    const std::size_t typed = committed.size();
+    switch (c.end) {
+      case End::kCancelButton:
+        EXPECT_TRUE(manager_.HandlePointerDown(Inside(Part(footer, Part::kButton, "cancel"))));
+        break;
+      case End::kEscape:
+        EXPECT_TRUE(manager_.HandleEscapeKey());
+        EXPECT_TRUE(manager_.HandleEscapeKey());
+        break;
+      case End::kPressOutside:
+        EXPECT_TRUE(manager_.HandlePointerDown(POINT{790, 590}));
+        break;
+      case End::kApply:
+        EXPECT_TRUE(manager_.HandlePointerDown(
+            Inside(Part(footer, Part::kButton, "add-events.add.single"))));
+        break;
+    }
+    EXPECT_FALSE(manager_.IsOpen());
+    EXPECT_EQ(dismissed.back(), c.dismissed);
+    EXPECT_EQ(std::vector<std::string>(committed.begin() + typed, committed.end()),
+              c.commits ? std::vector<std::string>{field + "=12"} : std::vector<std::string>{});
+    EXPECT_EQ(applied, c.commits ? "add-events.add.single:12" : "none");
+  }
+}
+
 // At 150% in an 800 px window the event columns' toggles do not fit one line: every one of
 // them still lies in the panel, in its list order, and answers a press.
 TEST_F(PopoverManagerTest, EveryEventColumnToggleIsReachableAtLargeScale) {
