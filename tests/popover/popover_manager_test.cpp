@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "popover/about_popover.h"
+#include "popover/cue_edit_popovers.h"
 #include "popover/event_view_settings_popovers.h"
 #include "popover_manager_fixture.h"
+#include "support/recording_backend.h"
 
 namespace vlt3::testing {
 namespace {
@@ -801,6 +803,42 @@ TEST_F(PopoverManagerTest, EveryEventColumnToggleIsReachableAtLargeScale) {
       Inside(Part("event-table-columns.toggles", Part::kToggle, notes))));
   EXPECT_EQ(toggled, std::vector<std::string>{notes});
   EXPECT_TRUE(manager_.State().toggleValues.at(notes));
+}
+
+// In a window too short for its content the notes editor stays inside the content area, clear
+// of the footer's buttons, and nothing of the panel is drawn outside it, down to a window
+// shorter than the footer band.
+TEST_F(PopoverManagerTest, ShortWindowKeepsTheEditorAndTheFooterInsideThePanel) {
+  auto within = [](const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+  };
+  for (const int height : {100, 30}) {
+    SCOPED_TRACE(height);
+    SetWindowPos(host_, nullptr, 0, 0, 800, height, SWP_NOZORDER);
+    ASSERT_TRUE(manager_.Open(BuildNotesPopoverRequest(
+        {.anchor = RECT{100, 4, 160, 20}, .popoverId = "notes", .notesText = "line"})));
+    Paint();
+    const RECT panel = manager_.PanelRect();
+    ASSERT_LE(panel.bottom, height);
+    for (const PopoverPrimitiveLayoutItem& item : manager_.Layout().items) {
+      EXPECT_TRUE(within(item.clipRect, panel)) << item.id;
+    }
+    if (height == 100) {
+      ASSERT_EQ(manager_.ActiveEditKey(), "notes.text");
+      RECT editor{};
+      GetWindowRect(manager_.TextEditor().MultiLineEditor(), &editor);
+      EXPECT_TRUE(within(editor, manager_.ContentRect()));
+      EXPECT_EQ(system_.WindowAtPoint(Inside(Part("notes.footer", Part::kButton, "cancel"))),
+                host_);
+    }
+    test::RecordingBackend recorder;
+    manager_.Paint(recorder);
+    for (const auto& clip : recorder.Of(test::RecordingBackend::Op::kPushClip)) {
+      EXPECT_TRUE(within(clip.rect, manager_.PanelRect()));
+    }
+    manager_.Close(PopoverDismissReason::kProgram);
+  }
 }
 
 }  // namespace
