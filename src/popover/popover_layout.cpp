@@ -75,6 +75,40 @@ int ChipRun(ui::IDrawingBackend& backend, const std::vector<PopoverChip>& chips,
   return run;
 }
 
+// Places a toggle row's buttons from left to right, starting a further line for a button that
+// would pass `right`, so every toggle stays reachable; calls `place` per toggle and returns the
+// number of lines. A row with no room at all places nothing on its one line.
+template <typename Place>
+int FlowToggles(ui::IDrawingBackend& backend, const std::vector<PopoverToggleButton>& toggles,
+                int left, int top, int right, int dpi, Place&& place) {
+  const int s6 = ScalePx(6, dpi);
+  const int s24 = ScalePx(24, dpi);
+  const int lineRight = right - s6;
+  if (lineRight <= left + s6) return 1;
+  int x = left;
+  int y = top + s6;
+  int lines = 1;
+  for (const PopoverToggleButton& toggle : toggles) {
+    const int width = popover_internal::MeasureToggleButtonWidth(backend, toggle, dpi);
+    if (x > left && x + s6 + width > lineRight) {
+      x = left;
+      y += s24 + s6;
+      ++lines;
+    }
+    const int toggleLeft = x + s6;
+    // Alone on its line and still too wide: cut at the edge like a chip.
+    place(toggle, RECT{toggleLeft, y, std::min(toggleLeft + width, lineRight), y + s24});
+    x = toggleLeft + width;
+  }
+  return lines;
+}
+
+int ToggleRowHeight(ui::IDrawingBackend& backend, const PopoverToggleRow& row, int width, int dpi) {
+  const int lines =
+      FlowToggles(backend, row.buttons, 0, 0, width, dpi, [](const auto&, const RECT&) {});
+  return lines * ScalePx(24, dpi) + (lines - 1) * ScalePx(6, dpi) + 2 * ScalePx(6, dpi);
+}
+
 int InsetFor(bool nested, int dpi) { return nested ? ScalePx(26, dpi) : ScalePx(6, dpi); }
 
 int FixedFieldWidth(int widthClass, int dpi) {
@@ -149,7 +183,7 @@ int PrimitiveHeight(ui::IDrawingBackend& backend, const PopoverPrimitive& primit
     case PopoverPrimitiveKind::kStatusBadge:
       return ScalePx(24, dpi);
     case PopoverPrimitiveKind::kToggleRow:
-      return ScalePx(24, dpi) + 2 * s6;
+      return ToggleRowHeight(backend, std::get<PopoverToggleRow>(primitive.value), width, dpi);
     case PopoverPrimitiveKind::kStatusRow:
     case PopoverPrimitiveKind::kCheckbox:
     case PopoverPrimitiveKind::kInlineSettingsRow:
@@ -578,20 +612,12 @@ void LayoutPrimitiveBlock(ui::IDrawingBackend& backend, const PopoverPrimitive& 
       PushItemRect(item, r, std::get<PopoverToggleButton>(primitive.value).id,
                    PopoverPrimitivePart::kToggle);
       break;
-    case PopoverPrimitiveKind::kToggleRow: {
-      int x = r.left;
-      for (const PopoverToggleButton& toggle :
-           std::get<PopoverToggleRow>(primitive.value).buttons) {
-        const int left = x + s6;
-        const int right = left + popover_internal::MeasureToggleButtonWidth(backend, toggle, dpi);
-        if (right <= r.right - s6) {
-          PushItemRect(item, RECT{left, r.top + s6, right, r.top + s6 + ScalePx(24, dpi)},
-                       toggle.id, PopoverPrimitivePart::kToggle);
-        }
-        x = right;
-      }
+    case PopoverPrimitiveKind::kToggleRow:
+      FlowToggles(backend, std::get<PopoverToggleRow>(primitive.value).buttons, r.left, r.top,
+                  r.right, dpi, [&](const PopoverToggleButton& toggle, const RECT& rect) {
+                    PushItemRect(item, rect, toggle.id, PopoverPrimitivePart::kToggle);
+                  });
       break;
-    }
     case PopoverPrimitiveKind::kInsetList:
       LayoutInsetList(std::get<PopoverInsetList>(primitive.value), state, dpi, item);
       break;

@@ -154,6 +154,8 @@ class PopoverManager {
   void StartDrag(ScrollbarDrag drag, POINT point, bool onThumb);
   bool ClearFilterText(const PopoverPrimitiveHitResult& hit);
   void RouteActivation(const PopoverPrimitiveHitResult& hit);
+  // A press on an enabled footer "cancel" button, which closes the popover unapplied.
+  bool IsFooterCancel(const PopoverPrimitiveHitResult& hit) const;
   // Closes with reason 0 on true, else repaints; nothing when the callback replaced or closed
   // the popover it belonged to.
   void FinishCallback(std::uint64_t generation, bool done);

@@ -80,12 +80,22 @@ bool PopoverManager::HandlePointerDown(POINT point) {
     InvalidateHost();
     return true;
   }
-  const std::uint64_t generation = generation_;
-  CommitTextEdit();
-  // A text commit callback may have replaced or closed the popover.
-  if (!open_ || generation != generation_) return true;
+  // Cancel discards the field being edited: committing it first would report the text as
+  // entered just before the popover closes unapplied.
+  if (!IsFooterCancel(hit)) {
+    const std::uint64_t generation = generation_;
+    CommitTextEdit();
+    // A text commit callback may have replaced or closed the popover.
+    if (!open_ || generation != generation_) return true;
+  }
   RouteActivation(hit);
   return true;
+}
+
+bool PopoverManager::IsFooterCancel(const PopoverPrimitiveHitResult& hit) const {
+  return hit.kind == Kind::kActionFooter && hit.part == Part::kButton && hit.partId == "cancel" &&
+         popover_internal::ActionFooterButtonCanActivate(request_.primitives, state_,
+                                                         hit.primitiveId, "cancel");
 }
 
 void PopoverManager::GenericActivation(const PopoverPrimitiveHitResult& hit) {
@@ -117,7 +127,7 @@ void PopoverManager::RouteActivation(const PopoverPrimitiveHitResult& hit) {
     if (!open_ || generation != generation_) return;
   }
   if (hit.kind == Kind::kActionFooter && hit.part == Part::kButton && partId == "cancel") {
-    if (popover_internal::ActionFooterButtonCanActivate(items, state_, itemId, "cancel")) {
+    if (IsFooterCancel(hit)) {
       AbortTextEdit(false);
       Close(PopoverDismissReason::kOutsideOrCancel);
     }

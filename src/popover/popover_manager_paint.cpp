@@ -161,8 +161,11 @@ void PopoverManager::PaintOpenPopover(ui::IDrawingBackend& backend, bool isTop) 
     } else if (h > 0) {
       for (auto& item : footerLayout.items) item.noTopSeam = false;
     }
+    // A panel shorter than the footer band cuts the footer: nothing of it is drawn or hit
+    // outside the panel.
     for (auto& item : footerLayout.items) {
-      if (ui::IsRectEmpty(item.clipRect)) item.clipRect = item.rect;
+      item.clipRect = ui::IntersectRects(item.rect, footerRect);
+      if (ui::IsRectEmpty(item.clipRect)) continue;
       layout_.items.push_back(std::move(item));
     }
   }

@@ -264,12 +264,16 @@ void PopoverManager::UpdateActiveTextEditorBounds() {
     AbortTextEdit(false);
     return;
   }
+  // The native editor lies above everything the panel paints: kept to the content area, it
+  // never covers the footer's buttons or reaches out of a panel too short for its field.
+  const RECT box = ui::IntersectRects(descriptor.rect, contentRect_);
+  if (ui::IsRectEmpty(box)) {
+    AbortTextEdit(false);
+    return;
+  }
   textEditor_.SetFont(ui::ThemeManager::Get().GetNativeFont(ui::BackendFontRole::kBody));
-  const RECT& box = descriptor.rect;
   if (descriptor.kind != kPopoverTextEditMultiLine) {
-    RECT rect = box;
-    rect.bottom = std::max(rect.bottom, rect.top + 1);
-    textEditor_.UpdateEditorBounds(rect, 0);
+    textEditor_.UpdateEditorBounds(box, 0);
     return;
   }
   const int dpi = Dpi();

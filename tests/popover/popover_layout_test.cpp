@@ -291,5 +291,55 @@ TEST(PopoverContentWidthTest, WidestItemDecides) {
   EXPECT_EQ(popover_internal::MeasureToggleButtonWidth(backend, {.label = "x"}, 96), 34);
 }
 
+// A toggle row that does not fit goes on in further lines, so that every toggle can be reached;
+// measuring, the layout and hit testing agree on the lines, and a row that fits keeps its one
+// line exactly.
+TEST(PopoverToggleRowTest, WrapsTogglesThatDoNotFitOntoFurtherLines) {
+  FixedMetricsDrawingBackend backend;
+  PopoverToggleRow row{.id = "row"};
+  for (const char* label : {"one", "two", "three", "four"}) {
+    row.buttons.push_back(PopoverToggleButton{.id = std::string("row.") + label, .label = label});
+  }
+  const std::vector<PopoverPrimitive> items = {
+      MakePopoverPrimitive(row), MakePopoverPrimitive(PopoverStatusRow{.id = "after"})};
+  const std::vector<std::string> ids = {"row.one", "row.two", "row.three", "row.four"};
+  // Toggles are 41, 41, 55 and 48 px wide at 96 dpi; the natural width is 215.
+  struct Case {
+    int width;
+    std::vector<Box> toggles;
+    int height;
+  };
+  const std::vector<Case> cases = {
+      {215, {{6, 16, 47, 40}, {53, 16, 94, 40}, {100, 16, 155, 40}, {161, 16, 209, 40}}, 36},
+      {150, {{6, 16, 47, 40}, {53, 16, 94, 40}, {6, 46, 61, 70}, {67, 46, 115, 70}}, 66},
+      {100, {{6, 16, 47, 40}, {53, 16, 94, 40}, {6, 46, 61, 70}, {6, 76, 54, 100}}, 96},
+      // Narrower than any toggle: each stands alone, cut at the edge.
+      {50, {{6, 16, 44, 40}, {6, 46, 44, 70}, {6, 76, 44, 100}, {6, 106, 44, 130}}, 126},
+  };
+  const PopoverPrimitiveState state;
+  EXPECT_EQ(MeasurePopoverPrimitivesContentWidth(backend, items, state, 96), 215);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const PopoverPrimitiveLayout layout =
+        LayoutPopoverPrimitives(backend, items, RECT{0, 10, c.width, 4000}, state, 96);
+    const PopoverPrimitiveLayoutItem& item = ItemById(layout, "row");
+    std::vector<Box> boxes;
+    for (const RECT& r : item.partRects) boxes.push_back(AsBox(r));
+    EXPECT_EQ(boxes, c.toggles);
+    EXPECT_EQ(item.partIds, ids);
+    EXPECT_EQ(item.parts, std::vector<PopoverPrimitivePart>(4, PopoverPrimitivePart::kToggle));
+    EXPECT_EQ(Height(item), c.height);
+    EXPECT_EQ(MeasurePopoverPrimitives(backend, items, c.width, state, 96), c.height + 34);
+    EXPECT_EQ(ItemById(layout, "after").rect.top, item.rect.bottom);
+    for (std::size_t i = 0; i < item.partRects.size(); ++i) {
+      const RECT& r = item.partRects[i];
+      const PopoverPrimitiveHitResult hit =
+          HitTestPopoverPrimitives(layout, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+      EXPECT_EQ(hit.partId, ids[i]);
+      EXPECT_EQ(hit.partIndex, static_cast<int>(i));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vlt3

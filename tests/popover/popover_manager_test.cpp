@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "popover/about_popover.h"
+#include "popover/cue_edit_popovers.h"
+#include "popover/event_view_settings_popovers.h"
 #include "popover_manager_fixture.h"
+#include "support/recording_backend.h"
 
 namespace vlt3::testing {
 namespace {
@@ -698,6 +701,142 @@ TEST_F(PopoverManagerTest, ScaleChosenInThePopoverKeepsItInTheWindowAndTheTypedP
     ASSERT_TRUE(manager_.HandlePointerDown(
         Inside(Part("about.server.port-row", Part::kButton, "about.server.apply"))));
     EXPECT_EQ(applied, "9007");
+    manager_.Close(PopoverDismissReason::kProgram);
+  }
+}
+
+// However the user cancels, the field being edited is not committed on the way out; Apply
+// commits it and hands it to the footer callback.
+TEST_F(PopoverManagerTest, CancelLeavesTheFieldEditUncommittedAndApplyCommitsIt) {
+  const std::string field = "add-events.single.cue.field";
+  const std::string footer = "add-events.footer.single";
+  enum class End { kCancelButton, kEscape, kPressOutside, kApply };
+  struct Case {
+    const char* name;
+    End end;
+    bool commits;
+    const char* dismissed;
+  };
+  const std::vector<Case> cases = {
+      {"cancel button", End::kCancelButton, false, "fields:3"},
+      {"Escape twice", End::kEscape, false, "fields:2"},
+      {"press outside", End::kPressOutside, false, "fields:3"},
+      {"Apply", End::kApply, true, "fields:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PopoverOpenRequest request = Tracked("fields");
+    request.primitives = AddEventsLikeList();
+    std::vector<std::string> committed;
+    request.onTextCommitted = [&](const std::string& key, const std::string& text,
+                                  PopoverPrimitiveState&) {
+      committed.push_back(key + "=" + text);
+    };
+    std::string applied = "none";
+    request.onFooterButton = [&](const std::string& button, PopoverPrimitiveState& state) {
+      applied = button + ":" + state.textValues[field];
+      return true;
+    };
+    ASSERT_TRUE(manager_.Open(request));
+    Paint();
+    ASSERT_TRUE(
+        manager_.HandlePointerDown(Inside(Part("add-events.single.cue", Part::kField, field))));
+    ASSERT_TRUE(system_.Type("12").ok);
+    Paint();
+    const std::size_t typed = committed.size();
+    switch (c.end) {
+      case End::kCancelButton:
+        EXPECT_TRUE(manager_.HandlePointerDown(Inside(Part(footer, Part::kButton, "cancel"))));
+        break;
+      case End::kEscape:
+        EXPECT_TRUE(manager_.HandleEscapeKey());
+        EXPECT_TRUE(manager_.HandleEscapeKey());
+        break;
+      case End::kPressOutside:
+        EXPECT_TRUE(manager_.HandlePointerDown(POINT{790, 590}));
+        break;
+      case End::kApply:
+        EXPECT_TRUE(manager_.HandlePointerDown(
+            Inside(Part(footer, Part::kButton, "add-events.add.single"))));
+        break;
+    }
+    EXPECT_FALSE(manager_.IsOpen());
+    EXPECT_EQ(dismissed.back(), c.dismissed);
+    EXPECT_EQ(std::vector<std::string>(committed.begin() + typed, committed.end()),
+              c.commits ? std::vector<std::string>{field + "=12"} : std::vector<std::string>{});
+    EXPECT_EQ(applied, c.commits ? "add-events.add.single:12" : "none");
+  }
+}
+
+// At 150% in an 800 px window the event columns' toggles do not fit one line: every one of
+// them still lies in the panel, in its list order, and answers a press.
+TEST_F(PopoverManagerTest, EveryEventColumnToggleIsReachableAtLargeScale) {
+  UseDpi(144);
+  PopoverOpenRequest request = BuildEventTableColumnsPopoverRequest(
+      {.anchor = RECT{20, 40, 80, 60}, .popoverId = "columns"});
+  std::vector<std::string> toggled;
+  request.onToggle = [&](const std::string& id, PopoverPrimitiveState&) {
+    toggled.push_back(id);
+    return false;
+  };
+  std::vector<std::string> ids;
+  for (const PopoverPrimitive& primitive : request.primitives) {
+    if (const auto* row = std::get_if<PopoverToggleRow>(&primitive.value)) {
+      for (const PopoverToggleButton& toggle : row->buttons) ids.push_back(toggle.id);
+    }
+  }
+  ASSERT_EQ(ids.size(), 6u);
+  ASSERT_TRUE(manager_.Open(request));
+  Paint();
+  const RECT content = manager_.ContentRect();
+  const PopoverPrimitiveLayoutItem* row = Laid("event-table-columns.toggles");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->partIds, ids);
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    const RECT r = Part("event-table-columns.toggles", Part::kToggle, id);
+    EXPECT_TRUE(r.left >= content.left && r.right <= content.right && r.top >= content.top &&
+                r.bottom <= content.bottom);
+  }
+  const std::string notes = "event-table-columns.cue-notes";
+  ASSERT_TRUE(manager_.HandlePointerDown(
+      Inside(Part("event-table-columns.toggles", Part::kToggle, notes))));
+  EXPECT_EQ(toggled, std::vector<std::string>{notes});
+  EXPECT_TRUE(manager_.State().toggleValues.at(notes));
+}
+
+// In a window too short for its content the notes editor stays inside the content area, clear
+// of the footer's buttons, and nothing of the panel is drawn outside it, down to a window
+// shorter than the footer band.
+TEST_F(PopoverManagerTest, ShortWindowKeepsTheEditorAndTheFooterInsideThePanel) {
+  auto within = [](const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+  };
+  for (const int height : {100, 30}) {
+    SCOPED_TRACE(height);
+    SetWindowPos(host_, nullptr, 0, 0, 800, height, SWP_NOZORDER);
+    ASSERT_TRUE(manager_.Open(BuildNotesPopoverRequest(
+        {.anchor = RECT{100, 4, 160, 20}, .popoverId = "notes", .notesText = "line"})));
+    Paint();
+    const RECT panel = manager_.PanelRect();
+    ASSERT_LE(panel.bottom, height);
+    for (const PopoverPrimitiveLayoutItem& item : manager_.Layout().items) {
+      EXPECT_TRUE(within(item.clipRect, panel)) << item.id;
+    }
+    if (height == 100) {
+      ASSERT_EQ(manager_.ActiveEditKey(), "notes.text");
+      RECT editor{};
+      GetWindowRect(manager_.TextEditor().MultiLineEditor(), &editor);
+      EXPECT_TRUE(within(editor, manager_.ContentRect()));
+      EXPECT_EQ(system_.WindowAtPoint(Inside(Part("notes.footer", Part::kButton, "cancel"))),
+                host_);
+    }
+    test::RecordingBackend recorder;
+    manager_.Paint(recorder);
+    for (const auto& clip : recorder.Of(test::RecordingBackend::Op::kPushClip)) {
+      EXPECT_TRUE(within(clip.rect, manager_.PanelRect()));
+    }
     manager_.Close(PopoverDismissReason::kProgram);
   }
 }
