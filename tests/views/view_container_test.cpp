@@ -512,12 +512,7 @@ TEST_F(ViewContainerTest, OddTextsTypedIntoCellsAreStoredAndShownAsTyped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     container_.SetViews({c.view}, c.view);
-    show_ = test::MakeViewsTestShow();
-    show_.selection.SelectTimecode("tc1");
-    container_.SyncFromProject(show_);
-    Repaint();
-    main_.ClearLogs();
-    ClickAffordance(c.column, c.id);
+    OpenEditOnFreshShow(c.column, c.id);
     ASSERT_TRUE(container_.HasActiveEdit());
     ASSERT_TRUE(Windows().Type(c.typed).ok);
     EXPECT_EQ(EditorText(), c.typed);
@@ -901,13 +896,8 @@ TEST_F(ViewContainerTest, FrameRateChangedUnderATimeEditEndsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    show_ = test::MakeViewsTestShow();
-    show_.selection.SelectTimecode("tc1");
     container_.SetViews({c.view}, c.view);
-    container_.SyncFromProject(show_);
-    Repaint();
-    main_.ClearLogs();
-    ClickAffordance(c.column, c.id);
+    OpenEditOnFreshShow(c.column, c.id);
     ASSERT_TRUE(container_.HasActiveEdit());
     ASSERT_TRUE(Windows().Type(c.typed).ok);
     const std::string before = ProjectStateCodec::Serialize(show_);
