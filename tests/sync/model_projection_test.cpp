@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "model/property_edits.h"
 #include "sync/flat_track_index.h"
 #include "sync/sync_bodies.h"
 #include "sync/sync_mailbox.h"
@@ -95,6 +96,34 @@ TEST(ModelProjectionTest, SnapshotsEncodeAsBootstrapAndDecodeAsThePeerReadsThem)
   EXPECT_EQ(read.nonce, nonce);
   EXPECT_EQ(read.fullSection, known.projection);
   EXPECT_EQ(read.answerSection, known.mailbox);
+}
+
+// The offset cell takes typed text: an offset the peer could not read is refused where it is
+// typed, and up to the farthest one the peer reads it travels as typed.
+TEST(ModelProjectionTest, TypedOffsetsStayWithinWhatThePeerReads) {
+  struct Case {
+    double typed;
+    const char* error;
+    const char* row;
+  };
+  const Case cases[] = {
+      {1e14, "Timecode offset is past the latest supported time", "TCtc-1\t\tIntro\t10\t1\n"},
+      {90071992547410.0, "Timecode offset is past the latest supported time",
+       "TCtc-1\t\tIntro\t10\t1\n"},
+      {90071992547409.91, "", "TCtc-1\t\tIntro\t90071992547409.91\t1\n"},
+      {2000000, "", "TCtc-1\t\tIntro\t2000000\t1\n"},
+  };
+  for (const Case& c : cases) {
+    ShowProject show = test::SyncShow();
+    const ModelMutationResult typed = SetTimecodeOffsetPreserveLocalContent(show, "tc-1", c.typed);
+    EXPECT_EQ(typed.error, c.error) << c.typed;
+    EXPECT_EQ(typed.changed, std::string(c.error).empty()) << c.typed;
+    const SyncEncodeResult body =
+        EncodeSyncBootstrap(std::nullopt, "NONCEnonce0123456789AB",
+                            SnapshotSyncBuffer(show, std::nullopt).projection, {});
+    ASSERT_EQ(body.status, 0) << c.typed << ": " << LastSyncWireRefusal();
+    EXPECT_NE(body.text.find(c.row), std::string::npos) << c.typed;
+  }
 }
 
 }  // namespace
