@@ -22,6 +22,7 @@ namespace {
 constexpr double kRegionTimeTolerance = 1e-6;
 constexpr char kTimecodeLockedText[] = "Timecode is locked or disabled";
 constexpr char kInvalidOffsetText[] = "Timecode offset must be a valid non-negative time";
+constexpr char kOffsetTooLateText[] = "Timecode offset is past the latest supported time";
 
 // A rate below the smallest normal double is stored as 0, which no load accepts.
 bool IsStorableFrameRate(double frameRate) {
@@ -125,6 +126,9 @@ void CollectEventIds(const TimecodeTrack& track, std::vector<std::string>& ids) 
 // Relative positions stay, so the content moves with the timecode.
 ModelMutationResult MoveTimecodeWithContent(ShowProject& project, Timecode& timecode,
                                             double offsetSeconds) {
+  if (offsetSeconds > kMaxTimecodeOffsetSeconds) {
+    return Refusal(kOffsetTooLateText);
+  }
   const double endSeconds = offsetSeconds + TimecodeLength(timecode);
   if (!std::isfinite(endSeconds) || offsetSeconds >= endSeconds) {
     return Refusal("Timecode end must be a valid time after offset");
@@ -245,6 +249,9 @@ ModelMutationResult SetTimecodeOffset(ShowProject& project, std::string_view tim
   if (!IsValidNonNegativeTime(offsetSeconds)) {
     return Refusal(kInvalidOffsetText);
   }
+  if (offsetSeconds > kMaxTimecodeOffsetSeconds) {
+    return Refusal(kOffsetTooLateText);
+  }
   const double endSeconds = offsetSeconds + TimecodeLength(*timecode);
   return SetTimecodeBoundsInternal(project, timecodeId, offsetSeconds, endSeconds, true, true);
 }
@@ -264,6 +271,9 @@ ModelMutationResult SetTimecodeEnd(ShowProject& project, std::string_view timeco
 
 ModelMutationResult SetTimecodeBounds(ShowProject& project, std::string_view timecodeId,
                                       double startSeconds, double endSeconds, bool manualBounds) {
+  if (startSeconds > kMaxTimecodeOffsetSeconds && FindTimecode(project, timecodeId) != nullptr) {
+    return Refusal(kOffsetTooLateText);
+  }
   return SetTimecodeBoundsInternal(project, timecodeId, startSeconds, endSeconds, manualBounds,
                                    true);
 }

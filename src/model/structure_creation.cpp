@@ -14,6 +14,7 @@
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
 #include "model/property_edits.h"
+#include "model/timecode_bounds.h"
 #include "model/tolerant_order.h"
 #include "model/track_sequence_binding.h"
 #include "model/validation_policies.h"
@@ -99,9 +100,10 @@ std::string NameOrGenerated(ShowProject& project, std::string_view name, bool se
 
 // Far enough out an hour added to the offset is lost to rounding, and a saturated end leaves no
 // finite slot at all: such a timecode would not end after its offset and the saved show would
-// not load.
+// not load. Past the latest offset the timecode could not be shown to the console either.
 bool HasRoomForNewTimecode(double offsetSeconds) {
-  return std::isfinite(offsetSeconds + kNewTimecodeLengthSeconds) &&
+  return offsetSeconds <= kMaxTimecodeOffsetSeconds &&
+         std::isfinite(offsetSeconds + kNewTimecodeLengthSeconds) &&
          offsetSeconds + kNewTimecodeLengthSeconds > offsetSeconds;
 }
 

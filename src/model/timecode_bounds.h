@@ -12,6 +12,9 @@ namespace vlt3 {
 
 // A timecode whose end is not after its offset counts as this long.
 inline constexpr double kDefaultTimecodeLengthSeconds = 3600.0;
+// The latest timecode offset: 2^53 - 1 hundredths of a second, the farthest time that still keeps
+// its hundredths exactly in every number it is written as.
+inline constexpr double kMaxTimecodeOffsetSeconds = 90071992547409.91;
 // A shifted relative time in (-kShiftZeroSnapSeconds, 0) is stored as exactly 0.
 inline constexpr double kShiftZeroSnapSeconds = 1e-7;
 

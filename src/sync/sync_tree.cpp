@@ -332,11 +332,12 @@ bool NodeNameLess(const SyncTreeNode& a, const SyncTreeNode& b) {
   }
 }
 
-std::string CanonicalNumber(double value, int decimals) {
+namespace {
+
+std::string FixedNumberText(double value, int decimals) {
   static constexpr double kHalfUnits[] = {0.5,   0.05,  0.005, 5e-4,  5e-5,  5e-6,
                                           5e-7,  5e-8,  5e-9,  5e-10, 5e-11, 5e-12,
                                           5e-13, 5e-14, 5e-15, 5e-16, 5e-17, 5e-18};
-  decimals = std::clamp(decimals, 0, 17);
   if (std::fabs(value) < kHalfUnits[decimals]) value = 0.0;
   char buffer[512];
   const auto written =
@@ -348,6 +349,23 @@ std::string CanonicalNumber(double value, int decimals) {
     if (!text.empty() && text.back() == '.') text.pop_back();
   }
   if (text == "-0") text = "0";
+  return text;
+}
+
+}  // namespace
+
+std::string CanonicalNumber(double value, int decimals) {
+  decimals = std::clamp(decimals, 0, 17);
+  std::string text = FixedNumberText(value, decimals);
+  if (!std::isfinite(value) || IsCanonicalNumber(text, decimals)) return text;
+  // Past 2^53 - 1 units of the last decimal a finite value is written as the farthest number
+  // that still reads, so one far time cannot keep a whole body from being sent.
+  double farthest = std::copysign(
+      static_cast<double>(kSyncMaxCanonicalUnsigned) / std::pow(10.0, decimals), value);
+  for (int step = 0; step < 64 && !IsCanonicalNumber(text, decimals); ++step) {
+    text = FixedNumberText(farthest, decimals);
+    farthest = std::nextafter(farthest, 0.0);
+  }
   return text;
 }
 

@@ -59,7 +59,8 @@ std::string NodeName(const SyncTreeNode& node);
 bool NodeNameLess(const SyncTreeNode& a, const SyncTreeNode& b);
 
 // Fixed notation with `decimals` decimals in every locale, trailing zeros and a bare point
-// removed, never "-0".
+// removed, never "-0". A finite value past 2^53 - 1 units of the last decimal gives the farthest
+// number that still reads.
 std::string CanonicalNumber(double value, int decimals);
 bool IsCanonicalNumber(std::string_view text, int decimals);
 // Reads a canonical number with at most `decimals` decimals, in every locale.

@@ -138,12 +138,27 @@ TEST(PropertyEditsTest, RefusalsNameTheirReasonAndChangeNothing) {
          return SetTimecodeOffsetPreserveLocalContent(p, c, "tc-2", -1);
        }),
        "Timecode is locked or disabled"},
+      // Offsets past 2^53 - 1 hundredths could not be shown to the console.
+      {"offset past the latest supported time",
+       [](ShowProject& p) { return SetTimecodeOffset(p, "tc-1", 1e14); },
+       "Timecode offset is past the latest supported time"},
+      {"bounds starting past the latest supported time",
+       [](ShowProject& p) { return SetTimecodeBounds(p, "tc-1", 1e14, 2e14, true); },
+       "Timecode offset is past the latest supported time"},
+      {"moving a timecode past the latest supported time",
+       [](ShowProject& p) { return SetTimecodeOffsetPreserveLocalContent(p, "tc-1", 9.1e13); },
+       "Timecode offset is past the latest supported time"},
+      {"moving a timecode past the latest supported time (context)",
+       withContext([](ShowProject& p, ModelMutationContext& c) {
+         return SetTimecodeOffsetPreserveLocalContent(p, c, "tc-1", 1e14);
+       }),
+       "Timecode offset is past the latest supported time"},
       {"moving a timecode to an end past every time",
        [](ShowProject& p) {
          return SetTimecodeOffsetPreserveLocalContent(p, "tc-1",
                                                       std::numeric_limits<double>::max());
        },
-       "Timecode end must be a valid time after offset"},
+       "Timecode offset is past the latest supported time"},
       {"locked track name", [](ShowProject& p) { return SetTrackName(p, "track-2", "A"); },
        "Track is locked or disabled"},
       {"track of a locked timecode", [](ShowProject& p) { return SetTrackName(p, "track-3", "A"); },

@@ -93,14 +93,17 @@ TEST(ComputeNextTimecodeOffsetTest, TakesTheFirstFreeWholeHour) {
 }
 
 // A user may type any end for a timecode; a new timecode that could not end after its offset
-// would make the saved show unloadable, so it is refused and nothing changes.
+// would make the saved show unloadable, and one past the latest offset could not be shown to the
+// console, so either is refused and nothing changes.
 TEST(NewTimecodeRoomTest, AnEndTooFarOutRefusesTheNextTimecode) {
   struct Case {
     double end;
     bool room;
   };
   const Case cases[] = {
-      {1e15, true},
+      {9e13, true},
+      {1e14, false},
+      {1e15, false},
       {1e300, false},
       {std::numeric_limits<double>::max(), false},
   };

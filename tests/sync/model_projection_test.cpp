@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "model/property_edits.h"
+#include "persistence/project_state_codec.h"
 #include "sync/flat_track_index.h"
 #include "sync/sync_bodies.h"
 #include "sync/sync_mailbox.h"
@@ -95,6 +97,74 @@ TEST(ModelProjectionTest, SnapshotsEncodeAsBootstrapAndDecodeAsThePeerReadsThem)
   EXPECT_EQ(read.nonce, nonce);
   EXPECT_EQ(read.fullSection, known.projection);
   EXPECT_EQ(read.answerSection, known.mailbox);
+}
+
+// Saved shows keep the far times they hold; the peer still gets its BOOTSTRAP, with each far
+// number at the farthest the wire carries.
+TEST(ModelProjectionTest, FarTimesOfASavedShowStillReachThePeer) {
+  ShowProject saved = ShowProject::CreateEmpty();
+  Sequence sequence;
+  sequence.id = "seq-1";
+  sequence.name = "Main";
+  sequence.cues.push_back(test::MakeCue("cue-1", 1, "Open"));
+  sequence.cues.back().fade = 3e14;
+  saved.sequences.push_back(sequence);
+  Timecode timecode;
+  timecode.id = "tc-1";
+  timecode.name = "Intro";
+  timecode.offsetSeconds = 1e14;
+  timecode.endSeconds = 1e14 + 3600;
+  TimecodeTrack track;
+  track.id = "tr-1";
+  track.name = "Lights";
+  track.sequenceId = "seq-1";
+  track.events.push_back(test::MakeEvent("ev-1", 3, "Go", "cue-1"));
+  track.events.back().fadeOverwrite = 2e14;
+  timecode.tracks.push_back(track);
+  saved.timecodes.push_back(timecode);
+  ShowProject loaded;
+  std::string status;
+  ASSERT_TRUE(ProjectStateCodec::Deserialize(ProjectStateCodec::Serialize(saved), loaded, status))
+      << status;
+  EXPECT_EQ(loaded.timecodes[0].offsetSeconds, 1e14);
+
+  const SyncBufferSnapshotResult snapshot = SnapshotSyncBuffer(loaded, std::nullopt);
+  const SyncEncodeResult body =
+      EncodeSyncBootstrap(std::nullopt, "NONCEnonce0123456789AB", snapshot.projection, {});
+  ASSERT_EQ(body.status, 0) << LastSyncWireRefusal();
+  for (const char* row :
+       {"TCtc-1\t\tIntro\t90071992547409.91\t1\n", "  EVev-1\t\t3\tGo\tcue-1\t90071992547409.91\n",
+        " CUcue-1\t\t1\tOpen\t90071992547409.91\t-1\t"}) {
+    EXPECT_NE(body.text.find(row), std::string::npos) << row;
+  }
+}
+
+// The offset cell takes typed text: an offset the peer could not read is refused where it is
+// typed, and up to the farthest one the peer reads it travels as typed.
+TEST(ModelProjectionTest, TypedOffsetsStayWithinWhatThePeerReads) {
+  struct Case {
+    double typed;
+    const char* error;
+    const char* row;
+  };
+  const Case cases[] = {
+      {1e14, "Timecode offset is past the latest supported time", "TCtc-1\t\tIntro\t10\t1\n"},
+      {90071992547410.0, "Timecode offset is past the latest supported time",
+       "TCtc-1\t\tIntro\t10\t1\n"},
+      {90071992547409.91, "", "TCtc-1\t\tIntro\t90071992547409.91\t1\n"},
+      {2000000, "", "TCtc-1\t\tIntro\t2000000\t1\n"},
+  };
+  for (const Case& c : cases) {
+    ShowProject show = test::SyncShow();
+    const ModelMutationResult typed = SetTimecodeOffsetPreserveLocalContent(show, "tc-1", c.typed);
+    EXPECT_EQ(typed.error, c.error) << c.typed;
+    EXPECT_EQ(typed.changed, std::string(c.error).empty()) << c.typed;
+    const SyncEncodeResult body =
+        EncodeSyncBootstrap(std::nullopt, "NONCEnonce0123456789AB",
+                            SnapshotSyncBuffer(show, std::nullopt).projection, {});
+    ASSERT_EQ(body.status, 0) << c.typed << ": " << LastSyncWireRefusal();
+    EXPECT_NE(body.text.find(c.row), std::string::npos) << c.typed;
+  }
 }
 
 }  // namespace

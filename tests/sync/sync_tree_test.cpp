@@ -57,6 +57,13 @@ TEST(SyncTreeTest, CanonicalNumbers) {
       {1.25, 3, "1.25"},
       {-0.5, 2, "-0.5"},
       {9999.999, 3, "9999.999"},
+      // Far values still read, as the farthest number the decimals carry.
+      {90071992547409.91, 2, "90071992547409.91"},
+      {1e14, 2, "90071992547409.91"},
+      {-1e14, 2, "-90071992547409.91"},
+      {1e300, 2, "90071992547409.91"},
+      {1e300, 0, "9007199254740991"},
+      {1e300, 3, "9007199254740.99"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CanonicalNumber(c.value, c.decimals), c.text) << c.value;
