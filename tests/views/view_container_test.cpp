@@ -1352,5 +1352,54 @@ TEST_F(ViewContainerTest, EnterAfterTheCellsTargetChangedAppliesNothing) {
   }
 }
 
+// A text pasted into one row's cell that the model refuses keeps the editor open with the text and
+// the refusal shown, whichever mutator the column goes through.
+TEST_F(ViewContainerTest, RefusedSingleRowTextKeepsTheEditorAndItsText) {
+  struct Case {
+    const char* what;
+    TableView view;
+    int column;
+    const char* id;
+    const char* pasted;
+    const char* refusal;
+    std::function<std::string()> stored;
+  };
+  constexpr char kInvalidName[] = "Invalid name: use alphanumeric, allowed symbols, single line";
+  const std::vector<Case> cases = {
+      {"event cue name", TableView::kEvents, 10, "e1", "Wash;2", kInvalidName,
+       [this] { return FindCue(show_, "c1")->name; }},
+      {"event cue command", TableView::kEvents, 8, "e1", "Go\t1",
+       "Command must not contain tabs, newlines, or control characters",
+       [this] { return FindCue(show_, "c1")->command; }},
+      {"track name", TableView::kTracks, 2, "trA", "Deck;A", kInvalidName,
+       [this] { return FindTrack(show_, "trA")->name; }},
+  };
+  ui::EventTableColumnVisibility visibility;
+  visibility.cueCommand = true;
+  container_.Table().SetEventColumnVisibility(visibility);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    container_.SetViews({c.view}, c.view);
+    OpenEditOnFreshShow(c.column, c.id);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    const std::string before = c.stored();
+    Windows().SetClipboardText(c.pasted);
+    ASSERT_TRUE(Windows().Key('V', Modifiers{false, true, false}).ok);
+    ASSERT_EQ(EditorText(), c.pasted);
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+
+    EXPECT_TRUE(container_.HasActiveEdit());
+    EXPECT_TRUE(EditorShown());
+    EXPECT_EQ(EditorText(), c.pasted);
+    EXPECT_EQ(Windows().GetFocus(), Editor());
+    EXPECT_EQ(main_.StatusMessages(), std::vector<std::string>{c.refusal});
+    EXPECT_EQ(main_.EditClosedCount(), 0);
+    EXPECT_TRUE(main_.CommittedLabels().empty());
+    EXPECT_EQ(c.stored(), before);
+    ASSERT_TRUE(Windows().Key(VK_ESCAPE).ok);
+    EXPECT_FALSE(container_.HasActiveEdit());
+  }
+}
+
 }  // namespace
 }  // namespace vlt3
