@@ -289,7 +289,13 @@ void TableCellEditorHost::HandleFocusLoss(HWND newFocus) {
   } else if (focusLoss_ == TableCellEditorFocusLossBehavior::kCancel) {
     action = cancel_;
   }
-  if (action) action();
+  if (!action) return;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{handlingFocusLoss_};
+  handlingFocusLoss_ = true;
+  action();
 }
 
 LRESULT TableCellEditorHost::CallOriginal(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

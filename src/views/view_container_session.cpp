@@ -430,7 +430,7 @@ bool ViewContainer::CloseActiveEditForFocusLoss() {
   if (session_.commitOnFocusLoss) {
     CommitActiveEdit();
   } else {
-    AbortActiveEdit();
+    DiscardActiveEditSaying(kEditDiscardedLeftText);
   }
   return !HasActiveEdit();
 }

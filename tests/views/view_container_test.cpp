@@ -1401,5 +1401,73 @@ TEST_F(ViewContainerTest, RefusedSingleRowTextKeepsTheEditorAndItsText) {
   }
 }
 
+// Leaving an editor whose text was refused, or a time cell's typed text, by a click elsewhere or
+// by the focus going away: a text cell commits again and stays with the refusal shown; a time
+// cell, which applies only with Enter or Tab, drops the text and says so.
+TEST_F(ViewContainerTest, LeavingATypedOrRefusedEditorNeverDropsItsTextSilently) {
+  struct Case {
+    const char* what;
+    TableView view;
+    int column;
+    const char* id;
+    const char* typed;
+    bool enterFirst;      // Enter is pressed, and refused, before leaving
+    bool byFocus;         // the focus goes to another window; else the main window's click
+    const char* refusal;  // shown by Enter, and again when leaving commits
+    bool kept;            // the editor stays with the typed text
+    const char* leaving;  // the status text leaving adds; null: none
+  };
+  constexpr char kDuplicate[] = "Cue number already exists in this sequence";
+  const Case cases[] = {
+      {"refused cue number, click", TableView::kCues, 0, "c2", "1", true, false, kDuplicate, true,
+       kDuplicate},
+      {"refused cue number, focus", TableView::kCues, 0, "c2", "1", true, true, kDuplicate, true,
+       kDuplicate},
+      {"refused timecode, click", TableView::kEvents, 2, "e1", "x", true, false, kNotATimecodeText,
+       false, kEditDiscardedLeftText},
+      {"refused timecode, focus", TableView::kEvents, 2, "e1", "x", true, true, kNotATimecodeText,
+       false, kEditDiscardedLeftText},
+      {"refused duration, click", TableView::kEvents, 5, "e5", "fast", true, false,
+       kNotADurationText, false, kEditDiscardedLeftText},
+      {"typed time, click", TableView::kEvents, 2, "e1", "9", false, false, nullptr, false,
+       kEditDiscardedLeftText},
+      {"typed time, focus", TableView::kEvents, 2, "e1", "9", false, true, nullptr, false,
+       kEditDiscardedLeftText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    container_.SetViews({c.view}, c.view);
+    OpenEditOnFreshShow(c.column, c.id);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    const std::string before = ProjectStateCodec::Serialize(show_);
+    ASSERT_TRUE(Windows().Type(c.typed).ok);
+    std::vector<std::string> statuses;
+    if (c.enterFirst) {
+      ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+      ASSERT_TRUE(container_.HasActiveEdit());
+      statuses.push_back(c.refusal);
+    }
+    if (c.byFocus) {
+      SetFocus(window_);
+      EXPECT_EQ(container_.HasActiveEdit(), c.kept);
+    } else {
+      EXPECT_EQ(container_.CloseActiveEditForFocusLoss(), !c.kept);
+    }
+    if (c.leaving != nullptr) statuses.push_back(c.leaving);
+    EXPECT_EQ(main_.StatusMessages(), statuses);
+    EXPECT_EQ(ProjectStateCodec::Serialize(show_), before);
+    EXPECT_TRUE(main_.CommittedLabels().empty());
+    if (c.kept) {
+      EXPECT_EQ(EditorText(), c.typed);
+      EXPECT_EQ(Windows().GetFocus(), Editor());
+      EXPECT_EQ(main_.EditClosedCount(), 0);
+      container_.AbortActiveEdit();
+    } else {
+      EXPECT_FALSE(EditorShown());
+      EXPECT_EQ(main_.EditClosedCount(), 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vlt3
