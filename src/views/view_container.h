@@ -187,6 +187,9 @@ class ViewContainer {
   // Null when the session's item still exists and its cell writes where it did when it opened;
   // else why the commit must not apply.
   const char* SessionTargetChange() const;
+  // Whether the cell's own text differs from what the editor opened with: something changed it
+  // underneath the editor.
+  bool SessionCellChangedSinceOpen() const;
   bool HandleActiveKeypadButton(const std::string& key, int editorKind);
 
   ShowProject* project_ = nullptr;

@@ -1469,5 +1469,56 @@ TEST_F(ViewContainerTest, LeavingATypedOrRefusedEditorNeverDropsItsTextSilently)
   }
 }
 
+// An editor opened on one value that a peer changed underneath: the user typing the opened
+// value again and pressing Enter means that value, while an editor left untouched applies
+// nothing (see UntouchedEditorLeavesAChangeMadeUnderItAlone).
+TEST_F(ViewContainerTest, RetypingTheOpenedValueAfterAPeerChangeAppliesIt) {
+  struct Case {
+    const char* what;
+    int column;      // events column opened on e1
+    bool eraseBack;  // a character typed at the end and erased; else the opened text retyped
+    std::function<std::string()> stored;
+  };
+  const std::vector<Case> cases = {
+      {"cue name retyped", 10, false, [this] { return FindCue(show_, "c1")->name; }},
+      {"cue name typed and erased back", 10, true, [this] { return FindCue(show_, "c1")->name; }},
+      {"cue fade retyped", 5, false, [this] { return std::to_string(FindCue(show_, "c1")->fade); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenEditOnFreshShow(c.column, "e1");
+    ASSERT_TRUE(container_.HasActiveEdit());
+    const std::string opened = EditorText();
+    const std::string original = c.stored();
+    ShowProject changed = show_;
+    FindCue(changed, "c1")->name = "Verse";
+    FindCue(changed, "c1")->fade = 4.0;
+    show_ = changed;
+    container_.SyncFromProject(show_);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    if (c.eraseBack) {
+      const auto end = static_cast<WPARAM>(opened.size());
+      SendMessage(Editor(), EM_SETSEL, end, static_cast<LPARAM>(end));
+      ASSERT_TRUE(Windows().Type("x\b").ok);
+    } else {
+      ASSERT_TRUE(Windows().Type(opened).ok);
+    }
+    ASSERT_EQ(EditorText(), opened);
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    EXPECT_FALSE(container_.HasActiveEdit()) << main_.LastStatusMessage();
+    EXPECT_EQ(c.stored(), original);
+    EXPECT_EQ(main_.CommittedLabels().size(), 1u);
+  }
+
+  // Typed back to the value the cell still holds, nothing is recorded and nothing refused.
+  container_.SetViews({TableView::kCues}, TableView::kCues);
+  OpenEditOnFreshShow(0, "c2");
+  ASSERT_TRUE(container_.HasActiveEdit());
+  ASSERT_TRUE(Windows().Type("2").ok);
+  ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+  EXPECT_FALSE(container_.HasActiveEdit()) << main_.LastStatusMessage();
+  EXPECT_TRUE(main_.CommittedLabels().empty());
+}
+
 }  // namespace
 }  // namespace vlt3
