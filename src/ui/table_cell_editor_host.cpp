@@ -14,6 +14,8 @@ constexpr unsigned kEscapeChar = 27;
 constexpr unsigned kTabChar = '\t';
 constexpr unsigned kBackspaceChar = 8;
 constexpr unsigned kUndoChar = 26;
+constexpr unsigned kPasteChar = 22;
+constexpr unsigned kCutChar = 24;
 
 bool IsKeyDown(int key) { return (static_cast<unsigned short>(GetKeyState(key)) & 0x8000u) != 0; }
 
@@ -186,6 +188,7 @@ void TableCellEditorHost::Hide(bool erase) {
   textChanged_ = nullptr;
   editorRect_ = RECT{};
   inputError_ = false;
+  userEdited_ = false;
   if (parent_ != nullptr) InvalidateRect(parent_, nullptr, erase ? TRUE : FALSE);
 }
 
@@ -226,6 +229,7 @@ void TableCellEditorHost::InsertTextAtCaret(const char* text) {
   const size_t to = std::clamp<size_t>(end, from, length);
   const std::string inserted = text != nullptr ? text : "";
   current.replace(from, to - from, inserted);
+  userEdited_ = true;
   // The write's own change notice is reported once below, not through the owner as well.
   notifying_ = true;
   SetWindowText(target, current.c_str());
@@ -289,7 +293,13 @@ void TableCellEditorHost::HandleFocusLoss(HWND newFocus) {
   } else if (focusLoss_ == TableCellEditorFocusLossBehavior::kCancel) {
     action = cancel_;
   }
-  if (action) action();
+  if (!action) return;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{handlingFocusLoss_};
+  handlingFocusLoss_ = true;
+  action();
 }
 
 LRESULT TableCellEditorHost::CallOriginal(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -323,7 +333,10 @@ LRESULT TableCellEditorHost::HandleEditorMessage(HWND window, UINT message, WPAR
         notifying_ = true;
         const LRESULT undone = SendMessage(target, EM_UNDO, 0, 0);
         notifying_ = false;
-        if (undone != 0) ReportTextChanged();
+        if (undone != 0) {
+          userEdited_ = true;
+          ReportTextChanged();
+        }
         return 0;
       }
       if (control && key == 'A') {
@@ -351,6 +364,7 @@ LRESULT TableCellEditorHost::HandleEditorMessage(HWND window, UINT message, WPAR
         return 0;
       }
       swallowChar_ = 0;
+      if (key == VK_DELETE) userEdited_ = true;
       return CallOriginal(window, message, wParam, lParam);
     }
     case WM_CHAR: {
@@ -375,6 +389,7 @@ LRESULT TableCellEditorHost::HandleEditorMessage(HWND window, UINT message, WPAR
         textReported_ = false;
         CharInputHandler handler = charInput_;
         if (handler(window, ch)) {
+          userEdited_ = true;
           if (!textReported_) ReportTextChanged();
           return 0;
         }
@@ -387,6 +402,10 @@ LRESULT TableCellEditorHost::HandleEditorMessage(HWND window, UINT message, WPAR
           return 0;
         }
         SetInputError(false);
+      }
+      // Characters that write: typed ones, Backspace, and Control+V and Control+X.
+      if ((ch >= 32 && ch != 127) || ch == kBackspaceChar || ch == kPasteChar || ch == kCutChar) {
+        userEdited_ = true;
       }
       return CallOriginal(window, message, wParam, lParam);
     }

@@ -96,6 +96,10 @@ class TableCellEditorHost {
   bool CommitOnFocusLoss() const { return commitOnFocusLoss_; }
   // A typed character was refused by the filter, until one is accepted or Backspace is typed.
   bool IsShowingInputError() const { return inputError_; }
+  // The user changed the text since the editor was shown, perhaps back to what it was.
+  bool HasUserEdits() const { return userEdited_; }
+  // The commit or cancel callback running now was called because the editor lost the focus.
+  bool IsHandlingFocusLoss() const { return handlingFocusLoss_; }
 
  private:
   static LRESULT EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -136,6 +140,8 @@ class TableCellEditorHost {
   WNDPROC singleLineProc_ = nullptr;
   WNDPROC multiLineProc_ = nullptr;
   bool hiding_ = false;
+  bool userEdited_ = false;
+  bool handlingFocusLoss_ = false;
   bool inputError_ = false;
   // The key-down of Enter or Escape acted; its character is eaten without acting twice.
   unsigned swallowChar_ = 0;

@@ -58,6 +58,14 @@ CellEditCommitOutcome BatchOutcome(const Batch& batch, std::string label) {
   return Outcome(ToTableCellApplyResult(batch), std::move(label), !batch.skippedIds.empty());
 }
 
+// One row's edit through a batch mutator: the row it skipped is that edit's refusal, which keeps
+// the editor open, not a batch that skipped some of its rows.
+template <typename Batch>
+CellEditCommitOutcome RowsOutcome(const Batch& result, bool batch, std::string label) {
+  if (batch) return BatchOutcome(result, std::move(label));
+  return Outcome(ToTableCellApplyResult(result), std::move(label), false);
+}
+
 // The in value, and the out value when one was typed, else -1.
 std::pair<double, double> ReadInOut(const std::string& text) {
   const DurationInOutValue value = DurationInputFormatter::ParseInOutText(text);
@@ -169,11 +177,11 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
                    : Outcome(std::move(result), "VLT3: Edit event cue fade", false);
     }
     case kEventCueNameColumn:
-      return BatchOutcome(SetSelectedEventTargetCueNames(project, targets, text),
-                          batch ? "VLT3: Edit event cue names" : "VLT3: Edit event cue name");
+      return RowsOutcome(SetSelectedEventTargetCueNames(project, targets, text), batch,
+                         batch ? "VLT3: Edit event cue names" : "VLT3: Edit event cue name");
     case kEventCueCommandColumn:
-      return BatchOutcome(SetSelectedEventTargetCueCommands(project, targets, text),
-                          batch ? "VLT3: Edit event cue commands" : "VLT3: Edit event cue command");
+      return RowsOutcome(SetSelectedEventTargetCueCommands(project, targets, text), batch,
+                         batch ? "VLT3: Edit event cue commands" : "VLT3: Edit event cue command");
     case kEventCueDelayColumn: {
       const char* label = batch ? "VLT3: Edit event cue delays" : "VLT3: Edit event cue delay";
       if (!batch && IsUnchangedEventCellText(project, *event, kEventCueDelayColumn, text,
@@ -181,11 +189,11 @@ CellEditCommitOutcome ApplyEventsView(ShowProject& project, const CellEditCommit
         return Outcome({}, label, false);
       }
       if (IsBlankText(text)) {
-        return BatchOutcome(ClearSelectedEventTargetCueDelayInOut(project, targets), label);
+        return RowsOutcome(ClearSelectedEventTargetCueDelayInOut(project, targets), batch, label);
       }
       const auto [delayIn, delayOut] = ReadInOut(text);
-      return BatchOutcome(SetSelectedEventTargetCueDelayInOut(project, targets, delayIn, delayOut),
-                          label);
+      return RowsOutcome(SetSelectedEventTargetCueDelayInOut(project, targets, delayIn, delayOut),
+                         batch, label);
     }
     default:
       break;
@@ -206,9 +214,9 @@ CellEditCommitOutcome ApplyTracksView(ShowProject& project, const CellEditCommit
   const std::vector<std::string>& selected = inputs.selectedTrackIdsInVisualOrder != nullptr
                                                  ? *inputs.selectedTrackIdsInVisualOrder
                                                  : kNoSelection;
-  return BatchOutcome(
-      SetSelectedTrackNames(project, ResolveTrackTargetsForCell(selected, target.entityId), text),
-      "VLT3: Edit track names");
+  const std::vector<std::string> targets = ResolveTrackTargetsForCell(selected, target.entityId);
+  return RowsOutcome(SetSelectedTrackNames(project, targets, text), targets.size() >= 2,
+                     "VLT3: Edit track names");
 }
 
 CellEditCommitOutcome ApplyMarkersRegionsView(ShowProject& project,

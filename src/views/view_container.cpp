@@ -82,8 +82,16 @@ void ViewContainer::CreateEditorHost(HWND parent, HGDIOBJ font, int dpi, int lin
   onEditClosed_ = std::move(onEditClosed);
   onStatusMessage_ = std::move(onStatusMessage);
   applyNativeMarkerRegionCell_ = std::move(applyNativeMarkerRegionCell);
+  // Escape drops the typed text on purpose; the focus leaving drops it without being asked to.
   editorHost_.Create(
-      parent, font, dpi, lineHeight, [this] { CommitActiveEdit(); }, [this] { AbortActiveEdit(); });
+      parent, font, dpi, lineHeight, [this] { CommitActiveEdit(); },
+      [this] {
+        if (editorHost_.IsHandlingFocusLoss()) {
+          DiscardActiveEditSaying(kEditDiscardedLeftText);
+        } else {
+          AbortActiveEdit();
+        }
+      });
   editorHost_.SetCommitNavigationHandler(
       [this](bool backwards) { CommitActiveEditAndMove(backwards); });
   editorHost_.SetVisualContext(ui::ControlContext::kTableCell);

@@ -33,6 +33,9 @@ inline constexpr char kEditDiscardedFrameRateText[] = "Edit discarded: the frame
 // since the editor opened.
 inline constexpr char kEditDiscardedGoneText[] = "Edit discarded: the edited item no longer exists";
 inline constexpr char kEditDiscardedCueChangedText[] = "Edit discarded: the cell's cue changed";
+// Shown when the cell is left, by a click elsewhere or the focus going away, with typed text that
+// leaving does not apply.
+inline constexpr char kEditDiscardedLeftText[] = "Edit discarded: the cell was left without Enter";
 
 // The marker/region rows of a timecode's own regions are keyed by their region id; every other
 // row of that view is a native REAPER marker or region.
@@ -184,6 +187,9 @@ class ViewContainer {
   // Null when the session's item still exists and its cell writes where it did when it opened;
   // else why the commit must not apply.
   const char* SessionTargetChange() const;
+  // Whether the cell's own text differs from what the editor opened with: something changed it
+  // underneath the editor.
+  bool SessionCellChangedSinceOpen() const;
   bool HandleActiveKeypadButton(const std::string& key, int editorKind);
 
   ShowProject* project_ = nullptr;

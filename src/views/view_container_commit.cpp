@@ -66,8 +66,10 @@ void ViewContainer::CommitActiveEdit() {
   std::string text = IsShowingEditor() ? editorHost_.CurrentText() : std::string();
   // An untouched editor applies nothing: its text is what the cell held when it opened, and
   // committing it would write that back over a change made since (a peer's edit, an undo) or
-  // copy it onto every selected row.
-  if (text == session.startText && session.fadeTargetsEvent == session.startFadeTargetsEvent) {
+  // copy it onto every selected row. Typed back to that text after such a change, it is the
+  // value the user means.
+  if (text == session.startText && session.fadeTargetsEvent == session.startFadeTargetsEvent &&
+      !(editorHost_.HasUserEdits() && SessionCellChangedSinceOpen())) {
     closeSaying("");
     return;
   }

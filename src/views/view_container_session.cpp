@@ -383,6 +383,19 @@ const char* ViewContainer::SessionTargetChange() const {
   return nullptr;
 }
 
+bool ViewContainer::SessionCellChangedSinceOpen() const {
+  if (project_ == nullptr) return false;
+  EditStart now;
+  if (!PrepareEditStart(*project_, session_.view, session_.entityId, session_.column,
+                        session_.absoluteTimes, now)) {
+    return true;
+  }
+  if (session_.timecodeEdit) {
+    now.text = ui::TimecodeInputFormatter::NormalizeCommitText(now.text, now.frameRate);
+  }
+  return now.text != session_.startText;
+}
+
 // --- ending short of a commit ---
 
 void ViewContainer::CloseSessionQuietly() {
@@ -430,7 +443,7 @@ bool ViewContainer::CloseActiveEditForFocusLoss() {
   if (session_.commitOnFocusLoss) {
     CommitActiveEdit();
   } else {
-    AbortActiveEdit();
+    DiscardActiveEditSaying(kEditDiscardedLeftText);
   }
   return !HasActiveEdit();
 }

@@ -1342,5 +1342,173 @@ TEST_F(ViewContainerTest, EnterAfterTheCellsTargetChangedAppliesNothing) {
   }
 }
 
+// A text pasted into one row's cell that the model refuses keeps the editor open with the text and
+// the refusal shown, whichever mutator the column goes through.
+TEST_F(ViewContainerTest, RefusedSingleRowTextKeepsTheEditorAndItsText) {
+  struct Case {
+    const char* what;
+    TableView view;
+    int column;
+    const char* id;
+    const char* pasted;
+    const char* refusal;
+    std::function<std::string()> stored;
+  };
+  constexpr char kInvalidName[] = "Invalid name: use alphanumeric, allowed symbols, single line";
+  const std::vector<Case> cases = {
+      {"event cue name", TableView::kEvents, 10, "e1", "Wash;2", kInvalidName,
+       [this] { return FindCue(show_, "c1")->name; }},
+      {"event cue command", TableView::kEvents, 8, "e1", "Go\t1",
+       "Command must not contain tabs, newlines, or control characters",
+       [this] { return FindCue(show_, "c1")->command; }},
+      {"track name", TableView::kTracks, 2, "trA", "Deck;A", kInvalidName,
+       [this] { return FindTrack(show_, "trA")->name; }},
+  };
+  ui::EventTableColumnVisibility visibility;
+  visibility.cueCommand = true;
+  container_.Table().SetEventColumnVisibility(visibility);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    container_.SetViews({c.view}, c.view);
+    OpenEditOnFreshShow(c.column, c.id);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    const std::string before = c.stored();
+    Windows().SetClipboardText(c.pasted);
+    ASSERT_TRUE(Windows().Key('V', Modifiers{false, true, false}).ok);
+    ASSERT_EQ(EditorText(), c.pasted);
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+
+    EXPECT_TRUE(container_.HasActiveEdit());
+    EXPECT_TRUE(EditorShown());
+    EXPECT_EQ(EditorText(), c.pasted);
+    EXPECT_EQ(Windows().GetFocus(), Editor());
+    EXPECT_EQ(main_.StatusMessages(), std::vector<std::string>{c.refusal});
+    EXPECT_EQ(main_.EditClosedCount(), 0);
+    EXPECT_TRUE(main_.CommittedLabels().empty());
+    EXPECT_EQ(c.stored(), before);
+    ASSERT_TRUE(Windows().Key(VK_ESCAPE).ok);
+    EXPECT_FALSE(container_.HasActiveEdit());
+  }
+}
+
+// Leaving an editor whose text was refused, or a time cell's typed text, by a click elsewhere or
+// by the focus going away: a text cell commits again and stays with the refusal shown; a time
+// cell, which applies only with Enter or Tab, drops the text and says so.
+TEST_F(ViewContainerTest, LeavingATypedOrRefusedEditorNeverDropsItsTextSilently) {
+  struct Case {
+    const char* what;
+    TableView view;
+    int column;
+    const char* id;
+    const char* typed;
+    bool enterFirst;      // Enter is pressed, and refused, before leaving
+    bool byFocus;         // the focus goes to another window; else the main window's click
+    const char* refusal;  // shown by Enter, and again when leaving commits
+    bool kept;            // the editor stays with the typed text
+    const char* leaving;  // the status text leaving adds; null: none
+  };
+  constexpr char kDuplicate[] = "Cue number already exists in this sequence";
+  const Case cases[] = {
+      {"refused cue number, click", TableView::kCues, 0, "c2", "1", true, false, kDuplicate, true,
+       kDuplicate},
+      {"refused cue number, focus", TableView::kCues, 0, "c2", "1", true, true, kDuplicate, true,
+       kDuplicate},
+      {"refused timecode, click", TableView::kEvents, 2, "e1", "x", true, false, kNotATimecodeText,
+       false, kEditDiscardedLeftText},
+      {"refused timecode, focus", TableView::kEvents, 2, "e1", "x", true, true, kNotATimecodeText,
+       false, kEditDiscardedLeftText},
+      {"refused duration, click", TableView::kEvents, 5, "e5", "fast", true, false,
+       kNotADurationText, false, kEditDiscardedLeftText},
+      {"typed time, click", TableView::kEvents, 2, "e1", "9", false, false, nullptr, false,
+       kEditDiscardedLeftText},
+      {"typed time, focus", TableView::kEvents, 2, "e1", "9", false, true, nullptr, false,
+       kEditDiscardedLeftText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    container_.SetViews({c.view}, c.view);
+    OpenEditOnFreshShow(c.column, c.id);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    const std::string before = ProjectStateCodec::Serialize(show_);
+    ASSERT_TRUE(Windows().Type(c.typed).ok);
+    std::vector<std::string> statuses;
+    if (c.enterFirst) {
+      ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+      ASSERT_TRUE(container_.HasActiveEdit());
+      statuses.push_back(c.refusal);
+    }
+    if (c.byFocus) {
+      SetFocus(window_);
+      EXPECT_EQ(container_.HasActiveEdit(), c.kept);
+    } else {
+      EXPECT_EQ(container_.CloseActiveEditForFocusLoss(), !c.kept);
+    }
+    if (c.leaving != nullptr) statuses.push_back(c.leaving);
+    EXPECT_EQ(main_.StatusMessages(), statuses);
+    EXPECT_EQ(ProjectStateCodec::Serialize(show_), before);
+    EXPECT_TRUE(main_.CommittedLabels().empty());
+    if (c.kept) {
+      EXPECT_EQ(EditorText(), c.typed);
+      EXPECT_EQ(Windows().GetFocus(), Editor());
+      EXPECT_EQ(main_.EditClosedCount(), 0);
+      container_.AbortActiveEdit();
+    } else {
+      EXPECT_FALSE(EditorShown());
+      EXPECT_EQ(main_.EditClosedCount(), 1);
+    }
+  }
+}
+
+// An editor opened on one value that a peer changed underneath: the user typing the opened
+// value again and pressing Enter means that value, while an editor left untouched applies
+// nothing (see UntouchedEditorLeavesAChangeMadeUnderItAlone).
+TEST_F(ViewContainerTest, RetypingTheOpenedValueAfterAPeerChangeAppliesIt) {
+  struct Case {
+    const char* what;
+    int column;      // events column opened on e1
+    bool eraseBack;  // a character typed at the end and erased; else the opened text retyped
+    std::function<std::string()> stored;
+  };
+  const std::vector<Case> cases = {
+      {"cue name retyped", 10, false, [this] { return FindCue(show_, "c1")->name; }},
+      {"cue name typed and erased back", 10, true, [this] { return FindCue(show_, "c1")->name; }},
+      {"cue fade retyped", 5, false, [this] { return std::to_string(FindCue(show_, "c1")->fade); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenEditOnFreshShow(c.column, "e1");
+    ASSERT_TRUE(container_.HasActiveEdit());
+    const std::string opened = EditorText();
+    const std::string original = c.stored();
+    ShowProject changed = show_;
+    FindCue(changed, "c1")->name = "Verse";
+    FindCue(changed, "c1")->fade = 4.0;
+    show_ = changed;
+    container_.SyncFromProject(show_);
+    ASSERT_TRUE(container_.HasActiveEdit());
+    if (c.eraseBack) {
+      const auto end = static_cast<WPARAM>(opened.size());
+      SendMessage(Editor(), EM_SETSEL, end, static_cast<LPARAM>(end));
+      ASSERT_TRUE(Windows().Type("x\b").ok);
+    } else {
+      ASSERT_TRUE(Windows().Type(opened).ok);
+    }
+    ASSERT_EQ(EditorText(), opened);
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    EXPECT_FALSE(container_.HasActiveEdit()) << main_.LastStatusMessage();
+    EXPECT_EQ(c.stored(), original);
+    EXPECT_EQ(main_.CommittedLabels().size(), 1u);
+  }
+
+  // Typed back to the value the cell still holds, nothing is recorded and nothing refused.
+  container_.SetViews({TableView::kCues}, TableView::kCues);
+  OpenEditOnFreshShow(0, "c2");
+  ASSERT_TRUE(container_.HasActiveEdit());
+  ASSERT_TRUE(Windows().Type("2").ok);
+  ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+  EXPECT_FALSE(container_.HasActiveEdit()) << main_.LastStatusMessage();
+  EXPECT_TRUE(main_.CommittedLabels().empty());
+}
+
 }  // namespace
 }  // namespace vlt3
