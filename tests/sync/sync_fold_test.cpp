@@ -318,6 +318,30 @@ TEST(SyncFoldTest, EventsBackUnderATrackThePeerLastSawBoundEndTheSession) {
   EXPECT_FALSE(FoldActiveProductChange(model, kPeerId, false, model, moved).projectionChanged);
 }
 
+// The peer was told tr-a's sequence; folded undos unbind the track, drop the event the peer
+// made under it and bind it again, with no event coming back. The peer never hears of the
+// unbinding, so it keeps the event the model lost: only a fresh BOOTSTRAP tells it.
+TEST(SyncFoldTest, ATrackBoundAgainAfterAFoldedUnbindingEndsTheSession) {
+  const struct {
+    const char* what;
+    const char* sequence;
+  } cases[] = {{"the same sequence", "seq-a"}, {"another sequence", "seq-b"}};
+  for (const auto& c : cases) {
+    ShowProject model = WithMailbox();
+    ShowProject unbound = model;
+    TimecodeTrack& track = unbound.timecodes[0].tracks[0];
+    track.sequenceId.clear();
+    track.events.clear();
+    SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, unbound);
+    EXPECT_FALSE(folded.projectionChanged) << c.what;
+    model = folded.model;
+    ShowProject rebound = model;
+    rebound.timecodes[0].tracks[0].sequenceId = c.sequence;
+    folded = FoldActiveProductChange(model, kPeerId, false, model, rebound);
+    EXPECT_TRUE(folded.projectionChanged) << c.what;
+  }
+}
+
 // A cue's fades emptied locally (no longer authored) project as "~e", which no answer can carry
 // as what stands: the mailbox keeps the other cells and every BOOTSTRAP stays sendable.
 TEST(SyncFoldTest, EmptiedTimingIsLeftToTheNextBootstrap) {
