@@ -144,11 +144,15 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
   // peer was told leaves the cell saying the peer was told none.
   bool returns = ReturnsWhatThePeerMayStillHold(flat, beforeTree, rows);
   bool heldBack = false;
+  bool emptiedUntold = false;
   for (const auto& [identity, entry] : flat) {
     const SyncTreeNode& node = *entry.node;
     if (HoldsChange(node) && InPausedTimecode(identity, flat, paused)) heldBack = true;
     if (paused.count(identity) != 0) continue;
     Release4BufferRow& row = rows[identity];
+    const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
+    const bool peerMayHold = row.presence && (row.presence->value == object ||
+                                              row.presence->rightSide.value_or("") == object);
     row.kind = ProductKindOf(node.kind);
     row.identity = identity;
     row.parentIdentity = entry.parent;
@@ -164,7 +168,9 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
       FoldField(row, names[slot - 1], cell);
     }
     // A presence alone cannot tell the peer what a new object holds: its values go with it, as
-    // the answer to the peer's own creation gives them.
+    // the answer to the peer's own creation gives them. An object the peer may still hold keeps
+    // what it was told: an emptied value goes with it where the row says what the peer was told,
+    // and where it does not, only a fresh BOOTSTRAP does.
     const auto created = held.find(identity);
     if (created == held.end() || !node.slots[0].IsChange() || !node.slots[0].second ||
         node.slots[0].second->kind != SyncAtomKind::kObject) {
@@ -172,7 +178,13 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
     }
     const std::vector<SyncSlot>& values = created->second.node->slots;
     for (std::size_t slot = 1; slot < values.size() && slot - 1 < names.size(); ++slot) {
-      if (values[slot].atom.kind == SyncAtomKind::kEmpty) continue;
+      if (values[slot].atom.kind == SyncAtomKind::kEmpty) {
+        if (!peerMayHold) continue;
+        if (row.cells.count(names[slot - 1]) == 0) {
+          emptiedUntold = true;
+          continue;
+        }
+      }
       FoldField(row, names[slot - 1],
                 SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kEmpty), values[slot].atom));
     }
@@ -183,8 +195,8 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
   // fresh BOOTSTRAP tells the peer: said as a change, so that the end of the edit's guard ends
   // the session.
   const bool unsendable = DropUnsendableCells(rows);
-  result.projectionChanged =
-      unsendable || heldBack || returns || RemovesOrMovesWhatNoAnswerShows(beforeTree, held);
+  result.projectionChanged = unsendable || heldBack || returns || emptiedUntold ||
+                             RemovesOrMovesWhatNoAnswerShows(beforeTree, held);
   mailbox->second.rows = StoreMailboxTree(MailboxTree(KeepStatedRowsAndTheirPaths(rows)));
   return result;
 }
