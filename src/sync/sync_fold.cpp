@@ -75,32 +75,31 @@ bool RemovesOrMovesWhatNoAnswerShows(const std::vector<SyncTreeNode>& beforeTree
   return false;
 }
 
-// Events that come back into view under a track that showed none before this edit, while the
-// peer was last told the track had a sequence: the peer may still hold them with values that
-// have since been emptied, which no answer can carry.
+// A track bound again after showing no sequence before this edit, while the peer was last told it
+// had one: the peer never heard of the unbinding and may still hold events under it that the model
+// has since lost or emptied, which no answer can carry.
 bool ReturnsWhatThePeerMayStillHold(const FlatTree& diff,
                                     const std::vector<SyncTreeNode>& beforeTree,
                                     const std::map<std::string, Release4BufferRow>& rows) {
+  const std::size_t sequenceSlot = FieldSlot(SyncNodeKind::kTrack, "sequenceId");
+  const std::string empty = StoredAtom(SyncAtom::Of(SyncAtomKind::kEmpty));
   FlatTree before;
   FlattenTree(beforeTree, {}, before);
   for (const auto& [identity, entry] : diff) {
-    const SyncSlot& presence = entry.node->slots[0];
-    if (entry.node->kind != SyncNodeKind::kEvent || !presence.IsChange() || !presence.second ||
-        presence.second->kind != SyncAtomKind::kObject) {
+    if (entry.node->kind != SyncNodeKind::kTrack || entry.node->slots.size() <= sequenceSlot) {
       continue;
     }
-    const auto track = before.find(entry.parent);
-    if (track == before.end() || track->second.node->slots.size() < 3 ||
-        track->second.node->slots[2].atom.kind != SyncAtomKind::kEmpty) {
+    const SyncSlot& bound = entry.node->slots[sequenceSlot];
+    if (!bound.IsChange() || !bound.second || bound.second->kind == SyncAtomKind::kEmpty) continue;
+    const auto track = before.find(identity);
+    if (track == before.end() || track->second.node->slots.size() <= sequenceSlot ||
+        track->second.node->slots[sequenceSlot].atom.kind != SyncAtomKind::kEmpty) {
       continue;
     }
-    const auto row = rows.find(entry.parent);
+    const auto row = rows.find(identity);
     if (row == rows.end()) continue;
     const auto told = row->second.cells.find("sequenceId");
-    if (told != row->second.cells.end() &&
-        told->second.value != StoredAtom(SyncAtom::Of(SyncAtomKind::kEmpty))) {
-      return true;
-    }
+    if (told != row->second.cells.end() && told->second.value != empty) return true;
   }
   return false;
 }
@@ -141,12 +140,19 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
   const std::vector<SyncTreeNode> diff = DiffProjection(beforeTree, afterTree);
   FlatTree flat;
   FlattenTree(diff, {}, flat);
+  // Read before this edit folds into the track's cell too: a binding back to the sequence the
+  // peer was told leaves the cell saying the peer was told none.
+  bool returns = ReturnsWhatThePeerMayStillHold(flat, beforeTree, rows);
   bool heldBack = false;
+  bool emptiedUntold = false;
   for (const auto& [identity, entry] : flat) {
     const SyncTreeNode& node = *entry.node;
     if (HoldsChange(node) && InPausedTimecode(identity, flat, paused)) heldBack = true;
     if (paused.count(identity) != 0) continue;
     Release4BufferRow& row = rows[identity];
+    const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
+    const bool peerMayHold = row.presence && (row.presence->value == object ||
+                                              row.presence->rightSide.value_or("") == object);
     row.kind = ProductKindOf(node.kind);
     row.identity = identity;
     row.parentIdentity = entry.parent;
@@ -162,7 +168,9 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
       FoldField(row, names[slot - 1], cell);
     }
     // A presence alone cannot tell the peer what a new object holds: its values go with it, as
-    // the answer to the peer's own creation gives them.
+    // the answer to the peer's own creation gives them. An object the peer may still hold keeps
+    // what it was told: an emptied value goes with it where the row says what the peer was told,
+    // and where it does not, only a fresh BOOTSTRAP does.
     const auto created = held.find(identity);
     if (created == held.end() || !node.slots[0].IsChange() || !node.slots[0].second ||
         node.slots[0].second->kind != SyncAtomKind::kObject) {
@@ -170,19 +178,25 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
     }
     const std::vector<SyncSlot>& values = created->second.node->slots;
     for (std::size_t slot = 1; slot < values.size() && slot - 1 < names.size(); ++slot) {
-      if (values[slot].atom.kind == SyncAtomKind::kEmpty) continue;
+      if (values[slot].atom.kind == SyncAtomKind::kEmpty) {
+        if (!peerMayHold) continue;
+        if (row.cells.count(names[slot - 1]) == 0) {
+          emptiedUntold = true;
+          continue;
+        }
+      }
       FoldField(row, names[slot - 1],
                 SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kEmpty), values[slot].atom));
     }
   }
-  const bool returns = ReturnsWhatThePeerMayStillHold(flat, beforeTree, rows);
+  returns = returns || ReturnsWhatThePeerMayStillHold(flat, beforeTree, rows);
   compat::pause::StripAnswer(rows, paused);
   // What no answer can carry, nor a paused timecode's marker, nor the difference shows, only a
   // fresh BOOTSTRAP tells the peer: said as a change, so that the end of the edit's guard ends
   // the session.
   const bool unsendable = DropUnsendableCells(rows);
-  result.projectionChanged =
-      unsendable || heldBack || returns || RemovesOrMovesWhatNoAnswerShows(beforeTree, held);
+  result.projectionChanged = unsendable || heldBack || returns || emptiedUntold ||
+                             RemovesOrMovesWhatNoAnswerShows(beforeTree, held);
   mailbox->second.rows = StoreMailboxTree(MailboxTree(KeepStatedRowsAndTheirPaths(rows)));
   return result;
 }

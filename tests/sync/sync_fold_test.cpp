@@ -318,6 +318,68 @@ TEST(SyncFoldTest, EventsBackUnderATrackThePeerLastSawBoundEndTheSession) {
   EXPECT_FALSE(FoldActiveProductChange(model, kPeerId, false, model, moved).projectionChanged);
 }
 
+// The peer was told tr-a's sequence; folded undos unbind the track, drop the event the peer
+// made under it and bind it again, with no event coming back. The peer never hears of the
+// unbinding, so it keeps the event the model lost: only a fresh BOOTSTRAP tells it.
+TEST(SyncFoldTest, ATrackBoundAgainAfterAFoldedUnbindingEndsTheSession) {
+  const struct {
+    const char* what;
+    const char* sequence;
+  } cases[] = {{"the same sequence", "seq-a"}, {"another sequence", "seq-b"}};
+  for (const auto& c : cases) {
+    ShowProject model = WithMailbox();
+    ShowProject unbound = model;
+    TimecodeTrack& track = unbound.timecodes[0].tracks[0];
+    track.sequenceId.clear();
+    track.events.clear();
+    SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, unbound);
+    EXPECT_FALSE(folded.projectionChanged) << c.what;
+    model = folded.model;
+    ShowProject rebound = model;
+    rebound.timecodes[0].tracks[0].sequenceId = c.sequence;
+    folded = FoldActiveProductChange(model, kPeerId, false, model, rebound);
+    EXPECT_TRUE(folded.projectionChanged) << c.what;
+  }
+}
+
+// The peer still holds ev-a when folded undos delete it and bring it back without its cue: the
+// answer must tell the peer the cue is gone, or the session ends when the fold cannot know what
+// the peer holds.
+TEST(SyncFoldTest, AnObjectBackWithAnEmptiedValueReachesThePeer) {
+  using K = SyncNodeKind;
+  const struct {
+    const char* what;
+    std::string table;
+    bool ends;
+  } cases[] = {
+      {"the cue the last answer told",
+       test::Row(K::kTimecode, "tc-a", {}) + test::Row(K::kTrack, "tr-a", {}) +
+           test::Row(K::kEvent, "ev-a", {{"cueId", "cue-1|cue-2"}}),
+       false},
+      {"a cue only a BOOTSTRAP told", "", true},
+  };
+  for (const auto& c : cases) {
+    ShowProject model = WithMailbox();
+    ApplyNextTable(model, c.table);
+    ShowProject deleted = model;
+    deleted.timecodes[0].tracks[0].events.clear();
+    SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, deleted);
+    ASSERT_FALSE(folded.projectionChanged) << c.what;
+    model = folded.model;
+    ShowProject back = model;
+    back.timecodes[0].tracks[0].events.push_back(test::MakeEvent("ev-a", 3, "Go", ""));
+    folded = FoldActiveProductChange(model, kPeerId, false, model, back);
+    EXPECT_EQ(folded.projectionChanged, c.ends) << c.what;
+    if (folded.projectionChanged) continue;
+    model = folded.model;
+    const std::vector<SyncTreeNode> answer = ApplyNextTable(model, "");
+    const SyncSlot* cell = AnswerCell(answer, "ev-a", K::kEvent, "cueId");
+    EXPECT_TRUE(cell != nullptr && cell->IsChange() && cell->second &&
+                cell->second->kind == SyncAtomKind::kEmpty)
+        << c.what << ": the answer does not say the cue is gone";
+  }
+}
+
 // A cue's fades emptied locally (no longer authored) project as "~e", which no answer can carry
 // as what stands: the mailbox keeps the other cells and every BOOTSTRAP stays sendable.
 TEST(SyncFoldTest, EmptiedTimingIsLeftToTheNextBootstrap) {
