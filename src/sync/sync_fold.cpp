@@ -145,12 +145,12 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
   bool returns = ReturnsWhatThePeerMayStillHold(flat, beforeTree, rows);
   bool heldBack = false;
   bool emptiedUntold = false;
+  const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
   for (const auto& [identity, entry] : flat) {
     const SyncTreeNode& node = *entry.node;
     if (HoldsChange(node) && InPausedTimecode(identity, flat, paused)) heldBack = true;
     if (paused.count(identity) != 0) continue;
     Release4BufferRow& row = rows[identity];
-    const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
     const bool peerMayHold = row.presence && (row.presence->value == object ||
                                               row.presence->rightSide.value_or("") == object);
     row.kind = ProductKindOf(node.kind);
