@@ -196,6 +196,17 @@ bool PrepareEditStart(const ShowProject& project, TableView view, const std::str
   return false;
 }
 
+// What a session compares the editor's text with: the cell's opening text, a timecode cell's in
+// the canonical form its commit produces.
+bool PrepareSessionStart(const ShowProject& project, TableView view, const std::string& id,
+                         int column, bool absoluteTimes, bool timecodeEdit, EditStart& start) {
+  if (!PrepareEditStart(project, view, id, column, absoluteTimes, start)) return false;
+  if (timecodeEdit) {
+    start.text = ui::TimecodeInputFormatter::NormalizeCommitText(start.text, start.frameRate);
+  }
+  return true;
+}
+
 }  // namespace
 
 const Timecode* FindTimecodeForMarkerRegion(const ShowProject& project, const std::string& id) {
@@ -310,13 +321,15 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
   if (project_ == nullptr || entityId.empty()) return false;
   const ui::ColumnDef* def = ui::FindColumnDef(view, column);
   if (def == nullptr || !IsInlineEditorKind(def->edit.editorKind)) return false;
+  const int kind = def->edit.editorKind;
   EditStart start;
   const bool absoluteTimes = table_.EventColumnVisibility().absoluteTime;
-  if (!PrepareEditStart(*project_, view, entityId, column, absoluteTimes, start)) return false;
+  if (!PrepareSessionStart(*project_, view, entityId, column, absoluteTimes, kind == 3, start)) {
+    return false;
+  }
   // The id is copied first: it may belong to the session that the abort below resets.
   const std::string id = entityId;
   AbortActiveEdit();
-  const int kind = def->edit.editorKind;
   session_.view = view;
   session_.descriptor = def->edit;
   session_.row = row;
@@ -329,9 +342,6 @@ bool ViewContainer::BeginEditSession(TableView view, int row, int column,
   session_.fadeTargetsEvent = start.fadeTargetsEvent;
   session_.absoluteTimes = absoluteTimes;
   session_.anchorResolver = std::move(anchorResolver);
-  if (session_.timecodeEdit) {
-    start.text = ui::TimecodeInputFormatter::NormalizeCommitText(start.text, start.frameRate);
-  }
   session_.startText = start.text;
   session_.startFadeTargetsEvent = start.fadeTargetsEvent;
   if (view == TableView::kEvents) session_.startCueId = EventCellCueId(*project_, id, column);
@@ -386,12 +396,9 @@ const char* ViewContainer::SessionTargetChange() const {
 bool ViewContainer::SessionCellChangedSinceOpen() const {
   if (project_ == nullptr) return false;
   EditStart now;
-  if (!PrepareEditStart(*project_, session_.view, session_.entityId, session_.column,
-                        session_.absoluteTimes, now)) {
+  if (!PrepareSessionStart(*project_, session_.view, session_.entityId, session_.column,
+                           session_.absoluteTimes, session_.timecodeEdit, now)) {
     return true;
-  }
-  if (session_.timecodeEdit) {
-    now.text = ui::TimecodeInputFormatter::NormalizeCommitText(now.text, now.frameRate);
   }
   return now.text != session_.startText;
 }
