@@ -61,10 +61,7 @@ bool InPausedTimecode(const std::string& identity, const FlatTree& flat,
 // A removed timecode, or an object now under another parent: the projection difference shows
 // neither, so no answer can tell the peer. (A sequence leaves the projection when no track
 // shows it any more, which the tracks' own cells say.)
-bool RemovesOrMovesWhatNoAnswerShows(const std::vector<SyncTreeNode>& beforeTree,
-                                     const FlatTree& after) {
-  FlatTree before;
-  FlattenTree(beforeTree, {}, before);
+bool RemovesOrMovesWhatNoAnswerShows(const FlatTree& before, const FlatTree& after) {
   for (const auto& [identity, entry] : before) {
     const auto now = after.find(identity);
     if (now == after.end() ? entry.node->kind == SyncNodeKind::kTimecode
@@ -78,13 +75,10 @@ bool RemovesOrMovesWhatNoAnswerShows(const std::vector<SyncTreeNode>& beforeTree
 // A track bound again after showing no sequence before this edit, while the peer was last told it
 // had one: the peer never heard of the unbinding and may still hold events under it that the model
 // has since lost or emptied, which no answer can carry.
-bool ReturnsWhatThePeerMayStillHold(const FlatTree& diff,
-                                    const std::vector<SyncTreeNode>& beforeTree,
+bool ReturnsWhatThePeerMayStillHold(const FlatTree& diff, const FlatTree& before,
                                     const std::map<std::string, Release4BufferRow>& rows) {
   const std::size_t sequenceSlot = FieldSlot(SyncNodeKind::kTrack, "sequenceId");
   const std::string empty = StoredAtom(SyncAtom::Of(SyncAtomKind::kEmpty));
-  FlatTree before;
-  FlattenTree(beforeTree, {}, before);
   for (const auto& [identity, entry] : diff) {
     if (entry.node->kind != SyncNodeKind::kTrack || entry.node->slots.size() <= sequenceSlot) {
       continue;
@@ -140,9 +134,11 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
   const std::vector<SyncTreeNode> diff = DiffProjection(beforeTree, afterTree);
   FlatTree flat;
   FlattenTree(diff, {}, flat);
+  FlatTree shownBefore;
+  FlattenTree(beforeTree, {}, shownBefore);
   // Read before this edit folds into the track's cell too: a binding back to the sequence the
   // peer was told leaves the cell saying the peer was told none.
-  bool returns = ReturnsWhatThePeerMayStillHold(flat, beforeTree, rows);
+  bool returns = ReturnsWhatThePeerMayStillHold(flat, shownBefore, rows);
   bool heldBack = false;
   bool emptiedUntold = false;
   const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
@@ -189,14 +185,14 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
                 SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kEmpty), values[slot].atom));
     }
   }
-  returns = returns || ReturnsWhatThePeerMayStillHold(flat, beforeTree, rows);
+  returns = returns || ReturnsWhatThePeerMayStillHold(flat, shownBefore, rows);
   compat::pause::StripAnswer(rows, paused);
   // What no answer can carry, nor a paused timecode's marker, nor the difference shows, only a
   // fresh BOOTSTRAP tells the peer: said as a change, so that the end of the edit's guard ends
   // the session.
   const bool unsendable = DropUnsendableCells(rows);
   result.projectionChanged = unsendable || heldBack || returns || emptiedUntold ||
-                             RemovesOrMovesWhatNoAnswerShows(beforeTree, held);
+                             RemovesOrMovesWhatNoAnswerShows(shownBefore, held);
   mailbox->second.rows = StoreMailboxTree(MailboxTree(KeepStatedRowsAndTheirPaths(rows)));
   return result;
 }
