@@ -86,10 +86,7 @@ bool ReturnsWhatThePeerMayStillHold(const FlatTree& diff, const FlatTree& before
     const SyncSlot& bound = entry.node->slots[sequenceSlot];
     if (!bound.IsChange() || !bound.second || bound.second->kind == SyncAtomKind::kEmpty) continue;
     const auto track = before.find(identity);
-    if (track == before.end() || track->second.node->slots.size() <= sequenceSlot ||
-        track->second.node->slots[sequenceSlot].atom.kind != SyncAtomKind::kEmpty) {
-      continue;
-    }
+    if (track == before.end() || !IsTrackWithoutSequence(*track->second.node)) continue;
     const auto row = rows.find(identity);
     if (row == rows.end()) continue;
     const auto told = row->second.cells.find("sequenceId");
