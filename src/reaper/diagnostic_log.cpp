@@ -6,7 +6,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -198,11 +197,18 @@ bool IsSameFile(const fs::path& a, const fs::path& b) {
   return !errorA && !errorB && canonicalA == canonicalB;
 }
 
-// Appends the whole file; false when it does not open.
+// Appends the whole file; false, with nothing appended, when it does not open or cannot be read
+// to its end. The stream's own read marks a read error instead of throwing it.
 bool AppendFileContent(const fs::path& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string content;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk), in.gcount() > 0) {
+    content.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return false;
+  out += content;
   return true;
 }
 

@@ -282,6 +282,51 @@ TEST_F(DiagnosticLogTest, ExportWritesNothingButTheChosenFile) {
   }
 }
 
+// A log that opens but cannot be read (a folder in its place, a failing disk) adds nothing, as a
+// log that does not open; the export still answers with a result.
+TEST_F(DiagnosticLogTest, ExportLeavesOutALogThatCannotBeRead) {
+  const std::string header =
+      "Veltrac3 REAPER diagnostics\nExtension r6e Beta\nREAPER 7.71/test\n"
+      "model counts: Timecodes:Tracks:Events:Sequences:Cues\n";
+  struct Case {
+    const char* what;
+    bool previousUnreadable;
+    bool liveUnreadable;
+    bool exported;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"previous log unreadable", true, false, true, header + "live line\n"},
+      {"live log unreadable", false, true, true, header + "previous line\n"},
+      {"both unreadable", true, true, false, ""},
+  };
+  const fs::path destination = folder / "out" / "Veltrac3-REAPER.log";
+  fs::create_directories(destination.parent_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& log : {Log(), Previous()}) fs::remove_all(log);
+    fs::remove(destination);
+    if (c.previousUnreadable) {
+      fs::create_directories(Previous() / "inside");
+    } else {
+      WriteFile(Previous(), "previous line\n");
+    }
+    if (c.liveUnreadable) {
+      fs::create_directories(Log() / "inside");
+    } else {
+      WriteFile(Log(), "live line\n");
+    }
+    std::string error;
+    EXPECT_EQ(ExportDiagnosticLog(destination.string(), error), c.exported) << error;
+    if (c.exported) {
+      EXPECT_EQ(ReadFile(destination), c.report);
+    } else {
+      EXPECT_EQ(error, "No diagnostic entries yet; open Veltrac3 and repeat the problem first");
+      EXPECT_FALSE(fs::exists(destination));
+    }
+  }
+}
+
 // A log file that does not exist yet is still the log's own path: an export written there would
 // be appended to, or deleted by the next rotation.
 TEST_F(DiagnosticLogTest, ExportRefusesALogPathWhoseFileIsAbsent) {
