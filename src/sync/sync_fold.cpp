@@ -95,6 +95,27 @@ bool ReturnsWhatThePeerMayStillHold(const FlatTree& diff, const FlatTree& before
   return false;
 }
 
+// A sequence back in view after a track that showed it was unbound or deleted untold: the peer
+// may still hold the sequence with cues the model has since lost, which an answer telling the
+// sequence as new never names.
+bool ReturnsASequenceThePeerMayStillHold(const FlatTree& after, const FlatTree& before,
+                                         const std::map<std::string, Release4BufferRow>& rows) {
+  const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
+  const std::string gone = StoredAtom(SyncAtom::Of(SyncAtomKind::kNull));
+  for (const auto& [identity, entry] : after) {
+    if (entry.node->kind != SyncNodeKind::kSequence || before.count(identity) != 0) continue;
+    for (const auto& [track, row] : rows) {
+      if (row.kind != ProductKindOf(SyncNodeKind::kTrack)) continue;
+      const auto told = row.cells.find("sequenceId");
+      if (told != row.cells.end() && told->second.value == identity) return true;
+      if (row.presence && row.presence->value == object && row.presence->rightSide == gone) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 SyncFoldResult FoldActiveProductChange(const ShowProject& current,
@@ -135,7 +156,8 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
   FlattenTree(beforeTree, {}, shownBefore);
   // Read before this edit folds into the track's cell too: a binding back to the sequence the
   // peer was told leaves the cell saying the peer was told none.
-  bool returns = ReturnsWhatThePeerMayStillHold(flat, shownBefore, rows);
+  bool returns = ReturnsWhatThePeerMayStillHold(flat, shownBefore, rows) ||
+                 ReturnsASequenceThePeerMayStillHold(held, shownBefore, rows);
   bool heldBack = false;
   bool emptiedUntold = false;
   const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
