@@ -387,6 +387,11 @@ class PeerAndUser {
       if (random_.Chance(10)) peer_->ResetPeer(Hooks());
       Connect();
       if (testing::Test::HasFatalFailure()) return;
+    } else if (peer_->Connected() && random_.Chance(5)) {
+      // The other console forgets its mailbox while this one is on.
+      for (const auto& other : peers_) {
+        if (other.get() != peer_) other->ResetPeer(Hooks());
+      }
     }
     const int pick = random_.Pick(24);
     if (pick < 5) {
