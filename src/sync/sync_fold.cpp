@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "model/model_lookups.h"
 #include "sync/apply_response.h"
 #include "sync/model_projection.h"
 #include "sync/pause_presence.h"
@@ -95,6 +96,58 @@ bool ReturnsWhatThePeerMayStillHold(const FlatTree& diff, const FlatTree& before
   return false;
 }
 
+// A sequence back in view after a track that showed it was unbound or deleted untold: the peer
+// may still hold the sequence with cues the model has since lost, which an answer telling the
+// sequence as new never names.
+bool ReturnsASequenceThePeerMayStillHold(const FlatTree& after, const FlatTree& before,
+                                         const std::map<std::string, Release4BufferRow>& rows) {
+  const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
+  const std::string gone = StoredAtom(SyncAtom::Of(SyncAtomKind::kNull));
+  for (const auto& [identity, entry] : after) {
+    if (entry.node->kind != SyncNodeKind::kSequence || before.count(identity) != 0) continue;
+    for (const auto& [track, row] : rows) {
+      if (row.kind != ProductKindOf(SyncNodeKind::kTrack)) continue;
+      const auto told = row.cells.find("sequenceId");
+      if (told != row.cells.end() && told->second.value == identity) return true;
+      if (row.presence && row.presence->value == object && row.presence->rightSide == gone) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// An event the model held out of view comes back into view while the peer has not heard that a
+// track let go of its sequence or went away: the peer may still hold the event where it last saw
+// it, and an answer telling it as new under another track does not move it there.
+bool ReturnsAnEventThePeerMayHoldElsewhere(const FlatTree& after, const FlatTree& shownBefore,
+                                           const ShowProject& before,
+                                           const std::map<std::string, Release4BufferRow>& rows) {
+  const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
+  const std::string gone = StoredAtom(SyncAtom::Of(SyncAtomKind::kNull));
+  const std::string empty = StoredAtom(SyncAtom::Of(SyncAtomKind::kEmpty));
+  bool untold = false;
+  for (const auto& [track, row] : rows) {
+    if (row.kind != ProductKindOf(SyncNodeKind::kTrack)) continue;
+    const auto told = row.cells.find("sequenceId");
+    if (told != row.cells.end() && told->second.value != empty && told->second.rightSide &&
+        *told->second.rightSide != told->second.value) {
+      untold = true;
+    }
+    if (row.presence && row.presence->value == object && row.presence->rightSide == gone) {
+      untold = true;
+    }
+  }
+  if (!untold) return false;
+  for (const auto& [identity, entry] : after) {
+    if (entry.node->kind == SyncNodeKind::kEvent && shownBefore.count(identity) == 0 &&
+        FindEvent(before, identity) != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 SyncFoldResult FoldActiveProductChange(const ShowProject& current,
@@ -135,7 +188,9 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
   FlattenTree(beforeTree, {}, shownBefore);
   // Read before this edit folds into the track's cell too: a binding back to the sequence the
   // peer was told leaves the cell saying the peer was told none.
-  bool returns = ReturnsWhatThePeerMayStillHold(flat, shownBefore, rows);
+  bool returns = ReturnsWhatThePeerMayStillHold(flat, shownBefore, rows) ||
+                 ReturnsASequenceThePeerMayStillHold(held, shownBefore, rows) ||
+                 ReturnsAnEventThePeerMayHoldElsewhere(held, shownBefore, before, rows);
   bool heldBack = false;
   bool emptiedUntold = false;
   const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));

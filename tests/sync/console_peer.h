@@ -554,9 +554,18 @@ inline GuardedEdit FoldAsTheGuardDoes(SyncServerSession& session, std::uint64_t 
 // The owner says which project handle the server passes and what the model holds now.
 class ConsolePeer {
  public:
+  // `mark` leads the ids the peer makes, so that two peers never make the same one.
   ConsolePeer(RandomTables& random, SyncServerSession& session, std::function<ShowProject()> model,
-              std::string& log)
-      : random_(random), session_(session), model_(std::move(model)), log_(log) {}
+              std::string& log, std::string id = kPeerId, char mark = 'M')
+      : random_(random),
+        session_(session),
+        model_(std::move(model)),
+        log_(log),
+        id_(std::move(id)),
+        mark_(mark),
+        head_{id_, 0, {}, {}} {}
+
+  const std::string& Id() const { return id_; }
 
   // Called around the commit of each applied table.
   std::function<void()> beforeCommit;
@@ -595,11 +604,11 @@ class ConsolePeer {
     ASSERT_EQ(session_.BeginConnection(handle_).kind, SyncServerEventKind::kNothing);
     ASSERT_EQ(Feed("HELLO\t1").kind, SyncServerEventKind::kSend);
     // A peer that has sent a table opens with its id, whether or not it heard the REPLY.
-    const SyncServerEvent boot = Feed("OPEN\t" + (named_ ? kPeerId : std::string("~n")));
+    const SyncServerEvent boot = Feed("OPEN\t" + (named_ ? id_ : std::string("~n")));
     ASSERT_EQ(boot.kind, SyncServerEventKind::kSend) << boot.reason << " " << boot.detail;
     const SyncWireResult wire = DecodeSyncWire(SyncSender::kServer, Body(boot));
     ASSERT_EQ(wire.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
-    head_ = wire.bootstrapHead ? *wire.bootstrapHead : SyncAppliedHead{kPeerId, 0, {}, {}};
+    head_ = wire.bootstrapHead ? *wire.bootstrapHead : SyncAppliedHead{id_, 0, {}, {}};
     EXPECT_EQ(AnswerContradiction(wire.answerSection, model_()), "") << log_;
     show_.clear();
     ShowFrom(wire.fullSection, {}, show_);
@@ -625,12 +634,12 @@ class ConsolePeer {
     Acknowledge(change);
     if (random_.Chance(15)) Move(change);
     TableHead table;
-    table.peer = kPeerId;
+    table.peer = id_;
     table.parentCounter = head_.appliedCounter;
     table.parentGeneration = head_.generationKey.value_or("");
     table.parentResult = head_.resultKey.value_or("");
     table.counter = head_.appliedCounter + 1;
-    table.generation = Numbered('G', ++generations_, "-G");
+    table.generation = Numbered(mark_, ++generations_, "-G");
     std::string rows;
     SerializeTreeNodes(change, 0, false, rows);
     const std::string body = TableBody(table, rows);
@@ -703,9 +712,9 @@ class ConsolePeer {
   void ResetPeer(const SyncServerHooks& hooks) {
     if (connected_ || head_.appliedCounter == 0) return;
     log_ += "reset\n";
-    const SyncServerEvent reset = session_.ResetPeerState(handle_, kPeerId, head_, hooks);
+    const SyncServerEvent reset = session_.ResetPeerState(handle_, id_, head_, hooks);
     if (reset.kind == SyncServerEventKind::kPeerReset) {
-      head_ = SyncAppliedHead{kPeerId, 0, {}, {}};
+      head_ = SyncAppliedHead{id_, 0, {}, {}};
       named_ = false;
     }
   }
@@ -743,7 +752,7 @@ class ConsolePeer {
           node.identity = reused->second;
           gone_.erase(reused);
         } else {
-          node.identity = Numbered('M', ++created_);
+          node.identity = Numbered(mark_, ++created_);
         }
       }
       Rename(node.children);
@@ -797,8 +806,10 @@ class ConsolePeer {
   SyncServerSession& session_;
   std::function<ShowProject()> model_;
   std::string& log_;
+  std::string id_;
+  char mark_;
   std::uint64_t handle_ = 1;
-  SyncAppliedHead head_{kPeerId, 0, {}, {}};
+  SyncAppliedHead head_;
   PeerShow show_;
   bool connected_ = false;
   bool named_ = false;

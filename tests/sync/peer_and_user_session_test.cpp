@@ -45,22 +45,30 @@ std::string Content(ShowProject model) {
 }
 
 // What the user should find in one open project: the show of each undo point since the show
-// was stored (the point before it holds none and is never undone to) and the sync identity.
+// was stored and the sync identity. REAPER may hold a point from before the show was stored
+// (history[0]); undoing to it keeps the show the project had.
 struct ExpectedProject {
   HostProject* project = nullptr;
   std::vector<std::string> history;
   std::size_t position = 0;
   std::string id = kDefaultProjectId;
+  bool before = false;
 };
+
+// A second console on the same show, with a mailbox of its own.
+const std::string kSecondPeerId = "ZyXwVuTsRqPoNmLkJiHgFe-P";
 
 class PeerAndUser {
  public:
   explicit PeerAndUser(std::uint32_t seed)
       : host_(host::HostOptions{"", host::kDefaultAppVersion, seed}),
         random_(seed),
-        session_(Hooks()),
-        peer_(
-            random_, session_, [this] { return Stored(host_.CurrentProject()); }, log_) {
+        session_(Hooks()) {
+    const auto model = [this] { return Stored(host_.CurrentProject()); };
+    peers_.push_back(std::make_unique<ConsolePeer>(random_, session_, model, log_));
+    peers_.push_back(
+        std::make_unique<ConsolePeer>(random_, session_, model, log_, kSecondPeerId, 'K'));
+    peer_ = peers_.front().get();
     InitAPI(host_.Info());
     ProjectStateStore::InitReaperAPI(host_.Info());
     host_.Info()->Register("projectconfig", ProjectStateStore::ProjectConfigRegistration());
@@ -73,6 +81,7 @@ class PeerAndUser {
     ExpectedProject first;
     first.project = host_.CurrentProject();
     first.history.push_back({});
+    first.before = true;
     open_.push_back(first);
     const ShowProject show = test::ApplyShow();
     EXPECT_TRUE(CommitProjectStateChangeForProject(nullptr, show, "VLT3: Edit", nullptr));
@@ -173,9 +182,9 @@ class PeerAndUser {
 
   // Opening the guard for the current project ends a client bound to another one.
   void GuardOpens() {
-    if (peer_.Connected() && bound_ != HandleOf(host_.CurrentProject())) {
+    if (peer_->Connected() && bound_ != HandleOf(host_.CurrentProject())) {
       log_ += "the guard ends a session of another tab\n";
-      peer_.EndedByTheGuard();
+      peer_->EndedByTheGuard();
     }
   }
 
@@ -191,7 +200,7 @@ class PeerAndUser {
         test::FoldAsTheGuardDoes(session_, handle, window_.at(handle), restored);
     if (!persist(edit.model)) return false;
     window_[handle] = edit.model;
-    if (edit.endsSession && peer_.Connected()) peer_.EndedByTheGuard();
+    if (edit.endsSession && peer_->Connected()) peer_->EndedByTheGuard();
     return true;
   }
 
@@ -200,11 +209,11 @@ class PeerAndUser {
     window_.clear();
     for (const ExpectedProject& e : open_) window_[HandleOf(e.project)] = Stored(e.project);
     // A service pass for another tab than the client's ends the client.
-    if (peer_.Connected() && bound_ != HandleOf(host_.CurrentProject())) {
+    if (peer_->Connected() && bound_ != HandleOf(host_.CurrentProject())) {
       log_ += "the server ends the session of another tab\n";
       const SyncServerEvent ended = session_.FinishInput(HandleOf(host_.CurrentProject()));
       EXPECT_EQ(ended.reason, "exact_tab_mismatch") << log_;
-      peer_.Dropped();
+      peer_->Dropped();
     }
   }
 
@@ -227,23 +236,62 @@ class PeerAndUser {
     e.history.push_back(committed ? Content(edit.model) : e.history.back());
     e.position = e.history.size() - 1;
     if (!committed) log_ += "refused: " + message + "\n";
-    if (committed && edit.endsSession && peer_.Connected()) peer_.EndedByTheGuard();
+    if (committed) window_[HandleOf(project)] = edit.model;
+    if (committed && edit.endsSession && peer_->Connected()) peer_->EndedByTheGuard();
+  }
+
+  // REAPER undoes per project: mostly the user's tab, now and then another one.
+  ExpectedProject& UndoTab() {
+    if (open_.size() > 1 && random_.Chance(25)) {
+      return open_[static_cast<std::size_t>(random_.Pick(static_cast<int>(open_.size())))];
+    }
+    return Expected(host_.CurrentProject());
+  }
+
+  std::string TabName(const ExpectedProject& e) {
+    return e.project == host_.CurrentProject() ? std::string()
+                                               : " tab " + std::to_string(&e - open_.data());
+  }
+
+  // The window's undo code ends a load whose undo state carried no model block.
+  void Restored(const ExpectedProject& e) {
+    ProjectStateStore::ResolvePendingProjectStateAsMissing(Host::Handle(e.project));
   }
 
   void Undo() {
-    ExpectedProject& e = Expected(host_.CurrentProject());
-    if (e.position <= 1) return;
-    log_ += "undo\n";
+    ExpectedProject& e = UndoTab();
+    if (e.position == 0 || (e.position == 1 && !e.before)) return;
+    log_ += "undo" + TabName(e) + "\n";
     ASSERT_TRUE(host_.Undo(e.project));
+    Restored(e);
     --e.position;
+    // The point from before the show holds none: the project keeps the show it had.
+    if (e.position == 0) e.history[0] = e.history[1];
   }
 
   void Redo() {
-    ExpectedProject& e = Expected(host_.CurrentProject());
-    log_ += "redo\n";
+    ExpectedProject& e = UndoTab();
+    log_ += "redo" + TabName(e) + "\n";
     const bool did = host_.Redo(e.project);
     ASSERT_EQ(did, e.position + 1 < e.history.size()) << log_;
+    Restored(e);
     if (did) ++e.position;
+  }
+
+  // Many edits, undos and redos with no REPLY between them.
+  void Burst() {
+    const int count = 3 + random_.Pick(10);
+    log_ += "burst of " + std::to_string(count) + "\n";
+    for (int i = 0; i < count && !testing::Test::HasFatalFailure(); ++i) {
+      const int pick = random_.Pick(4);
+      if (pick < 2) {
+        Edit();
+      } else if (pick < 3) {
+        Undo();
+      } else {
+        Redo();
+      }
+    }
   }
 
   void Save(bool saveAs) {
@@ -276,9 +324,9 @@ class PeerAndUser {
     } else {
       Expected(replaced) = e;
       // Another show in the client's tab: the window ends the session.
-      if (peer_.Connected() && bound_ == HandleOf(e.project)) {
+      if (peer_->Connected() && bound_ == HandleOf(e.project)) {
         log_ += "the window ends the session of the replaced show\n";
-        peer_.EndedByTheGuard();
+        peer_->EndedByTheGuard();
       }
     }
   }
@@ -302,31 +350,54 @@ class PeerAndUser {
 
   void Connect() {
     bound_ = HandleOf(host_.CurrentProject());
-    peer_.SetHandle(bound_);
-    peer_.Connect();
+    peer_->SetHandle(bound_);
+    peer_->Connect();
   }
 
   // Empty, or how the peer's picture differs from the model after its REPLY.
   std::string Table() {
     const ShowProject model = Stored(host_.CurrentProject());
-    const auto mailbox = model.release4_mailboxes.find(test::kPeerId);
+    const std::string& id = peer_->Id();
+    const auto mailbox = model.release4_mailboxes.find(id);
     const SyncAppliedHead held = mailbox == model.release4_mailboxes.end()
-                                     ? SyncAppliedHead{test::kPeerId, 0, {}, {}}
-                                     : MailboxHead(test::kPeerId, mailbox->second);
-    return peer_.Table(!(held == peer_.Head()));
+                                     ? SyncAppliedHead{id, 0, {}, {}}
+                                     : MailboxHead(id, mailbox->second);
+    return peer_->Table(!(held == peer_->Head()));
+  }
+
+  // The peer comes back at once with the same id: over a new connection, or to a server started
+  // again, whose session knows nothing of the last one.
+  void Reconnect() {
+    if (!peer_->Connected()) return;
+    if (random_.Chance(50)) {
+      log_ += "the server starts again\n";
+      session_.Stop();
+      session_ = SyncServerSession(Hooks());
+      peer_->Dropped();
+    } else {
+      peer_->Disconnect();
+    }
+    Connect();
   }
 
   void Step() {
-    if (!peer_.Connected() && random_.Chance(40)) {
-      if (random_.Chance(10)) peer_.ResetPeer(Hooks());
+    if (!peer_->Connected() && random_.Chance(40)) {
+      peer_ = peers_[static_cast<std::size_t>(random_.Pick(static_cast<int>(peers_.size())))].get();
+      log_ += "peer " + peer_->Id() + "\n";
+      if (random_.Chance(10)) peer_->ResetPeer(Hooks());
       Connect();
       if (testing::Test::HasFatalFailure()) return;
+    } else if (peer_->Connected() && random_.Chance(5)) {
+      // The other console forgets its mailbox while this one is on.
+      for (const auto& other : peers_) {
+        if (other.get() != peer_) other->ResetPeer(Hooks());
+      }
     }
-    const int pick = random_.Pick(20);
+    const int pick = random_.Pick(24);
     if (pick < 5) {
-      if (!peer_.Connected()) return;
+      if (!peer_->Connected()) return;
       const std::string difference = Table();
-      if (peer_.Connected()) {
+      if (peer_->Connected()) {
         EXPECT_EQ(difference, "") << log_;
       }
     } else if (pick < 9) {
@@ -343,9 +414,12 @@ class PeerAndUser {
       Close();
     } else if (pick < 19) {
       Switch();
-    } else if (peer_.Connected()) {
-      log_ += "disconnect\n";
-      peer_.Disconnect();
+    } else if (pick < 20) {
+      if (peer_->Connected()) peer_->Disconnect();
+    } else if (pick < 22) {
+      Burst();
+    } else {
+      Reconnect();
     }
   }
 
@@ -370,7 +444,8 @@ class PeerAndUser {
   std::uint64_t randomCounter_ = 0;
   SyncServerSession session_;
   std::string log_;
-  ConsolePeer peer_;
+  std::vector<std::unique_ptr<ConsolePeer>> peers_;
+  ConsolePeer* peer_ = nullptr;  // the one connected, or the last one that was
   std::uint64_t bound_ = 0;
   std::vector<ExpectedProject> open_;
   std::map<std::uint64_t, ShowProject> window_;

@@ -342,6 +342,71 @@ TEST(SyncFoldTest, ATrackBoundAgainAfterAFoldedUnbindingEndsTheSession) {
   }
 }
 
+// The peer was told seq-a through tr-a. Untold, tr-a lets go of it, cue-2 goes while no track
+// shows the sequence, and tr-b brings it back: the answer tells seq-a as new and never names
+// cue-2, which the peer may still hold. Only a fresh BOOTSTRAP tells it.
+TEST(SyncFoldTest, ASequenceBackInViewAfterAnUntoldUnbindingEndsTheSession) {
+  const struct {
+    const char* what;
+    std::function<void(ShowProject&)> hide;
+  } cases[] = {
+      {"unbound", [](ShowProject& show) { FindTrack(show, "tr-a")->sequenceId.clear(); }},
+      {"deleted",
+       [](ShowProject& show) { show.timecodes[0].tracks.erase(show.timecodes[0].tracks.begin()); }},
+  };
+  for (const auto& c : cases) {
+    ShowProject model = WithMailbox();
+    ShowProject hidden = model;
+    c.hide(hidden);
+    for (Event& event : hidden.timecodes[0].tracks[0].events) event.cueId.clear();
+    SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, hidden);
+    ASSERT_FALSE(folded.projectionChanged) << c.what;
+    model = folded.model;
+    ShowProject lost = model;
+    std::erase_if(FindSequence(lost, "seq-a")->cues,
+                  [](const Cue& cue) { return cue.id == "cue-2"; });
+    folded = FoldActiveProductChange(model, kPeerId, false, model, lost);
+    ASSERT_FALSE(folded.projectionChanged) << c.what;
+    model = folded.model;
+    ShowProject back = model;
+    FindTrack(back, "tr-b")->sequenceId = "seq-a";
+    folded = FoldActiveProductChange(model, kPeerId, false, model, back);
+    EXPECT_TRUE(folded.projectionChanged) << c.what;
+  }
+  // A sequence the peer was never shown comes into view as new, with the session kept.
+  ShowProject model = WithMailbox();
+  ShowProject bound = model;
+  FindTrack(bound, "tr-b")->sequenceId = "seq-b";
+  EXPECT_FALSE(FoldActiveProductChange(model, kPeerId, false, model, bound).projectionChanged);
+}
+
+// The peer was told ev-a under tr-a. Untold, tr-a lets go of its sequence, and ev-a comes back
+// into view under tr-b: the answer tells it as new there, while the peer still holds it under
+// tr-a and drops it with that track's events. Only a fresh BOOTSTRAP tells it.
+TEST(SyncFoldTest, AnEventBackInViewUnderAnotherTrackAfterAnUntoldUnbindingEndsTheSession) {
+  ShowProject model = WithMailbox();
+  ShowProject unbound = model;
+  FindTrack(unbound, "tr-a")->sequenceId.clear();
+  FindEvent(unbound, "ev-a")->cueId.clear();
+  SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, unbound);
+  ASSERT_FALSE(folded.projectionChanged);
+  model = folded.model;
+
+  ShowProject moved = model;
+  std::vector<TimecodeTrack>& tracks = moved.timecodes[0].tracks;
+  tracks[1].sequenceId = "seq-b";
+  tracks[1].events.push_back(tracks[0].events.front());
+  tracks[0].events.clear();
+  EXPECT_TRUE(FoldActiveProductChange(model, kPeerId, false, model, moved).projectionChanged);
+
+  // An event the user makes meanwhile is new to the peer too: the session stays.
+  ShowProject made = model;
+  FindTrack(made, "tr-b")->sequenceId = "seq-b";
+  FindTrack(made, "tr-b")->events.clear();
+  FindTrack(made, "tr-b")->events.push_back(test::MakeEvent("ev-new", 3, "Go", ""));
+  EXPECT_FALSE(FoldActiveProductChange(model, kPeerId, false, model, made).projectionChanged);
+}
+
 // The peer still holds ev-a when folded undos delete it and bring it back without its cue: the
 // answer must tell the peer the cue is gone, or the session ends when the fold cannot know what
 // the peer holds.
