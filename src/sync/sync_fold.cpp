@@ -96,22 +96,25 @@ bool ReturnsWhatThePeerMayStillHold(const FlatTree& diff, const FlatTree& before
   return false;
 }
 
+// The row of an object the peer holds and has not yet been told is gone.
+bool IsDeletionUntold(const Release4BufferRow& row) {
+  static const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
+  static const std::string gone = StoredAtom(SyncAtom::Of(SyncAtomKind::kNull));
+  return row.presence && row.presence->value == object && row.presence->rightSide == gone;
+}
+
 // A sequence back in view after a track that showed it was unbound or deleted untold: the peer
 // may still hold the sequence with cues the model has since lost, which an answer telling the
 // sequence as new never names.
 bool ReturnsASequenceThePeerMayStillHold(const FlatTree& after, const FlatTree& before,
                                          const std::map<std::string, Release4BufferRow>& rows) {
-  const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
-  const std::string gone = StoredAtom(SyncAtom::Of(SyncAtomKind::kNull));
   for (const auto& [identity, entry] : after) {
     if (entry.node->kind != SyncNodeKind::kSequence || before.count(identity) != 0) continue;
     for (const auto& [track, row] : rows) {
       if (row.kind != ProductKindOf(SyncNodeKind::kTrack)) continue;
       const auto told = row.cells.find("sequenceId");
       if (told != row.cells.end() && told->second.value == identity) return true;
-      if (row.presence && row.presence->value == object && row.presence->rightSide == gone) {
-        return true;
-      }
+      if (IsDeletionUntold(row)) return true;
     }
   }
   return false;
@@ -123,8 +126,6 @@ bool ReturnsASequenceThePeerMayStillHold(const FlatTree& after, const FlatTree& 
 bool ReturnsAnEventThePeerMayHoldElsewhere(const FlatTree& after, const FlatTree& shownBefore,
                                            const ShowProject& before,
                                            const std::map<std::string, Release4BufferRow>& rows) {
-  const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
-  const std::string gone = StoredAtom(SyncAtom::Of(SyncAtomKind::kNull));
   const std::string empty = StoredAtom(SyncAtom::Of(SyncAtomKind::kEmpty));
   bool untold = false;
   for (const auto& [track, row] : rows) {
@@ -134,9 +135,7 @@ bool ReturnsAnEventThePeerMayHoldElsewhere(const FlatTree& after, const FlatTree
         *told->second.rightSide != told->second.value) {
       untold = true;
     }
-    if (row.presence && row.presence->value == object && row.presence->rightSide == gone) {
-      untold = true;
-    }
+    if (IsDeletionUntold(row)) untold = true;
   }
   if (!untold) return false;
   for (const auto& [identity, entry] : after) {
