@@ -44,7 +44,10 @@ inline void Trace(const char* what, const std::string& status) {
 struct Reader : FuzzInput {
   // A length byte, then that many bytes, cut at a NUL as REAPER's C texts are.
   std::string Text() {
-    const std::size_t length = std::min<std::size_t>(Byte(), size - at);
+    // The length byte is taken before the room left is measured: the two as arguments of one
+    // call may be read in either order.
+    const std::size_t wanted = Byte();
+    const std::size_t length = std::min(wanted, size - at);
     std::string text(reinterpret_cast<const char*>(data + at), length);
     at += length;
     return text.substr(0, text.find('\0'));
