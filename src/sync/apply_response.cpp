@@ -253,6 +253,9 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   std::set<std::string> paused;
   // The peer holds such an object where it stated it; only a full section can set it right.
   bool misplaced = false;
+  // Objects the peer states under a shown parent, without a presence, that the model does not
+  // show after the apply.
+  std::vector<std::string> unshown;
   for (const auto& [identity, flat] : changeFlat) {
     bool reachable = placedAsInModel(identity, flat);
     misplaced |= !reachable;
@@ -272,6 +275,10 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
     const SyncTreeNode& node = *flat.node;
     const FlatNode* was = Find(beforeFlat, identity);
     const FlatNode* now = Find(afterFlat, identity);
+    if (now == nullptr && !flat.parent.empty() &&
+        (node.slots.empty() || !node.slots[0].IsChange())) {
+      unshown.push_back(identity);
+    }
     Release4BufferRow& row = rows[identity];
     Identify(row, node, flat.parent);
     const bool createdByPeer = !node.slots.empty() && node.slots[0].IsChange() &&
@@ -320,7 +327,17 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   }
 
   pause::StripAnswer(rows, paused);
-  const bool leftOut = DropUnsendableCells(rows) || misplaced;
+  bool leftOut = DropUnsendableCells(rows) || misplaced;
+  // A peer's move away from a parent the model no longer shows (a track unbound or deleted, the
+  // peer not told yet) leaves the model's object out of view: unless the answer says it is gone,
+  // the peer keeps it under the new parent.
+  const std::string gone = StoredAtom(PresenceAtom(nullptr));
+  for (const std::string& identity : unshown) {
+    const auto row = rows.find(identity);
+    const bool told = row != rows.end() && row->second.presence &&
+                      row->second.presence->rightSide.value_or(row->second.presence->value) == gone;
+    leftOut = leftOut || !told;
+  }
   if (cellsLeftOut != nullptr) *cellsLeftOut = leftOut;
 
   const std::vector<Release4BufferRow> keptRows = KeepStatedRowsAndTheirPaths(rows);

@@ -18,7 +18,9 @@ bool HoldsChange(const SyncTreeNode& node);
 
 // The answer tree: for each of the peer's change cells what now stands, disagreements carried
 // over from the stored answer, pauses acknowledged, and the consequences of the apply. A cell
-// that no answer can carry is left out; `cellsLeftOut`, when given, tells whether any was.
+// that no answer can carry is left out; `cellsLeftOut`, when given, tells whether any was, or
+// whether the peer is left holding an object that the answer does not show and does not say is
+// gone.
 std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& storedTree,
                                             const std::vector<SyncTreeNode>& change,
                                             const std::vector<SyncTreeNode>& before,

@@ -389,6 +389,11 @@ TEST_F(ApplyTest, RowsMisplacingTheModelsObjectsAreLeftUnanswered) {
   second.id = "tc-b";
   second.name = "Encore";
   show.timecodes.push_back(second);
+  Cue hidden;
+  hidden.id = "cue-9";
+  hidden.number = 9;
+  hidden.name = "Hidden";
+  FindSequence(show, "seq-b")->cues.push_back(hidden);
   const std::string tracks = Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {});
   struct Case {
     const char* what;
@@ -416,6 +421,11 @@ TEST_F(ApplyTest, RowsMisplacingTheModelsObjectsAreLeftUnanswered) {
        "ev-a"},
       {"cue moved to another sequence",
        Row(K::kSequence, "seq-b", {}) + Row(K::kCue, "cue-1", {{"", "~n|object"}}), "cue-1"},
+      // The model holds these where no track shows them, so the projection has neither.
+      {"event moved from a track showing no events",
+       tracks + Row(K::kEvent, "ev-b", {{"token", "Go|Off"}}), "ev-b"},
+      {"cue moved from a sequence no track shows",
+       SequenceRows(Row(K::kCue, "cue-9", {{"name", "Hidden|X"}})), "cue-9"},
   };
   for (const Case& c : cases) {
     const Round round = RunTable(show, TableBody({}, c.rows), random_);
@@ -427,6 +437,8 @@ TEST_F(ApplyTest, RowsMisplacingTheModelsObjectsAreLeftUnanswered) {
     EXPECT_EQ(FindTimecode(model, "tc-a")->name, "Song") << c.what;
     EXPECT_EQ(FindEvent(model, "ev-a")->token, "Go") << c.what;
     EXPECT_EQ(CueNumber(model, "cue-1"), 1) << c.what;
+    EXPECT_EQ(FindEvent(model, "ev-b")->token, "Go") << c.what;
+    EXPECT_EQ(FindCue(model, "cue-9")->name, "Hidden") << c.what;
     FlatTree answered;
     FlattenTree(round.reply.answerSection, std::string(), answered);
     EXPECT_EQ(answered.count(c.id), 0u) << c.what;
