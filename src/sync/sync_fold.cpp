@@ -2,9 +2,9 @@
 
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
-#include "model/model_lookups.h"
 #include "sync/apply_response.h"
 #include "sync/model_projection.h"
 #include "sync/pause_presence.h"
@@ -138,10 +138,19 @@ bool ReturnsAnEventThePeerMayHoldElsewhere(const FlatTree& after, const FlatTree
     if (IsDeletionUntold(row)) untold = true;
   }
   if (!untold) return false;
+  std::set<std::string_view> newlyShown;
   for (const auto& [identity, entry] : after) {
-    if (entry.node->kind == SyncNodeKind::kEvent && shownBefore.count(identity) == 0 &&
-        FindEvent(before, identity) != nullptr) {
-      return true;
+    if (entry.node->kind == SyncNodeKind::kEvent && shownBefore.count(identity) == 0) {
+      newlyShown.insert(identity);
+    }
+  }
+  if (newlyShown.empty()) return false;
+  // One walk of the model, not one per event: an edit may make thousands of new events.
+  for (const Timecode& timecode : before.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        if (newlyShown.count(event.id) != 0) return true;
+      }
     }
   }
   return false;
