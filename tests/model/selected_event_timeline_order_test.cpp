@@ -65,10 +65,12 @@ ShowProject MakeShow(Dice& dice) {
   int eventNumber = 0;
   const int timecodes = 2 + dice.Roll(3);
   for (int t = 0; t < timecodes; ++t) {
-    // Overlapping timecodes, some at the same offset; one locked now and then.
-    Timecode& timecode =
-        test::AddTimecode(project, test::NumberedId("tc-", 20 - t), 1.5 * dice.Roll(3), 100.0,
-                          dice.Roll(6) == 0 ? EntityState::kLocked : EntityState::kNormal);
+    // Overlapping timecodes, some at the same offset; one locked now and then. Each roll has
+    // its own statement: the order of a call's arguments differs between compilers.
+    const EntityState timecodeState =
+        dice.Roll(6) == 0 ? EntityState::kLocked : EntityState::kNormal;
+    Timecode& timecode = test::AddTimecode(project, test::NumberedId("tc-", 20 - t),
+                                           1.5 * dice.Roll(3), 100.0, timecodeState);
     if (dice.Roll(3) == 0) {
       test::AddRange(timecode, test::NumberedId("rg-", t), 0.5 * dice.Roll(6), 1.0,
                      EntityState::kLocked);
@@ -99,9 +101,10 @@ ShowProject MakeShow(Dice& dice) {
         const int number =
             dice.Roll(12) == 0 ? (eventNumber * 41) % 97 / 2 : (eventNumber * 41) % 97;
         ++eventNumber;
-        Event& event =
-            test::AddEvent(track, test::NumberedId("evt-", number), at, tokens[dice.Roll(7)], cueId,
-                           dice.Roll(9) == 0 ? EntityState::kLocked : EntityState::kNormal);
+        const EntityState eventState =
+            dice.Roll(9) == 0 ? EntityState::kLocked : EntityState::kNormal;
+        Event& event = test::AddEvent(track, test::NumberedId("evt-", number), at,
+                                      tokens[dice.Roll(7)], cueId, eventState);
         if (cueId.empty() && dice.Roll(10) == 0) {
           event.cue_target_hint = CueTargetHint{sequenceId, 2.0};
         }

@@ -75,7 +75,7 @@ class LinuxManifestFetchTest : public ::testing::Test {
   }
 
   static test::TestCertificateAuthority* authority_;
-  const LinuxCryptoProvider crypto_;
+  const LinuxCryptoProvider crypto_{};
   const test::TestReleaseSigner signer_;
 };
 

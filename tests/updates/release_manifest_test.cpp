@@ -36,7 +36,7 @@ class ReleaseManifestTest : public ::testing::Test {
     return ParseAndVerifyReleaseManifest(envelope, signer_.Trust(), crypto_, manifest, error);
   }
 
-  const LinuxCryptoProvider crypto_;
+  const LinuxCryptoProvider crypto_{};
   const test::TestReleaseSigner signer_;
 };
 

@@ -23,7 +23,7 @@ class UpdateCheckTest : public ::testing::Test {
     };
   }
 
-  const LinuxCryptoProvider crypto_;
+  const LinuxCryptoProvider crypto_{};
   const test::TestReleaseSigner signer_;
 };
 
