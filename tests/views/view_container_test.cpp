@@ -18,6 +18,7 @@
 #include "ui/gdi_drawing_backend.h"
 #include "ui/icon_cache.h"
 #include "ui/theme_manager.h"
+#include "ui/value_formats.h"
 #include "views_test_show.h"
 
 namespace vlt3 {
@@ -1089,6 +1090,59 @@ TEST_F(ViewContainerTest, KeypadKeysPopoverIdFadeSourceAndSnapshot) {
     EXPECT_EQ(container_.Session().fadeTargetsEvent, c.fadeTargetsEvent);
     if (c.handled && (c.op == kTimecodeKey || c.op == kDurationKey)) {
       EXPECT_EQ(Windows().GetFocus(), Editor());
+    }
+  }
+}
+
+// A REAPER marker or region is edited from its own table only where the entry takes edits, and
+// its times reach REAPER read at the rate of the timecode that lists it.
+TEST_F(ViewContainerTest, MarkerRegionCellsOpenOnlyWhereTheEntryTakesEdits) {
+  struct Case {
+    const char* what;
+    const char* id;
+    int column;
+    bool lockChorus;
+    bool showMarker;
+    const char* typed;
+    const char* applied;  // null when no edit opens
+    double frameRate;
+  };
+  const Case cases[] = {
+      {"region name", "nr1", 9, false, false, "Hook", "Hook", 0.0},
+      {"region start", "nr1", 2, false, false, "2100", "00:00:21.00", 25.0},
+      {"locked region name", "nr1", 9, true, false, "Hook", nullptr, 0.0},
+      {"locked region start", "nr1", 2, true, false, "2100", nullptr, 0.0},
+      {"marker name", "nm1", 9, false, true, "Cue", "Cue", 0.0},
+      {"marker end", "nm1", 3, false, true, "2100", nullptr, 0.0},
+      {"hidden marker name", "nm1", 9, false, false, "Cue", nullptr, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    show_ = test::MakeViewsTestShow();
+    show_.selection.SelectTimecode("tc1");
+    if (c.lockChorus) FindNativeMarkerRegion(show_, "nr1")->state = EntityState::kLocked;
+    FindNativeMarkerRegion(show_, "nm1")->hidden = !c.showMarker;
+    std::vector<std::string> applied;
+    main_.SetNativeApplier(
+        [&applied](const std::string& id, int column, const std::string& text, double rate) {
+          applied.push_back(id + " " + std::to_string(column) + " " + text + " " +
+                            ui::FormatFrameRateValue(rate));
+          return ui::TableCellApplyResult{true, ""};
+        });
+    container_.SetViews({TableView::kMarkersRegions}, TableView::kMarkersRegions);
+    container_.SyncFromProject(show_);
+    Repaint();
+    ClickAffordance(c.column, c.id);
+    EXPECT_EQ(container_.HasActiveEdit(), c.applied != nullptr);
+    ASSERT_TRUE(Windows().Type(c.typed).ok);
+    ASSERT_TRUE(Windows().Key(VK_RETURN).ok);
+    EXPECT_FALSE(container_.HasActiveEdit());
+    if (c.applied == nullptr) {
+      EXPECT_TRUE(applied.empty());
+    } else {
+      EXPECT_EQ(applied,
+                std::vector<std::string>{std::string(c.id) + " " + std::to_string(c.column) + " " +
+                                         c.applied + " " + ui::FormatFrameRateValue(c.frameRate)});
     }
   }
 }
