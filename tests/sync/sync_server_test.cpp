@@ -210,6 +210,16 @@ TEST_F(ServerTest, BadClientsEndAloneAndTheServerStaysWhole) {
          return PumpEvent(peer);
        },
        Kind::kFailed, "frame_timeout"},
+      // Past the handshake nothing else frees the only slot from a console that went quiet.
+      {"silent past the idle timeout after the bootstrap",
+       [&](SyncTestPeer& peer) {
+         Handshake(peer);
+         now_ += kSyncServerClientIdleTimeoutMs - 1;
+         EXPECT_EQ(ServeNext(*server_, 1).kind, Kind::kNothing);
+         now_ += 1;
+         return PumpEvent(peer);
+       },
+       Kind::kSessionClosed, "timeout"},
       {"a second client while one is connected",
        [&](SyncTestPeer& peer) {
          Handshake(peer);
