@@ -359,6 +359,49 @@ TEST_F(ApplyTest, PeerCreatesOnlyProductFormIds) {
   EXPECT_EQ(FindCue(renamed, "cue-2")->name, "Renamed");
 }
 
+// Every kind the peer can create, made under the peer's ids and filled from its cells, and the
+// show still stores and reads back.
+TEST_F(ApplyTest, PeerBuildsANewTimecodeOnANewSequence) {
+  const std::string sequence = test::kKeyBase + "-1";
+  const std::string cue = test::kKeyBase + "-2";
+  const std::string timecode = test::kKeyBase + "-3";
+  const std::string track = test::kKeyBase + "-4";
+  const std::string event = test::kKeyBase + "-5";
+  const std::string rows =
+      Row(K::kSequence, sequence, {{"", "~n|object"}, {"name", "~e|Peer Seq"}}) +
+      Row(K::kCue, cue, {{"", "~n|object"}, {"cueNumber", "~e|1"}, {"name", "~e|Peer Cue"}}) +
+      Row(K::kTimecode, timecode,
+          {{"", "~n|object"}, {"name", "~e|Peer TC"}, {"offset", "~e|10"}}) +
+      Row(K::kTrack, track,
+          {{"", "~n|object"}, {"name", "~e|Peer Track"}, {"sequenceId", "~e|" + sequence}}) +
+      Row(K::kEvent, event,
+          {{"", "~n|object"}, {"position", "~e|12"}, {"token", "~e|Go"}, {"cueId", "~e|" + cue}});
+  const Round round = RunTable(ApplyShow(), TableBody({}, rows), random_);
+  ASSERT_EQ(round.result.status, SyncApplyStatus::kApplied) << round.result.reasonCode;
+  EXPECT_FALSE(round.result.bootstrapRequired);
+  const ShowProject& model = *round.result.candidate;
+  ASSERT_NE(FindSequence(model, sequence), nullptr);
+  EXPECT_EQ(FindSequence(model, sequence)->name, "Peer Seq");
+  ASSERT_NE(FindCue(model, cue), nullptr);
+  EXPECT_EQ(FindCue(model, cue)->name, "Peer Cue");
+  ASSERT_NE(FindTimecode(model, timecode), nullptr);
+  EXPECT_EQ(FindTimecode(model, timecode)->name, "Peer TC");
+  EXPECT_EQ(FindTimecode(model, timecode)->offsetSeconds, 10);
+  ASSERT_NE(FindTrack(model, track), nullptr);
+  EXPECT_EQ(FindTrack(model, track)->sequenceId, sequence);
+  ASSERT_NE(FindEvent(model, event), nullptr);
+  EXPECT_EQ(FindEvent(model, event)->positionSeconds, 12);
+  EXPECT_EQ(FindEvent(model, event)->token, "Go");
+  EXPECT_EQ(FindEvent(model, event)->cueId, cue);
+  EXPECT_EQ(AnswerContradiction(round.reply.answerSection, model), "");
+
+  ShowProject stored;
+  std::string status;
+  EXPECT_TRUE(ProjectStateCodec::Deserialize(ProjectStateCodec::Serialize(model), stored, status))
+      << status;
+  EXPECT_NE(FindEvent(stored, event), nullptr);
+}
+
 TEST_F(ApplyTest, OnlyTheThreeTriggersAreTaken) {
   struct Case {
     const char* cell;

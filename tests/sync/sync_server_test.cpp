@@ -128,6 +128,27 @@ TEST_F(ServerTest, HandshakeThenTableCommitsAndTheReplyLeavesBeforeTheEvent) {
   EXPECT_TRUE(server_->SessionInFlight());
 }
 
+// A console may send its last TABLE and go: the edit is still taken, and its head is the one
+// the console finds in its next BOOTSTRAP.
+TEST_F(ServerTest, ATableFollowedByTheCloseIsStillCommitted) {
+  SyncTestPeer peer;
+  Handshake(peer);
+  ASSERT_TRUE(peer.SendFrame(TableBody({}, kRename)));
+  peer.Close();
+  const SyncServerEvent committed = PumpEvent(peer);
+  ASSERT_EQ(committed.kind, Kind::kGenerationCommitted) << committed.reason;
+  EXPECT_EQ(committed.reason, "");
+  ASSERT_TRUE(committed.head.has_value());
+  EXPECT_EQ(host_.commits, 1);
+  EXPECT_EQ(FindCue(host_.projects[1], "cue-1")->name, "Renamed");
+  EXPECT_FALSE(server_->SessionInFlight());
+
+  SyncTestPeer again;
+  const SyncWireResult bootstrap = Handshake(again, "OPEN\t" + kPeerId);
+  ASSERT_EQ(bootstrap.tag, SyncWireTag::bootstrap) << LastSyncWireRefusal();
+  EXPECT_EQ(bootstrap.bootstrapHead, committed.head);
+}
+
 TEST_F(ServerTest, TabSwitchEndsTheConnection) {
   SyncTestPeer peer;
   Handshake(peer);
@@ -210,6 +231,16 @@ TEST_F(ServerTest, BadClientsEndAloneAndTheServerStaysWhole) {
          return PumpEvent(peer);
        },
        Kind::kFailed, "frame_timeout"},
+      // Past the handshake nothing else frees the only slot from a console that went quiet.
+      {"silent past the idle timeout after the bootstrap",
+       [&](SyncTestPeer& peer) {
+         Handshake(peer);
+         now_ += kSyncServerClientIdleTimeoutMs - 1;
+         EXPECT_EQ(ServeNext(*server_, 1).kind, Kind::kNothing);
+         now_ += 1;
+         return PumpEvent(peer);
+       },
+       Kind::kSessionClosed, "timeout"},
       {"a second client while one is connected",
        [&](SyncTestPeer& peer) {
          Handshake(peer);
