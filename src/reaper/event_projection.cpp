@@ -217,13 +217,6 @@ NativeMarkerRegionGuidSet CollectEventProjectionLaneGuids(const ShowProject& mod
   return CollectRecordedLaneGuids(model);
 }
 
-bool IsEventInProjectionScope(const ShowProject& model, const DisplayProfile& profile,
-                              std::string_view timecodeId) {
-  if (profile.nativeEventScope == NativeProjectionEventScope::kAllTimecodes) return true;
-  const std::string active = GetActiveTimecodeId(model);
-  return active.empty() || active == timecodeId;
-}
-
 std::vector<EventNativeProjectionArtifact> BuildDesiredEventNativeProjection(
     const ShowProject& model, const DisplayProfile& profile, double projectStartOffset) {
   std::vector<EventNativeProjectionArtifact> artifacts;

@@ -99,11 +99,6 @@ std::optional<double> FindProjectionStartOffset(const ShowProject& model);
 // The text the offset is recorded as, read back to the same value.
 std::string FormatProjectionStartOffset(double seconds);
 
-// The event is projected visibly: the profile shows all timecodes, or no timecode is active,
-// or the event's timecode is the active one.
-bool IsEventInProjectionScope(const ShowProject& model, const DisplayProfile& profile,
-                              std::string_view timecodeId);
-
 // Texts that change whenever REAPER's markers and regions change: the whole list (empty when
 // the marker API is unavailable), and the projection's markers alone (empty too when the model
 // has no projection GUIDs). Equal objects keep REAPER's list order.
