@@ -3,9 +3,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "model/event_tokens.h"
 #include "model/native_mirror.h"
 #include "persistence/project_state_codec.h"
 #include "persistence/state_text_builder.h"
@@ -449,6 +451,56 @@ TEST(ProjectStateReaderTest, ManyAuthoredFieldSetsEachLoadWhole) {
       if (set % 2 == 0) expected.insert("notes");
       EXPECT_EQ(events[static_cast<std::size_t>(pass * kSets + i)].authoredFields, expected)
           << setText(set);
+    }
+  }
+}
+
+// The reader remembers the last few token texts it has read; a show uses more, each read in
+// turn and again in the other order, and each event keeps its own token and cue.
+TEST(ProjectStateReaderTest, ManyTokenTextsEachLoadAsTheirToken) {
+  struct Case {
+    std::string text;
+    std::string token;
+  };
+  std::vector<Case> cases = {{"Go+", "Go"},
+                             {"Swap", "Swap On"},
+                             {"SwapOn", "Swap On"},
+                             {"Temp", "Temp On"},
+                             {"TempOn", "Temp On"},
+                             {"Black", "Black On"},
+                             {"BlackOn", "Black On"},
+                             {"Flash", "Flash On"},
+                             {"FlashOn", "Flash On"},
+                             {"SwapOff", "Swap Off"},
+                             {"TempOff", "Temp Off"},
+                             {"BlackOff", "Black Off"},
+                             {"FlashOff", "Flash Off"}};
+  for (const std::string_view token : kEventTokens) {
+    cases.push_back({std::string(token), std::string(token)});
+  }
+  std::vector<std::string> lines = {
+      "sequence|seq-1|Main||", "cue|seq-1|cue-1|1|Cue 1|0|-1|0|-1|0|0|||",
+      "timecode|tc-1||30|0|3600|0|0||", "track|tc-1|tr-1||seq-1|0|0|Goto||*|0|1|1|"};
+  const auto caseAt = [&](int pass, std::size_t i) -> const Case& {
+    return cases[pass == 0 ? i : cases.size() - 1 - i];
+  };
+  const auto targetsCue = [](const Case& c) { return c.token == "Go" || c.token == "Goto"; };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = caseAt(pass, i);
+      lines.push_back("event|tr-1|ev-" + std::to_string(pass) + "-" + std::to_string(i) + "|1|" +
+                      c.text + "|" + (targetsCue(c) ? "cue-1" : "") + "||||-1|0|");
+    }
+  }
+  const ShowProject project = LoadOrFail(StateText(lines));
+  const std::vector<Event>& events = project.timecodes.at(0).tracks.at(0).events;
+  ASSERT_EQ(events.size(), 2 * cases.size());
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = caseAt(pass, i);
+      const Event& event = events[static_cast<std::size_t>(pass) * cases.size() + i];
+      EXPECT_EQ(event.token, c.token) << c.text;
+      EXPECT_EQ(event.cueId, targetsCue(c) ? "cue-1" : "") << c.text;
     }
   }
 }
