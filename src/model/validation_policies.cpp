@@ -45,8 +45,8 @@ bool IsAsciiLetterOrDigit(std::uint32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Decodes one well-formed UTF-8 sequence at `pos` (RFC 3629: no overlong forms, no surrogates,
-// nothing above U+10FFFF) and advances `pos`; nothing for a malformed one.
+}  // namespace
+
 std::optional<std::uint32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
@@ -87,8 +87,6 @@ std::optional<std::uint32_t> DecodeUtf8(std::string_view text, std::size_t& pos)
   pos += length;
   return code;
 }
-
-}  // namespace
 
 bool IsValidCueNumber(double number) {
   return std::isfinite(number) && number >= kCueNumberPolicy.minimum &&

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "model/show_project.h"
@@ -17,6 +19,10 @@ enum class TextValidationPolicyId : std::uint8_t {
   kCueCommand = 1,
   kNotesFreeText = 2,
 };
+
+// Decodes one well-formed UTF-8 sequence at `pos` (RFC 3629: no overlong forms, no surrogates,
+// nothing above U+10FFFF) and advances `pos`; nothing for a malformed one.
+std::optional<std::uint32_t> DecodeUtf8(std::string_view text, std::size_t& pos);
 
 struct TextValidationPolicy {
   bool allowLettersAndDigits = false;
