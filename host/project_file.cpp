@@ -200,6 +200,12 @@ bool ReadTrack(RppNode& block, HostTrack* track, std::mt19937_64& random, std::s
 bool StoreExtStateValue(const RppNode& entry, const std::string& sectionName, std::string key,
                         std::string value, ExtStateKeys& keys,
                         std::map<std::string, int, ExtStateNameLess>& lines, std::string* error) {
+  // The save could only write it with its backticks turned into apostrophes.
+  if (!CanWriteRppToken(key)) {
+    *error = LinePrefix(entry) + "ext-state key " + sectionName + "/" + key +
+             " needs quotes but holds all three quote characters, so no saved line can hold it";
+    return false;
+  }
   if (!lines.count(key) && keys.count(key)) {
     *error = LinePrefix(entry) + "ext-state key " + sectionName + "/" + key +
              " repeats a key of an earlier <EXTSTATE block (names ignore case)";

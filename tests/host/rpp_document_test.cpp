@@ -114,6 +114,9 @@ TEST(RppDocumentTest, RefusesMalformedFilesWithExactReasons) {
       {"extstate_key_repeated_in_second_block.rpp",
        "line 9: ext-state key s/k repeats a key of an earlier <EXTSTATE block (names ignore "
        "case)"},
+      {"extstate_key_with_every_quote.rpp",
+       "line 4: ext-state key S/k\"'`\rk needs quotes but holds all three quote characters, so "
+       "no saved line can hold it"},
   };
   std::mt19937_64 random(1);
   for (const Case& c : cases) {
