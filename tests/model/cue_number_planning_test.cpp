@@ -53,6 +53,8 @@ TEST(CueNumberPlanningTest, InsertAfterTheSelection) {
   EXPECT_TRUE(IsCueSelectionAtSequenceEnd(project, "seq-1", {"cue-2"}));
   EXPECT_FALSE(IsCueSelectionAtSequenceEnd(project, "seq-1", {"cue-1"}));
   EXPECT_FALSE(IsCueSelectionAtSequenceEnd(project, "seq-1", {}));
+  EXPECT_FALSE(IsCueSelectionAtSequenceEnd(project, "seq-404", {"cue-2"}));
+  EXPECT_FALSE(IsCueSelectionAtSequenceEnd(project, "", {"cue-2"}));
 }
 
 TEST(CueNumberPlanningTest, RenumberStartPresets) {
