@@ -235,6 +235,20 @@ TEST_F(DeletionTest, AFailedRetirementIsReportedAsAFailure) {
   EXPECT_EQ(tracks.status, "Unable to retire Event identity");
 }
 
+TEST_F(DeletionTest, ATrackThatCannotBeUnboundStopsTheSequenceDelete) {
+  // The index already lost track-2, which still uses seq-1.
+  ASSERT_TRUE(context_->MarkDeleted(project_, "track-2", ProductObjectKind::kTrack, "tc-2"));
+  project_.selection.SetSelection(SelectionEntityKind::kSequence, {"seq-1"}, "seq-1", "seq-1");
+  const SequenceDeleteResult result =
+      DeleteSelectedSequences(project_, *context_, project_.selection);
+  EXPECT_TRUE(result.failed);
+  EXPECT_EQ(result.status, "Selected track no longer exists");
+  EXPECT_THAT(result.deletedIds, IsEmpty());
+  ASSERT_NE(FindSequence(project_, "seq-1"), nullptr);
+  EXPECT_EQ(FindSequence(project_, "seq-1")->cues.size(), 2u);
+  EXPECT_EQ(FindTrack(project_, "track-2")->sequenceId, "seq-1");
+}
+
 TEST_F(DeletionTest, DeletingSequencesUnbindsTracksAndClearsTargets) {
   FindEvent(project_, "evt-1")->cue_target_hint.reset();
   project_.selection.SetSelection(SelectionEntityKind::kSequence, {"seq-1", "seq-3"}, "seq-1",
