@@ -49,6 +49,7 @@ TEST(CueNumberPlanningTest, InsertAfterTheSelection) {
   }
   const ShowProject project = WithCues({1, 2});
   EXPECT_EQ(PlanCueInsertNumberAfterSelection(project, "seq-404", {}), std::nullopt);
+  EXPECT_EQ(PlanPastedCueNumbers(project, "seq-404", {}, {1.0}), std::nullopt);
   EXPECT_EQ(PlanCueAtEndIntegerNumber(project.sequences[0]), 3.0);
   EXPECT_TRUE(IsCueSelectionAtSequenceEnd(project, "seq-1", {"cue-2"}));
   EXPECT_FALSE(IsCueSelectionAtSequenceEnd(project, "seq-1", {"cue-1"}));

@@ -130,6 +130,14 @@ TEST_F(DeletionTest, MadeForCuesWithUserContentAndLockedTimecodesStay) {
   EXPECT_THAT(SequenceIds(), ElementsAre("seq-1", "seq-2", "seq-3", "seq-4"));
   EXPECT_EQ(result.primaryTimecodeId, "tc-1");
   EXPECT_EQ(project_.selection.PrimaryId(SelectionEntityKind::kTrack), "track-1");
+
+  // Only the locked timecode selected: the refusal is the answer and nothing changes.
+  project_.selection.SelectTimecodes({"tc-1"}, "tc-1", "tc-1");
+  const TimecodeDeleteResult locked =
+      DeleteSelectedTimecodes(project_, *context_, project_.selection);
+  EXPECT_FALSE(locked.changed);
+  EXPECT_EQ(locked.status, "Timecode is locked or disabled");
+  EXPECT_THAT(TimecodeIds(), ElementsAre("tc-1"));
 }
 
 TEST_F(DeletionTest, DeletingEveryTimecodeClearsTheSelection) {
@@ -249,8 +257,21 @@ TEST_F(DeletionTest, ATrackThatCannotBeUnboundStopsTheSequenceDelete) {
   EXPECT_EQ(FindTrack(project_, "track-2")->sequenceId, "seq-1");
 }
 
+TEST_F(DeletionTest, ASequenceTheIndexLostIsSkippedNotDeleted) {
+  ASSERT_TRUE(context_->MarkDeleted(project_, "seq-3", ProductObjectKind::kSequence, ""));
+  project_.selection.SetSelection(SelectionEntityKind::kSequence, {"seq-3"}, "seq-3", "seq-3");
+  const SequenceDeleteResult result =
+      DeleteSelectedSequences(project_, *context_, project_.selection);
+  EXPECT_FALSE(result.changed);
+  EXPECT_EQ(result.status, "Selected sequence no longer exists");
+  EXPECT_THAT(result.skippedIds, ElementsAre("seq-3"));
+  EXPECT_THAT(project_.selection.SelectedIds(SelectionEntityKind::kSequence), ElementsAre("seq-3"));
+}
+
 TEST_F(DeletionTest, DeletingSequencesUnbindsTracksAndClearsTargets) {
-  FindEvent(project_, "evt-1")->cue_target_hint.reset();
+  // A hint into a sequence that stays is kept.
+  FindEvent(project_, "evt-1")->cueId.clear();
+  FindEvent(project_, "evt-1")->cue_target_hint = CueTargetHint{"seq-4", 7};
   project_.selection.SetSelection(SelectionEntityKind::kSequence, {"seq-1", "seq-3"}, "seq-1",
                                   "seq-1");
   project_.selection.SetSingle(SelectionEntityKind::kCue, "cue-1");
@@ -263,6 +284,8 @@ TEST_F(DeletionTest, DeletingSequencesUnbindsTracksAndClearsTargets) {
   EXPECT_EQ(FindEvent(project_, "evt-2")->cueId, "");
   EXPECT_FALSE(FindEvent(project_, "evt-4")->cue_target_hint.has_value());
   EXPECT_EQ(FindEvent(project_, "evt-6")->cueId, "");
+  ASSERT_TRUE(FindEvent(project_, "evt-1")->cue_target_hint.has_value());
+  EXPECT_EQ(FindEvent(project_, "evt-1")->cue_target_hint->sequenceId, "seq-4");
   for (const char* id : {"seq-1", "cue-1", "cue-2", "seq-3"}) {
     EXPECT_TRUE(IsRetired(id)) << id;
   }
@@ -288,6 +311,10 @@ TEST_F(DeletionTest, PlainSequenceDeletesReportSkippedIds) {
   EXPECT_FALSE(FindEvent(project_, "evt-1")->cue_target_hint.has_value());
   EXPECT_EQ(DeleteSequenceById(project_, "seq-3").error, "Target Sequence was not found");
   EXPECT_TRUE(CheckModelInvariants(project_));
+
+  // Deleting the last sequence selects the one now last.
+  project_.selection.SetSingle(SelectionEntityKind::kSequence, "seq-4");
+  EXPECT_EQ(DeleteSelectedSequences(project_, project_.selection).primarySequenceId, "seq-1");
 
   project_.selection.SetSelection(SelectionEntityKind::kSequence, {"seq-1", "seq-4"}, "seq-1",
                                   "seq-1");
