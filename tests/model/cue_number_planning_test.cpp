@@ -87,6 +87,9 @@ TEST(CueNumberPlanningTest, RenumberStartPresets) {
       EXPECT_DOUBLE_EQ(*start, *c.expected) << static_cast<int>(c.preset);
     }
   }
+  EXPECT_EQ(
+      ResolveCueRenumberStartPreset(project, "seq-404", {"cue-1"}, CueRenumberStartPreset::kCustom),
+      std::nullopt);
 }
 
 TEST(CueNumberPlanningTest, PasteTriesRelativeThenSteppedThenTheEnd) {
