@@ -241,6 +241,15 @@ TEST_F(DeletionTest, AFailedRetirementIsReportedAsAFailure) {
       DeleteSelectedTracks(other, context, other.selection, {"track-1"});
   EXPECT_TRUE(tracks.failed);
   EXPECT_EQ(tracks.status, "Unable to retire Event identity");
+
+  // The index already lost track-5, the first track of tc-3.
+  Build();
+  ASSERT_TRUE(context_->MarkDeleted(project_, "track-5", ProductObjectKind::kTrack, "tc-3"));
+  project_.selection.SelectTimecodes({"tc-3"}, "tc-3", "tc-3");
+  const TimecodeDeleteResult lostTrack =
+      DeleteSelectedTimecodes(project_, *context_, project_.selection);
+  EXPECT_TRUE(lostTrack.failed);
+  EXPECT_EQ(lostTrack.status, "Unable to retire Track identity");
 }
 
 TEST_F(DeletionTest, ATrackThatCannotBeUnboundStopsTheSequenceDelete) {
