@@ -146,8 +146,10 @@ TEST(EventBatchEditsTest, TargetCueBatchSkipsEventsWithoutTarget) {
   EXPECT_DOUBLE_EQ(project.sequences[0].cues[1].followTime, 2.0);
 
   const EventBatchMutationResult names =
-      SetSelectedEventTargetCueNames(project, {"e2", "e4"}, "Chorus");
+      SetSelectedEventTargetCueNames(project, {"e2", "e4", "gone"}, "Chorus");
   EXPECT_THAT(names.updatedIds, ElementsAre("e2", "e4"));
+  EXPECT_THAT(names.skippedIds, ElementsAre("gone"));
+  EXPECT_EQ(names.firstError, "Selected event no longer exists");
   EXPECT_EQ(project.sequences[0].cues[1].name, "Chorus");
   EXPECT_TRUE(test::CheckModelInvariants(project));
 }
