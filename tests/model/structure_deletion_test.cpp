@@ -159,6 +159,9 @@ TEST_F(DeletionTest, DeletingEveryTimecodeClearsTheSelection) {
 }
 
 TEST_F(DeletionTest, DeletingTracksRemovesTheirOrphansUnlessTheUserNamedThem) {
+  // A sequence no track uses has nothing to do with the deleted tracks: its plain cue stays.
+  test::AddSequence(project_, "seq-5", {{"cue-5", 5}});
+  context_.emplace(project_, test::NumberedProductIds());
   FindTrack(project_, "track-3")->state = EntityState::kLocked;
   project_.selection.SelectTracks({"track-2", "track-3", "track-4"}, "track-2", "track-2");
   const TrackDeleteResult result = DeleteSelectedTracks(
@@ -169,7 +172,8 @@ TEST_F(DeletionTest, DeletingTracksRemovesTheirOrphansUnlessTheUserNamedThem) {
   EXPECT_EQ(result.firstError, "Track is locked or disabled");
   // seq-1 is still used by track-6; seq-3 has no cues but the user named it.
   EXPECT_EQ(result.status, "Deleted selected tracks, 1 cue");
-  EXPECT_THAT(SequenceIds(), ElementsAre("seq-1", "seq-2", "seq-3", "seq-4"));
+  EXPECT_THAT(SequenceIds(), ElementsAre("seq-1", "seq-2", "seq-3", "seq-4", "seq-5"));
+  EXPECT_NE(FindCue(project_, "cue-5"), nullptr);
   EXPECT_EQ(project_.native_marker_regions[0].trackId, "");
   EXPECT_THAT(project_.selection.SelectedIds(SelectionEntityKind::kTrack), ElementsAre("track-3"));
   EXPECT_EQ(result.primaryTrackId, "track-3");
