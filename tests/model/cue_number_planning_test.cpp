@@ -49,10 +49,13 @@ TEST(CueNumberPlanningTest, InsertAfterTheSelection) {
   }
   const ShowProject project = WithCues({1, 2});
   EXPECT_EQ(PlanCueInsertNumberAfterSelection(project, "seq-404", {}), std::nullopt);
+  EXPECT_EQ(PlanPastedCueNumbers(project, "seq-404", {}, {1.0}), std::nullopt);
   EXPECT_EQ(PlanCueAtEndIntegerNumber(project.sequences[0]), 3.0);
   EXPECT_TRUE(IsCueSelectionAtSequenceEnd(project, "seq-1", {"cue-2"}));
   EXPECT_FALSE(IsCueSelectionAtSequenceEnd(project, "seq-1", {"cue-1"}));
   EXPECT_FALSE(IsCueSelectionAtSequenceEnd(project, "seq-1", {}));
+  EXPECT_FALSE(IsCueSelectionAtSequenceEnd(project, "seq-404", {"cue-2"}));
+  EXPECT_FALSE(IsCueSelectionAtSequenceEnd(project, "", {"cue-2"}));
 }
 
 TEST(CueNumberPlanningTest, RenumberStartPresets) {
@@ -84,6 +87,9 @@ TEST(CueNumberPlanningTest, RenumberStartPresets) {
       EXPECT_DOUBLE_EQ(*start, *c.expected) << static_cast<int>(c.preset);
     }
   }
+  EXPECT_EQ(
+      ResolveCueRenumberStartPreset(project, "seq-404", {"cue-1"}, CueRenumberStartPreset::kCustom),
+      std::nullopt);
 }
 
 TEST(CueNumberPlanningTest, PasteTriesRelativeThenSteppedThenTheEnd) {

@@ -199,6 +199,20 @@ TEST(RenumberCuesOrderTest, TheFirstSequenceOfTheProjectDecidesTheRefusal) {
   EXPECT_FALSE(result.changed);
 }
 
+TEST(RenumberCuesOrderTest, APlanOverTwoSequencesSortsAndReindexesBoth) {
+  ShowProject project = ShowProject::CreateEmpty();
+  test::AddSequence(project, "seq-a", {{"cue-a1", 1.0}, {"cue-a2", 2.0}});
+  test::AddSequence(project, "seq-b", {{"cue-b1", 1.0}, {"cue-b2", 2.0}});
+  ModelMutationContext context(project, test::NumberedProductIds());
+  ASSERT_TRUE(RenumberCues(project, context, {{"cue-a1", 3.0}, {"cue-b1", 3.0}}).changed);
+  EXPECT_EQ(test::CueIdsOf(project.sequences[0]), (std::vector<std::string>{"cue-a2", "cue-a1"}));
+  EXPECT_EQ(test::CueIdsOf(project.sequences[1]), (std::vector<std::string>{"cue-b2", "cue-b1"}));
+  for (const char* id : {"cue-a1", "cue-a2", "cue-b1", "cue-b2"}) {
+    EXPECT_EQ(FindCue(project, context, id), FindCue(project, id)) << id;
+  }
+  EXPECT_TRUE(test::CheckModelInvariants(project));
+}
+
 TEST_F(RenumberCuesTest, ReportsWhatChanged) {
   CueRenumberResult result = Renumber({{"cue-1", 1.0}});
   EXPECT_EQ(result.status, "Cue number unchanged");

@@ -146,8 +146,10 @@ TEST(EventBatchEditsTest, TargetCueBatchSkipsEventsWithoutTarget) {
   EXPECT_DOUBLE_EQ(project.sequences[0].cues[1].followTime, 2.0);
 
   const EventBatchMutationResult names =
-      SetSelectedEventTargetCueNames(project, {"e2", "e4"}, "Chorus");
+      SetSelectedEventTargetCueNames(project, {"e2", "e4", "gone"}, "Chorus");
   EXPECT_THAT(names.updatedIds, ElementsAre("e2", "e4"));
+  EXPECT_THAT(names.skippedIds, ElementsAre("gone"));
+  EXPECT_EQ(names.firstError, "Selected event no longer exists");
   EXPECT_EQ(project.sequences[0].cues[1].name, "Chorus");
   EXPECT_TRUE(test::CheckModelInvariants(project));
 }
@@ -236,9 +238,9 @@ TEST(EventBatchEditsTest, ContextPositionsLetTheSetterJudge) {
   AddEvent(track, "e2", 2.0, "Goto", "", EntityState::kLocked);
   ModelMutationContext context(project, test::NumberedProductIds());
   const EventBatchMutationResult result =
-      SetSelectedEventPositions(project, context, {{"e1", 4.0}, {"e2", 5.0}});
+      SetSelectedEventPositions(project, context, {{"e1", 4.0}, {"e2", 5.0}, {"gone", 6.0}});
   EXPECT_THAT(result.updatedIds, ElementsAre("e1"));
-  EXPECT_THAT(result.skippedIds, ElementsAre("e2"));
+  EXPECT_THAT(result.skippedIds, ElementsAre("e2", "gone"));
   EXPECT_EQ(result.firstError, "Event is locked or disabled");
   EXPECT_DOUBLE_EQ(project.timecodes[0].tracks[0].events[0].positionSeconds, 4.0);
 }

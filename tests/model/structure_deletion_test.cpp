@@ -130,6 +130,14 @@ TEST_F(DeletionTest, MadeForCuesWithUserContentAndLockedTimecodesStay) {
   EXPECT_THAT(SequenceIds(), ElementsAre("seq-1", "seq-2", "seq-3", "seq-4"));
   EXPECT_EQ(result.primaryTimecodeId, "tc-1");
   EXPECT_EQ(project_.selection.PrimaryId(SelectionEntityKind::kTrack), "track-1");
+
+  // Only the locked timecode selected: the refusal is the answer and nothing changes.
+  project_.selection.SelectTimecodes({"tc-1"}, "tc-1", "tc-1");
+  const TimecodeDeleteResult locked =
+      DeleteSelectedTimecodes(project_, *context_, project_.selection);
+  EXPECT_FALSE(locked.changed);
+  EXPECT_EQ(locked.status, "Timecode is locked or disabled");
+  EXPECT_THAT(TimecodeIds(), ElementsAre("tc-1"));
 }
 
 TEST_F(DeletionTest, DeletingEveryTimecodeClearsTheSelection) {
@@ -151,6 +159,9 @@ TEST_F(DeletionTest, DeletingEveryTimecodeClearsTheSelection) {
 }
 
 TEST_F(DeletionTest, DeletingTracksRemovesTheirOrphansUnlessTheUserNamedThem) {
+  // A sequence no track uses has nothing to do with the deleted tracks: its plain cue stays.
+  test::AddSequence(project_, "seq-5", {{"cue-5", 5}});
+  context_.emplace(project_, test::NumberedProductIds());
   FindTrack(project_, "track-3")->state = EntityState::kLocked;
   project_.selection.SelectTracks({"track-2", "track-3", "track-4"}, "track-2", "track-2");
   const TrackDeleteResult result = DeleteSelectedTracks(
@@ -161,7 +172,8 @@ TEST_F(DeletionTest, DeletingTracksRemovesTheirOrphansUnlessTheUserNamedThem) {
   EXPECT_EQ(result.firstError, "Track is locked or disabled");
   // seq-1 is still used by track-6; seq-3 has no cues but the user named it.
   EXPECT_EQ(result.status, "Deleted selected tracks, 1 cue");
-  EXPECT_THAT(SequenceIds(), ElementsAre("seq-1", "seq-2", "seq-3", "seq-4"));
+  EXPECT_THAT(SequenceIds(), ElementsAre("seq-1", "seq-2", "seq-3", "seq-4", "seq-5"));
+  EXPECT_NE(FindCue(project_, "cue-5"), nullptr);
   EXPECT_EQ(project_.native_marker_regions[0].trackId, "");
   EXPECT_THAT(project_.selection.SelectedIds(SelectionEntityKind::kTrack), ElementsAre("track-3"));
   EXPECT_EQ(result.primaryTrackId, "track-3");
@@ -233,10 +245,46 @@ TEST_F(DeletionTest, AFailedRetirementIsReportedAsAFailure) {
       DeleteSelectedTracks(other, context, other.selection, {"track-1"});
   EXPECT_TRUE(tracks.failed);
   EXPECT_EQ(tracks.status, "Unable to retire Event identity");
+
+  // The index already lost track-5, the first track of tc-3.
+  Build();
+  ASSERT_TRUE(context_->MarkDeleted(project_, "track-5", ProductObjectKind::kTrack, "tc-3"));
+  project_.selection.SelectTimecodes({"tc-3"}, "tc-3", "tc-3");
+  const TimecodeDeleteResult lostTrack =
+      DeleteSelectedTimecodes(project_, *context_, project_.selection);
+  EXPECT_TRUE(lostTrack.failed);
+  EXPECT_EQ(lostTrack.status, "Unable to retire Track identity");
+}
+
+TEST_F(DeletionTest, ATrackThatCannotBeUnboundStopsTheSequenceDelete) {
+  // The index already lost track-2, which still uses seq-1.
+  ASSERT_TRUE(context_->MarkDeleted(project_, "track-2", ProductObjectKind::kTrack, "tc-2"));
+  project_.selection.SetSelection(SelectionEntityKind::kSequence, {"seq-1"}, "seq-1", "seq-1");
+  const SequenceDeleteResult result =
+      DeleteSelectedSequences(project_, *context_, project_.selection);
+  EXPECT_TRUE(result.failed);
+  EXPECT_EQ(result.status, "Selected track no longer exists");
+  EXPECT_THAT(result.deletedIds, IsEmpty());
+  ASSERT_NE(FindSequence(project_, "seq-1"), nullptr);
+  EXPECT_EQ(FindSequence(project_, "seq-1")->cues.size(), 2u);
+  EXPECT_EQ(FindTrack(project_, "track-2")->sequenceId, "seq-1");
+}
+
+TEST_F(DeletionTest, ASequenceTheIndexLostIsSkippedNotDeleted) {
+  ASSERT_TRUE(context_->MarkDeleted(project_, "seq-3", ProductObjectKind::kSequence, ""));
+  project_.selection.SetSelection(SelectionEntityKind::kSequence, {"seq-3"}, "seq-3", "seq-3");
+  const SequenceDeleteResult result =
+      DeleteSelectedSequences(project_, *context_, project_.selection);
+  EXPECT_FALSE(result.changed);
+  EXPECT_EQ(result.status, "Selected sequence no longer exists");
+  EXPECT_THAT(result.skippedIds, ElementsAre("seq-3"));
+  EXPECT_THAT(project_.selection.SelectedIds(SelectionEntityKind::kSequence), ElementsAre("seq-3"));
 }
 
 TEST_F(DeletionTest, DeletingSequencesUnbindsTracksAndClearsTargets) {
-  FindEvent(project_, "evt-1")->cue_target_hint.reset();
+  // A hint into a sequence that stays is kept.
+  FindEvent(project_, "evt-1")->cueId.clear();
+  FindEvent(project_, "evt-1")->cue_target_hint = CueTargetHint{"seq-4", 7};
   project_.selection.SetSelection(SelectionEntityKind::kSequence, {"seq-1", "seq-3"}, "seq-1",
                                   "seq-1");
   project_.selection.SetSingle(SelectionEntityKind::kCue, "cue-1");
@@ -249,6 +297,8 @@ TEST_F(DeletionTest, DeletingSequencesUnbindsTracksAndClearsTargets) {
   EXPECT_EQ(FindEvent(project_, "evt-2")->cueId, "");
   EXPECT_FALSE(FindEvent(project_, "evt-4")->cue_target_hint.has_value());
   EXPECT_EQ(FindEvent(project_, "evt-6")->cueId, "");
+  ASSERT_TRUE(FindEvent(project_, "evt-1")->cue_target_hint.has_value());
+  EXPECT_EQ(FindEvent(project_, "evt-1")->cue_target_hint->sequenceId, "seq-4");
   for (const char* id : {"seq-1", "cue-1", "cue-2", "seq-3"}) {
     EXPECT_TRUE(IsRetired(id)) << id;
   }
@@ -274,6 +324,10 @@ TEST_F(DeletionTest, PlainSequenceDeletesReportSkippedIds) {
   EXPECT_FALSE(FindEvent(project_, "evt-1")->cue_target_hint.has_value());
   EXPECT_EQ(DeleteSequenceById(project_, "seq-3").error, "Target Sequence was not found");
   EXPECT_TRUE(CheckModelInvariants(project_));
+
+  // Deleting the last sequence selects the one now last.
+  project_.selection.SetSingle(SelectionEntityKind::kSequence, "seq-4");
+  EXPECT_EQ(DeleteSelectedSequences(project_, project_.selection).primarySequenceId, "seq-1");
 
   project_.selection.SetSelection(SelectionEntityKind::kSequence, {"seq-1", "seq-4"}, "seq-1",
                                   "seq-1");
