@@ -99,8 +99,12 @@ TEST_F(ProjectStateStoreTest, MissingFunctionsDegradeWithTheirTexts) {
   EXPECT_FALSE(ProjectStateStore::SaveProjectUiState(nullptr, "ui", status));
   EXPECT_EQ(status, "Project UI state unavailable: SetProjExtState missing");
   EXPECT_FALSE(ProjectStateStore::ClearProjectState(nullptr));
-  reaper.LoadChunk(p1, false, {});
+  ProjectChunkSpec block;
+  block.stateText = ProjectStateCodec::Serialize(Model("Filed"));
+  block.uiText = "ui";
+  EXPECT_TRUE(reaper.LoadChunk(p1, false, BuildProjectChunkLines(block)));
   EXPECT_FALSE(ProjectStateStore::IsProjectStateLoadPending(p1));
+  EXPECT_FALSE(reaper.Has(p1, kProjectStateKey));
 
   ProjectStateStore::InitReaperAPI(nullptr);
   EXPECT_FALSE(ProjectStateStore::IsAvailable());
@@ -402,6 +406,13 @@ TEST_F(ProjectStateStoreTest, UndoRestoresTheModelButKeepsTheLiveIdentityAndMail
   EXPECT_EQ(restored.project_name, "After identity");
   EXPECT_EQ(restored.project_id, kProductId);
   EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
+
+  // A state the model cannot read is stored as it came, never rebuilt around the live identity.
+  std::string newer = ProjectStateCodec::Serialize(Model("Newer"));
+  newer.replace(newer.find("schema_version|18"), 17, "schema_version|19");
+  ASSERT_TRUE(
+      reaper.LoadChunk(p1, true, {"<VELTRAC3", "PROJECT_STATE_HEX " + HexEncode(newer), ">"}));
+  EXPECT_EQ(reaper.Value(p1, kProjectStateKey), newer);
 }
 
 // REAPER's undo states from before the project held a model carry no block. Undoing to one
