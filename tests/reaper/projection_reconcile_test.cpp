@@ -254,6 +254,7 @@ TEST_F(ProjectionReconcileTest, ChangesOnEitherSideAreReconciled) {
        [&] {
          FindActiveDisplayProfile(model)->projectionMode = EventProjectionMode::kNone;
          userTwo->lane = 4;  // the user put a marker of their own on the "Lights" lane
+         Project().lanes[0].name = "Main";
        },
        [&] {
          ASSERT_EQ(Project().markers.size(), 2u);
@@ -263,6 +264,7 @@ TEST_F(ProjectionReconcileTest, ChangesOnEitherSideAreReconciled) {
            EXPECT_TRUE(Lane(lane).hidden);
          }
          EXPECT_EQ(Lane(4).name, "Lights");
+         EXPECT_EQ(Lane(0).name, "Main") << "releasing the user's lane must leave lane 0 alone";
          std::vector<int> recorded;
          for (const std::string& guid : RecordedLanes()) recorded.push_back(LaneWithGuid(guid));
          std::sort(recorded.begin(), recorded.end());
