@@ -106,8 +106,15 @@ TEST_F(ProjectStateStoreTest, MissingFunctionsDegradeWithTheirTexts) {
   EXPECT_FALSE(ProjectStateStore::IsProjectStateLoadPending(p1));
   EXPECT_FALSE(reaper.Has(p1, kProjectStateKey));
 
+  // An unloaded host leaves no function behind to call.
+  reaper.missing.clear();
+  ProjectStateStore::InitReaperAPI(reaper.Info());
   ProjectStateStore::InitReaperAPI(nullptr);
+  const int writes = reaper.writes;
   EXPECT_FALSE(ProjectStateStore::IsAvailable());
+  EXPECT_FALSE(ProjectStateStore::Save(nullptr, Model("x"), status));
+  EXPECT_FALSE(ProjectStateStore::SaveProjectUiState(nullptr, "ui", status));
+  EXPECT_EQ(reaper.writes, writes);
 }
 
 TEST_F(ProjectStateStoreTest, WithoutEnumProjectsNullIsPassedOnToReaper) {
