@@ -360,6 +360,26 @@ TEST_F(ProjectStateStoreTest, AnUndoBlockLeavesMailboxesOutAndCarriesTheSelectio
   EXPECT_EQ(carried.project_name, "Undo");
 }
 
+// A cleared model must not come back through the text cached for the project file's block.
+TEST_F(ProjectStateStoreTest, AClearedModelLeavesNoBlockForTheFile) {
+  struct Case {
+    const char* what;
+    bool (*clear)(ReaProject*);
+  };
+  const Case cases[] = {
+      {"whole state of the current project", &ProjectStateStore::ClearProjectState},
+      {"model of the current project", &ProjectStateStore::ClearProjectModel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveOrFail(Model("Cleared"), p1);
+    ASSERT_FALSE(reaper.SaveChunk(p1, false).empty());
+    EXPECT_TRUE(c.clear(nullptr));
+    EXPECT_FALSE(ProjectStateStore::HasProjectState(p1));
+    EXPECT_TRUE(reaper.SaveChunk(p1, false).empty());
+  }
+}
+
 TEST_F(ProjectStateStoreTest, TheBlockFallsBackToTheCachedTextAndNeedsModelState) {
   ASSERT_TRUE(ProjectStateStore::SaveProjectUiState(p1, "ui only", status));
   EXPECT_TRUE(reaper.SaveChunk(p1, false).empty()) << "UI text alone gives no block";
