@@ -190,15 +190,18 @@ TEST_F(ModelBootstrapTest, AReloadSettlesTheEventsRegionsOnReapersTimeline) {
 
 TEST_F(ModelBootstrapTest, MarkersAtZeroOrASubnormalTimeAreMirroredAndLeaveTheShowLoadable) {
   // A script can place a marker closer to 0 than the smallest normal double; its mirror is
-  // stored with the show, which must load again afterwards. A marker at 0 is an ordinary one.
+  // stored with the show, which must load again afterwards. A region at 0 is an ordinary one,
+  // mirrored with its hidden flag.
   host.AddMarker(&Project(), false, 1e-310, 1e-310, "Tiny", -1, 0);
-  const std::string start =
-      host::FormatGuid(host.AddMarker(&Project(), true, 0, 4, "Start", -1, 0)->guid);
+  host::HostMarker* region = host.AddMarker(&Project(), true, 0, 4, "Start", -1, 0);
+  region->hidden = true;
+  const std::string start = host::FormatGuid(region->guid);
   ASSERT_TRUE(LoadUiProjectModel(live, &message)) << message;
   ASSERT_EQ(live.native_marker_regions.size(), 4u);
   const NativeMarkerRegion* mirrored = FindNativeMarkerRegionByGuid(live, start);
   ASSERT_NE(mirrored, nullptr);
   EXPECT_EQ(mirrored->startSeconds, 0.0);
+  EXPECT_TRUE(mirrored->hidden);
   ShowProject reloaded = ShowProject::CreateEmpty();
   ASSERT_TRUE(LoadUiProjectModel(reloaded, &message)) << message;
   EXPECT_EQ(reloaded.native_marker_regions.size(), 4u);
