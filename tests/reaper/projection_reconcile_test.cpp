@@ -470,6 +470,16 @@ TEST_F(ProjectionReconcileTest, HostFailuresAreReportedAndContained) {
   EXPECT_EQ(MarkerGuid("ev-3"), "");
   EXPECT_EQ(CountMarkersNamed("Go"), 0);
 
+  // Markers REAPER would not create are reported, and their events stay unbound.
+  ResetProject();
+  host.FailCall("AddProjectMarker2");
+  result = Reconcile();
+  host.ClearCallFault("AddProjectMarker2");
+  EXPECT_EQ(result.status, "Native event projection bulk create failed");
+  EXPECT_EQ(MarkerGuid("ev-1"), "");
+  ReconcileToRest();
+  EXPECT_NE(MarkerOf("ev-1"), nullptr);
+
   // An unreadable marker stops the pass before anything is written or rebound.
   ResetProject();
   ReconcileToRest();
