@@ -99,11 +99,22 @@ TEST_F(ProjectStateStoreTest, MissingFunctionsDegradeWithTheirTexts) {
   EXPECT_FALSE(ProjectStateStore::SaveProjectUiState(nullptr, "ui", status));
   EXPECT_EQ(status, "Project UI state unavailable: SetProjExtState missing");
   EXPECT_FALSE(ProjectStateStore::ClearProjectState(nullptr));
-  reaper.LoadChunk(p1, false, {});
+  ProjectChunkSpec block;
+  block.stateText = ProjectStateCodec::Serialize(Model("Filed"));
+  block.uiText = "ui";
+  EXPECT_TRUE(reaper.LoadChunk(p1, false, BuildProjectChunkLines(block)));
   EXPECT_FALSE(ProjectStateStore::IsProjectStateLoadPending(p1));
+  EXPECT_FALSE(reaper.Has(p1, kProjectStateKey));
 
+  // An unloaded host leaves no function behind to call.
+  reaper.missing.clear();
+  ProjectStateStore::InitReaperAPI(reaper.Info());
   ProjectStateStore::InitReaperAPI(nullptr);
+  const int writes = reaper.writes;
   EXPECT_FALSE(ProjectStateStore::IsAvailable());
+  EXPECT_FALSE(ProjectStateStore::Save(nullptr, Model("x"), status));
+  EXPECT_FALSE(ProjectStateStore::SaveProjectUiState(nullptr, "ui", status));
+  EXPECT_EQ(reaper.writes, writes);
 }
 
 TEST_F(ProjectStateStoreTest, WithoutEnumProjectsNullIsPassedOnToReaper) {
@@ -349,6 +360,26 @@ TEST_F(ProjectStateStoreTest, AnUndoBlockLeavesMailboxesOutAndCarriesTheSelectio
   EXPECT_EQ(carried.project_name, "Undo");
 }
 
+// A cleared model must not come back through the text cached for the project file's block.
+TEST_F(ProjectStateStoreTest, AClearedModelLeavesNoBlockForTheFile) {
+  struct Case {
+    const char* what;
+    bool (*clear)(ReaProject*);
+  };
+  const Case cases[] = {
+      {"whole state of the current project", &ProjectStateStore::ClearProjectState},
+      {"model of the current project", &ProjectStateStore::ClearProjectModel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveOrFail(Model("Cleared"), p1);
+    ASSERT_FALSE(reaper.SaveChunk(p1, false).empty());
+    EXPECT_TRUE(c.clear(nullptr));
+    EXPECT_FALSE(ProjectStateStore::HasProjectState(p1));
+    EXPECT_TRUE(reaper.SaveChunk(p1, false).empty());
+  }
+}
+
 TEST_F(ProjectStateStoreTest, TheBlockFallsBackToTheCachedTextAndNeedsModelState) {
   ASSERT_TRUE(ProjectStateStore::SaveProjectUiState(p1, "ui only", status));
   EXPECT_TRUE(reaper.SaveChunk(p1, false).empty()) << "UI text alone gives no block";
@@ -402,6 +433,13 @@ TEST_F(ProjectStateStoreTest, UndoRestoresTheModelButKeepsTheLiveIdentityAndMail
   EXPECT_EQ(restored.project_name, "After identity");
   EXPECT_EQ(restored.project_id, kProductId);
   EXPECT_EQ(restored.release4_mailboxes.count(kPeer), 1u);
+
+  // A state the model cannot read is stored as it came, never rebuilt around the live identity.
+  std::string newer = ProjectStateCodec::Serialize(Model("Newer"));
+  newer.replace(newer.find("schema_version|18"), 17, "schema_version|19");
+  ASSERT_TRUE(
+      reaper.LoadChunk(p1, true, {"<VELTRAC3", "PROJECT_STATE_HEX " + HexEncode(newer), ">"}));
+  EXPECT_EQ(reaper.Value(p1, kProjectStateKey), newer);
 }
 
 // REAPER's undo states from before the project held a model carry no block. Undoing to one

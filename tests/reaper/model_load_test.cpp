@@ -188,15 +188,24 @@ TEST_F(ModelBootstrapTest, AReloadSettlesTheEventsRegionsOnReapersTimeline) {
   EXPECT_EQ(ProjectStateCodec::Serialize(stored), ProjectStateCodec::Serialize(live));
 }
 
-TEST_F(ModelBootstrapTest, AMarkerAtASubnormalTimeLeavesTheStoredShowLoadable) {
+TEST_F(ModelBootstrapTest, MarkersAtZeroOrASubnormalTimeAreMirroredAndLeaveTheShowLoadable) {
   // A script can place a marker closer to 0 than the smallest normal double; its mirror is
-  // stored with the show, which must load again afterwards.
+  // stored with the show, which must load again afterwards. A region at 0 is an ordinary one,
+  // mirrored with its hidden flag.
   host.AddMarker(&Project(), false, 1e-310, 1e-310, "Tiny", -1, 0);
+  host::HostMarker* region = host.AddMarker(&Project(), true, 0, 4, "Start", -1, 0);
+  region->hidden = true;
+  const std::string start = host::FormatGuid(region->guid);
   ASSERT_TRUE(LoadUiProjectModel(live, &message)) << message;
-  ASSERT_EQ(live.native_marker_regions.size(), 3u);
+  ASSERT_EQ(live.native_marker_regions.size(), 4u);
+  const NativeMarkerRegion* mirrored = FindNativeMarkerRegionByGuid(live, start);
+  ASSERT_NE(mirrored, nullptr);
+  EXPECT_EQ(mirrored->startSeconds, 0.0);
+  EXPECT_TRUE(mirrored->hidden);
   ShowProject reloaded = ShowProject::CreateEmpty();
   ASSERT_TRUE(LoadUiProjectModel(reloaded, &message)) << message;
-  EXPECT_EQ(reloaded.native_marker_regions.size(), 3u);
+  EXPECT_EQ(reloaded.native_marker_regions.size(), 4u);
+  EXPECT_NE(FindNativeMarkerRegionByGuid(reloaded, start), nullptr);
 }
 
 // A marker whose event cannot be made only skips that marker: the load succeeds, says so, and

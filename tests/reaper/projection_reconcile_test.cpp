@@ -254,6 +254,7 @@ TEST_F(ProjectionReconcileTest, ChangesOnEitherSideAreReconciled) {
        [&] {
          FindActiveDisplayProfile(model)->projectionMode = EventProjectionMode::kNone;
          userTwo->lane = 4;  // the user put a marker of their own on the "Lights" lane
+         Project().lanes[0].name = "Main";
        },
        [&] {
          ASSERT_EQ(Project().markers.size(), 2u);
@@ -263,6 +264,7 @@ TEST_F(ProjectionReconcileTest, ChangesOnEitherSideAreReconciled) {
            EXPECT_TRUE(Lane(lane).hidden);
          }
          EXPECT_EQ(Lane(4).name, "Lights");
+         EXPECT_EQ(Lane(0).name, "Main") << "releasing the user's lane must leave lane 0 alone";
          std::vector<int> recorded;
          for (const std::string& guid : RecordedLanes()) recorded.push_back(LaneWithGuid(guid));
          std::sort(recorded.begin(), recorded.end());
@@ -467,6 +469,16 @@ TEST_F(ProjectionReconcileTest, HostFailuresAreReportedAndContained) {
   ReconcileToRest();
   EXPECT_EQ(MarkerGuid("ev-3"), "");
   EXPECT_EQ(CountMarkersNamed("Go"), 0);
+
+  // Markers REAPER would not create are reported, and their events stay unbound.
+  ResetProject();
+  host.FailCall("AddProjectMarker2");
+  result = Reconcile();
+  host.ClearCallFault("AddProjectMarker2");
+  EXPECT_EQ(result.status, "Native event projection bulk create failed");
+  EXPECT_EQ(MarkerGuid("ev-1"), "");
+  ReconcileToRest();
+  EXPECT_NE(MarkerOf("ev-1"), nullptr);
 
   // An unreadable marker stops the pass before anything is written or rebound.
   ResetProject();
