@@ -233,6 +233,18 @@ TEST_F(ApplyTest, UnusableResultKeyHookAppliesNothing) {
   }
 }
 
+// Two objects under one id leave the model's identities unreadable: a peer's table would be
+// applied to whichever of them a lookup finds first.
+TEST_F(ApplyTest, AModelWithADuplicatedIdAppliesNothing) {
+  ShowProject show = ApplyShow();
+  FindCue(show, "cue-2")->id = "cue-1";
+  const Round round = RunTable(
+      show, TableBody({}, SequenceRows(Row(K::kCue, "cue-1", {{"name", "Cue 1|Q"}}))), random_);
+  EXPECT_EQ(round.result.status, SyncApplyStatus::kRefused);
+  EXPECT_EQ(round.result.reasonCode, kIdentityIndexRefusal);
+  EXPECT_FALSE(round.result.candidate.has_value());
+}
+
 TEST_F(ApplyTest, CueNumberSwapAndRotationPark) {
   const ShowProject swapped =
       Apply(ApplyShow(), SequenceRows(Row(K::kCue, "cue-1", {{"cueNumber", "1|2"}}) +
