@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -232,6 +233,18 @@ TEST_F(ApplyTest, UnusableResultKeyHookAppliesNothing) {
   }
 }
 
+// Two objects under one id leave the model's identities unreadable: a peer's table would be
+// applied to whichever of them a lookup finds first.
+TEST_F(ApplyTest, AModelWithADuplicatedIdAppliesNothing) {
+  ShowProject show = ApplyShow();
+  FindCue(show, "cue-2")->id = "cue-1";
+  const Round round = RunTable(
+      show, TableBody({}, SequenceRows(Row(K::kCue, "cue-1", {{"name", "Cue 1|Q"}}))), random_);
+  EXPECT_EQ(round.result.status, SyncApplyStatus::kRefused);
+  EXPECT_EQ(round.result.reasonCode, kIdentityIndexRefusal);
+  EXPECT_FALSE(round.result.candidate.has_value());
+}
+
 TEST_F(ApplyTest, CueNumberSwapAndRotationPark) {
   const ShowProject swapped =
       Apply(ApplyShow(), SequenceRows(Row(K::kCue, "cue-1", {{"cueNumber", "1|2"}}) +
@@ -290,6 +303,83 @@ TEST_F(ApplyTest, NewCueWithoutNumberTakesTheFirstFreeOne) {
   const ShowProject created = Apply(gap, rows);
   EXPECT_EQ(CueNumber(created, id), 0.002);
   EXPECT_EQ(FindCue(created, id)->name, "New");
+}
+
+// Each field of an object the model already holds is read back as what the peer saw, so a
+// change is taken only where the peer's premise stands; a field read as another one would
+// leave the peer's edit out of the model.
+TEST_F(ApplyTest, ChangesToHeldObjectsAreTakenFieldByField) {
+  const std::string track = Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {});
+  struct Case {
+    const char* what;
+    std::string rows;
+    std::function<std::string(const ShowProject&)> read;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"timecode name", Row(K::kTimecode, "tc-a", {{"name", "Song|Intro"}}),
+       [](const ShowProject& m) { return FindTimecode(m, "tc-a")->name; }, "Intro"},
+      {"timecode offset", Row(K::kTimecode, "tc-a", {{"offset", "0|1.5"}}),
+       [](const ShowProject& m) {
+         return CanonicalNumber(FindTimecode(m, "tc-a")->offsetSeconds, 2);
+       },
+       "1.5"},
+      {"track sequence",
+       Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {{"sequenceId", "seq-a|seq-b"}}),
+       [](const ShowProject& m) {
+         return FindTrack(m, "tr-a")->name + "|" + FindTrack(m, "tr-a")->sequenceId;
+       },
+       "Lights|seq-b"},
+      {"track name",
+       Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {{"name", "Lights|Front"}}),
+       [](const ShowProject& m) { return FindTrack(m, "tr-a")->name; }, "Front"},
+      {"event position", track + Row(K::kEvent, "ev-a", {{"position", "1|4"}}),
+       [](const ShowProject& m) {
+         return CanonicalNumber(FindEvent(m, "ev-a")->positionSeconds, 2);
+       },
+       "4"},
+      {"event token", track + Row(K::kEvent, "ev-a", {{"token", "Go|Off"}}),
+       [](const ShowProject& m) { return FindEvent(m, "ev-a")->token; }, "Off"},
+      {"event cue", track + Row(K::kEvent, "ev-a", {{"cueId", "cue-1|cue-2"}}),
+       [](const ShowProject& m) { return FindEvent(m, "ev-a")->cueId; }, "cue-2"},
+      {"event fade override", track + Row(K::kEvent, "ev-a", {{"fadeOverwrite", "-1|0.5"}}),
+       [](const ShowProject& m) { return CanonicalNumber(FindEvent(m, "ev-a")->fadeOverwrite, 2); },
+       "0.5"},
+      {"sequence name", Row(K::kSequence, "seq-a", {{"name", "Main|Show"}}),
+       [](const ShowProject& m) { return FindSequence(m, "seq-a")->name; }, "Show"},
+      {"cue follow time",
+       SequenceRows(Row(K::kCue, "cue-1", {{"trigger", "0|2"}, {"followTime", "0|2"}})),
+       [](const ShowProject& m) { return CanonicalNumber(FindCue(m, "cue-1")->followTime, 2); },
+       "2"},
+      {"cue command", SequenceRows(Row(K::kCue, "cue-1", {{"command", "~e|Go+"}})),
+       [](const ShowProject& m) { return FindCue(m, "cue-1")->command; }, "Go+"},
+      {"cue notes", SequenceRows(Row(K::kCue, "cue-1", {{"notes", "~e|Warm"}})),
+       [](const ShowProject& m) { return FindCue(m, "cue-1")->notes; }, "Warm"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.read(Apply(ApplyShow(), c.rows)), c.expected) << c.what;
+  }
+}
+
+// A cue made for an event goes when the peer takes the event away from it, as when the user does.
+TEST_F(ApplyTest, ACueMadeForAnEventGoesWhenThePeerTakesTheEventAway) {
+  const std::string track = Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {});
+  struct Case {
+    const char* what;
+    std::string cells;
+  };
+  const std::vector<Case> cases = {
+      {"event deleted", Row(K::kEvent, "ev-a", {{"", "object|~n"}})},
+      {"event on another cue", Row(K::kEvent, "ev-a", {{"cueId", "cue-1|cue-2"}})},
+      {"event on no cue", Row(K::kEvent, "ev-a", {{"cueId", "cue-1|~e"}})},
+  };
+  for (const Case& c : cases) {
+    ShowProject show = ApplyShow();
+    FindCue(show, "cue-1")->madeForEventId = "ev-a";
+    const ShowProject model = Apply(show, track + c.cells);
+    EXPECT_EQ(FindCue(model, "cue-1"), nullptr) << c.what;
+    EXPECT_NE(FindCue(model, "cue-2"), nullptr) << c.what;
+  }
 }
 
 TEST_F(ApplyTest, EventsUnderATrackWithoutSequenceAreIgnored) {

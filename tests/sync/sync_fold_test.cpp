@@ -353,6 +353,12 @@ TEST(SyncFoldTest, ASequenceBackInViewAfterAnUntoldUnbindingEndsTheSession) {
       {"unbound", [](ShowProject& show) { FindTrack(show, "tr-a")->sequenceId.clear(); }},
       {"deleted",
        [](ShowProject& show) { show.timecodes[0].tracks.erase(show.timecodes[0].tracks.begin()); }},
+      // No event comes back with the sequence: only the sequence says what the peer may hold.
+      {"deleted, the track that brings it back empty",
+       [](ShowProject& show) {
+         show.timecodes[0].tracks.erase(show.timecodes[0].tracks.begin());
+         FindTrack(show, "tr-b")->events.clear();
+       }},
   };
   for (const auto& c : cases) {
     ShowProject model = WithMailbox();
