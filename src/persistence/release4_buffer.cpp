@@ -218,7 +218,14 @@ bool DecodeRow(std::string_view bytes, std::size_t& cursor, Release4BufferRow& r
 bool IsWellFormedUtf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    if (text[pos] == '\0' || !DecodeUtf8(text, pos)) return false;
+    // Plain ASCII, most of any body, without a call per byte.
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte == 0) return false;
+    if (byte < 0x80) {
+      ++pos;
+    } else if (!DecodeUtf8(text, pos)) {
+      return false;
+    }
   }
   return true;
 }
