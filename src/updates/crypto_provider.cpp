@@ -49,8 +49,8 @@ bool IsCanonicalLowSP256Signature(const P256Signature& signature, std::string* e
 }
 
 bool HasP256PublicKeyBlobHeader(const P256PublicKeyBlob& public_key) {
-  static constexpr std::uint8_t kHeader[8] = {'E', 'C', 'S', '1', 32, 0, 0, 0};
-  return CompareBigEndian(public_key.data(), kHeader, sizeof(kHeader)) == 0;
+  return CompareBigEndian(public_key.data(), kP256PublicKeyBlobHeader.data(),
+                          kP256PublicKeyBlobHeader.size()) == 0;
 }
 
 }  // namespace vlt3::updates

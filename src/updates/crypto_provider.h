@@ -10,6 +10,8 @@ namespace vlt3::updates {
 using Sha256Digest = std::array<std::uint8_t, 32>;
 // ECDSA P-256 public key as a CNG public key blob: "ECS1", key length 32 (little-endian), X, Y.
 using P256PublicKeyBlob = std::array<std::uint8_t, 72>;
+inline constexpr std::array<std::uint8_t, 8> kP256PublicKeyBlobHeader = {'E', 'C', 'S', '1',
+                                                                         32,  0,   0,   0};
 // IEEE P1363 form: r then s, each 32 bytes big-endian.
 using P256Signature = std::array<std::uint8_t, 64>;
 

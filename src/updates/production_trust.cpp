@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,9 +66,9 @@ ReleaseManifestTrust ProductionReleaseManifestTrust() {
   trust.download_host = *download_host;
   // The setting holds X then Y; the blob puts the P-256 public header in front.
   if (key->size() == 64) {
-    static constexpr std::uint8_t kHeader[8] = {'E', 'C', 'S', '1', 32, 0, 0, 0};
-    std::copy(std::begin(kHeader), std::end(kHeader), trust.public_key.begin());
-    std::copy(key->begin(), key->end(), trust.public_key.begin() + 8);
+    std::copy(kP256PublicKeyBlobHeader.begin(), kP256PublicKeyBlobHeader.end(),
+              trust.public_key.begin());
+    std::copy(key->begin(), key->end(), trust.public_key.begin() + kP256PublicKeyBlobHeader.size());
     trust.configured = true;
     if (!IsReleaseManifestTrustConfigured(trust)) trust.configured = false;
   }
