@@ -96,6 +96,31 @@ bool ReturnsWhatThePeerMayStillHold(const FlatTree& diff, const FlatTree& before
   return false;
 }
 
+// The peer may hold the row's object: it was told of it, or is being told of it and an answer
+// may already have carried that.
+bool PeerMayHold(const Release4BufferRow& row) {
+  static const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
+  return row.presence &&
+         (row.presence->value == object || row.presence->rightSide.value_or("") == object);
+}
+
+// An object the peer may hold where its row puts it, now under another parent or of another kind
+// in the model: an edit took it out of view, which the row is to tell as a deletion, and a later
+// one brought it back elsewhere. The row cannot stay beside the model, and an answer telling the
+// object as new in its place does not move the peer's copy.
+bool ReturnsElsewhereWhatThePeerMayHold(const std::vector<Release4BufferRow>& rows,
+                                        const FlatTree& after) {
+  for (const Release4BufferRow& row : rows) {
+    const auto now = after.find(row.identity);
+    if (now == after.end() || !PeerMayHold(row)) continue;
+    if (ProductKindOf(now->second.node->kind) != row.kind ||
+        now->second.parent != row.parentIdentity) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The row of an object the peer holds and has not yet been told is gone.
 bool IsDeletionUntold(const Release4BufferRow& row) {
   static const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
@@ -178,6 +203,7 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
 
   FlatTree held;
   FlattenTree(afterTree, {}, held);
+  const bool returnsElsewhere = ReturnsElsewhereWhatThePeerMayHold(mailbox->second.rows, held);
   std::vector<SyncTreeNode> stored = MailboxTree(mailbox->second);
   DropMisplacedNodes(stored, held);
   // A timecode the peer paused stays a bare pause marker, as an answer leaves it: what changed
@@ -196,19 +222,17 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
   FlattenTree(beforeTree, {}, shownBefore);
   // Read before this edit folds into the track's cell too: a binding back to the sequence the
   // peer was told leaves the cell saying the peer was told none.
-  bool returns = ReturnsWhatThePeerMayStillHold(flat, shownBefore, rows) ||
+  bool returns = returnsElsewhere || ReturnsWhatThePeerMayStillHold(flat, shownBefore, rows) ||
                  ReturnsASequenceThePeerMayStillHold(held, shownBefore, rows) ||
                  ReturnsAnEventThePeerMayHoldElsewhere(held, shownBefore, before, rows);
   bool heldBack = false;
   bool emptiedUntold = false;
-  const std::string object = StoredAtom(SyncAtom::Of(SyncAtomKind::kObject));
   for (const auto& [identity, entry] : flat) {
     const SyncTreeNode& node = *entry.node;
     if (HoldsChange(node) && InPausedTimecode(identity, flat, paused)) heldBack = true;
     if (paused.count(identity) != 0) continue;
     Release4BufferRow& row = rows[identity];
-    const bool peerMayHold = row.presence && (row.presence->value == object ||
-                                              row.presence->rightSide.value_or("") == object);
+    const bool peerMayHold = PeerMayHold(row);
     row.kind = ProductKindOf(node.kind);
     row.identity = identity;
     row.parentIdentity = entry.parent;

@@ -413,6 +413,35 @@ TEST(SyncFoldTest, AnEventBackInViewUnderAnotherTrackAfterAnUntoldUnbindingEndsT
   EXPECT_FALSE(FoldActiveProductChange(model, kPeerId, false, model, made).projectionChanged);
 }
 
+// The peer was told ev-a under tr-a. The user moves it to tr-b, which has no sequence: the peer
+// is to hear of a deletion. Before any answer, tr-b is bound and ev-a comes back into view under
+// it: the answer would tell it as new there while the peer still holds it under tr-a.
+TEST(SyncFoldTest, AnEventBackInViewUnderAnotherTrackBeforeThePeerHeardItGoEndsTheSession) {
+  ShowProject model = WithMailbox();
+  ShowProject moved = model;
+  std::vector<TimecodeTrack>& tracks = moved.timecodes[0].tracks;
+  tracks[1].events.push_back(tracks[0].events.front());
+  tracks[1].events.back().cueId.clear();
+  tracks[0].events.clear();
+  SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, moved);
+  ASSERT_FALSE(folded.projectionChanged);
+  model = folded.model;
+
+  ShowProject bound = model;
+  FindTrack(bound, "tr-b")->sequenceId = "seq-b";
+  folded = FoldActiveProductChange(model, kPeerId, false, model, bound);
+  EXPECT_TRUE(folded.projectionChanged);
+  EXPECT_EQ(test::NextBootstrap(folded.model).status, 0) << LastSyncWireRefusal();
+
+  // Bound with only what the peer never held under it, the session stays.
+  ShowProject without = model;
+  FindTrack(without, "tr-b")->events.clear();
+  ShowProject boundWithout = without;
+  FindTrack(boundWithout, "tr-b")->sequenceId = "seq-b";
+  EXPECT_FALSE(
+      FoldActiveProductChange(without, kPeerId, false, without, boundWithout).projectionChanged);
+}
+
 // The peer still holds ev-a when folded undos delete it and bring it back without its cue: the
 // answer must tell the peer the cue is gone, or the session ends when the fold cannot know what
 // the peer holds.
