@@ -494,10 +494,12 @@ TEST_F(CellEditCommitTest, AnUnchangedFadeOrDelayTextLeavesTheCueAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Reset();
-    // Authored as a loaded show marks them.
+    // Authored as a loaded show marks them; over a minute, so the text a cell opens with is not
+    // the one the editor normalises it to.
     Cue& c1 = *FindCue(show_, "c1");
-    c1.fadeOut = 2.0;
-    c1.delayOut = 1.0;
+    c1.fade = 90.0;
+    c1.fadeOut = 90.0;
+    c1.delayOut = 90.0;
     c1.authoredFields.insert("fade");
     c1.authoredFields.insert("fadeOut");
     c1.authoredFields.insert("delayOut");
