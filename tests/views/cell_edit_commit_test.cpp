@@ -413,6 +413,8 @@ TEST_F(CellEditCommitTest, ABlankCueFadeOrDelayClearsItInEveryView) {
       {"event cue delay, single", ev, 6, "e1", {}, true, {"c1"}},
       {"event cue delay, batch", ev, 6, "e1", {"e1", "e2"}, true, {"c1", "c3"}},
       {"event cue delay, never set: nothing to do", ev, 6, "e2", {}, false, {"c3"}},
+      {"cue fade, single", cues, 2, "c1", {}, true, {"c1"}},
+      {"cue delay, single", cues, 3, "c1", {}, true, {"c1"}},
       {"cue fade, batch", cues, 2, "c1", {"c1", "c3"}, true, {"c1", "c3"}},
       {"cue delay, batch", cues, 3, "c1", {"c1", "c2"}, true, {"c1", "c2"}},
   };
