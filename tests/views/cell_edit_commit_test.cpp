@@ -306,6 +306,8 @@ TEST_F(CellEditCommitTest, StructureViewsApplyOneEntityWithTheirLabels) {
       {"sequence name", nullptr, TableView::kSequences, 0, "sq3", "Spare", false,
        "VLT3: Edit sequence cell", true, false, "",
        [](CellEditCommitTest& t) { EXPECT_EQ(FindSequence(t.show_, "sq3")->name, "Spare"); }},
+      {"a missing sequence", nullptr, TableView::kSequences, 0, "gone", "Spare", false, "", false,
+       false, "", nullptr},
       {"region name", nullptr, TableView::kMarkersRegions, 9, "rg1", "Bridge", false,
        "VLT3: Edit region cell", true, false, "",
        [](CellEditCommitTest& t) { EXPECT_EQ(FindTimeRange(t.show_, "rg1")->name, "Bridge"); }},
