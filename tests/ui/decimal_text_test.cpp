@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <string>
+#include <string_view>
 
 #include "support/comma_locale.h"
 
@@ -11,10 +12,14 @@ namespace vlt3::ui {
 namespace {
 
 struct ReadCase {
-  const char* text;
+  std::string text;
   std::size_t length;
   double value;
 };
+
+// Digits beyond the double range: the place of the first significant digit decides.
+const std::string kZeros330(330, '0');
+const std::string kZeros400(400, '0');
 
 const ReadCase kReadCases[] = {
     {"1.5", 3, 1.5},
@@ -41,6 +46,9 @@ const ReadCase kReadCases[] = {
     {"1e-400", 6, 0.0},
     {"0.000001e-320", 13, 0.0},
     {"0e999999", 8, 0.0},
+    {"0." + kZeros330 + "1e5", 335, 0.0},
+    {"1" + kZeros330, 331, DBL_MAX},
+    {"0.1" + kZeros400 + "e310", 407, DBL_MAX},
 };
 
 void ExpectReads() {
@@ -52,6 +60,21 @@ void ExpectReads() {
 }
 
 TEST(DecimalTextTest, ReadsOnlyDecimalNumbers) { ExpectReads(); }
+
+// Callers pass pieces of a longer text: what follows a piece is not part of its number.
+TEST(DecimalTextTest, ReadsNothingPastTheEndOfItsText) {
+  for (const std::string_view text : {"12.5e-3", "7.25", "1e5"}) {
+    for (std::size_t size = 0; size <= text.size(); ++size) {
+      const std::string_view piece = text.substr(0, size);
+      double fromPiece = -42.0;
+      double fromCopy = -42.0;
+      EXPECT_EQ(ReadDecimalPrefix(piece, fromPiece),
+                ReadDecimalPrefix(std::string(piece), fromCopy))
+          << piece;
+      EXPECT_EQ(fromPiece, fromCopy) << piece;
+    }
+  }
+}
 
 TEST(DecimalTextTest, ReadsAndWritesAlikeUnderACommaLocale) {
   test::ScopedCommaLocale comma;

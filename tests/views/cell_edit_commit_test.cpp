@@ -306,6 +306,8 @@ TEST_F(CellEditCommitTest, StructureViewsApplyOneEntityWithTheirLabels) {
       {"sequence name", nullptr, TableView::kSequences, 0, "sq3", "Spare", false,
        "VLT3: Edit sequence cell", true, false, "",
        [](CellEditCommitTest& t) { EXPECT_EQ(FindSequence(t.show_, "sq3")->name, "Spare"); }},
+      {"a missing sequence", nullptr, TableView::kSequences, 0, "gone", "Spare", false, "", false,
+       false, "", nullptr},
       {"region name", nullptr, TableView::kMarkersRegions, 9, "rg1", "Bridge", false,
        "VLT3: Edit region cell", true, false, "",
        [](CellEditCommitTest& t) { EXPECT_EQ(FindTimeRange(t.show_, "rg1")->name, "Bridge"); }},
@@ -413,6 +415,8 @@ TEST_F(CellEditCommitTest, ABlankCueFadeOrDelayClearsItInEveryView) {
       {"event cue delay, single", ev, 6, "e1", {}, true, {"c1"}},
       {"event cue delay, batch", ev, 6, "e1", {"e1", "e2"}, true, {"c1", "c3"}},
       {"event cue delay, never set: nothing to do", ev, 6, "e2", {}, false, {"c3"}},
+      {"cue fade, single", cues, 2, "c1", {}, true, {"c1"}},
+      {"cue delay, single", cues, 3, "c1", {}, true, {"c1"}},
       {"cue fade, batch", cues, 2, "c1", {"c1", "c3"}, true, {"c1", "c3"}},
       {"cue delay, batch", cues, 3, "c1", {"c1", "c2"}, true, {"c1", "c2"}},
   };
@@ -494,10 +498,12 @@ TEST_F(CellEditCommitTest, AnUnchangedFadeOrDelayTextLeavesTheCueAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Reset();
-    // Authored as a loaded show marks them.
+    // Authored as a loaded show marks them; over a minute, so the text a cell opens with is not
+    // the one the editor normalises it to.
     Cue& c1 = *FindCue(show_, "c1");
-    c1.fadeOut = 2.0;
-    c1.delayOut = 1.0;
+    c1.fade = 90.0;
+    c1.fadeOut = 90.0;
+    c1.delayOut = 90.0;
     c1.authoredFields.insert("fade");
     c1.authoredFields.insert("fadeOut");
     c1.authoredFields.insert("delayOut");

@@ -189,10 +189,15 @@ TEST_F(CellEditTest, TimecodeRegionAndSequenceAppliers) {
   EXPECT_TRUE(ApplyTimecodeCellValue(show_, show_.timecodes[0], 4, "00:03:00.00").changed);
   EXPECT_DOUBLE_EQ(show_.timecodes[0].endSeconds, 180.0);
   TimeRange& verse = show_.timecodes[0].ranges[0];
+  EXPECT_EQ(GetRegionCellEditText(verse, show_.timecodes[0], 2), "00:00:00.00");
+  EXPECT_EQ(GetRegionCellEditText(verse, show_.timecodes[0], 3), "00:00:04.00");
   EXPECT_TRUE(ApplyRegionCellValue(show_, show_.timecodes[0], verse, 9, "Bridge").changed);
   EXPECT_EQ(GetRegionCellEditText(show_.timecodes[0].ranges[0], show_.timecodes[0], 9), "Bridge");
   EXPECT_EQ(GetRegionCellEditText(show_.timecodes[0].ranges[0], show_.timecodes[0], 4),
             DurationInputFormatter::FormatCanonical(4.0));
+  EXPECT_TRUE(ApplyRegionCellValue(show_, show_.timecodes[0], show_.timecodes[0].ranges[0], 4, "6s")
+                  .changed);
+  EXPECT_DOUBLE_EQ(show_.timecodes[0].ranges[0].durationSeconds, 6.0);
   EXPECT_TRUE(ApplySequenceCellValue(show_, show_.sequences[2], 0, "Spare").changed);
   EXPECT_EQ(show_.sequences[2].name, "Spare");
   EXPECT_FALSE(ApplySequenceCellValue(show_, show_.sequences[2], 1, "x").changed);
