@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "model/property_edits.h"
@@ -45,6 +46,11 @@ TEST(ModelProjectionTest, ProjectsWhatThePeerSees) {
   for (const SyncTreeNode& root : projection) {
     EXPECT_EQ(root.slots.front(), SyncSlot::Plain(SyncAtom::Of(SyncAtomKind::kObject)));
   }
+  // The picture is the same, node for node, whatever order the model keeps its sequences in:
+  // edits are found by comparing pictures.
+  ShowProject reordered = test::SyncShow();
+  std::reverse(reordered.sequences.begin(), reordered.sequences.end());
+  EXPECT_EQ(BuildFullProjection(reordered), projection);
   AdaptProjectionToWireFull(projection);
   EXPECT_EQ(Section(projection), kFullSection);
 }
