@@ -379,6 +379,30 @@ TEST(SyncFoldTest, ASequenceBackInViewAfterAnUntoldUnbindingEndsTheSession) {
     folded = FoldActiveProductChange(model, kPeerId, false, model, back);
     EXPECT_TRUE(folded.projectionChanged) << c.what;
   }
+  // Folded, tr-a lets go of seq-b; the model binds it to seq-a while the peer is away, and the
+  // peer reads that from a BOOTSTRAP. Unbound once more, tr-a's cell must say the peer holds
+  // seq-a, or seq-a coming back without cue-2 leaves cue-2 with the peer.
+  {
+    ShowProject model = WithMailbox();
+    FindTrack(model, "tr-a")->sequenceId = "seq-b";
+    FindTrack(model, "tr-b")->events.clear();
+    const auto unbind = [](ShowProject show) {
+      FindTrack(show, "tr-a")->sequenceId.clear();
+      for (Event& event : FindTrack(show, "tr-a")->events) event.cueId.clear();
+      return show;
+    };
+    model = FoldActiveProductChange(model, kPeerId, false, model, unbind(model)).model;
+    FindTrack(model, "tr-a")->sequenceId = "seq-a";
+    model = FoldActiveProductChange(model, kPeerId, false, model, unbind(model)).model;
+    ShowProject lost = model;
+    std::erase_if(FindSequence(lost, "seq-a")->cues,
+                  [](const Cue& cue) { return cue.id == "cue-2"; });
+    model = FoldActiveProductChange(model, kPeerId, false, model, lost).model;
+    ShowProject back = model;
+    FindTrack(back, "tr-b")->sequenceId = "seq-a";
+    EXPECT_TRUE(FoldActiveProductChange(model, kPeerId, false, model, back).projectionChanged)
+        << "bound again after a BOOTSTRAP";
+  }
   // A sequence the peer was never shown comes into view as new, with the session kept.
   ShowProject model = WithMailbox();
   ShowProject bound = model;
