@@ -237,6 +237,28 @@ TEST(SyncFoldTest, DeletionReportOnlyAndUnchangedProjection) {
       FoldActiveProductChange(current, std::nullopt, false, current, deleted).projectionChanged);
 }
 
+// The edit's models may carry an older state (an undo brings one back): the peer's mailbox and the
+// project's id are the current model's, or the peer's head and the project identity go back too.
+TEST(SyncFoldTest, TheCurrentMailboxesAndProjectIdStand) {
+  ShowProject current = WithMailbox();
+  current.project_id = "project-now";
+  ShowProject before = current;
+  before.project_id = "project-then";
+  before.release4_mailboxes[kPeerId].appliedCounter = 1;
+  const ShowProject after = Renamed(before, "Other");
+  for (const std::optional<std::string>& peer :
+       {std::optional<std::string>(kPeerId), std::optional<std::string>()}) {
+    for (const bool reportOnly : {false, true}) {
+      const SyncFoldResult folded =
+          FoldActiveProductChange(current, peer, reportOnly, before, after);
+      EXPECT_EQ(folded.model.project_id, "project-now") << peer.has_value() << reportOnly;
+      EXPECT_EQ(folded.model.release4_mailboxes.at(kPeerId).appliedCounter, 2u)
+          << peer.has_value() << reportOnly;
+      EXPECT_EQ(FindCue(folded.model, "cue-1")->name, "Other");
+    }
+  }
+}
+
 // The difference leaves out a removed timecode (and all below it), and an object the user moved
 // under another parent keeps its identity and shows no change. No answer tells
 // the peer of such an edit, so the fold must say so: the guard then ends the session and the
