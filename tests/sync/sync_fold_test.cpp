@@ -235,6 +235,13 @@ TEST(SyncFoldTest, DeletionReportOnlyAndUnchangedProjection) {
   EXPECT_FALSE(same.projectionChanged);
   EXPECT_FALSE(
       FoldActiveProductChange(current, std::nullopt, false, current, deleted).projectionChanged);
+  // A peer whose mailbox is gone (an undo took its first table away) finds none made for it.
+  ShowProject forgotten = current;
+  forgotten.release4_mailboxes.clear();
+  const SyncFoldResult none = FoldActiveProductChange(forgotten, kPeerId, false, current, deleted);
+  EXPECT_FALSE(none.projectionChanged);
+  EXPECT_TRUE(none.model.release4_mailboxes.empty());
+  EXPECT_TRUE(none.model.timecodes[0].tracks[0].events.empty());
 }
 
 // The edit's models may carry an older state (an undo brings one back): the peer's mailbox and the
