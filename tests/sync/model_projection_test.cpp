@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "model/property_edits.h"
@@ -45,8 +46,59 @@ TEST(ModelProjectionTest, ProjectsWhatThePeerSees) {
   for (const SyncTreeNode& root : projection) {
     EXPECT_EQ(root.slots.front(), SyncSlot::Plain(SyncAtom::Of(SyncAtomKind::kObject)));
   }
+  // The picture is the same, node for node, whatever order the model keeps its sequences in:
+  // edits are found by comparing pictures.
+  ShowProject reordered = test::SyncShow();
+  std::reverse(reordered.sequences.begin(), reordered.sequences.end());
+  EXPECT_EQ(BuildFullProjection(reordered), projection);
   AdaptProjectionToWireFull(projection);
   EXPECT_EQ(Section(projection), kFullSection);
+}
+
+// Of two cues whose numbers render alike, the peer sees the one with the smaller escaped id,
+// wherever the model holds it: the picture must not change when only the model's order does.
+TEST(ModelProjectionTest, ARenderedNumberTwiceShowsTheSmallerEscapedIdInAnyOrder) {
+  const struct {
+    const char* first;  // in model order
+    const char* second;
+    const char* shown;
+  } cases[] = {
+      {"cue-b", "cue-a", "cue-a"},
+      {"cue-a", "cue-b", "cue-a"},
+      {"cue}", "cue~", "cue~"},  // "cue%7E" sorts before "cue}"
+  };
+  for (const auto& c : cases) {
+    ShowProject show = ShowProject::CreateEmpty();
+    Sequence sequence;
+    sequence.id = "seq-1";
+    sequence.cues = {test::MakeCue(c.first, 1.5, "First"), test::MakeCue(c.second, 1.5004, "")};
+    show.sequences.push_back(sequence);
+    Timecode timecode;
+    timecode.id = "tc-1";
+    TimecodeTrack track;
+    track.id = "tr-1";
+    track.sequenceId = "seq-1";
+    track.events = {test::MakeEvent("ev-1", 1, "Go", c.first),
+                    test::MakeEvent("ev-2", 2, "Go", c.second)};
+    timecode.tracks.push_back(track);
+    show.timecodes.push_back(timecode);
+
+    const std::vector<SyncTreeNode> projection = BuildFullProjection(show);
+    FlatTree flat;
+    FlattenTree(projection, {}, flat);
+    ASSERT_EQ(flat.count("seq-1"), 1u) << c.first;
+    const std::vector<SyncTreeNode>& cues = flat.at("seq-1").node->children;
+    ASSERT_EQ(cues.size(), 1u) << c.first;
+    EXPECT_EQ(cues[0].identity, c.shown) << c.first;
+    for (const char* event : {"ev-1", "ev-2"}) {
+      const SyncAtom& cueId =
+          flat.at(event).node->slots[FieldSlot(SyncNodeKind::kEvent, "cueId")].atom;
+      const bool toShown =
+          (std::string(event) == "ev-1" ? c.first : c.second) == std::string(c.shown);
+      EXPECT_EQ(cueId, toShown ? SyncAtom::Value(c.shown) : SyncAtom::Of(SyncAtomKind::kEmpty))
+          << c.first << " " << event;
+    }
+  }
 }
 
 TEST(ModelProjectionTest, EmptyModelAndFlatIndexes) {

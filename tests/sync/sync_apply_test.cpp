@@ -269,6 +269,32 @@ TEST_F(ApplyTest, CueNumberSwapAndRotationPark) {
   EXPECT_EQ(CueNumber(blocked, "cue-1"), 1);
   EXPECT_EQ(CueNumber(blocked, "cue-2"), 2);
   EXPECT_EQ(CueNumber(blocked, "cue-3"), 3);
+
+  // An older file's cue-y shares 0.001 with cue-x; once cue-y moves away the rotation is parked
+  // on 0.001, which the model refuses. No cue may end up on a number nobody asked for.
+  ShowProject shared = ApplyShow();
+  std::vector<Cue>& cues = shared.sequences[0].cues;
+  cues.insert(cues.begin(),
+              {test::MakeCue("cue-x", 0.001, "X"), test::MakeCue("cue-y", 0.0012, "Y")});
+  const ShowProject refused =
+      Apply(shared, SequenceRows(Row(K::kCue, "cue-1", {{"cueNumber", "1|2"}}) +
+                                 Row(K::kCue, "cue-2", {{"cueNumber", "2|3"}}) +
+                                 Row(K::kCue, "cue-3", {{"cueNumber", "3|1"}}) +
+                                 Row(K::kCue, "cue-y", {{"cueNumber", "0.001|9"}})));
+  EXPECT_EQ(CueNumber(refused, "cue-y"), 9);
+  EXPECT_EQ(CueNumber(refused, "cue-x"), 0.001);
+  const struct {
+    const char* id;
+    double before;
+    double wanted;
+  } rotation[] = {{"cue-1", 1, 2}, {"cue-2", 2, 3}, {"cue-3", 3, 1}};
+  std::set<double> numbers;
+  for (const auto& cue : rotation) {
+    const double number = CueNumber(refused, cue.id);
+    EXPECT_TRUE(number == cue.before || number == cue.wanted) << cue.id << " on " << number;
+    numbers.insert(number);
+  }
+  EXPECT_EQ(numbers.size(), 3u);
 }
 
 // An event whose cue was deleted waits for a cue of that number. A swap parks one cue on a free

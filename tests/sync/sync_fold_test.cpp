@@ -235,6 +235,35 @@ TEST(SyncFoldTest, DeletionReportOnlyAndUnchangedProjection) {
   EXPECT_FALSE(same.projectionChanged);
   EXPECT_FALSE(
       FoldActiveProductChange(current, std::nullopt, false, current, deleted).projectionChanged);
+  // A peer whose mailbox is gone (an undo took its first table away) finds none made for it.
+  ShowProject forgotten = current;
+  forgotten.release4_mailboxes.clear();
+  const SyncFoldResult none = FoldActiveProductChange(forgotten, kPeerId, false, current, deleted);
+  EXPECT_FALSE(none.projectionChanged);
+  EXPECT_TRUE(none.model.release4_mailboxes.empty());
+  EXPECT_TRUE(none.model.timecodes[0].tracks[0].events.empty());
+}
+
+// The edit's models may carry an older state (an undo brings one back): the peer's mailbox and the
+// project's id are the current model's, or the peer's head and the project identity go back too.
+TEST(SyncFoldTest, TheCurrentMailboxesAndProjectIdStand) {
+  ShowProject current = WithMailbox();
+  current.project_id = "project-now";
+  ShowProject before = current;
+  before.project_id = "project-then";
+  before.release4_mailboxes[kPeerId].appliedCounter = 1;
+  const ShowProject after = Renamed(before, "Other");
+  for (const std::optional<std::string>& peer :
+       {std::optional<std::string>(kPeerId), std::optional<std::string>()}) {
+    for (const bool reportOnly : {false, true}) {
+      const SyncFoldResult folded =
+          FoldActiveProductChange(current, peer, reportOnly, before, after);
+      EXPECT_EQ(folded.model.project_id, "project-now") << peer.has_value() << reportOnly;
+      EXPECT_EQ(folded.model.release4_mailboxes.at(kPeerId).appliedCounter, 2u)
+          << peer.has_value() << reportOnly;
+      EXPECT_EQ(FindCue(folded.model, "cue-1")->name, "Other");
+    }
+  }
 }
 
 // The difference leaves out a removed timecode (and all below it), and an object the user moved
@@ -378,6 +407,30 @@ TEST(SyncFoldTest, ASequenceBackInViewAfterAnUntoldUnbindingEndsTheSession) {
     FindTrack(back, "tr-b")->sequenceId = "seq-a";
     folded = FoldActiveProductChange(model, kPeerId, false, model, back);
     EXPECT_TRUE(folded.projectionChanged) << c.what;
+  }
+  // Folded, tr-a lets go of seq-b; the model binds it to seq-a while the peer is away, and the
+  // peer reads that from a BOOTSTRAP. Unbound once more, tr-a's cell must say the peer holds
+  // seq-a, or seq-a coming back without cue-2 leaves cue-2 with the peer.
+  {
+    ShowProject model = WithMailbox();
+    FindTrack(model, "tr-a")->sequenceId = "seq-b";
+    FindTrack(model, "tr-b")->events.clear();
+    const auto unbind = [](ShowProject show) {
+      FindTrack(show, "tr-a")->sequenceId.clear();
+      for (Event& event : FindTrack(show, "tr-a")->events) event.cueId.clear();
+      return show;
+    };
+    model = FoldActiveProductChange(model, kPeerId, false, model, unbind(model)).model;
+    FindTrack(model, "tr-a")->sequenceId = "seq-a";
+    model = FoldActiveProductChange(model, kPeerId, false, model, unbind(model)).model;
+    ShowProject lost = model;
+    std::erase_if(FindSequence(lost, "seq-a")->cues,
+                  [](const Cue& cue) { return cue.id == "cue-2"; });
+    model = FoldActiveProductChange(model, kPeerId, false, model, lost).model;
+    ShowProject back = model;
+    FindTrack(back, "tr-b")->sequenceId = "seq-a";
+    EXPECT_TRUE(FoldActiveProductChange(model, kPeerId, false, model, back).projectionChanged)
+        << "bound again after a BOOTSTRAP";
   }
   // A sequence the peer was never shown comes into view as new, with the session kept.
   ShowProject model = WithMailbox();
