@@ -47,6 +47,27 @@ void FoldField(Release4BufferRow& row, const std::string& name, const SyncSlot& 
   row.cells[name] = *stored;
 }
 
+// A presence alone cannot tell the peer what a new object holds: its values go with it, as the
+// answer to the peer's own creation gives them. An object the peer may still hold keeps what it
+// was told: an emptied value goes with it where the row says what the peer was told; false when
+// it does not, which only a fresh BOOTSTRAP tells.
+bool FoldNewObjectValues(Release4BufferRow& row, const std::vector<std::string>& names,
+                         const std::vector<SyncSlot>& values, bool peerMayHold) {
+  bool told = true;
+  for (std::size_t slot = 1; slot < values.size() && slot - 1 < names.size(); ++slot) {
+    if (values[slot].atom.kind == SyncAtomKind::kEmpty) {
+      if (!peerMayHold) continue;
+      if (row.cells.count(names[slot - 1]) == 0) {
+        told = false;
+        continue;
+      }
+    }
+    FoldField(row, names[slot - 1],
+              SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kEmpty), values[slot].atom));
+  }
+  return told;
+}
+
 bool InPausedTimecode(const std::string& identity, const FlatTree& flat,
                       const std::set<std::string>& paused) {
   std::string current = identity;
@@ -145,6 +166,21 @@ bool ReturnsASequenceThePeerMayStillHold(const FlatTree& after, const FlatTree& 
   return false;
 }
 
+// A track's cell names what the peer may show there: what it held before the cell was made and
+// what an answer may since have told it. A cell holds two such names, so a third drops one; a
+// sequence dropped while out of view may still sit on the peer with cues the model has since lost,
+// and no later row names it.
+bool ForgetsASequenceThePeerMayShow(const Release4BufferCell& was, const Release4BufferCell& now,
+                                    const FlatTree& after) {
+  const std::string empty = StoredAtom(SyncAtom::Of(SyncAtomKind::kEmpty));
+  for (const std::optional<std::string>& shown :
+       {std::optional<std::string>(was.value), was.rightSide}) {
+    if (!shown || *shown == empty || *shown == now.value || shown == now.rightSide) continue;
+    if (after.count(*shown) == 0) return true;
+  }
+  return false;
+}
+
 // An event the model held out of view comes back into view while the peer has not heard that a
 // track let go of its sequence or went away: the peer may still hold the event where it last saw
 // it, and an answer telling it as new under another track does not move it there.
@@ -237,6 +273,10 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
     row.identity = identity;
     row.parentIdentity = entry.parent;
     const std::vector<std::string>& names = FieldNames(node.kind);
+    const auto bound =
+        node.kind == SyncNodeKind::kTrack ? row.cells.find("sequenceId") : row.cells.end();
+    const std::optional<Release4BufferCell> boundWas =
+        bound != row.cells.end() ? std::optional(bound->second) : std::nullopt;
     for (std::size_t slot = 0; slot < node.slots.size(); ++slot) {
       const SyncSlot& cell = node.slots[slot];
       if (!cell.IsChange() || !cell.second) continue;
@@ -247,26 +287,14 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
       if (slot - 1 >= names.size()) continue;
       FoldField(row, names[slot - 1], cell);
     }
-    // A presence alone cannot tell the peer what a new object holds: its values go with it, as
-    // the answer to the peer's own creation gives them. An object the peer may still hold keeps
-    // what it was told: an emptied value goes with it where the row says what the peer was told,
-    // and where it does not, only a fresh BOOTSTRAP does.
     const auto created = held.find(identity);
-    if (created == held.end() || !node.slots[0].IsChange() || !node.slots[0].second ||
-        node.slots[0].second->kind != SyncAtomKind::kObject) {
-      continue;
+    if (created != held.end() && node.slots[0].IsChange() && node.slots[0].second &&
+        node.slots[0].second->kind == SyncAtomKind::kObject &&
+        !FoldNewObjectValues(row, names, created->second.node->slots, peerMayHold)) {
+      emptiedUntold = true;
     }
-    const std::vector<SyncSlot>& values = created->second.node->slots;
-    for (std::size_t slot = 1; slot < values.size() && slot - 1 < names.size(); ++slot) {
-      if (values[slot].atom.kind == SyncAtomKind::kEmpty) {
-        if (!peerMayHold) continue;
-        if (row.cells.count(names[slot - 1]) == 0) {
-          emptiedUntold = true;
-          continue;
-        }
-      }
-      FoldField(row, names[slot - 1],
-                SyncSlot::Change(SyncAtom::Of(SyncAtomKind::kEmpty), values[slot].atom));
+    if (boundWas && ForgetsASequenceThePeerMayShow(*boundWas, row.cells.at("sequenceId"), held)) {
+      returns = true;
     }
   }
   returns = returns || ReturnsWhatThePeerMayStillHold(flat, shownBefore, rows);

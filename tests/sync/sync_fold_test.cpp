@@ -432,6 +432,35 @@ TEST(SyncFoldTest, ASequenceBackInViewAfterAnUntoldUnbindingEndsTheSession) {
     EXPECT_TRUE(FoldActiveProductChange(model, kPeerId, false, model, back).projectionChanged)
         << "bound again after a BOOTSTRAP";
   }
+  // The peer asked to unbind tr-a on a stale premise; the answer told it seq-a stands. Untold,
+  // tr-a moves on to seq-b, cue-2 goes and tr-b brings seq-a back: the cell named seq-a only on
+  // its told side, which the rebinding replaced.
+  {
+    using K = SyncNodeKind;
+    ShowProject model = WithMailbox();
+    ApplyNextTable(model, test::Row(K::kTimecode, "tc-a", {}) +
+                              test::Row(K::kTrack, "tr-a", {{"sequenceId", "~e|seq-b"}}));
+    const std::function<void(ShowProject&)> edits[] = {
+        [](ShowProject& show) {
+          FindTrack(show, "tr-a")->sequenceId = "seq-b";
+          for (Event& event : FindTrack(show, "tr-a")->events) event.cueId.clear();
+        },
+        [](ShowProject& show) {
+          std::erase_if(FindSequence(show, "seq-a")->cues,
+                        [](const Cue& cue) { return cue.id == "cue-2"; });
+        },
+        [](ShowProject& show) { FindTrack(show, "tr-b")->sequenceId = "seq-a"; },
+    };
+    bool ends = false;
+    for (const auto& edit : edits) {
+      ShowProject after = model;
+      edit(after);
+      const SyncFoldResult folded = FoldActiveProductChange(model, kPeerId, false, model, after);
+      ends = ends || folded.projectionChanged;
+      model = folded.model;
+    }
+    EXPECT_TRUE(ends) << "told through an answer";
+  }
   // A sequence the peer was never shown comes into view as new, with the session kept.
   ShowProject model = WithMailbox();
   ShowProject bound = model;
