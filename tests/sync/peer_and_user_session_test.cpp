@@ -477,14 +477,18 @@ TEST(PeerAndUserSessionTest, EveryStepKeepsTheProjectAndThePeersPicture) {
   RunSessions(1, 12, 120);
 }
 
-// Many more seeds, outside the suite: VLT3_PEER_USER_SEEDS=<first>:<count>.
+// Many more seeds, outside the suite: VLT3_PEER_USER_SEEDS=<first>:<count>[:<steps>], 200 steps
+// unless given.
 TEST(PeerAndUserSessionTest, SeedsFromTheEnvironment) {
   const char* seeds = std::getenv("VLT3_PEER_USER_SEEDS");
   if (seeds == nullptr) GTEST_SKIP() << "VLT3_PEER_USER_SEEDS not set";
   const std::string text(seeds);
   const std::size_t colon = text.find(':');
+  const std::size_t second = text.find(':', colon + 1);
+  const int steps = second == std::string::npos ? 200 : std::stoi(text.substr(second + 1));
   RunSessions(static_cast<std::uint32_t>(std::stoul(text.substr(0, colon))),
-              static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1))), 200);
+              static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1, second - colon - 1))),
+              steps);
 }
 
 }  // namespace
