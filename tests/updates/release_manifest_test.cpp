@@ -140,6 +140,7 @@ TEST_F(ReleaseManifestTest, SignedPayloadFixturesGiveTheirError) {
   };
   const Case cases[] = {
       {"payload_unchecked_date_ranges.txt", ""},
+      {"payload_build_and_sha256_edge_characters.txt", ""},
       {"payload_beta_version.txt", kClaims},
       {"payload_version_leading_zero.txt", kClaims},
       {"payload_version_two_parts.txt", kClaims},
