@@ -305,6 +305,8 @@ TEST(ReleaseBundleUrl, IsTheOnlyAddressTheDownloadMayOpen) {
            "https://dl.example.test/releases/6.1.0/../6.1.0/Veltrac3-6.1.0.zip",
            "https://dl.example.test/releases/../6.1.0/Veltrac3-6.1.0.zip",
            "file:///etc/passwd",
+           "https://dl.example.test/releases/latest.vlt3manifest",
+           "https://dl.example.test/releases/6.1.0-beta/Veltrac3-6.1.0-beta.zip",
            "",
        }) {
     EXPECT_FALSE(IsReleaseBundleUrl("dl.example.test", url)) << url;
