@@ -51,6 +51,13 @@ TEST_F(ReleaseManifestTest, ValidEnvelopeGivesTheClaims) {
   EXPECT_EQ(manifest.download_url,
             "https://updates.veltrac3.test/releases/6.1.2/Veltrac3-6.1.2-windows-x64.zip");
   EXPECT_EQ(manifest.sha256, std::string(64, 'a'));
+
+  // Without an output even a valid manifest is refused, not written through a null pointer.
+  EXPECT_FALSE(Verify(signer_.BuildEnvelope(test::BuildTestPayload("6.1.2")), nullptr, &error));
+  EXPECT_EQ(error, "update manifest file is invalid");
+  EXPECT_FALSE(ParseReleaseManifestPayload(test::BuildTestPayload("6.1.2"), signer_.Trust(),
+                                           nullptr, &error));
+  EXPECT_EQ(error, "update-manifest payload is invalid");
 }
 
 TEST_F(ReleaseManifestTest, EveryOneByteChangeOfTheSignedLinesFails) {
@@ -129,6 +136,8 @@ TEST_F(ReleaseManifestTest, MalformedEnvelopeFixturesGiveTheirError) {
     EXPECT_FALSE(Verify(ReadFixture(c.file), &manifest, &error)) << c.file;
     EXPECT_EQ(error, c.error) << c.file;
     EXPECT_TRUE(IsEmpty(manifest)) << c.file;
+    // The error text is optional.
+    EXPECT_FALSE(Verify(ReadFixture(c.file), &manifest, nullptr)) << c.file;
   }
 }
 
