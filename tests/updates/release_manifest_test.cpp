@@ -232,9 +232,11 @@ TEST_F(ReleaseManifestTest, SizeLimitsHoldBeforeDecoding) {
   EXPECT_FALSE(Verify(envelope, &manifest, &error));
   EXPECT_EQ(error, "update-manifest decoded field exceeds the safety limit");
 
+  manifest = Filled();
   EXPECT_FALSE(
       ParseReleaseManifestPayload(std::string(16385, 'a'), signer_.Trust(), &manifest, &error));
   EXPECT_EQ(error, "update-manifest payload is invalid");
+  EXPECT_TRUE(IsEmpty(manifest));
 }
 
 TEST_F(ReleaseManifestTest, UnconfiguredTrustRefusesEverything) {
@@ -249,6 +251,10 @@ TEST_F(ReleaseManifestTest, UnconfiguredTrustRefusesEverything) {
     if (variant == 2) broken.signature_domain.pop_back();
     if (variant == 3) broken.download_host.clear();
     EXPECT_FALSE(ParseAndVerifyReleaseManifest(envelope, broken, crypto_, &manifest, &error));
+    EXPECT_EQ(error, "update manifest trust is not configured") << variant;
+    // The claims reader checks the anchor on its own as well.
+    EXPECT_FALSE(
+        ParseReleaseManifestPayload(test::BuildTestPayload("6.0.0"), broken, &manifest, &error));
     EXPECT_EQ(error, "update manifest trust is not configured") << variant;
   }
 }
