@@ -244,12 +244,18 @@ TEST_F(ReleaseManifestTest, UnconfiguredTrustRefusesEverything) {
   ReleaseManifestTrust trust = signer_.Trust();
   std::string error;
   ReleaseManifest manifest;
-  for (int variant = 0; variant < 4; ++variant) {
+  for (int variant = 0; variant < 9; ++variant) {
     ReleaseManifestTrust broken = trust;
     if (variant == 0) broken.configured = false;
     if (variant == 1) broken.key_id.clear();
     if (variant == 2) broken.signature_domain.pop_back();
     if (variant == 3) broken.download_host.clear();
+    if (variant == 4) broken.signature_domain[0] = '\n';
+    if (variant == 5) broken.payload_domain.pop_back();
+    if (variant == 6) broken.payload_product += "x";
+    // The host becomes the manifest and bundle addresses, so it must be a bare host name.
+    if (variant == 7) broken.download_host += "/evil";
+    if (variant == 8) broken.download_host.insert(0, ".");
     EXPECT_FALSE(ParseAndVerifyReleaseManifest(envelope, broken, crypto_, &manifest, &error));
     EXPECT_EQ(error, "update manifest trust is not configured") << variant;
     // The claims reader checks the anchor on its own as well.
