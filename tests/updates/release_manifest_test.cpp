@@ -317,6 +317,10 @@ TEST(ReleaseBundleUrl, IsTheOnlyAddressTheDownloadMayOpen) {
             "https://dl.example.test/releases/latest.vlt3manifest");
   EXPECT_TRUE(IsReleaseBundleUrl("dl.example.test",
                                  "https://dl.example.test/releases/6.1.0/Veltrac3-6.1.0.zip"));
+  // Every kind of host name character, at the ends of its ranges.
+  EXPECT_TRUE(
+      IsReleaseBundleUrl("AZaz09-dl.example.test",
+                         "https://AZaz09-dl.example.test/releases/6.1.0/Veltrac3-6.1.0.zip"));
   for (const char* url : {
            "https://dl.example.test/releases/6.1.0/Veltrac3-6.1.1.zip",
            "https://dl.example.test/releases/6.1/Veltrac3-6.1.zip",
