@@ -15,7 +15,7 @@ TEST(Base64Url, RoundTripsEveryTailLength) {
   for (std::size_t length = 0; length <= 5; ++length) {
     const std::string text = EncodeBase64UrlUnpadded(bytes.data(), length);
     EXPECT_EQ(text, expected[length]);
-    std::vector<std::uint8_t> decoded;
+    std::vector<std::uint8_t> decoded = {9, 9};  // replaced, not appended to
     std::string error;
     ASSERT_TRUE(DecodeBase64UrlUnpadded(text, length, &decoded, &error)) << error;
     EXPECT_EQ(decoded, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + length));
@@ -45,7 +45,12 @@ TEST(Base64Url, RefusesNonCanonicalTextAndLeavesNoBytes) {
     EXPECT_FALSE(DecodeBase64UrlUnpadded(c.text, c.expected_size, &out, &error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
     EXPECT_TRUE(out.empty()) << c.text;
+    EXPECT_FALSE(DecodeBase64UrlUnpadded(c.text, c.expected_size, &out, nullptr)) << c.text;
   }
+  std::string error;
+  EXPECT_FALSE(DecodeBase64UrlUnpadded("-w", 1, nullptr, &error));
+  EXPECT_EQ(error, "Base64URL output is missing");
+  EXPECT_FALSE(DecodeBase64UrlUnpadded("-w", 1, nullptr, nullptr));
 }
 
 TEST(SecureErase, ZeroesBytesAndIgnoresNull) {

@@ -51,6 +51,13 @@ TEST_F(ReleaseManifestTest, ValidEnvelopeGivesTheClaims) {
   EXPECT_EQ(manifest.download_url,
             "https://updates.veltrac3.test/releases/6.1.2/Veltrac3-6.1.2-windows-x64.zip");
   EXPECT_EQ(manifest.sha256, std::string(64, 'a'));
+
+  // Without an output even a valid manifest is refused, not written through a null pointer.
+  EXPECT_FALSE(Verify(signer_.BuildEnvelope(test::BuildTestPayload("6.1.2")), nullptr, &error));
+  EXPECT_EQ(error, "update manifest file is invalid");
+  EXPECT_FALSE(ParseReleaseManifestPayload(test::BuildTestPayload("6.1.2"), signer_.Trust(),
+                                           nullptr, &error));
+  EXPECT_EQ(error, "update-manifest payload is invalid");
 }
 
 TEST_F(ReleaseManifestTest, EveryOneByteChangeOfTheSignedLinesFails) {
@@ -129,6 +136,8 @@ TEST_F(ReleaseManifestTest, MalformedEnvelopeFixturesGiveTheirError) {
     EXPECT_FALSE(Verify(ReadFixture(c.file), &manifest, &error)) << c.file;
     EXPECT_EQ(error, c.error) << c.file;
     EXPECT_TRUE(IsEmpty(manifest)) << c.file;
+    // The error text is optional.
+    EXPECT_FALSE(Verify(ReadFixture(c.file), &manifest, nullptr)) << c.file;
   }
 }
 
@@ -140,6 +149,7 @@ TEST_F(ReleaseManifestTest, SignedPayloadFixturesGiveTheirError) {
   };
   const Case cases[] = {
       {"payload_unchecked_date_ranges.txt", ""},
+      {"payload_build_and_sha256_edge_characters.txt", ""},
       {"payload_beta_version.txt", kClaims},
       {"payload_version_leading_zero.txt", kClaims},
       {"payload_version_two_parts.txt", kClaims},
@@ -147,6 +157,9 @@ TEST_F(ReleaseManifestTest, SignedPayloadFixturesGiveTheirError) {
       {"payload_version_trailing_blank.txt", kClaims},
       {"payload_version_over_32_bits.txt", kClaims},
       {"payload_published_at_offset.txt", kClaims},
+      {"payload_published_at_without_zone.txt", kClaims},
+      {"payload_published_at_blank_for_t.txt", kClaims},
+      {"payload_published_at_letter_for_digit.txt", kClaims},
       {"payload_sha256_upper_case.txt", kClaims},
       {"payload_sha256_too_short.txt", kClaims},
       {"payload_channel_beta.txt", kClaims},
@@ -219,9 +232,11 @@ TEST_F(ReleaseManifestTest, SizeLimitsHoldBeforeDecoding) {
   EXPECT_FALSE(Verify(envelope, &manifest, &error));
   EXPECT_EQ(error, "update-manifest decoded field exceeds the safety limit");
 
+  manifest = Filled();
   EXPECT_FALSE(
       ParseReleaseManifestPayload(std::string(16385, 'a'), signer_.Trust(), &manifest, &error));
   EXPECT_EQ(error, "update-manifest payload is invalid");
+  EXPECT_TRUE(IsEmpty(manifest));
 }
 
 TEST_F(ReleaseManifestTest, UnconfiguredTrustRefusesEverything) {
@@ -229,13 +244,23 @@ TEST_F(ReleaseManifestTest, UnconfiguredTrustRefusesEverything) {
   ReleaseManifestTrust trust = signer_.Trust();
   std::string error;
   ReleaseManifest manifest;
-  for (int variant = 0; variant < 4; ++variant) {
+  for (int variant = 0; variant < 9; ++variant) {
     ReleaseManifestTrust broken = trust;
     if (variant == 0) broken.configured = false;
     if (variant == 1) broken.key_id.clear();
     if (variant == 2) broken.signature_domain.pop_back();
     if (variant == 3) broken.download_host.clear();
+    if (variant == 4) broken.signature_domain[0] = '\n';
+    if (variant == 5) broken.payload_domain.pop_back();
+    if (variant == 6) broken.payload_product += "x";
+    // The host becomes the manifest and bundle addresses, so it must be a bare host name.
+    if (variant == 7) broken.download_host += "/evil";
+    if (variant == 8) broken.download_host.insert(0, ".");
     EXPECT_FALSE(ParseAndVerifyReleaseManifest(envelope, broken, crypto_, &manifest, &error));
+    EXPECT_EQ(error, "update manifest trust is not configured") << variant;
+    // The claims reader checks the anchor on its own as well.
+    EXPECT_FALSE(
+        ParseReleaseManifestPayload(test::BuildTestPayload("6.0.0"), broken, &manifest, &error));
     EXPECT_EQ(error, "update manifest trust is not configured") << variant;
   }
 }
@@ -292,6 +317,10 @@ TEST(ReleaseBundleUrl, IsTheOnlyAddressTheDownloadMayOpen) {
             "https://dl.example.test/releases/latest.vlt3manifest");
   EXPECT_TRUE(IsReleaseBundleUrl("dl.example.test",
                                  "https://dl.example.test/releases/6.1.0/Veltrac3-6.1.0.zip"));
+  // Every kind of host name character, at the ends of its ranges.
+  EXPECT_TRUE(
+      IsReleaseBundleUrl("AZaz09-dl.example.test",
+                         "https://AZaz09-dl.example.test/releases/6.1.0/Veltrac3-6.1.0.zip"));
   for (const char* url : {
            "https://dl.example.test/releases/6.1.0/Veltrac3-6.1.1.zip",
            "https://dl.example.test/releases/6.1/Veltrac3-6.1.zip",
@@ -301,6 +330,8 @@ TEST(ReleaseBundleUrl, IsTheOnlyAddressTheDownloadMayOpen) {
            "https://dl.example.test/releases/6.1.0/../6.1.0/Veltrac3-6.1.0.zip",
            "https://dl.example.test/releases/../6.1.0/Veltrac3-6.1.0.zip",
            "file:///etc/passwd",
+           "https://dl.example.test/releases/latest.vlt3manifest",
+           "https://dl.example.test/releases/6.1.0-beta/Veltrac3-6.1.0-beta.zip",
            "",
        }) {
     EXPECT_FALSE(IsReleaseBundleUrl("dl.example.test", url)) << url;
