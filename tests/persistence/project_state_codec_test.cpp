@@ -294,6 +294,7 @@ TEST(ProjectStateCodecTest, FieldEncodings) {
       {"binding|project|", "binding|project|ProjectSyncId0000000001|reaper|project_guid|{P-1}"},
       {"display_profile|display-stage|",
        "display_profile|display-stage|Stage|0|1|1|2|63|1|1|1|7|3|1|0|1"},
+      {"sequence|seq-1|", "sequence|seq-1|Main|line one\\nline two|name,notes"},
       {"cue|seq-1|cue-1|",
        "cue|seq-1|cue-1|1|Intro|2.5|0|0.25|-1|2|1.75|Go+ Executor 1.1|warm|"
        "command,delay,fade,fadeOut,followTime,name,notes,trigger"},
@@ -305,10 +306,12 @@ TEST(ProjectStateCodecTest, FieldEncodings) {
       {"range|", "range|tc-1|rng-1|Chorus|12|8.25|255|1|durationSeconds,name,startSeconds"},
       {"timecode|tc-1|",
        "timecode|tc-1|Song|25|5|185.5|1|0|opener|endSeconds,frameRate,name,notes,offsetSeconds"},
+      {"binding|timecode|", "binding|timecode|tc-1|reaper|timecode_guid|{T-1}"},
       {"timecode|tc-2|", "timecode|tc-2||30|200|400|0|2||endSeconds,offsetSeconds"},
       {"track|tc-1|track-1|",
        "track|tc-1|track-1|Lights|seq-1|16711680|0|Go|front|{RT-1}|1|8|2.5|"
        "defaultToken,name,notes,sequenceId,staticCueNumber"},
+      {"binding|track|", "binding|track|track-1|reaper|track_guid|{TR-1}"},
       {"event|track-1|evt-1|",
        "event|track-1|evt-1|6|Go|cue-1|||mr-1|1.5|0|cueId,fadeOverwrite,positionSeconds,token"},
       {"event|track-1|evt-2|",
