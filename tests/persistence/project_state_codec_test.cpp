@@ -529,6 +529,51 @@ TEST(ProjectStateCodecTest, EachTrailingFieldAwayFromItsDefaultIsWritten) {
   }
 }
 
+// Cue and event lines open with their parent's id, and a mailbox line ends with its buffer:
+// either may be longer than the room a line starts with.
+TEST(ProjectStateCodecTest, LongParentIdsAndMailboxesReloadAsSaved) {
+  ShowProject project = ShowProject::CreateEmpty();
+  const std::string tail(3000, 'q');
+  Release4PeerMailbox mailbox = RichMailbox();
+  for (int i = 0; i < 200; ++i) {
+    Release4BufferRow row;
+    row.kind = ProductObjectKind::kSequence;
+    row.identity = "SQ" + std::to_string(i);
+    row.cells["name"] = Cell("Sequence " + std::to_string(i));
+    mailbox.rows.push_back(row);
+  }
+  project.release4_mailboxes[kKey22 + "-P"] = mailbox;
+  Sequence sequence;
+  sequence.id = "seq-" + tail;
+  Cue cue;
+  cue.id = "cue-1";
+  cue.number = 1;
+  sequence.cues.push_back(cue);
+  project.sequences.push_back(sequence);
+  TimecodeTrack track;
+  track.id = "track-" + tail;
+  Event event;
+  event.id = "evt-1";
+  event.positionSeconds = 2;
+  event.token = "Goto";
+  track.events.push_back(event);
+  Timecode timecode;
+  timecode.id = "tc-1";
+  timecode.tracks.push_back(track);
+  project.timecodes.push_back(timecode);
+
+  const std::string text = ProjectStateCodec::Serialize(project);
+  EXPECT_EQ(LineStartingWith(text, "cue|"), "cue|seq-" + tail + "|cue-1|1||0|-1|0|-1|0|0|||");
+  EXPECT_EQ(LineStartingWith(text, "event|"),
+            "event|track-" + tail + "|evt-1|2|Goto|||||-1|0|positionSeconds");
+  const ShowProject loaded = Load(text);
+  ASSERT_EQ(loaded.release4_mailboxes.size(), 1u);
+  const std::vector<Release4BufferRow>& rows = loaded.release4_mailboxes.begin()->second.rows;
+  ASSERT_EQ(rows.size(), mailbox.rows.size());
+  EXPECT_EQ(rows.back().cells.at("name").value, "Sequence 199");
+  EXPECT_EQ(ProjectStateCodec::Serialize(loaded), text);
+}
+
 // The writer keeps the texts of the sets it has written; with more sets than it keeps, sets
 // that share their first slot and names of its own beside the model's, each line still holds
 // its own record's names.
