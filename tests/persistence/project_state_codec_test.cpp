@@ -294,6 +294,7 @@ TEST(ProjectStateCodecTest, FieldEncodings) {
       {"binding|project|", "binding|project|ProjectSyncId0000000001|reaper|project_guid|{P-1}"},
       {"display_profile|display-stage|",
        "display_profile|display-stage|Stage|0|1|1|2|63|1|1|1|7|3|1|0|1"},
+      {"sequence|seq-1|", "sequence|seq-1|Main|line one\\nline two|name,notes"},
       {"cue|seq-1|cue-1|",
        "cue|seq-1|cue-1|1|Intro|2.5|0|0.25|-1|2|1.75|Go+ Executor 1.1|warm|"
        "command,delay,fade,fadeOut,followTime,name,notes,trigger"},
@@ -305,10 +306,12 @@ TEST(ProjectStateCodecTest, FieldEncodings) {
       {"range|", "range|tc-1|rng-1|Chorus|12|8.25|255|1|durationSeconds,name,startSeconds"},
       {"timecode|tc-1|",
        "timecode|tc-1|Song|25|5|185.5|1|0|opener|endSeconds,frameRate,name,notes,offsetSeconds"},
+      {"binding|timecode|", "binding|timecode|tc-1|reaper|timecode_guid|{T-1}"},
       {"timecode|tc-2|", "timecode|tc-2||30|200|400|0|2||endSeconds,offsetSeconds"},
       {"track|tc-1|track-1|",
        "track|tc-1|track-1|Lights|seq-1|16711680|0|Go|front|{RT-1}|1|8|2.5|"
        "defaultToken,name,notes,sequenceId,staticCueNumber"},
+      {"binding|track|", "binding|track|track-1|reaper|track_guid|{TR-1}"},
       {"event|track-1|evt-1|",
        "event|track-1|evt-1|6|Go|cue-1|||mr-1|1.5|0|cueId,fadeOverwrite,positionSeconds,token"},
       {"event|track-1|evt-2|",
@@ -524,6 +527,51 @@ TEST(ProjectStateCodecTest, EachTrailingFieldAwayFromItsDefaultIsWritten) {
        }) {
     EXPECT_NE(text.find("\n" + std::string(line) + "\n"), std::string::npos) << line;
   }
+}
+
+// Cue and event lines open with their parent's id, and a mailbox line ends with its buffer:
+// either may be longer than the room a line starts with.
+TEST(ProjectStateCodecTest, LongParentIdsAndMailboxesReloadAsSaved) {
+  ShowProject project = ShowProject::CreateEmpty();
+  const std::string tail(3000, 'q');
+  Release4PeerMailbox mailbox = RichMailbox();
+  for (int i = 0; i < 200; ++i) {
+    Release4BufferRow row;
+    row.kind = ProductObjectKind::kSequence;
+    row.identity = "SQ" + std::to_string(i);
+    row.cells["name"] = Cell("Sequence " + std::to_string(i));
+    mailbox.rows.push_back(row);
+  }
+  project.release4_mailboxes[kKey22 + "-P"] = mailbox;
+  Sequence sequence;
+  sequence.id = "seq-" + tail;
+  Cue cue;
+  cue.id = "cue-1";
+  cue.number = 1;
+  sequence.cues.push_back(cue);
+  project.sequences.push_back(sequence);
+  TimecodeTrack track;
+  track.id = "track-" + tail;
+  Event event;
+  event.id = "evt-1";
+  event.positionSeconds = 2;
+  event.token = "Goto";
+  track.events.push_back(event);
+  Timecode timecode;
+  timecode.id = "tc-1";
+  timecode.tracks.push_back(track);
+  project.timecodes.push_back(timecode);
+
+  const std::string text = ProjectStateCodec::Serialize(project);
+  EXPECT_EQ(LineStartingWith(text, "cue|"), "cue|seq-" + tail + "|cue-1|1||0|-1|0|-1|0|0|||");
+  EXPECT_EQ(LineStartingWith(text, "event|"),
+            "event|track-" + tail + "|evt-1|2|Goto|||||-1|0|positionSeconds");
+  const ShowProject loaded = Load(text);
+  ASSERT_EQ(loaded.release4_mailboxes.size(), 1u);
+  const std::vector<Release4BufferRow>& rows = loaded.release4_mailboxes.begin()->second.rows;
+  ASSERT_EQ(rows.size(), mailbox.rows.size());
+  EXPECT_EQ(rows.back().cells.at("name").value, "Sequence 199");
+  EXPECT_EQ(ProjectStateCodec::Serialize(loaded), text);
 }
 
 // The writer keeps the texts of the sets it has written; with more sets than it keeps, sets

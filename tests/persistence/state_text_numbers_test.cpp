@@ -202,7 +202,8 @@ TEST(StateTextNumbersTest, ParsesLikeTheCLibraryInTheCLocale) {
       {"1e3", true, 1000},  {".5", true, 0.5},    {"3.", true, 3},    {"+1", true, 1},
       {"2,5", false, 0},    {"inf", false, 0},    {"nan", false, 0},  {"1e999", false, 0},
       {"1e-400", false, 0}, {"1e-320", false, 0}, {"", false, 0},     {"--1", false, 0},
-      {"0x", false, 0},     {"1 ", false, 0},     {"1e", false, 0},
+      {"0x", false, 0},     {"1 ", false, 0},     {"1e", false, 0},   {"0xA", true, 10},
+      {"0xf", true, 15},    {"0XF", true, 15},    {"0xa", true, 10},  {"0xg", false, 0},
   };
   for (const RealCase& c : reals) {
     double value = -99;

@@ -112,6 +112,10 @@ TEST(StateTextSchemaTest, PlainLinesSplitAtEveryBar) {
     }
     EXPECT_EQ(Split(line), expected) << line;
   }
+  // Runs of bars past the room the fields start with, ending in every place of a chunk.
+  for (std::size_t bars = 0; bars <= 200; ++bars) {
+    EXPECT_EQ(Split(std::string(bars, '|')), std::vector<std::string>(bars + 1)) << bars;
+  }
 }
 
 // Splitting the first line of a text gives the fields and the length that finding the line
