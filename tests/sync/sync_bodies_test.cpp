@@ -45,6 +45,10 @@ TEST(SyncBodiesTest, RefusedBodiesFromFixtures) {
       {"table_parent_peer_id_ends_in_g.txt", peer, "the TABLE parent head is unreadable"},
       {"table_parent_counter_leading_zero.txt", peer, "the TABLE parent head is unreadable"},
       {"table_parent_counter_zero_with_key.txt", peer, "the TABLE parent head is unreadable"},
+      {"table_parent_generation_key_is_result_key.txt", peer,
+       "the TABLE parent head is unreadable"},
+      {"table_parent_result_key_is_generation_key.txt", peer,
+       "the TABLE parent head is unreadable"},
       {"table_request_equals_parent.txt", peer,
        "the TABLE request does not follow its parent head"},
       {"table_parent_counter_at_maximum.txt", peer,
@@ -94,8 +98,12 @@ TEST(SyncBodiesTest, ServerBodiesThatDoNotDecode) {
        "BOOTSTRAP\t~n\t0\t~n\t~n\t" + kNonce + "\n\nSQs\t\tA|\n"},
       {"bootstrap without the empty line", SyncSender::kServer,
        "BOOTSTRAP\t" + head + "\t" + kNonce + "\nSQs\t\tA\n"},
+      {"bootstrap with nothing after its header", SyncSender::kServer,
+       "BOOTSTRAP\t" + head + "\t" + kNonce + "\n"},
       {"bootstrap head of the peer kind", SyncSender::kServer,
        "BOOTSTRAP\t~n\t1\t~n\t~n\t" + kNonce + "\n\n"},
+      {"bootstrap with an unreadable head", SyncSender::kServer,
+       "BOOTSTRAP\t" + kKey + "-G\t3\t" + kKey + "-G\t" + kKey + "\t" + kNonce + "\n\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DecodeSyncWire(c.sender, c.body).tag, SyncWireTag::malformed_wire_body) << c.what;

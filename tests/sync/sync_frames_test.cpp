@@ -85,14 +85,17 @@ TEST(SyncFramesTest, PrefixTable) {
 }
 
 TEST(SyncFramesTest, OverCapPrefixBuffersNoBodyByte) {
-  SyncFrameDecoder decoder;
   const std::string body(4096, 'x');
-  const SyncFrameResult result = decoder.Push("99999999\n" + body);
-  EXPECT_EQ(result.tag, SyncFrameTag::malformed_frame);
-  EXPECT_FALSE(result.refusal.empty());
-  EXPECT_EQ(decoder.Buffer(), "99999999\n");
-  EXPECT_EQ(decoder.Push(body).tag, SyncFrameTag::malformed_frame);
-  EXPECT_EQ(decoder.Buffer(), "99999999\n");
+  // The longest prefix too: its line feed is the tenth byte.
+  for (const std::string prefix : {"99999999\n", "999999999\n"}) {
+    SyncFrameDecoder decoder;
+    const SyncFrameResult result = decoder.Push(prefix + body);
+    EXPECT_EQ(result.tag, SyncFrameTag::malformed_frame) << prefix;
+    EXPECT_FALSE(result.refusal.empty()) << prefix;
+    EXPECT_EQ(decoder.Buffer(), prefix);
+    EXPECT_EQ(decoder.Push(body).tag, SyncFrameTag::malformed_frame) << prefix;
+    EXPECT_EQ(decoder.Buffer(), prefix);
+  }
 }
 
 TEST(SyncFramesTest, AnnouncedLengthReservesNothingAhead) {

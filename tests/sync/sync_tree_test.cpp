@@ -24,8 +24,8 @@ std::string Refusal(std::string_view text, TreeMode mode) {
 }
 
 TEST(SyncTreeTest, CanonicalNumbers) {
-  for (const char* bad :
-       {"1.50", "-0", "+1", "01", "1.", ".5", "", "-", "1e3", "1.2.3", "9007199254740992"}) {
+  for (const char* bad : {"1.50", "-0", "+1", "01", "1.", ".5", "", "-", "1e3", "1.2.3", "1.5x",
+                          "9007199254740992"}) {
     EXPECT_FALSE(IsCanonicalNumber(bad, 2)) << bad;
   }
   for (const char* good : {"-0.5", "0", "12.25", "-3"}) {
@@ -50,6 +50,7 @@ TEST(SyncTreeTest, CanonicalNumbers) {
       {3, 3, "3"},
       {-1, 2, "-1"},
       {-1, 0, "-1"},
+      {10, 0, "10"},
       {0.004, 2, "0"},
       {1.005, 3, "1.005"},
       {-0.001, 2, "0"},
@@ -146,6 +147,7 @@ TEST(SyncTreeTest, RefusalTable) {
       {full, "SQs\t\t\xC3\n", "the section is not valid UTF-8"},
       {full, "SQs\t\tA\n\n", "the section holds an empty row"},
       {full, "   TCt\t\tA\t1\t1\n", "TCt sits at depth 3"},
+      {full, "   \n", " sits at depth 3"},
       {full, " T\n", "T sits at depth 1"},
       {full, "XXs\t\tA\n", "XXs is not a kind this build knows"},
       {full, " SQs\t\tA\n", "SQs cannot sit at depth 1"},
@@ -159,6 +161,7 @@ TEST(SyncTreeTest, RefusalTable) {
       {full, "SQs\tx\tA\n", "SQs presence=x"},
       {full, "SQs\t\t\n", "SQs field 1="},
       {full, "SQs\t\tA|B\n", "SQs field 1=A|B"},
+      {full, "SQs\t\tA\rB\n", "SQs field 1=A\rB"},
       {full, "TCt\t\tA\t1.50\t1\n", "TCt field 2=1.50"},
       {full, "TCt\t\tA\t1\t0\n", "TCt field 3=0"},
       {full, " TRr\t\tA\t~e\t1\n", "TRr sits under nothing"},
@@ -176,6 +179,7 @@ TEST(SyncTreeTest, RefusalTable) {
       {change, "SQs\t\tA|A\n", "SQs field 1=A|A"},
       {change, "SQs\t\t~e|~e\n", "SQs field 1=~e|~e"},
       {change, "SQs\t~n|object\t~e|~e\n", "ok"},
+      {change, "SQs\tobject|~n\t~e|~e\n", "SQs field 1=~e|~e"},
       {change, "SQs\t\t~e|B\n", "ok"},
       {change, "SQs\tobject|paused\t\n", "SQs carries a pause this role does not take"},
       {change, "TCt\tobject|paused\tA|B\t\t\n", "TCt pauses and states values in the same row"},
@@ -217,8 +221,10 @@ TEST(SyncTreeTest, CrossSectionFacts) {
 }
 
 TEST(SyncTreeTest, NameOrderWithoutBuildingNames) {
-  const std::vector<std::string> ids = {"a", "a~", "a%",       "a|b", "a@",  "a\tb", "ab", "a%7E",
-                                        "~", "%",  "\xC3\xA9", "A",   "a-1", "a-10", "a-9"};
+  // Every escaped byte, and two escapes in a row.
+  const std::vector<std::string> ids = {"a",        "a~",  "a%",  "a|b",  "a@",   "a\tb", "a\nb",
+                                        "a\rb",     "a~~", "a~|", "ab",   "a%7E", "~",    "%",
+                                        "\xC3\xA9", "A",   "a-1", "a-10", "a-9"};
   for (const std::string& x : ids) {
     for (const std::string& y : ids) {
       for (const SyncNodeKind kind : {SyncNodeKind::kTimecode, SyncNodeKind::kSequence}) {

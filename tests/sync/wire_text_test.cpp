@@ -79,6 +79,8 @@ TEST(WireTextTest, DecodeEscapedRefusals) {
       {"a|b", false, ""},
       {"a@b", false, ""},
       {"a\tb", false, ""},
+      {"a\nb", false, ""},
+      {"a\rb", false, ""},
       {std::string("a\0b", 3), false, ""},
       {"\xC3", false, ""},
       {"\xED\xA0\x80", false, ""},  // a surrogate
