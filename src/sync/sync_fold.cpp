@@ -168,8 +168,8 @@ bool ReturnsASequenceThePeerMayStillHold(const FlatTree& after, const FlatTree& 
 
 // A track's cell names what the peer may show there: what it held before the cell was made and
 // what an answer may since have told it. A cell holds two such names, so a third drops one; a
-// sequence dropped while out of view may still sit on the peer with cues the model has since lost,
-// and no later row names it.
+// sequence dropped while out of view may still sit on the peer, with cues the model may lose before
+// it comes back, and no later row names it.
 bool ForgetsASequenceThePeerMayShow(const Release4BufferCell& was, const Release4BufferCell& now,
                                     const FlatTree& after) {
   const std::string empty = StoredAtom(SyncAtom::Of(SyncAtomKind::kEmpty));
