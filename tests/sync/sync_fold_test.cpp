@@ -375,6 +375,10 @@ TEST(SyncFoldTest, ATrackBoundAgainAfterAFoldedUnbindingEndsTheSession) {
 // shows the sequence, and tr-b brings it back: the answer tells seq-a as new and never names
 // cue-2, which the peer may still hold. Only a fresh BOOTSTRAP tells it.
 TEST(SyncFoldTest, ASequenceBackInViewAfterAnUntoldUnbindingEndsTheSession) {
+  const auto loseCue2 = [](ShowProject& show) {
+    std::erase_if(FindSequence(show, "seq-a")->cues,
+                  [](const Cue& cue) { return cue.id == "cue-2"; });
+  };
   const struct {
     const char* what;
     std::function<void(ShowProject&)> hide;
@@ -398,8 +402,7 @@ TEST(SyncFoldTest, ASequenceBackInViewAfterAnUntoldUnbindingEndsTheSession) {
     ASSERT_FALSE(folded.projectionChanged) << c.what;
     model = folded.model;
     ShowProject lost = model;
-    std::erase_if(FindSequence(lost, "seq-a")->cues,
-                  [](const Cue& cue) { return cue.id == "cue-2"; });
+    loseCue2(lost);
     folded = FoldActiveProductChange(model, kPeerId, false, model, lost);
     ASSERT_FALSE(folded.projectionChanged) << c.what;
     model = folded.model;
@@ -424,8 +427,7 @@ TEST(SyncFoldTest, ASequenceBackInViewAfterAnUntoldUnbindingEndsTheSession) {
     FindTrack(model, "tr-a")->sequenceId = "seq-a";
     model = FoldActiveProductChange(model, kPeerId, false, model, unbind(model)).model;
     ShowProject lost = model;
-    std::erase_if(FindSequence(lost, "seq-a")->cues,
-                  [](const Cue& cue) { return cue.id == "cue-2"; });
+    loseCue2(lost);
     model = FoldActiveProductChange(model, kPeerId, false, model, lost).model;
     ShowProject back = model;
     FindTrack(back, "tr-b")->sequenceId = "seq-a";
@@ -445,10 +447,7 @@ TEST(SyncFoldTest, ASequenceBackInViewAfterAnUntoldUnbindingEndsTheSession) {
           FindTrack(show, "tr-a")->sequenceId = "seq-b";
           for (Event& event : FindTrack(show, "tr-a")->events) event.cueId.clear();
         },
-        [](ShowProject& show) {
-          std::erase_if(FindSequence(show, "seq-a")->cues,
-                        [](const Cue& cue) { return cue.id == "cue-2"; });
-        },
+        loseCue2,
         [](ShowProject& show) { FindTrack(show, "tr-b")->sequenceId = "seq-a"; },
     };
     bool ends = false;
