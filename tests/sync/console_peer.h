@@ -318,6 +318,8 @@ inline void TakeChange(const std::vector<SyncTreeNode>& nodes, const std::string
       const bool kept =
           node.kind == SyncNodeKind::kTimecode || node.kind == SyncNodeKind::kSequence;
       if (presence.second->kind == SyncAtomKind::kNull && !kept) {
+        // What the table moved under it goes with it.
+        TakeChange(node.children, node.identity, show, deleted);
         EraseWithChildren(show, node.identity, &deleted);
         continue;
       }

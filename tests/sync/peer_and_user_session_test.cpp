@@ -473,6 +473,47 @@ void RunSessions(std::uint32_t first, std::uint32_t count, int steps) {
   }
 }
 
+// The test console's own bookkeeping, which every session below relies on: an event its table
+// moved under a track it also deleted went with that track, so an answer that keeps both tracks
+// and drops the event leaves the event gone, not back under the track it came from.
+TEST(PeerAndUserSessionTest, TheConsoleDeletesWhatItsTableMovedUnderADeletedTrack) {
+  const auto node = [](SyncNodeKind kind, std::string id, SyncSlot presence,
+                       std::vector<SyncTreeNode> children = {}) {
+    SyncTreeNode made{
+        kind, std::move(id), {}, std::vector<SyncSlot>(SlotCount(kind)), std::move(children)};
+    made.slots[0] = std::move(presence);
+    return made;
+  };
+  const auto change = [](SyncAtomKind from, SyncAtomKind to) {
+    return SyncSlot::Change(SyncAtom::Of(from), SyncAtom::Of(to));
+  };
+  const auto held = [](SyncNodeKind kind, std::string parent) {
+    return test::PeerNode{kind, std::move(parent),
+                          std::vector<std::optional<SyncAtom>>(SlotCount(kind) - 1)};
+  };
+  test::PeerShow show{{"tc", held(SyncNodeKind::kTimecode, "")},
+                      {"tr-a", held(SyncNodeKind::kTrack, "tc")},
+                      {"tr-b", held(SyncNodeKind::kTrack, "tc")},
+                      {"ev", held(SyncNodeKind::kEvent, "tr-b")}};
+  const SyncSlot gone = change(SyncAtomKind::kObject, SyncAtomKind::kNull);
+  const SyncSlot stands = change(SyncAtomKind::kNull, SyncAtomKind::kObject);
+  const std::vector<SyncTreeNode> table{
+      node(SyncNodeKind::kTimecode, "tc", {},
+           {node(SyncNodeKind::kTrack, "tr-a", gone, {node(SyncNodeKind::kEvent, "ev", {})}),
+            node(SyncNodeKind::kTrack, "tr-b", gone)})};
+  const std::vector<SyncTreeNode> answer{
+      node(SyncNodeKind::kTimecode, "tc", {},
+           {node(SyncNodeKind::kTrack, "tr-a", stands, {node(SyncNodeKind::kEvent, "ev", gone)}),
+            node(SyncNodeKind::kTrack, "tr-b", stands)})};
+
+  test::PeerShow deleted;
+  test::TakeChange(table, {}, show, deleted);
+  test::TakeAnswer(answer, {}, show, deleted);
+  EXPECT_EQ(show.count("ev"), 0u);
+  EXPECT_EQ(show.count("tr-a"), 1u);
+  EXPECT_EQ(show.count("tr-b"), 1u);
+}
+
 TEST(PeerAndUserSessionTest, EveryStepKeepsTheProjectAndThePeersPicture) {
   RunSessions(1, 12, 120);
 }
