@@ -326,6 +326,11 @@ TEST_F(ActiveEntitiesTest, ActiveReadersAndSequenceRepair) {
   EXPECT_EQ(TrackIdAtPositionInActiveTimecode(project_, 0), "");
   EXPECT_EQ(GetActiveTrack(project_)->id, "trkA");
 
+  Selection().SetSingle(kSequenceKind, "seqB");  // not the active track's
+  ASSERT_NE(GetActiveSequence(project_), nullptr);
+  EXPECT_EQ(GetActiveSequence(project_)->id, "seqB");
+  EXPECT_EQ(Ids(kSequenceKind), SelectionIdSet{"seqB"});
+
   Selection().SetSingle(kSequenceKind, "deleted");
   Sequence* sequence = GetActiveSequence(project_);
   ASSERT_NE(sequence, nullptr);

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace vlt3 {
 namespace {
@@ -90,6 +92,71 @@ TEST(ModelLookupsTest, ContextLookupsAnswerFromTheIndexOnly) {
   EXPECT_EQ(FindEvent(project, context, "evt-2"), nullptr);
   project.timecodes.clear();
   EXPECT_EQ(FindTrack(project, context, "track-1"), nullptr);
+}
+
+// A record whose place is now one past the end of its list reads nothing there.
+TEST(ModelLookupsTest, ContextLookupsOfARemovedLastRecordFindNothing) {
+  ShowProject project = SampleProject();
+  project.timecodes[1].tracks[0].events.push_back(Event{.id = "evt-3"});
+  project.sequences[0].cues.push_back(Cue{.id = "cue-2", .number = 2});
+  project.sequences.push_back(Sequence{.id = "seq-2"});
+  const ModelMutationContext context(project, nullptr);
+  project.timecodes[1].tracks[0].events.pop_back();
+  project.sequences[0].cues.pop_back();
+  project.sequences.pop_back();
+  EXPECT_EQ(FindEvent(project, context, "evt-3"), nullptr);
+  EXPECT_EQ(FindCue(project, context, "cue-2"), nullptr);
+  EXPECT_EQ(FindSequence(project, context, "seq-2"), nullptr);
+  project.timecodes.pop_back();
+  EXPECT_EQ(FindTimecode(project, context, "tc-2"), nullptr);
+}
+
+// 20 events e0..e19 on tc-1, and a later e0 on tc-2 that the first one shadows.
+TEST(ModelLookupsTest, EventIdIndexFindsTheFirstEventOfEachWantedId) {
+  ShowProject project = SampleProject();
+  std::vector<Event>& events = project.timecodes[0].tracks[0].events;
+  events.clear();
+  for (int i = 0; i < 20; ++i) {
+    events.push_back(Event{.id = "e" + std::to_string(i)});
+  }
+  project.timecodes[1].tracks[0].events.push_back(Event{.id = "e0"});
+  // With 8 wanted ids the table is half full after e7, so the shadowed e0 makes it grow.
+  for (const std::size_t wantedCount :
+       {std::size_t{0}, std::size_t{3}, std::size_t{8}, EventIdIndex::kFewIds, std::size_t{20}}) {
+    SelectionIdSet wanted;
+    for (std::size_t i = 0; i < wantedCount; ++i) {
+      wanted.insert("e" + std::to_string(i));
+    }
+    const EventIdIndex index(project, wanted);
+    for (std::size_t i = 0; i < wantedCount; ++i) {
+      const EventPlace* place = index.Find("e" + std::to_string(i));
+      ASSERT_NE(place, nullptr) << wantedCount << " e" << i;
+      EXPECT_EQ(place->event, &events[i]) << wantedCount;
+      EXPECT_EQ(place->timecode, &project.timecodes[0]) << wantedCount;
+    }
+    EXPECT_EQ(index.Find("missing"), nullptr) << wantedCount;
+    std::set<std::string_view> distinct;
+    for (const EventPlace& place : index.Places()) {
+      distinct.insert(place.event->id);
+    }
+    EXPECT_EQ(distinct.size(), index.Places().size()) << wantedCount;
+    for (const EventPlace& repeat : index.Repeats()) {
+      EXPECT_NE(index.Find(repeat.event->id)->event, repeat.event) << wantedCount;
+    }
+    if (wantedCount >= 2) {
+      const EventPlace* first = index.FindAfter(nullptr, "e0");
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(first->event, &events[0]);
+      EXPECT_EQ(index.FindAfter(first, "e1"), index.Find("e1"));
+      EXPECT_EQ(index.FindAfter(index.Find("e1"), "e0"), first);
+    }
+  }
+
+  const ShowProject noEvents = ShowProject::CreateEmpty();
+  const EventIdIndex empty(noEvents);
+  EXPECT_TRUE(empty.IsEmpty());
+  EXPECT_EQ(empty.Find("e0"), nullptr);
+  EXPECT_EQ(empty.FindAfter(nullptr, "e0"), nullptr);
 }
 
 TEST(ModelLookupsTest, TimecodeContainsAbsoluteTime) {

@@ -529,6 +529,12 @@ TEST(NativeMirrorTest, ReconcileGivesNewIdsAndWidensTheTimecode) {
   const auto again = ReconcileNativeMarkerRegions(project, project.native_marker_regions);
   EXPECT_FALSE(again.changed);
   EXPECT_EQ(project.next_generated_id, 5u);
+
+  // Attaching a region the timecode reaches is a change even when nothing else moves.
+  project.timecodes[0].markerRegionMemberships.clear();
+  const auto reattached = ReconcileNativeMarkerRegions(project, project.native_marker_regions);
+  EXPECT_TRUE(reattached.changed);
+  EXPECT_EQ(MembershipIds(project.timecodes[0]), std::vector<std::string>{"mr-3"});
 }
 
 // A counter run up to the last number, with that number held, starts over from 1 and still skips

@@ -147,6 +147,13 @@ TEST(ProductIdentityIndexTest, CanonicalProductIds) {
   EXPECT_FALSE(ModelMutationContext::IsCanonicalReaperProductId("Ab3dE5gH9jK1mN3pQ5sT7vv"));
   EXPECT_FALSE(ModelMutationContext::IsCanonicalReaperProductId("Ab3dE5gH9jK1mN3pQ5s-7v"));
   EXPECT_FALSE(ModelMutationContext::IsCanonicalReaperProductId(""));
+  // Each end of every character range, and the byte just past it.
+  EXPECT_TRUE(ModelMutationContext::IsCanonicalReaperProductId("09AZaz09AZaz09AZaz09AZ"));
+  for (const char outside : {'/', ':', '@', '[', '`', '{'}) {
+    std::string id = "09AZaz09AZaz09AZaz09AZ";
+    id[11] = outside;
+    EXPECT_FALSE(ModelMutationContext::IsCanonicalReaperProductId(id)) << outside;
+  }
 }
 
 // A whole batch: reserve {track, event (owner 0), event (owner 0)}, publish, find, insert
@@ -314,6 +321,20 @@ TEST(ProductIdentityIndexTest, MarkCreatedChecksKindOwnerAndPlace) {
 
   EXPECT_TRUE(context.MarkCreated(project, *cueId, kCue, "seq-1"));
   EXPECT_EQ(FindCue(project, context, *cueId), &project.sequences[0].cues[2]);
+}
+
+// The owner's place is looked up to place the child; an owner the index never saw has none.
+TEST(ProductIdentityIndexTest, MarkCreatedUnderAnUnknownOwnerPublishesNothing) {
+  for (const ProductObjectKind kind : {kTrack, kEvent, kCue}) {
+    ShowProject project = SampleProject();
+    ModelMutationContext context(project, CountingGenerator());
+    const auto id = context.ReserveProductId(kind, "nowhere");
+    ASSERT_TRUE(id.has_value());
+    EXPECT_FALSE(context.MarkCreated(project, *id, kind, "nowhere"));
+    EXPECT_FALSE(context.MarkCreatedTogether(project, {*id}, kind, "nowhere"));
+    EXPECT_FALSE(context.MarkDeleted(project, *id, kind, "nowhere"));
+    EXPECT_EQ(context.Classify(*id, kind, "nowhere"), Class::kReserved);
+  }
 }
 
 // Cues inserted between existing ones and published together: every cue of the sequence, moved

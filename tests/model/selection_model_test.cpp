@@ -275,6 +275,21 @@ TEST(SelectionModelTest, CopiesTakeBucketsAndSurfaceOnly) {
   EXPECT_EQ(copy.FocusedSurface(), SelectionFocusedSurface::kRibbon);
   EXPECT_EQ(copy.ObserverCount(), 0u);
 
+  // Assigning a committed copy over a live model replaces its selection and drops its observers.
+  SelectionModel assigned;
+  int assignedCalls = 0;
+  assigned.Subscribe([&assignedCalls] { ++assignedCalls; });
+  assigned.SetSingle(kTrack, "z");
+  assignedCalls = 0;
+  assigned = copy;
+  EXPECT_EQ(assigned.SelectedIds(kTrack), copy.SelectedIds(kTrack));
+  EXPECT_EQ(assigned.PrimaryId(kTrack), "b");
+  EXPECT_EQ(assigned.AnchorId(kTrack), "a");
+  EXPECT_TRUE(assigned.IsEventDerived(kTrack));
+  EXPECT_EQ(assigned.FocusedSurface(), SelectionFocusedSurface::kRibbon);
+  EXPECT_EQ(assigned.ObserverCount(), 0u);
+  EXPECT_EQ(assignedCalls, 0);
+
   SelectionModel moved(std::move(model));
   EXPECT_EQ(moved.ObserverCount(), 0u);
   EXPECT_EQ(model.ObserverCount(), 1u);  // a moved-from model keeps its observers
