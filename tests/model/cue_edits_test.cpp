@@ -40,6 +40,7 @@ void ExpectResult(const ModelMutationResult& result, bool changed, const std::st
 TEST(CueSettersTest, FadesAndDelaysAreClampedAndMarkedAuthored) {
   ShowProject project = CueShow();
   ExpectResult(SetCueFade(project, "cue-404", 1.0), false, "", "unknown cue");
+  ExpectResult(ClearCueFadeOut(project, "cue-404"), false, "", "unknown cue cleared");
 
   // Same value on a field not yet authored: only the mark changes.
   ExpectResult(SetCueFade(project, "cue-1", 0.0), true, "", "mark only");
@@ -71,13 +72,16 @@ TEST(CueSettersTest, FadesAndDelaysAreClampedAndMarkedAuthored) {
   EXPECT_DOUBLE_EQ(CueById(project, "cue-2").delayOut, 3.46);
 
   ExpectResult(ClearCueDelayOut(project, "cue-2"), true, "", "clear out");
+  EXPECT_FALSE(IsAuthoredField(CueById(project, "cue-2").authoredFields, "delayOut"));
   ExpectResult(ClearCueDelayOut(project, "cue-2"), false, "", "clear again");
   ExpectResult(ClearCueFadeInOut(project, "cue-2"), true, "", "clear pair");
   const Cue& cleared = CueById(project, "cue-2");
   EXPECT_EQ(cleared.fade, 0.0);
   EXPECT_EQ(cleared.fadeOut, -1.0);
   EXPECT_FALSE(IsAuthoredField(cleared.authoredFields, "fade"));
+  SetCueDelayInOut(project, "cue-2", 1.0, 2.0);
   ExpectResult(ClearCueDelayInOut(project, "cue-2"), true, "", "clear delay pair");
+  EXPECT_TRUE(CueById(project, "cue-2").authoredFields.empty());
   ExpectResult(ClearCueFadeOut(project, "cue-2"), false, "", "nothing to clear");
 
   ModelMutationContext context(project, test::NumberedProductIds());
@@ -97,6 +101,10 @@ TEST(CueSettersTest, TriggersAndFollowTimes) {
   ShowProject project = CueShow();
   ExpectResult(SetCueTrigger(project, "cue-1", CueTrigger::kTime), true, "", "time");
   ExpectResult(SetCueFollowTime(project, "cue-1", 3.0), true, "", "follow");
+  EXPECT_TRUE(IsAuthoredField(CueById(project, "cue-1").authoredFields, "followTime"));
+  // Only Go drops the follow time.
+  ExpectResult(SetCueTrigger(project, "cue-1", CueTrigger::kFollow), true, "", "follow");
+  EXPECT_EQ(CueById(project, "cue-1").followTime, 3.0);
   EXPECT_TRUE(IsAuthoredField(CueById(project, "cue-1").authoredFields, "followTime"));
   ExpectResult(SetCueTrigger(project, "cue-1", CueTrigger::kGo), true, "", "go");
   const Cue& cue = CueById(project, "cue-1");
@@ -134,7 +142,11 @@ TEST(CueSettersTest, NamesCommandsAndNotes) {
   ExpectResult(SetCueNotes(project, "cue-1", "a\tb"), false, notesText, "tab notes");
   ExpectResult(SetCueCommand(project, "cue-1", "Go Exec 1"), true, "", "command");
   ExpectResult(SetCueNotes(project, "cue-1", "first\nsecond"), true, "", "notes");
+  EXPECT_TRUE(IsAuthoredField(CueById(project, "cue-1").authoredFields, "notes"));
   EXPECT_TRUE(IsAuthoredField(CueById(project, "cue-1").authoredFields, "command"));
+  // A new text over an authored one changes the text alone.
+  ExpectResult(SetCueCommand(project, "cue-1", "Go Exec 2"), true, "", "new command");
+  ExpectResult(SetCueNotes(project, "cue-1", "third"), true, "", "new notes");
   ExpectResult(SetCueCommand(project, "cue-1", ""), true, "", "empty command");
   ExpectResult(SetCueNotes(project, "cue-1", ""), true, "", "empty notes");
   EXPECT_TRUE(CueById(project, "cue-1").authoredFields.empty());

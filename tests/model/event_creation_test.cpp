@@ -117,6 +117,14 @@ TEST_F(EventCreationTest, PlainFormReusesOrCreatesTheCue) {
   ASSERT_NE(off, nullptr);
   EXPECT_EQ(off->cueId, "");
   EXPECT_FALSE(cueCreated);
+  // Neither a token that fires no cue nor an event without a number makes a cue.
+  ASSERT_NE(AddEventWithCue(project_, "track-3", 5, "Off", 8, &cueCreated), nullptr);
+  EXPECT_FALSE(cueCreated);
+  const Event* unnumbered = AddEventWithCue(project_, "track-3", 6, "", std::nullopt, &cueCreated);
+  ASSERT_NE(unnumbered, nullptr);
+  EXPECT_EQ(unnumbered->cueId, "");
+  EXPECT_FALSE(cueCreated);
+  EXPECT_EQ(Cues().cues.size(), 3u);
   EXPECT_EQ(AddEventWithCue(project_, "track-3", 4, "", 0), nullptr);
   EXPECT_TRUE(CheckModelInvariants(project_));
 }
@@ -313,6 +321,7 @@ TEST_F(EventCreationTest, PastingOnThreeLanesSelectsThePastedEvents) {
   EXPECT_EQ(first->token, "Go");
   EXPECT_EQ(first->cueId, "cue-2");
   EXPECT_DOUBLE_EQ(first->positionSeconds, 30);
+  EXPECT_EQ(first->fadeOverwrite, -1.0);
   const Event* second = FindEvent(project_, pasted[1].eventId);
   EXPECT_DOUBLE_EQ(FindCue(project_, second->cueId)->number, 8);
   EXPECT_DOUBLE_EQ(second->fadeOverwrite, 1.23);

@@ -166,6 +166,15 @@ TEST_P(EventLifecycleTest, AddRetokenRetargetFadeDelete) {
   ASSERT_TRUE(test::CheckModelInvariants(project));
 }
 
+// Clearing the target of an event that only waits for a cue drops the hint, and that is a change.
+TEST_P(EventLifecycleTest, ClearingAWaitingHintIsAChange) {
+  ShowProject project = SampleShow();
+  EventForms forms(project, GetParam());
+  ExpectAccepted(forms.Cue("evt-2", ""), true);
+  EXPECT_FALSE(EventAt(project, "evt-2").cue_target_hint.has_value());
+  ExpectAccepted(forms.Cue("evt-2", ""), false);
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndContext, EventLifecycleTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Context" : "Plain"; });
 

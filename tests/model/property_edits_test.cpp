@@ -491,6 +491,30 @@ TEST(PropertyEditsTest, ActiveDisplayProfile) {
   EXPECT_TRUE(SetActiveDisplayProfile(project, edited).changed);
   EXPECT_TRUE(project.display_profiles[0].overlayFill);
 
+  // A change of any one member is stored.
+  const std::vector<void (*)(DisplayProfile&)> changes = {
+      [](DisplayProfile& p) { p.name += " 2"; },
+      [](DisplayProfile& p) { p.projectionMode = EventProjectionMode::kNone; },
+      [](DisplayProfile& p) { p.overlayFill = !p.overlayFill; },
+      [](DisplayProfile& p) { p.overlayCenterLabel = !p.overlayCenterLabel; },
+      [](DisplayProfile& p) { p.overlayDurationStyle = OverlayDurationStyle::kStyle2; },
+      [](DisplayProfile& p) { p.overlayLabelFields = 1; },
+      [](DisplayProfile& p) { p.overlayTextSizePolicy = EventOverlayTextSizePolicy::kPolicy0; },
+      [](DisplayProfile& p) { p.overlayStagger = !p.overlayStagger; },
+      [](DisplayProfile& p) { p.overlaySplit = !p.overlaySplit; },
+      [](DisplayProfile& p) { p.nativeTextFields = 2; },
+      [](DisplayProfile& p) { p.nativeLaneMode = NativeProjectionLaneMode::kLanePerTrack; },
+      [](DisplayProfile& p) { p.nativeEventScope = NativeProjectionEventScope::kActiveTimecode; },
+      [](DisplayProfile& p) { p.nativeImportEnabled = !p.nativeImportEnabled; },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    DisplayProfile changed = edited;
+    changes[i](changed);
+    EXPECT_TRUE(SetActiveDisplayProfile(project, changed).changed) << i;
+    EXPECT_FALSE(SetActiveDisplayProfile(project, changed).changed) << i;
+    EXPECT_TRUE(SetActiveDisplayProfile(project, edited).changed) << i;
+  }
+
   DisplayProfile invalid = edited;
   invalid.overlayLabelFields = 64;
   EXPECT_EQ(SetActiveDisplayProfile(project, invalid).error,

@@ -190,6 +190,10 @@ TEST(DefaultProjectStructureTest, AddsOnlyASequenceBesideTimecodesWithoutTracks)
     EXPECT_TRUE(project.timecodes[0].tracks.empty());
     ASSERT_EQ(project.sequences.size(), 1u);
     EXPECT_EQ(project.selection.PrimaryId(SelectionEntityKind::kSequence), project.sequences[0].id);
+    // With the sequence there, a second call (as at the next load) adds nothing.
+    EXPECT_FALSE(withContext ? EnsureDefaultProjectStructure(project, context)
+                             : EnsureDefaultProjectStructure(project));
+    EXPECT_EQ(project.sequences.size(), 1u);
   }
 }
 
@@ -345,6 +349,19 @@ TEST_F(AddCommandsTest, RefusedCommandsChangeNothingAndReserveNothing) {
   EXPECT_EQ(AddSequenceToProject(project_, *context_, project_.selection).id, NumberedProductId(1));
 }
 
+TEST_F(AddCommandsTest, WithoutIdsNothingIsCreated) {
+  ModelMutationContext dry(project_, []() -> std::optional<std::string> { return std::nullopt; });
+  const std::string before = test::SnapshotModel(project_);
+  EXPECT_EQ(CreateTimecode(project_, dry, ""), nullptr);
+  EXPECT_EQ(CreateSequence(project_, dry, ""), nullptr);
+  EXPECT_EQ(CreateTrack(project_, dry, "tc-1", "", ""), nullptr);
+  EXPECT_EQ(AddTimecodeToProject(project_, dry, project_.selection).message,
+            "Couldn't reserve Product ids");
+  EXPECT_EQ(AddTrackToTimecode(project_, dry, project_.selection, "tc-1").message,
+            "Couldn't reserve Product ids");
+  EXPECT_EQ(test::SnapshotModel(project_), before);
+}
+
 TEST_F(AddCommandsTest, AFailedPublicationTakesBackTheWholeCommand) {
   // A context whose record of the timecode is retired while ids are drawn: the new track cannot
   // be published under it.
@@ -452,6 +469,8 @@ TEST_F(AddCommandsTest, CreationUnderOutsideIdsIsIdempotentAndNeverShared) {
             "Target Timecode was not found");
   EXPECT_EQ(CreateTrackWithId(project_, context, "tc-1", "ma-track-4", "", "seq-gone").error,
             "Target Sequence was not found");
+  EXPECT_EQ(CreateTrackWithId(project_, context, "tc-1", "ma-track-5", "A\nB", "").error,
+            "Invalid name: use alphanumeric, allowed symbols, single line");
   EXPECT_EQ(test::SnapshotModel(project_), before);
   EXPECT_TRUE(CheckModelInvariants(project_));
 }

@@ -35,6 +35,7 @@ TEST(NextCopyDisplayNameTest, NumbersCopiesFromTheFreeNames) {
       {"Intro", {"intro copy"}, "", "Intro copy"},
       {"Intro copy", {}, "", "Intro copy 2"},
       {"Intro copy 7", {"Intro copy 8"}, "", "Intro copy 9"},
+      {"Intro copy 1", {}, "", "Intro copy 2"},
       {"Intro copy 007", {}, "", "Intro copy 8"},
       {"Intro copy 99999", {}, "", "Intro copy 100000"},
       {"Intro copy 0", {}, "", "Intro copy 0 copy"},
@@ -108,6 +109,30 @@ class DuplicationTest : public ::testing::Test {
   ShowProject project_ = ShowProject::CreateEmpty();
   std::optional<ModelMutationContext> context_;
 };
+
+TEST_F(DuplicationTest, WithoutIdsNothingIsCopied) {
+  ModelMutationContext dry(project_, []() -> std::optional<std::string> { return std::nullopt; });
+  project_.selection.SelectTimecodes({"tc-1"}, "tc-1", "tc-1");
+  EXPECT_EQ(DuplicateSelectedTimecodes(project_, dry, project_.selection).status,
+            "Couldn't reserve Timecode identities");
+  project_.selection.SetSingle(SelectionEntityKind::kSequence, "seq-1");
+  EXPECT_EQ(DuplicateSelectedSequences(project_, dry, project_.selection).status,
+            "Couldn't reserve sequence identities");
+  EXPECT_EQ(DuplicateSelectedTracks(project_, dry, project_.selection, {"track-1"}).status,
+            "Couldn't reserve Track identities");
+  EXPECT_EQ(project_.timecodes.size(), 3u);
+  EXPECT_EQ(project_.sequences.size(), 2u);
+  EXPECT_EQ(project_.timecodes[0].tracks.size(), 2u);
+}
+
+TEST_F(DuplicationTest, SequencesOfOneNameGetDistinctCopyNames) {
+  project_.sequences[1].name.clear();  // both now count as "Sequence"
+  project_.selection.SelectTimecodes({"tc-1", "tc-2"}, "tc-1", "tc-1");
+  ASSERT_TRUE(DuplicateSelectedTimecodes(project_, *context_, project_.selection).changed);
+  ASSERT_EQ(project_.sequences.size(), 4u);
+  EXPECT_EQ(project_.sequences[2].name, "Sequence copy");
+  EXPECT_EQ(project_.sequences[3].name, "Sequence copy 2");
+}
 
 TEST_F(DuplicationTest, TimecodesShareOneCopyOfEachSequenceAndFireTheCopiedCues) {
   project_.selection.SelectTimecodes({"tc-2", "tc-1"}, "tc-1", "tc-1");
