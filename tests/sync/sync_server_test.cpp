@@ -158,6 +158,22 @@ TEST_F(ServerTest, TabSwitchEndsTheConnection) {
   EXPECT_FALSE(server_->SessionInFlight());
 }
 
+// Turning the server off must free the console's connection and the port at once.
+TEST_F(ServerTest, AStoppedServerDropsItsClientAndListensNoMore) {
+  SyncTestPeer peer;
+  Handshake(peer);
+  StopSyncServer(*server_);
+  EXPECT_FALSE(server_->Listening());
+  EXPECT_FALSE(server_->SessionInFlight());
+  for (int round = 0; round < kPumpRounds && !peer.HasSeenClose(); ++round) {
+    peer.ReadAvailable(kWaitMs);
+  }
+  EXPECT_TRUE(peer.HasSeenClose());
+  SyncTestPeer late;
+  EXPECT_FALSE(late.Connect(port_));
+  EXPECT_EQ(ServeNext(*server_, 1).kind, Kind::kNothing);
+}
+
 TEST_F(ServerTest, APeerThatResetsTheConnectionEndsItAsASocketFailure) {
   SyncTestPeer peer;
   Handshake(peer);
