@@ -138,27 +138,39 @@ TEST(SyncServerTransportTest, DeadlinesJudgeTheClientAfterWhatHasArrived) {
 // has left.
 TEST(SyncServerTransportTest, ADeadlineAfterACommitStillReportsTheHead) {
   using K = SyncNodeKind;
-  Fixture f(64);
-  f.transport->polls.push_back(
-      Accepted(test::SyncTestPeerFrame("HELLO\t1") + test::SyncTestPeerFrame("OPEN\t~n")));
-  EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing);
-  // The client sends a TABLE and goes on sending without reading the REPLY.
-  TransportPoll flood;
-  flood.bytes = test::SyncTestPeerFrame(test::TableBody(
-                    {}, test::Row(K::kSequence, "seq-a", {}) +
-                            test::Row(K::kCue, "cue-1", {{"name", "Cue 1|Renamed"}}))) +
-                std::string(1000, '9');
-  f.transport->polls.push_back(flood);
-  f.transport->sends = {{0, {}}, {0, {}}};
-  EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing);
-  EXPECT_EQ(f.host.commits, 1);
-  f.now += kSyncServerDrainDeadlineMs;
-  const SyncServerEvent event = ServeNext(*f.server, 1);
-  EXPECT_EQ(event.kind, Kind::kGenerationCommitted) << event.reason << " " << event.detail;
-  EXPECT_EQ(event.reason, "inbound_overflow");
-  ASSERT_TRUE(event.head.has_value());
-  EXPECT_EQ(event.head->appliedCounter, 1u);
-  EXPECT_FALSE(f.server->SessionInFlight());
+  struct Case {
+    const char* what;
+    std::uint64_t inboundCap;
+    std::size_t flood;  // bytes the client goes on sending without reading the REPLY
+    std::uint64_t later;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"inbound overflow", 64, 1000, kSyncServerDrainDeadlineMs, "inbound_overflow"},
+      {"idle", kSyncMaxIncomingFrameBytes, 0, kSyncServerClientIdleTimeoutMs, "timeout"},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.inboundCap);
+    f.transport->polls.push_back(
+        Accepted(test::SyncTestPeerFrame("HELLO\t1") + test::SyncTestPeerFrame("OPEN\t~n")));
+    EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing) << c.what;
+    TransportPoll table;
+    table.bytes = test::SyncTestPeerFrame(test::TableBody(
+                      {}, test::Row(K::kSequence, "seq-a", {}) +
+                              test::Row(K::kCue, "cue-1", {{"name", "Cue 1|Renamed"}}))) +
+                  std::string(c.flood, '9');
+    f.transport->polls.push_back(table);
+    f.transport->sends = {{0, {}}, {0, {}}};
+    EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing) << c.what;
+    EXPECT_EQ(f.host.commits, 1) << c.what;
+    f.now += c.later;
+    const SyncServerEvent event = ServeNext(*f.server, 1);
+    EXPECT_EQ(event.kind, Kind::kGenerationCommitted) << c.what << ": " << event.reason;
+    EXPECT_EQ(event.reason, c.reason) << c.what << ": " << event.detail;
+    ASSERT_TRUE(event.head.has_value()) << c.what;
+    EXPECT_EQ(event.head->appliedCounter, 1u) << c.what;
+    EXPECT_FALSE(f.server->SessionInFlight()) << c.what;
+  }
 }
 
 // The transport reports a receive failure as a closed client with the system's text.
