@@ -270,7 +270,14 @@ TEST(PosixSyncServerTransportTest, SocketsAreCloseOnExecAndTheClientKeepsAlive) 
     int listening = 0;
     socklen_t length = sizeof listening;
     ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
-    if (listening != 0) continue;
+    if (listening != 0) {
+      // Asked for loopback, the listener must not be reachable from another machine.
+      sockaddr_in address{};
+      length = sizeof address;
+      ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+      EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
+      continue;
+    }
     ++clients;
     int keepAlive = 0;
     length = sizeof keepAlive;
