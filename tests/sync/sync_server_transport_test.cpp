@@ -300,5 +300,27 @@ TEST(SyncRandomTextTest, SystemSourceGivesUsableText) {
   EXPECT_EQ(SyncRandomPurposeName(static_cast<SyncRandomPurpose>(9)), "");
 }
 
+// Nonces, result keys and product ids go on the wire and into stored ids as they are: only 22
+// characters of [0-9A-Za-z] will do, and every one of those must, or a session fails at random.
+TEST(SyncRandomTextTest, UsableTextIsTwentyTwoLettersOrDigits) {
+  const std::string tail(21, 'k');
+  struct Case {
+    std::string value;
+    int status;
+    bool usable;
+  };
+  const std::vector<Case> cases = {
+      {"0" + tail, 0, true},  {"9" + tail, 0, true},   {"A" + tail, 0, true},
+      {"Z" + tail, 0, true},  {"a" + tail, 0, true},   {"z" + tail, 0, true},
+      {"/" + tail, 0, false}, {":" + tail, 0, false},  {"@" + tail, 0, false},
+      {"[" + tail, 0, false}, {"`" + tail, 0, false},  {"{" + tail, 0, false},
+      {tail, 0, false},       {tail + "kk", 0, false}, {"0" + tail, 1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsUsableRandomResult({c.status, c.value, {}}), c.usable)
+        << c.value << " status " << c.status;
+  }
+}
+
 }  // namespace
 }  // namespace vlt3::reaper
