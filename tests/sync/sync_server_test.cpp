@@ -418,6 +418,13 @@ TEST_F(ServerTest, GuardFoldsACueRenameIntoTheMailbox) {
   EXPECT_EQ(refused.error, "stale or foreign Product guard");
   EXPECT_TRUE(refused.clientDropped);
   EXPECT_FALSE(server_->SessionInFlight());
+
+  // Nor does another guard's id end the open one as if it were its own.
+  const SyncServerProductGuardResult open = BeginSyncServerProductCommit(*server_, 1, nullptr);
+  ASSERT_EQ(open.status, 0) << open.reason;
+  SyncServerProductGuard foreign{open.guard.id + 1, false};
+  EXPECT_EQ(EndSyncServerProductCommit(*server_, foreign, true, false).status, 1);
+  EXPECT_FALSE(foreign.ended);
 }
 
 // A refused Begin leaves no guard behind: passes go on and the next Begin opens. While a guard
