@@ -19,6 +19,8 @@ TEST(FlatTrackIndexTest, CountsTracksAcrossTimecodesInModelOrder) {
   EXPECT_EQ(FindFlatTrackIndex(project, "c"), 2);
   EXPECT_EQ(FindFlatTrackIndex(project, "missing"), -1);
   EXPECT_EQ(FindFlatTrackIndex(project, ""), -1);
+  EXPECT_EQ(FindTrackIdByFlatIndex(project, 0), "a");
+  EXPECT_EQ(FindTrackIdByFlatIndex(project, 2), "c");
 }
 
 }  // namespace

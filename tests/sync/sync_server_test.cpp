@@ -158,6 +158,22 @@ TEST_F(ServerTest, TabSwitchEndsTheConnection) {
   EXPECT_FALSE(server_->SessionInFlight());
 }
 
+// Turning the server off must free the console's connection and the port at once.
+TEST_F(ServerTest, AStoppedServerDropsItsClientAndListensNoMore) {
+  SyncTestPeer peer;
+  Handshake(peer);
+  StopSyncServer(*server_);
+  EXPECT_FALSE(server_->Listening());
+  EXPECT_FALSE(server_->SessionInFlight());
+  for (int round = 0; round < kPumpRounds && !peer.HasSeenClose(); ++round) {
+    peer.ReadAvailable(kWaitMs);
+  }
+  EXPECT_TRUE(peer.HasSeenClose());
+  SyncTestPeer late;
+  EXPECT_FALSE(late.Connect(port_));
+  EXPECT_EQ(ServeNext(*server_, 1).kind, Kind::kNothing);
+}
+
 TEST_F(ServerTest, APeerThatResetsTheConnectionEndsItAsASocketFailure) {
   SyncTestPeer peer;
   Handshake(peer);
@@ -402,6 +418,13 @@ TEST_F(ServerTest, GuardFoldsACueRenameIntoTheMailbox) {
   EXPECT_EQ(refused.error, "stale or foreign Product guard");
   EXPECT_TRUE(refused.clientDropped);
   EXPECT_FALSE(server_->SessionInFlight());
+
+  // Nor does another guard's id end the open one as if it were its own.
+  const SyncServerProductGuardResult open = BeginSyncServerProductCommit(*server_, 1, nullptr);
+  ASSERT_EQ(open.status, 0) << open.reason;
+  SyncServerProductGuard foreign{open.guard.id + 1, false};
+  EXPECT_EQ(EndSyncServerProductCommit(*server_, foreign, true, false).status, 1);
+  EXPECT_FALSE(foreign.ended);
 }
 
 // A refused Begin leaves no guard behind: passes go on and the next Begin opens. While a guard

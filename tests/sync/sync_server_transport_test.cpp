@@ -138,27 +138,39 @@ TEST(SyncServerTransportTest, DeadlinesJudgeTheClientAfterWhatHasArrived) {
 // has left.
 TEST(SyncServerTransportTest, ADeadlineAfterACommitStillReportsTheHead) {
   using K = SyncNodeKind;
-  Fixture f(64);
-  f.transport->polls.push_back(
-      Accepted(test::SyncTestPeerFrame("HELLO\t1") + test::SyncTestPeerFrame("OPEN\t~n")));
-  EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing);
-  // The client sends a TABLE and goes on sending without reading the REPLY.
-  TransportPoll flood;
-  flood.bytes = test::SyncTestPeerFrame(test::TableBody(
-                    {}, test::Row(K::kSequence, "seq-a", {}) +
-                            test::Row(K::kCue, "cue-1", {{"name", "Cue 1|Renamed"}}))) +
-                std::string(1000, '9');
-  f.transport->polls.push_back(flood);
-  f.transport->sends = {{0, {}}, {0, {}}};
-  EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing);
-  EXPECT_EQ(f.host.commits, 1);
-  f.now += kSyncServerDrainDeadlineMs;
-  const SyncServerEvent event = ServeNext(*f.server, 1);
-  EXPECT_EQ(event.kind, Kind::kGenerationCommitted) << event.reason << " " << event.detail;
-  EXPECT_EQ(event.reason, "inbound_overflow");
-  ASSERT_TRUE(event.head.has_value());
-  EXPECT_EQ(event.head->appliedCounter, 1u);
-  EXPECT_FALSE(f.server->SessionInFlight());
+  struct Case {
+    const char* what;
+    std::uint64_t inboundCap;
+    std::size_t flood;  // bytes the client goes on sending without reading the REPLY
+    std::uint64_t later;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"inbound overflow", 64, 1000, kSyncServerDrainDeadlineMs, "inbound_overflow"},
+      {"idle", kSyncMaxIncomingFrameBytes, 0, kSyncServerClientIdleTimeoutMs, "timeout"},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.inboundCap);
+    f.transport->polls.push_back(
+        Accepted(test::SyncTestPeerFrame("HELLO\t1") + test::SyncTestPeerFrame("OPEN\t~n")));
+    EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing) << c.what;
+    TransportPoll table;
+    table.bytes = test::SyncTestPeerFrame(test::TableBody(
+                      {}, test::Row(K::kSequence, "seq-a", {}) +
+                              test::Row(K::kCue, "cue-1", {{"name", "Cue 1|Renamed"}}))) +
+                  std::string(c.flood, '9');
+    f.transport->polls.push_back(table);
+    f.transport->sends = {{0, {}}, {0, {}}};
+    EXPECT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing) << c.what;
+    EXPECT_EQ(f.host.commits, 1) << c.what;
+    f.now += c.later;
+    const SyncServerEvent event = ServeNext(*f.server, 1);
+    EXPECT_EQ(event.kind, Kind::kGenerationCommitted) << c.what << ": " << event.reason;
+    EXPECT_EQ(event.reason, c.reason) << c.what << ": " << event.detail;
+    ASSERT_TRUE(event.head.has_value()) << c.what;
+    EXPECT_EQ(event.head->appliedCounter, 1u) << c.what;
+    EXPECT_FALSE(f.server->SessionInFlight()) << c.what;
+  }
 }
 
 // The transport reports a receive failure as a closed client with the system's text.
@@ -258,7 +270,14 @@ TEST(PosixSyncServerTransportTest, SocketsAreCloseOnExecAndTheClientKeepsAlive) 
     int listening = 0;
     socklen_t length = sizeof listening;
     ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
-    if (listening != 0) continue;
+    if (listening != 0) {
+      // Asked for loopback, the listener must not be reachable from another machine.
+      sockaddr_in address{};
+      length = sizeof address;
+      ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+      EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
+      continue;
+    }
     ++clients;
     int keepAlive = 0;
     length = sizeof keepAlive;
@@ -279,6 +298,28 @@ TEST(SyncRandomTextTest, SystemSourceGivesUsableText) {
   EXPECT_NE(first.value, second.value);
   EXPECT_EQ(SyncRandomPurposeName(SyncRandomPurpose::result_key), "result_key");
   EXPECT_EQ(SyncRandomPurposeName(static_cast<SyncRandomPurpose>(9)), "");
+}
+
+// Nonces, result keys and product ids go on the wire and into stored ids as they are: only 22
+// characters of [0-9A-Za-z] will do, and every one of those must, or a session fails at random.
+TEST(SyncRandomTextTest, UsableTextIsTwentyTwoLettersOrDigits) {
+  const std::string tail(21, 'k');
+  struct Case {
+    std::string value;
+    int status;
+    bool usable;
+  };
+  const std::vector<Case> cases = {
+      {"0" + tail, 0, true},  {"9" + tail, 0, true},   {"A" + tail, 0, true},
+      {"Z" + tail, 0, true},  {"a" + tail, 0, true},   {"z" + tail, 0, true},
+      {"/" + tail, 0, false}, {":" + tail, 0, false},  {"@" + tail, 0, false},
+      {"[" + tail, 0, false}, {"`" + tail, 0, false},  {"{" + tail, 0, false},
+      {tail, 0, false},       {tail + "kk", 0, false}, {"0" + tail, 1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsUsableRandomResult({c.status, c.value, {}}), c.usable)
+        << c.value << " status " << c.status;
+  }
 }
 
 }  // namespace
