@@ -120,6 +120,13 @@ TEST_F(ProjectionAdoptionTest, EditsMadeInReaperAreAdoptedOrRefused) {
          EXPECT_DOUBLE_EQ(Position("ev-2"), 4.0);
          EXPECT_DOUBLE_EQ(Position("ev-4"), 4.0);
        }},
+      {"a dragged marker of a locked event is a refused move, not a refused rename",
+       [this] {
+         EventById("ev-1").state = EntityState::kLocked;
+         MoveMarker("ev-1", 1.0);
+       },
+       {.status = "Rejected 1 Event edit(s): Event is locked or disabled"},
+       [this] { EXPECT_DOUBLE_EQ(Position("ev-1"), 1.0); }},
       {"a move under 5 ms",
        [this] { MoveMarker("ev-1", 0.004); },
        {},
