@@ -127,6 +127,15 @@ TEST_F(ProjectionAdoptionTest, EditsMadeInReaperAreAdoptedOrRefused) {
        },
        {.status = "Rejected 1 Event edit(s): Event is locked or disabled"},
        [this] { EXPECT_DOUBLE_EQ(Position("ev-1"), 1.0); }},
+      {"a renamed marker of a locked event is a refused rename",
+       [this] {
+         EventById("ev-1").state = EntityState::kLocked;
+         Rename("ev-1", "Go 1 Intro");
+       },
+       {.rejectedTextEdits = {"ev-1"},
+        .status = std::string(kProjectionTextEditRejectedStatus) +
+                  ": Rejected 1 Event edit(s): Event is locked or disabled"},
+       [this] { EXPECT_EQ(EventById("ev-1").token, "Goto"); }},
       {"a move under 5 ms",
        [this] { MoveMarker("ev-1", 0.004); },
        {},
