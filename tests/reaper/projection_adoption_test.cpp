@@ -217,6 +217,15 @@ TEST_F(ProjectionAdoptionTest, EditsMadeInReaperAreAdoptedOrRefused) {
          EXPECT_EQ(EventById("ev-3").cueId, "");
          EXPECT_EQ(EventById("ev-3").token, "Go");
        }},
+      {"a gone marker of an event now before the project start is no deletion",
+       [this] {
+         // The projection drops the markers of events before the project start; their events
+         // stay.
+         Project().timeOffset = 12;
+         DeleteMarker("ev-1");
+       },
+       {},
+       [this] { EXPECT_NE(FindEvent(model, "ev-1"), nullptr); }},
       {"deleted marker bound to two events",
        [this] {
          EventById("ev-2").bindings.push_back(
