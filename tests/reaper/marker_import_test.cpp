@@ -55,6 +55,8 @@ TEST(ParseVeltracMarkerTextTest, ReadsTheMarkerNameGrammarInEveryLocale) {
       {"<OFF> 5 Blackout [fade=1] [x]", 3, none, "", "Off", none, none, ""},
       {"<flash> 5", 3, 5.0, "Marker 3", "Goto", none, none, ""},
       {"<top> 5 X", 3, none, "", "Top", none, none, ""},
+      {"<Kill> 5 X", 3, none, "", "Kill", none, none, ""},
+      {"<on> 5 X", 3, none, "", "On", none, none, ""},
       {"Intro", 1, 1.0, "Intro", "Goto", none, none, ""},
       {"Intro", 9999, 9999.0, "Intro", "Goto", none, none, ""},
       {"Intro", 10000, none, "Intro", "Goto", none, none, ""},
