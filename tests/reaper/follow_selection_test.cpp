@@ -215,6 +215,13 @@ TEST_F(FollowSelectionTest, CursorEventAndNavigationStayOnTheActiveTrack) {
   const NavigationResult past = NavigateActiveTrackEvent(model, FindEvent(model, "e-20"), 1);
   EXPECT_FALSE(past.found);
   EXPECT_DOUBLE_EQ(Project().cursor, 8);
+
+  // Without an active track there is neither a cursor event nor a step.
+  model.selection.SetSelection(SelectionEntityKind::kTrack, {}, "", "");
+  ASSERT_EQ(GetActiveTrackId(model), "");
+  EXPECT_EQ(FindActiveTrackEventAtCursor(model, 12), nullptr);
+  EXPECT_FALSE(NavigateActiveTrackEvent(model, nullptr, 1).found);
+  EXPECT_DOUBLE_EQ(Project().cursor, 8);
 }
 
 // The ribbon's previous and next steps, each followed by the follow pass at the cursor they
@@ -316,6 +323,16 @@ TEST_F(TrackSelectionSyncTest, ReapersSelectedTrackBecomesTheActiveTrack) {
 // A REAPER track that belongs to a model track of another timecode by its GUID is that track's:
 // its place never makes a track of the active timecode active, or the next hand-over would select
 // another REAPER track than the one clicked.
+TEST_F(TrackSelectionSyncTest, WithoutAnActiveTimecodeNoReaperTrackIsTaken) {
+  model.selection.SetSelection(SelectionEntityKind::kTimecode, {}, "", "");
+  model.selection.SetSelection(SelectionEntityKind::kTrack, {}, "", "");
+  ASSERT_EQ(GetActiveTimecodeId(model), "");
+  SelectOnly(1);
+  const TrackSyncResult result = SyncReaperTrackToModel(model);
+  EXPECT_FALSE(result.changed);
+  EXPECT_EQ(GetActiveTrackId(model), "");
+}
+
 TEST_F(TrackSelectionSyncTest, AReaperTrackOfAnotherTimecodesTrackIsNotTakenByItsPlace) {
   FindTrack(model, "trk-2")->reaperTrackGuid = Guid(1);
   FindTrack(model, "trk-3")->reaperTrackGuid = Guid(0);

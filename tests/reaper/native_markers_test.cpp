@@ -245,6 +245,13 @@ TEST_F(NativeMarkersTest, AWriteThatCannotApplyFailsAndAWrongKindWritesNothing) 
   valid.start = 3;
   EXPECT_FALSE(SetNativeMarkerRegionProperties(valid));
   EXPECT_EQ(region->start, 2);
+
+  // REAPER reads back the start that was asked for but another end: still a failed write.
+  host.ClearCallFault("SetRegionOrMarkerInfo_Value");
+  host.SetCallResult("GetRegionOrMarkerInfo_Value", 5);
+  valid.start = 5;
+  valid.end = 8;
+  EXPECT_FALSE(SetNativeMarkerRegionProperties(valid));
 }
 
 TEST_F(NativeMarkersTest, ABatchMatchesEachNewObjectToItsRequestAndRedrawsOnce) {

@@ -120,6 +120,22 @@ TEST_F(ProjectionAdoptionTest, EditsMadeInReaperAreAdoptedOrRefused) {
          EXPECT_DOUBLE_EQ(Position("ev-2"), 4.0);
          EXPECT_DOUBLE_EQ(Position("ev-4"), 4.0);
        }},
+      {"a dragged marker of a locked event is a refused move, not a refused rename",
+       [this] {
+         EventById("ev-1").state = EntityState::kLocked;
+         MoveMarker("ev-1", 1.0);
+       },
+       {.status = "Rejected 1 Event edit(s): Event is locked or disabled"},
+       [this] { EXPECT_DOUBLE_EQ(Position("ev-1"), 1.0); }},
+      {"a renamed marker of a locked event is a refused rename",
+       [this] {
+         EventById("ev-1").state = EntityState::kLocked;
+         Rename("ev-1", "Go 1 Intro");
+       },
+       {.rejectedTextEdits = {"ev-1"},
+        .status = std::string(kProjectionTextEditRejectedStatus) +
+                  ": Rejected 1 Event edit(s): Event is locked or disabled"},
+       [this] { EXPECT_EQ(EventById("ev-1").token, "Goto"); }},
       {"a move under 5 ms",
        [this] { MoveMarker("ev-1", 0.004); },
        {},
@@ -201,6 +217,15 @@ TEST_F(ProjectionAdoptionTest, EditsMadeInReaperAreAdoptedOrRefused) {
          EXPECT_EQ(EventById("ev-3").cueId, "");
          EXPECT_EQ(EventById("ev-3").token, "Go");
        }},
+      {"a gone marker of an event now before the project start is no deletion",
+       [this] {
+         // The projection drops the markers of events before the project start; their events
+         // stay.
+         Project().timeOffset = 12;
+         DeleteMarker("ev-1");
+       },
+       {},
+       [this] { EXPECT_NE(FindEvent(model, "ev-1"), nullptr); }},
       {"deleted marker bound to two events",
        [this] {
          EventById("ev-2").bindings.push_back(
