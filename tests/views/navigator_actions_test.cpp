@@ -312,6 +312,15 @@ TEST_F(NavigatorActionsTest, SelectingMarkersAndSecondTimecodes) {
       show_, selection, NavigatorNode{4, "", "", "", ""}, TableView::kEvents);
   EXPECT_EQ(unassigned.view, TableView::kMarkersRegions);
   EXPECT_TRUE(selection.SelectedIds(SelectionEntityKind::kNativeMarkerRegion).empty());
+
+  // A markers row without a marker or region stands for its timecode alone.
+  SetActiveTrack(show_, selection, "trA");
+  const NavigatorSelectionResult bare = ApplyNavigatorSelection(
+      show_, selection, NavigatorNode{3, "tc1", "", "", ""}, TableView::kEvents);
+  EXPECT_EQ(bare.view, TableView::kMarkersRegions);
+  EXPECT_TRUE(selection.Contains(SelectionEntityKind::kTimecode, "tc1"));
+  EXPECT_TRUE(selection.SelectedIds(SelectionEntityKind::kTrack).empty());
+  EXPECT_TRUE(selection.SelectedIds(SelectionEntityKind::kEvent).empty());
   EXPECT_TRUE(test::CheckModelInvariants(show_));
 }
 
@@ -408,6 +417,22 @@ TEST_F(NavigatorActionsTest, TimecodeRangesFollowTheTimecodeList) {
     EXPECT_EQ(selection.SelectedIds(SelectionEntityKind::kTimecode), c.after);
     EXPECT_TRUE(test::CheckModelInvariants(show_));
   }
+}
+
+// Toggling a track off keeps the anchor the user set, so the next range starts from it.
+TEST_F(NavigatorActionsTest, ARangeAfterAToggleStartsFromTheKeptAnchor) {
+  SelectionModel& selection = show_.selection;
+  SetActiveTrack(show_, selection, "trA");
+  selection.SelectTracks({"trA", "trB", "trD"}, "trD", "trA");
+  NavigatorSelectionRequest toggle{TrackNode("trB"), true, false, visible_, TableView::kEvents};
+  EXPECT_TRUE(ApplyNavigatorSelectionRequest(show_, selection, toggle).changed);
+  EXPECT_EQ(selection.AnchorId(SelectionEntityKind::kTrack), "trA");
+  EXPECT_EQ(selection.PrimaryId(SelectionEntityKind::kTrack), "trD");
+  NavigatorSelectionRequest range{TrackNode("trE"), false, true, visible_, TableView::kEvents};
+  EXPECT_TRUE(ApplyNavigatorSelectionRequest(show_, selection, range).changed);
+  EXPECT_EQ(selection.SelectedIds(SelectionEntityKind::kTrack),
+            (SelectionIdSet{"trA", "trB", "trD", "trE"}));
+  EXPECT_TRUE(test::CheckModelInvariants(show_));
 }
 
 TEST_F(NavigatorActionsTest, StateActionsReportWhatTheyDid) {

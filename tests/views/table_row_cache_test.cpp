@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "support/comma_locale.h"
+#include "ui/value_formats.h"
 #include "views/table_columns.h"
 #include "views_test_show.h"
 
@@ -175,6 +176,16 @@ TEST(TableRowCache, TrackNameSortIsByteOrderAndStable) {
     ASSERT_NE(located.event, nullptr);
     EXPECT_EQ(located.event->id, cache.events[static_cast<std::size_t>(row)].eventId);
   }
+  // Two rows are sorted too.
+  TimecodeTrack audio = show.timecodes[1].tracks[0];
+  audio.id = "trE";
+  audio.name = "Audio";
+  audio.events = {show.timecodes[1].tracks[0].events[0]};
+  audio.events[0].id = "e8";
+  audio.events[0].positionSeconds = 5.0;
+  show.timecodes[1].tracks.push_back(audio);
+  EXPECT_EQ(EventIds(Build(show, TableView::kEvents, "tc2", EventSortMode::kTrackName)),
+            (std::vector<std::string>{"e8", "e4"}));
 }
 
 TEST(TableRowCache, CuesOfADeletedActiveSequenceListEverySequence) {
@@ -184,6 +195,49 @@ TEST(TableRowCache, CuesOfADeletedActiveSequenceListEverySequence) {
   ShowProject selected = show;
   selected.selection.SetSingle(SelectionEntityKind::kCue, "c4");
   EXPECT_EQ(Build(selected, TableView::kCues, "").cues.size(), 1u);
+  // A sequence holding several selected cues is listed once.
+  selected.selection.SetSelection(SelectionEntityKind::kCue, SelectionIdSet{"c1", "c2"}, "c1",
+                                  "c1");
+  EXPECT_EQ(Build(selected, TableView::kCues, "").cues.size(), 3u);
+}
+
+TEST(TableRowCache, MarkerAndRegionFiltersListOnlyTheirKind) {
+  const ShowProject show = test::MakeViewsTestShow();
+  struct Case {
+    const char* scope;
+    bool markers;
+    bool regions;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"tc1", true, true, {"nr1", "nm1"}},
+      {"tc1", true, false, {"nm1"}},
+      {"tc1", false, true, {"nr1"}},
+      {kUnassignedMarkerRegionScopeId, true, false, {"nu1"}},
+      {kUnassignedMarkerRegionScopeId, false, true, {"nu2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scope) + (c.markers ? " markers" : "") +
+                 (c.regions ? " regions" : ""));
+    TableRowCache cache;
+    BuildTableRowCache(show, TableView::kMarkersRegions, c.scope, "", false, "", cache,
+                       EventSortMode::kBuildOrder, c.markers, c.regions, {}, 0);
+    std::vector<std::string> ids;
+    for (const RegionTableRow& row : cache.regions) ids.push_back(row.nativeId);
+    EXPECT_EQ(ids, c.ids);
+  }
+}
+
+// An override of zero is the event's own snap, not a missing override.
+TEST(TableRowCache, AZeroFadeOverrideIsTheEventsOwnFade) {
+  ShowProject show = test::MakeViewsTestShow();
+  show.timecodes[0].tracks[0].events[1].fadeOverwrite = 0.0;
+  const TableRowCache events = Build(show, TableView::kEvents, "");
+  ASSERT_EQ(GetTableRowEntityId(TableView::kEvents, 1, events), "e5");
+  std::string text;
+  ASSERT_TRUE(GetTableCellText(show, TableView::kEvents, 1, 5, events, text));
+  EXPECT_EQ(text, FormatEventFadeOverrideColumn(0.0));
+  EXPECT_FALSE(IsEventFadeDimmed(show, 1, events));
 }
 
 TEST(TableRowCache, SmallCases) {
@@ -254,6 +308,12 @@ TEST(TableRowCache, AStaleIndexFindsTheRecordsByIdOrGivesEmptyCells) {
   // Delete the event: the cell is empty, never another record.
   show.timecodes[0].tracks[1].events.erase(show.timecodes[0].tracks[1].events.begin());
   EXPECT_FALSE(GetTableCellText(show, TableView::kEvents, 0, 1, cache, after));
+  EXPECT_EQ(after, "");
+  // The same for a marker/region row: a deleted record never lends its place to the next one.
+  const TableRowCache regions = Build(show, TableView::kMarkersRegions, "tc1");
+  ASSERT_EQ(GetTableRowEntityId(TableView::kMarkersRegions, 0, regions), "nr1");
+  show.native_marker_regions.erase(show.native_marker_regions.begin());
+  EXPECT_FALSE(GetTableCellText(show, TableView::kMarkersRegions, 0, 9, regions, after));
   EXPECT_EQ(after, "");
   // A cache of another view never reads its positions as events.
   const TableRowCache tracks = Build(show, TableView::kTracks, "");

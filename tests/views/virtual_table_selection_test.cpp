@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/active_entities.h"
+#include "model/visible_events.h"
 #include "support/fixed_metrics_backend.h"
 #include "support/model_invariants.h"
 #include "views/virtual_table.h"
@@ -102,6 +103,43 @@ TEST_F(TableSelectionTest, PressOutsideRowsClearsTheSelectedCell) {
   EXPECT_EQ(table_.SelectedCellEntity(), IdOf(1));
   EXPECT_FALSE(table_.HandlePointerDown(POINT{5000, 5000}, show_, false, false, false));
   EXPECT_EQ(table_.SelectedCellColumn(), -1);
+}
+
+TEST_F(TableSelectionTest, TheSelectedCellFollowsThePressAndLeavesWithTheSelection) {
+  Press(1, false, false);
+  const int first = table_.SelectedCellColumn();
+  ASSERT_GE(first, 0);
+  const RECT r = table_.RowRect(1);
+  table_.HandlePointerDown(POINT{r.left + 20, r.top + 5}, show_, false, false, false);
+  EXPECT_EQ(table_.SelectedCellEntity(), IdOf(1));
+  EXPECT_NE(table_.SelectedCellColumn(), first);
+  EXPECT_GE(table_.SelectedCellColumn(), 0);
+  // The selection moves elsewhere, as by the navigator: the cell no longer marks a picked row.
+  SelectSingleEvent(show_, {show_.timecodes[0].tracks[0].id, IdOf(4)});
+  Repaint();
+  EXPECT_EQ(table_.SelectedCellColumn(), -1);
+  EXPECT_EQ(table_.SelectedCellEntity(), "");
+}
+
+// A marker or region picked in its table is the only target left: the events and the time range
+// picked before are dropped.
+TEST_F(TableSelectionTest, PickingAMarkerOrRegionDropsTheEventsAndTheTimeRange) {
+  for (const bool toggle : {false, true}) {
+    SCOPED_TRACE(toggle);
+    show_.selection.SetSingle(SelectionEntityKind::kEvent, IdOf(0));
+    show_.selection.SetSingle(SelectionEntityKind::kRegion, "rg1");
+    show_.selection.Clear(SelectionEntityKind::kNativeMarkerRegion);
+    table_.SetView(TableView::kMarkersRegions);
+    Repaint();
+    ASSERT_EQ(table_.RowCount(), 2);
+    EXPECT_TRUE(Press(1, toggle, false));
+    EXPECT_EQ(show_.selection.SelectedIds(SelectionEntityKind::kNativeMarkerRegion),
+              SelectionIdSet{IdOf(1)});
+    EXPECT_TRUE(show_.selection.SelectedIds(SelectionEntityKind::kEvent).empty());
+    EXPECT_TRUE(show_.selection.SelectedIds(SelectionEntityKind::kRegion).empty());
+    table_.SetView(TableView::kEvents);
+    Repaint();
+  }
 }
 
 TEST_F(TableSelectionTest, Keys) {
