@@ -159,14 +159,19 @@ TEST(TableRowCache, ScopesOfTheEventsAndTracksViews) {
 
 TEST(TableRowCache, TrackNameSortIsByteOrderAndStable) {
   ShowProject show = test::MakeViewsTestShow();
+  // Adds a copy of a track of timecode `tc`, holding one copy of that track's first event.
+  const auto addCopy = [&show](std::size_t tc, std::size_t track, const char* id, const char* name,
+                               const char* eventId, double position) {
+    TimecodeTrack copy = show.timecodes[tc].tracks[track];
+    copy.id = id;
+    copy.name = name;
+    copy.events = {copy.events[0]};
+    copy.events[0].id = eventId;
+    copy.events[0].positionSeconds = position;
+    show.timecodes[tc].tracks.push_back(std::move(copy));
+  };
   // A second track named like the first, with an event at the same position as e1.
-  TimecodeTrack twin = show.timecodes[0].tracks[1];
-  twin.id = "trD";
-  twin.name = "Lights";
-  twin.events = {show.timecodes[0].tracks[1].events[0]};
-  twin.events[0].id = "e7";
-  twin.events[0].positionSeconds = 1.0;
-  show.timecodes[0].tracks.push_back(twin);
+  addCopy(0, 1, "trD", "Lights", "e7", 1.0);
   const TableRowCache cache = Build(show, TableView::kEvents, "", EventSortMode::kTrackName);
   // "Lights" < "Video" < "lights" in byte order; e1 and e7 tie and keep their build order.
   EXPECT_EQ(EventIds(cache), (std::vector<std::string>{"e1", "e7", "e5", "e2", "e6", "e4", "e3"}));
@@ -177,13 +182,7 @@ TEST(TableRowCache, TrackNameSortIsByteOrderAndStable) {
     EXPECT_EQ(located.event->id, cache.events[static_cast<std::size_t>(row)].eventId);
   }
   // Two rows are sorted too.
-  TimecodeTrack audio = show.timecodes[1].tracks[0];
-  audio.id = "trE";
-  audio.name = "Audio";
-  audio.events = {show.timecodes[1].tracks[0].events[0]};
-  audio.events[0].id = "e8";
-  audio.events[0].positionSeconds = 5.0;
-  show.timecodes[1].tracks.push_back(audio);
+  addCopy(1, 0, "trE", "Audio", "e8", 5.0);
   EXPECT_EQ(EventIds(Build(show, TableView::kEvents, "tc2", EventSortMode::kTrackName)),
             (std::vector<std::string>{"e8", "e4"}));
 }
