@@ -996,6 +996,23 @@ TEST_F(ViewContainerTest, CommaDecimalTimesCommitAsTheirValue) {
   }
 }
 
+// A fade override of 0 s is the event's own fade: a new value typed there must not land on the
+// fade of the cue the event fires.
+TEST_F(ViewContainerTest, ZeroFadeOverrideEditStaysOnTheEvent) {
+  show_ = test::MakeViewsTestShow();
+  const double cueFade = FindCue(show_, "c1")->fade;
+  FindEvent(show_, "e1")->fadeOverwrite = 0.0;
+  container_.SetViews({TableView::kEvents}, TableView::kEvents);
+  container_.SyncFromProject(show_);
+  ASSERT_TRUE(container_.BeginEditSession(TableView::kEvents, 0, 5, "e1", RECT{10, 40, 200, 66},
+                                          false, POINT{}, nullptr));
+  SetWindowText(Editor(), "1.5");
+  container_.CommitActiveEdit();
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_DOUBLE_EQ(FindEvent(show_, "e1")->fadeOverwrite, 1.5);
+  EXPECT_DOUBLE_EQ(FindCue(show_, "c1")->fade, cueFade);
+}
+
 TEST_F(ViewContainerTest, KeypadKeysPopoverIdFadeSourceAndSnapshot) {
   ui::EventTableColumnVisibility visibility;
   visibility.duration = true;
