@@ -318,7 +318,12 @@ inline void TakeChange(const std::vector<SyncTreeNode>& nodes, const std::string
       const bool kept =
           node.kind == SyncNodeKind::kTimecode || node.kind == SyncNodeKind::kSequence;
       if (presence.second->kind == SyncAtomKind::kNull && !kept) {
-        // What the table moved under it goes with it.
+        // Gone from where the table states it, so that a track the answer brings back does
+        // not bring back what the table moved away from it; what the table moved under it goes
+        // with it.
+        if (const auto found = show.find(node.identity); found != show.end()) {
+          found->second.parent = parent;
+        }
         TakeChange(node.children, node.identity, show, deleted);
         EraseWithChildren(show, node.identity, &deleted);
         continue;

@@ -476,7 +476,9 @@ void RunSessions(std::uint32_t first, std::uint32_t count, int steps) {
 // The test console's own bookkeeping, which every session below relies on: an event its table
 // moved under a track it also deleted went with that track, so an answer that keeps both tracks
 // and drops the event leaves the event gone, not back under the track it came from.
-TEST(PeerAndUserSessionTest, TheConsoleDeletesWhatItsTableMovedUnderADeletedTrack) {
+// The event stood under tr-b; the table deletes tr-b and moves the event under tr-a, and the
+// answer brings tr-b back without it.
+TEST(PeerAndUserSessionTest, AnEventTheTableMovedStaysGoneWhenItsOldTrackComesBack) {
   const auto node = [](SyncNodeKind kind, std::string id, SyncSlot presence,
                        std::vector<SyncTreeNode> children = {}) {
     SyncTreeNode made{
@@ -491,27 +493,41 @@ TEST(PeerAndUserSessionTest, TheConsoleDeletesWhatItsTableMovedUnderADeletedTrac
     return test::PeerNode{kind, std::move(parent),
                           std::vector<std::optional<SyncAtom>>(SlotCount(kind) - 1)};
   };
-  test::PeerShow show{{"tc", held(SyncNodeKind::kTimecode, "")},
-                      {"tr-a", held(SyncNodeKind::kTrack, "tc")},
-                      {"tr-b", held(SyncNodeKind::kTrack, "tc")},
-                      {"ev", held(SyncNodeKind::kEvent, "tr-b")}};
   const SyncSlot gone = change(SyncAtomKind::kObject, SyncAtomKind::kNull);
   const SyncSlot stands = change(SyncAtomKind::kNull, SyncAtomKind::kObject);
-  const std::vector<SyncTreeNode> table{
-      node(SyncNodeKind::kTimecode, "tc", {},
-           {node(SyncNodeKind::kTrack, "tr-a", gone, {node(SyncNodeKind::kEvent, "ev", {})}),
-            node(SyncNodeKind::kTrack, "tr-b", gone)})};
-  const std::vector<SyncTreeNode> answer{
-      node(SyncNodeKind::kTimecode, "tc", {},
-           {node(SyncNodeKind::kTrack, "tr-a", stands, {node(SyncNodeKind::kEvent, "ev", gone)}),
-            node(SyncNodeKind::kTrack, "tr-b", stands)})};
+  struct Case {
+    const char* name;
+    SyncSlot trackA;  // what the table and the answer say of tr-a
+    SyncSlot eventInTable;
+  };
+  const Case cases[] = {
+      {"moved under tr-a, which the table deletes too", gone, {}},
+      {"moved under tr-a and deleted there", {}, gone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::PeerShow show{{"tc", held(SyncNodeKind::kTimecode, "")},
+                        {"tr-a", held(SyncNodeKind::kTrack, "tc")},
+                        {"tr-b", held(SyncNodeKind::kTrack, "tc")},
+                        {"ev", held(SyncNodeKind::kEvent, "tr-b")}};
+    const std::vector<SyncTreeNode> table{
+        node(SyncNodeKind::kTimecode, "tc", {},
+             {node(SyncNodeKind::kTrack, "tr-a", c.trackA,
+                   {node(SyncNodeKind::kEvent, "ev", c.eventInTable)}),
+              node(SyncNodeKind::kTrack, "tr-b", gone)})};
+    const std::vector<SyncTreeNode> answer{
+        node(SyncNodeKind::kTimecode, "tc", {},
+             {node(SyncNodeKind::kTrack, "tr-a", c.trackA.IsChange() ? stands : SyncSlot{},
+                   {node(SyncNodeKind::kEvent, "ev", gone)}),
+              node(SyncNodeKind::kTrack, "tr-b", stands)})};
 
-  test::PeerShow deleted;
-  test::TakeChange(table, {}, show, deleted);
-  test::TakeAnswer(answer, {}, show, deleted);
-  EXPECT_EQ(show.count("ev"), 0u);
-  EXPECT_EQ(show.count("tr-a"), 1u);
-  EXPECT_EQ(show.count("tr-b"), 1u);
+    test::PeerShow deleted;
+    test::TakeChange(table, {}, show, deleted);
+    test::TakeAnswer(answer, {}, show, deleted);
+    EXPECT_EQ(show.count("ev"), 0u);
+    EXPECT_EQ(show.count("tr-a"), 1u);
+    EXPECT_EQ(show.count("tr-b"), 1u);
+  }
 }
 
 TEST(PeerAndUserSessionTest, EveryStepKeepsTheProjectAndThePeersPicture) {
