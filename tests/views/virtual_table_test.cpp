@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fixed_metrics_backend.h"
@@ -310,6 +312,18 @@ TEST_F(VirtualTableTest, CellHitTestsAndTheEditAffordance) {
 
 namespace vlt3 {
 namespace {
+
+// A commit over several selected tracks walks them in the order the user sees.
+TEST_F(VirtualTableTest, SelectedTracksComeInRowOrder) {
+  std::swap(show_.timecodes[0].tracks[0], show_.timecodes[0].tracks[1]);
+  show_.selection.SelectTracks({"trA", "trB"}, "trA", "trA");
+  table_.SyncFromProject(show_);
+  EXPECT_TRUE(table_.SelectedTrackIdsInVisualOrder().empty());  // not the tracks view
+  table_.SetView(TableView::kTracks);
+  EXPECT_EQ(table_.SelectedTrackIdsInVisualOrder(), (std::vector<std::string>{"trB", "trA"}));
+  show_.selection.SelectTracks({"trA"}, "trA", "trA");
+  EXPECT_EQ(table_.SelectedTrackIdsInVisualOrder(), std::vector<std::string>{"trA"});
+}
 
 TEST_F(VirtualTableTest, PaintNeverAsksForTheReaperTrackOptions) {
   int calls = 0;
