@@ -296,6 +296,14 @@ TEST_F(VirtualTableTest, CellHitTestsAndTheEditAffordance) {
   EXPECT_FALSE(table_.TryResolveCellForEntity(4, "e5", resolved, true));
   EXPECT_EQ(resolved.row, 1);
   EXPECT_TRUE(table_.TryResolveCellForEntity(4, "e1", resolved, true));
+  // A popover anchors on a row only while that row still shows its entity.
+  RECT anchor;
+  EXPECT_TRUE(table_.TryGetCellRectForEntity(0, 2, "e1", anchor));
+  EXPECT_EQ(anchor.top, cell.top - 2 * 26);
+  for (const char* other : {"e5", ""}) {
+    EXPECT_FALSE(table_.TryGetCellRectForEntity(0, 2, other, anchor)) << other;
+    EXPECT_TRUE(ui::IsRectEmpty(anchor)) << other;
+  }
   VirtualTable::CellHitResult next;
   ASSERT_TRUE(table_.TryFindAdjacentEditableCell(0, 2, show_, false, next));
   EXPECT_EQ(next.columnId, 4);
