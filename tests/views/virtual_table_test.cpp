@@ -333,6 +333,29 @@ TEST_F(VirtualTableTest, SelectedTracksComeInRowOrder) {
   EXPECT_EQ(table_.SelectedTrackIdsInVisualOrder(), std::vector<std::string>{"trA"});
 }
 
+// Rows a filter hides must leave the table at once: a select-all or delete acts on its rows.
+TEST_F(VirtualTableTest, MarkerRegionFiltersAndScopeRebuildTheRows) {
+  table_.SetView(TableView::kMarkersRegions);
+  struct Step {
+    bool unassigned, markers, regions;
+    std::vector<std::string> ids;
+  };
+  const Step steps[] = {
+      {false, true, true, {"nr1", "nm1"}}, {false, true, false, {"nm1"}},
+      {false, false, true, {"nr1"}},       {true, false, true, {"nu2"}},
+      {true, true, false, {"nu1"}},        {false, true, false, {"nm1"}},
+  };
+  for (const Step& s : steps) {
+    table_.SetMarkerRegionUnassignedScope(s.unassigned);
+    table_.SetMarkerRegionVisibility(s.markers, s.regions);
+    std::vector<std::string> ids;
+    for (int row = 0; row < table_.RowCount(); ++row) {
+      ids.push_back(ui::GetTableRowEntityId(TableView::kMarkersRegions, row, table_.RowCache()));
+    }
+    EXPECT_EQ(ids, s.ids) << s.unassigned << s.markers << s.regions;
+  }
+}
+
 TEST_F(VirtualTableTest, PaintNeverAsksForTheReaperTrackOptions) {
   int calls = 0;
   table_.SetView(ui::TableView::kTracks);
