@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -157,6 +158,24 @@ TEST_F(RibbonTest, HidesPillGroupsBeforeShrinking) {
   PaintAt(200);
   EXPECT_FALSE(HasArea(PillRect("cue")));
   EXPECT_TRUE(HasArea(PillRect("name")));
+}
+
+// Narrowed to a few pixels, the pills that cannot hide share the strip in their order, one pixel
+// each at the least.
+TEST_F(RibbonTest, PillsOnAStripOfAFewPixelsStayInOrder) {
+  ribbon_.Clear();
+  ribbon_.SetPills(presentation_.pills);
+  for (int width = 1; width <= 40; ++width) {
+    SCOPED_TRACE(width);
+    PaintAt(width);
+    const RECT name = PillRect("name");
+    const RECT locked = PillRect("locked");
+    ASSERT_TRUE(HasArea(name) && HasArea(locked));
+    EXPECT_EQ(name.left, 0);
+    EXPECT_EQ(locked.left, name.right);
+    EXPECT_EQ(locked.right, std::max(width, 2));
+    EXPECT_FALSE(HasArea(PillRect("cue")));
+  }
 }
 
 TEST_F(RibbonTest, CleansSeparatorsOnceAGroupIsHidden) {
