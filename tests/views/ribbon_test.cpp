@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -159,6 +160,24 @@ TEST_F(RibbonTest, HidesPillGroupsBeforeShrinking) {
   EXPECT_TRUE(HasArea(PillRect("name")));
 }
 
+// Narrowed to a few pixels, the pills that cannot hide share the strip in their order, one pixel
+// each at the least.
+TEST_F(RibbonTest, PillsOnAStripOfAFewPixelsStayInOrder) {
+  ribbon_.Clear();
+  ribbon_.SetPills(presentation_.pills);
+  for (int width = 1; width <= 40; ++width) {
+    SCOPED_TRACE(width);
+    PaintAt(width);
+    const RECT name = PillRect("name");
+    const RECT locked = PillRect("locked");
+    ASSERT_TRUE(HasArea(name) && HasArea(locked));
+    EXPECT_EQ(name.left, 0);
+    EXPECT_EQ(locked.left, name.right);
+    EXPECT_EQ(locked.right, std::max(width, 2));
+    EXPECT_FALSE(HasArea(PillRect("cue")));
+  }
+}
+
 TEST_F(RibbonTest, CleansSeparatorsOnceAGroupIsHidden) {
   // Wide: nothing hidden, leading and doubled separators stay.
   PaintAt(2400);
@@ -188,6 +207,7 @@ TEST_F(RibbonTest, LookupsAnswerFromTheLastPaint) {
   EXPECT_FALSE(ribbon_.TryGetPillAtPoint(Centre(locked), pill));
   EXPECT_FALSE(ribbon_.TryGetPillRect("", locked));
   EXPECT_EQ(locked.right, 0);
+  EXPECT_FALSE(ribbon_.TryGetPillRect("missing", locked));
   const RECT noId{PillRect("fade").right, 0, PillRect("fade").right + 4, 10};
   EXPECT_FALSE(ribbon_.TryGetPillAtPoint(Centre(noId), pill));
 
@@ -212,6 +232,10 @@ TEST_F(RibbonTest, LookupsAnswerFromTheLastPaint) {
   const POINT onButton{ActionRect("find").right + S(14, 96), Centre(ActionRect("find")).y};
   EXPECT_TRUE(ribbon_.TryGetPillButtonAtPoint(onButton, button));
   EXPECT_EQ(button.label, "Clear");
+  // A click elsewhere on the strip is not one on the button.
+  for (const POINT off : {Centre(PillRect("name")), Centre(ActionRect("find")), POINT{2, 2}}) {
+    EXPECT_FALSE(ribbon_.TryGetPillButtonAtPoint(off, button)) << off.x << "," << off.y;
+  }
 
   // Hover reports changes only and tells the drop part apart.
   EXPECT_TRUE(ribbon_.UpdateHover(Centre(splitDrop)));
@@ -257,6 +281,7 @@ TEST_F(RibbonTest, EmptyStripPaintsNothingAndMeasuresOneRow) {
   empty.SetBounds(RECT{0, 0, 500, 100});
   empty.Paint(backend, 96);
   EXPECT_EQ(empty.LastPaintedHeight(), 0);
+  EXPECT_EQ(empty.MeasurePillRowMinWidth(backend, 96), 0);
   // Actions only: no pill row.
   Ribbon actions;
   actions.SetActions(presentation_.actions);

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fixed_metrics_backend.h"
@@ -294,6 +296,14 @@ TEST_F(VirtualTableTest, CellHitTestsAndTheEditAffordance) {
   EXPECT_FALSE(table_.TryResolveCellForEntity(4, "e5", resolved, true));
   EXPECT_EQ(resolved.row, 1);
   EXPECT_TRUE(table_.TryResolveCellForEntity(4, "e1", resolved, true));
+  // A popover anchors on a row only while that row still shows its entity.
+  RECT anchor;
+  EXPECT_TRUE(table_.TryGetCellRectForEntity(0, 2, "e1", anchor));
+  EXPECT_EQ(anchor.top, cell.top - 2 * 26);
+  for (const char* other : {"e5", ""}) {
+    EXPECT_FALSE(table_.TryGetCellRectForEntity(0, 2, other, anchor)) << other;
+    EXPECT_TRUE(ui::IsRectEmpty(anchor)) << other;
+  }
   VirtualTable::CellHitResult next;
   ASSERT_TRUE(table_.TryFindAdjacentEditableCell(0, 2, show_, false, next));
   EXPECT_EQ(next.columnId, 4);
@@ -310,6 +320,41 @@ TEST_F(VirtualTableTest, CellHitTestsAndTheEditAffordance) {
 
 namespace vlt3 {
 namespace {
+
+// A commit over several selected tracks walks them in the order the user sees.
+TEST_F(VirtualTableTest, SelectedTracksComeInRowOrder) {
+  std::swap(show_.timecodes[0].tracks[0], show_.timecodes[0].tracks[1]);
+  show_.selection.SelectTracks({"trA", "trB"}, "trA", "trA");
+  table_.SyncFromProject(show_);
+  EXPECT_TRUE(table_.SelectedTrackIdsInVisualOrder().empty());  // not the tracks view
+  table_.SetView(TableView::kTracks);
+  EXPECT_EQ(table_.SelectedTrackIdsInVisualOrder(), (std::vector<std::string>{"trB", "trA"}));
+  show_.selection.SelectTracks({"trA"}, "trA", "trA");
+  EXPECT_EQ(table_.SelectedTrackIdsInVisualOrder(), std::vector<std::string>{"trA"});
+}
+
+// Rows a filter hides must leave the table at once: a select-all or delete acts on its rows.
+TEST_F(VirtualTableTest, MarkerRegionFiltersAndScopeRebuildTheRows) {
+  table_.SetView(TableView::kMarkersRegions);
+  struct Step {
+    bool unassigned, markers, regions;
+    std::vector<std::string> ids;
+  };
+  const Step steps[] = {
+      {false, true, true, {"nr1", "nm1"}}, {false, true, false, {"nm1"}},
+      {false, false, true, {"nr1"}},       {true, false, true, {"nu2"}},
+      {true, true, false, {"nu1"}},        {false, true, false, {"nm1"}},
+  };
+  for (const Step& s : steps) {
+    table_.SetMarkerRegionUnassignedScope(s.unassigned);
+    table_.SetMarkerRegionVisibility(s.markers, s.regions);
+    std::vector<std::string> ids;
+    for (int row = 0; row < table_.RowCount(); ++row) {
+      ids.push_back(ui::GetTableRowEntityId(TableView::kMarkersRegions, row, table_.RowCache()));
+    }
+    EXPECT_EQ(ids, s.ids) << s.unassigned << s.markers << s.regions;
+  }
+}
 
 TEST_F(VirtualTableTest, PaintNeverAsksForTheReaperTrackOptions) {
   int calls = 0;
