@@ -14,6 +14,7 @@
 #include "model/cue_listing.h"
 #include "model/default_names.h"
 #include "model/model_lookups.h"
+#include "model/model_snapshot.h"
 #include "model/product_id_source.h"
 #include "model/show_fixture.h"
 #include "support/model_invariants.h"
@@ -147,6 +148,8 @@ TEST(CueCreationContextTest, AddAtPlannedNumbersSelectsTheCues) {
   ShowProject project = CreationShow();
   ModelMutationContext context(project, test::NumberedProductIds());
   SelectionModel& selection = project.selection;
+  selection.SetSingle(SelectionEntityKind::kTrack, "track-1");
+  selection.SetSingle(SelectionEntityKind::kRegion, "rng-1");
   selection.SetSingle(SelectionEntityKind::kEvent, "evt-1");
 
   CueAddResult single = AddCueAtPlannedNumber(project, context, selection, "seq-1", 2.0);
@@ -154,7 +157,11 @@ TEST(CueCreationContextTest, AddAtPlannedNumbersSelectsTheCues) {
   EXPECT_EQ(single.message, "Selected cue 2");
   EXPECT_EQ(single.cueId, "cue-2");
   EXPECT_EQ(selection.PrimaryId(SelectionEntityKind::kSequence), "seq-1");
-  EXPECT_TRUE(selection.SelectedIds(SelectionEntityKind::kEvent).empty());
+  // Nothing of another kind stays selected for the next command to act on.
+  for (const SelectionEntityKind kind :
+       {SelectionEntityKind::kTrack, SelectionEntityKind::kRegion, SelectionEntityKind::kEvent}) {
+    EXPECT_TRUE(selection.SelectedIds(kind).empty()) << static_cast<int>(kind);
+  }
   single = AddCueAtPlannedNumber(project, context, selection, "seq-1", 7.25);
   EXPECT_TRUE(single.changed && single.created);
   EXPECT_EQ(single.message, "Added cue 7.25");
@@ -183,12 +190,26 @@ TEST(CueCreationContextTest, AddAtPlannedNumbersSelectsTheCues) {
   EXPECT_EQ(project.sequences[1].cues.size(), 2u);
   EXPECT_EQ(AddMultipleCuesAtPlannedNumbers(project, context, selection, "seq-2", {}).message,
             "Choose cue numbers");
+  EXPECT_EQ(AddMultipleCuesAtPlannedNumbers(project, context, selection, "seq-404", {1}).message,
+            "Select a Sequence first");
 
   // Several new cues take over the events waiting for their numbers in one pass.
   multi = AddMultipleCuesAtPlannedNumbers(project, context, selection, "seq-1", {6, 7, 7.25});
   EXPECT_EQ(multi.addedCueIds.size(), 2u);  // 7.25 exists, 7 does not
   EXPECT_EQ(FindEvent(project, "evt-3")->cueId, multi.addedCueIds[1]);
   EXPECT_TRUE(test::CheckModelInvariants(project));
+}
+
+TEST(CueCreationContextTest, WithoutIdsNoCueIsAdded) {
+  ShowProject project = CreationShow();
+  ModelMutationContext dry(project, []() -> std::optional<std::string> { return std::nullopt; });
+  const std::string before = test::SnapshotModel(project);
+  const CueMultiAddResult result =
+      AddMultipleCuesAtPlannedNumbers(project, dry, project.selection, "seq-1", {2, 6});
+  EXPECT_FALSE(result.changed);
+  EXPECT_EQ(result.message, "Couldn't reserve Product ids");
+  EXPECT_TRUE(result.selectedCueIds.empty());
+  EXPECT_EQ(test::SnapshotModel(project), before);
 }
 
 class CueDeletionTest : public ::testing::TestWithParam<bool> {

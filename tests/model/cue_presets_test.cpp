@@ -103,6 +103,13 @@ TEST(CuePresetsTest, RepeatNextAndIncrement) {
   for (const double bad : {0.0, -0.1, kInf}) {
     EXPECT_EQ(ResolveCuePresetIncrement(increments, "track-1", 2.5, bad), std::nullopt) << bad;
   }
+  // A track without a sequence, or no track at all, has no cue to propose.
+  for (const char* track : {"track-2", "track-404"}) {
+    EXPECT_EQ(ResolveCuePresetRepeat(project, track, 1.5), std::nullopt) << track;
+    EXPECT_EQ(ResolveCuePresetNextInSeq(project, track, 1.5), std::nullopt) << track;
+    EXPECT_EQ(ResolveCuePresetNextNum(project, track, 1.5), std::nullopt) << track;
+    EXPECT_EQ(ResolveCuePresetIncrement(project, track, 1.5, 0.1), std::nullopt) << track;
+  }
 }
 
 TEST(CuePresetsTest, TrackModesDispatch) {
