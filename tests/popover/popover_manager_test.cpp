@@ -66,6 +66,14 @@ TEST_F(PopoverManagerTest, OpenToggleAndFailingResolver) {
   empty.primitives.clear();
   EXPECT_FALSE(manager_.Open(empty));
   EXPECT_EQ(dismissed.size(), 1u);
+  // A refused request, plain or as an overlay, leaves the open popover (and its typing) alone.
+  ASSERT_TRUE(manager_.Open(Tracked("e")));
+  EXPECT_FALSE(manager_.Open(empty));
+  EXPECT_FALSE(manager_.OpenOverlay(empty));
+  EXPECT_TRUE(manager_.IsOpen());
+  EXPECT_FALSE(manager_.IsOverlayActive());
+  EXPECT_EQ(manager_.Request().id, "e");
+  EXPECT_EQ(dismissed.size(), 1u);
 }
 
 TEST_F(PopoverManagerTest, OverlayCloseBringsBackTheUnderlayWithScrollAndText) {
