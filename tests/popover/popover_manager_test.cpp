@@ -169,6 +169,11 @@ TEST_F(PopoverManagerTest, UpdateWithTheSameIdKeepsChoicesAndAnotherIdStartsFres
   resolves = false;
   EXPECT_FALSE(manager_.UpdateOpenRequest(Tracked("anchored")));
   EXPECT_EQ(dismissed.back(), "anchored:5");
+  // So does one whose anchor has become empty.
+  ASSERT_TRUE(manager_.Open(Tracked("flat")));
+  EXPECT_FALSE(manager_.UpdateOpenRequest(Tracked("flat", RECT{100, 100, 100, 124})));
+  EXPECT_FALSE(manager_.IsOpen());
+  EXPECT_EQ(dismissed.back(), "flat:5");
 }
 
 // A refresh in place without resetScrollOnUpdate leaves the panel where the user scrolled it.
