@@ -176,6 +176,44 @@ TEST_F(PopoverManagerTest, UpdateWithTheSameIdKeepsChoicesAndAnotherIdStartsFres
   EXPECT_EQ(dismissed.back(), "flat:5");
 }
 
+// Overriding a group's preset from outside selects the named chip under the right key, and drops
+// or keeps the typed text as asked.
+TEST_F(PopoverManagerTest, OverridingAGroupPresetSelectsTheChipAndDropsOrKeepsTheText) {
+  const std::string group = "add-events.single.cue";
+  struct Case {
+    const char* preset;
+    bool keepText;
+    bool secondary;
+    const char* primary;  // nullptr: no entry
+    const char* secondaryChoice;
+  };
+  const Case cases[] = {
+      {"repeat", false, false, "add-events.single.cue.preset.repeat", nullptr},
+      {"", true, false, "", ""},
+      {"static", true, true, "", "add-events.single.cue.preset.static"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset);
+    PopoverOpenRequest request = Tracked("fields");
+    request.primitives = AddEventsLikeList();
+    ASSERT_TRUE(manager_.Open(request));
+    Paint();
+    ASSERT_TRUE(manager_.HandlePointerDown(Inside(Part(group, Part::kField, group + ".field"))));
+    ASSERT_TRUE(system_.Type("7").ok);
+    manager_.CommitTextEdit();
+    manager_.OverrideControlGroupPreset(group, c.preset, c.keepText, c.secondary);
+    const PopoverPrimitiveState& state = manager_.State();
+    EXPECT_EQ(state.textValues.contains(group + ".field"), c.keepText);
+    const auto choice = [&](const std::string& key) {
+      const auto found = state.selectedChoices.find(key);
+      return found == state.selectedChoices.end() ? std::string("(none)") : found->second;
+    };
+    EXPECT_EQ(choice(group + ".presets"), c.primary ? c.primary : "(none)");
+    EXPECT_EQ(choice(group + ".secondary-presets"),
+              c.secondaryChoice ? c.secondaryChoice : "(none)");
+  }
+}
+
 // A refresh in place without resetScrollOnUpdate leaves the panel where the user scrolled it.
 TEST_F(PopoverManagerTest, UpdateWithoutScrollResetKeepsTheScroll) {
   const PopoverOpenRequest base = OpenAddEventsListScrolledDown(20);
