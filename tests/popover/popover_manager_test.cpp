@@ -678,6 +678,31 @@ TEST_F(PopoverManagerTest, KeysAfterAnEndedEditReachThePopoverNotTheHiddenEditor
   }
 }
 
+// Enter presses the submit button only when a click could: with the button disabled it commits
+// the typed text and applies nothing.
+TEST_F(PopoverManagerTest, EnterWithTheSubmitButtonDisabledOnlyCommits) {
+  PopoverOpenRequest request = Tracked("fields");
+  request.primitives = AddEventsLikeList();
+  request.submitButtonId = "add-events.add.single";
+  int submits = 0;
+  request.onFooterButton = [&](const std::string&, PopoverPrimitiveState&) {
+    ++submits;
+    return true;
+  };
+  ASSERT_TRUE(manager_.Open(request));
+  ASSERT_TRUE(manager_.SetActionFooterButtonDisabled("add-events.footer.single",
+                                                     "add-events.add.single", true));
+  Paint();
+  ASSERT_TRUE(manager_.HandlePointerDown(
+      Inside(Part("add-events.single.cue", Part::kField, "add-events.single.cue.field"))));
+  ASSERT_TRUE(system_.Type("3").ok);
+  ASSERT_TRUE(system_.Key(VK_RETURN).ok);
+  EXPECT_EQ(submits, 0);
+  EXPECT_TRUE(manager_.IsOpen());
+  EXPECT_TRUE(manager_.ActiveEditKey().empty());
+  EXPECT_EQ(manager_.State().textValues.at("add-events.single.cue.field"), "3");
+}
+
 TEST_F(PopoverManagerTest, FocusMovingIntoTheOwnEditorKeepsThePopover) {
   PopoverOpenRequest request = Tracked("fields");
   request.primitives = AddEventsLikeList();
