@@ -389,24 +389,40 @@ TEST_F(BuilderDriveTest, TableCellListClickCallsOnChooseAndTrueCloses) {
   EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
 }
 
+// The same whether the editor takes the keys itself or the window's key routing hands them over
+// first, as on macOS.
 TEST_F(BuilderDriveTest, NotesOpensEditingShiftEnterBreaksTheLineAndEnterApplies) {
-  Strings pressed;
-  PopoverOpenRequest request = BuildNotesPopoverRequest({.notesText = "line"});
-  request.onFooterButton = [&](const std::string& id, PopoverPrimitiveState& state) {
-    pressed.push_back(id + "=" + state.textValues["notes.text"]);
-    return true;
-  };
-  OpenBuilt(std::move(request));
-  EXPECT_EQ(manager_.ActiveEditKey(), "notes.text");
-  HWND editor = manager_.TextEditor().MultiLineEditor();
-  ASSERT_TRUE(system_.IsVisibleOnScreen(editor));
-  ASSERT_TRUE(system_.Key(VK_END, {.control = true}).ok);
-  ASSERT_TRUE(system_.Key(VK_RETURN, {.shift = true}).ok);
-  ASSERT_TRUE(system_.Type("two").ok);
-  EXPECT_TRUE(manager_.IsOpen());
-  ASSERT_TRUE(system_.Key(VK_RETURN).ok);
-  EXPECT_EQ(pressed, Strings{"apply=line\r\ntwo"});
-  EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
+  for (const bool routed : {false, true}) {
+    SCOPED_TRACE(routed ? "routed by the window" : "taken by the editor");
+    if (routed) {
+      system_.SetKeyFilter([this](MSG* message) {
+        return message->message == WM_KEYDOWN &&
+                       manager_.HandleTextEditReservedKeyFrom(message->hwnd,
+                                                              static_cast<int>(message->wParam))
+                   ? 1
+                   : 0;
+      });
+    }
+    Strings pressed;
+    PopoverOpenRequest request = BuildNotesPopoverRequest({.notesText = "line"});
+    request.onFooterButton = [&](const std::string& id, PopoverPrimitiveState& state) {
+      pressed.push_back(id + "=" + state.textValues["notes.text"]);
+      return true;
+    };
+    closeReason.reset();
+    OpenBuilt(std::move(request));
+    EXPECT_EQ(manager_.ActiveEditKey(), "notes.text");
+    HWND editor = manager_.TextEditor().MultiLineEditor();
+    ASSERT_TRUE(system_.IsVisibleOnScreen(editor));
+    ASSERT_TRUE(system_.Key(VK_END, {.control = true}).ok);
+    ASSERT_TRUE(system_.Key(VK_RETURN, {.shift = true}).ok);
+    ASSERT_TRUE(system_.Type("two").ok);
+    EXPECT_TRUE(manager_.IsOpen());
+    ASSERT_TRUE(system_.Key(VK_RETURN).ok);
+    EXPECT_EQ(pressed, Strings{"apply=line\r\ntwo"});
+    EXPECT_EQ(closeReason, PopoverDismissReason::kProgram);
+  }
+  system_.SetKeyFilter(nullptr);
 }
 
 struct AboutCalls {

@@ -245,6 +245,7 @@ std::vector<BuilderCase> Cases() {
          c.multiStartPresetId = "repeat";
          c.multiStepPresetId = "0-5";
          c.multiStepFieldText = "0.5";
+         c.multiStartFieldText = "4";
          return BuildAddCuesPopoverRequest(std::move(c));
        },
        "popover.v2.add-cues", "Add Cues", 310, 300, 0, "", kAddCuesItems,
@@ -258,6 +259,7 @@ std::vector<BuilderCase> Cases() {
          EXPECT_EQ(step.fieldText, "0.5");
          EXPECT_TRUE(SelectedIds(step.presets).empty());
          EXPECT_TRUE(step.presets[3].disabled);
+         EXPECT_EQ(ItemOf<PopoverControlGroup>(r, "add-cues.multi.start").fieldText, "4");
        }},
       {"CueTargetOneEvent",
        [] {
@@ -480,6 +482,8 @@ std::vector<BuilderCase> Cases() {
        {"header:event-token.title", "tokens:event-token.frequent", "header:event-token.all",
         "tokens:event-token.all.tokens"},
        [](const PopoverOpenRequest& r) {
+         EXPECT_EQ(Labels(ItemOf<PopoverTokenChipRow>(r, "event-token.frequent").chips),
+                   (Strings{"Go", "Go"}));
          EXPECT_EQ(Labels(ItemOf<PopoverTokenChipRow>(r, "event-token.all.tokens").chips),
                    (Strings{"go", "At"}));
          EXPECT_TRUE(
@@ -853,6 +857,7 @@ std::vector<BuilderCase> Cases() {
         "swatches:color-picker.pastel-defaults.swatches", "footer:color-picker.footer"},
        [](const PopoverOpenRequest& r) {
          const auto& used = ItemOf<PopoverSwatchGrid>(r, "color-picker.used.swatches");
+         EXPECT_EQ(used.swatches.size(), 3u);
          EXPECT_EQ(used.swatches.at(2).id, "color-picker.used.swatches.color.2");
          EXPECT_EQ(used.columns, 5);
          EXPECT_EQ(SelectedIds(used.swatches), Strings{"color-picker.used.swatches.color.1"});

@@ -362,6 +362,13 @@ TEST_F(KeyboardSelectionTest, UpFromNoPositionTakesTheLastEnabledRow) {
   EXPECT_EQ(selected_, std::vector<std::string>{"r2"});
 }
 
+// A list that opens on its current row (the cue now targeted) moves on from that row.
+TEST_F(KeyboardSelectionTest, MovesOnFromTheRowSelectedByDefault) {
+  std::get<PopoverInsetList>(items_[0].value).rows[2].selectedByDefault = true;
+  EXPECT_TRUE(Key(-1));
+  EXPECT_EQ(Selection(), "r0");
+}
+
 TEST_F(KeyboardSelectionTest, OnlyDisabledRowsOrNoRowsOrNoFocus) {
   state_.textValues["list"] = "t";  // "two" enabled, "three" disabled
   EXPECT_TRUE(Key(+1));
@@ -383,6 +390,10 @@ TEST_F(KeyboardSelectionTest, OnlyDisabledRowsOrNoRowsOrNoFocus) {
   state_.focusPart = static_cast<int>(PopoverPrimitivePart::kChip);
   EXPECT_FALSE(Key(+1));
   state_.focusPrimitiveId = "";
+  EXPECT_FALSE(Key(+1));
+  // A focus kept through a rebuild that dropped its item takes no key.
+  state_.focusPart = static_cast<int>(PopoverPrimitivePart::kListRow);
+  state_.focusPrimitiveId = "gone";
   EXPECT_FALSE(Key(+1));
 }
 

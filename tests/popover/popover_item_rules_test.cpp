@@ -179,6 +179,7 @@ TEST(CanActivateTest, FooterButtonsSplitButtonsTogglesAndFinders) {
   EXPECT_FALSE(ActionFooterSplitCanActivate(items, state, "f", "split"));
   state.selectedOptions.clear();
   EXPECT_TRUE(ActionFooterSplitCanActivate(items, state, "f", "split"));
+  EXPECT_FALSE(ActionFooterSplitCanActivate(items, state, "f", "other"));
   EXPECT_FALSE(ActionFooterSplitCanActivate(items, state, "", "split"));
 
   EXPECT_TRUE(ToggleButtonCanActivate(items, "row", "t1"));

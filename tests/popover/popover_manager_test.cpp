@@ -66,6 +66,14 @@ TEST_F(PopoverManagerTest, OpenToggleAndFailingResolver) {
   empty.primitives.clear();
   EXPECT_FALSE(manager_.Open(empty));
   EXPECT_EQ(dismissed.size(), 1u);
+  // A refused request, plain or as an overlay, leaves the open popover (and its typing) alone.
+  ASSERT_TRUE(manager_.Open(Tracked("e")));
+  EXPECT_FALSE(manager_.Open(empty));
+  EXPECT_FALSE(manager_.OpenOverlay(empty));
+  EXPECT_TRUE(manager_.IsOpen());
+  EXPECT_FALSE(manager_.IsOverlayActive());
+  EXPECT_EQ(manager_.Request().id, "e");
+  EXPECT_EQ(dismissed.size(), 1u);
 }
 
 TEST_F(PopoverManagerTest, OverlayCloseBringsBackTheUnderlayWithScrollAndText) {
@@ -161,6 +169,49 @@ TEST_F(PopoverManagerTest, UpdateWithTheSameIdKeepsChoicesAndAnotherIdStartsFres
   resolves = false;
   EXPECT_FALSE(manager_.UpdateOpenRequest(Tracked("anchored")));
   EXPECT_EQ(dismissed.back(), "anchored:5");
+  // So does one whose anchor has become empty.
+  ASSERT_TRUE(manager_.Open(Tracked("flat")));
+  EXPECT_FALSE(manager_.UpdateOpenRequest(Tracked("flat", RECT{100, 100, 100, 124})));
+  EXPECT_FALSE(manager_.IsOpen());
+  EXPECT_EQ(dismissed.back(), "flat:5");
+}
+
+// Overriding a group's preset from outside selects the named chip under the right key, and drops
+// or keeps the typed text as asked.
+TEST_F(PopoverManagerTest, OverridingAGroupPresetSelectsTheChipAndDropsOrKeepsTheText) {
+  const std::string group = "add-events.single.cue";
+  struct Case {
+    const char* preset;
+    bool keepText;
+    bool secondary;
+    const char* primary;  // nullptr: no entry
+    const char* secondaryChoice;
+  };
+  const Case cases[] = {
+      {"repeat", false, false, "add-events.single.cue.preset.repeat", nullptr},
+      {"", true, false, "", ""},
+      {"static", true, true, "", "add-events.single.cue.preset.static"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset);
+    PopoverOpenRequest request = Tracked("fields");
+    request.primitives = AddEventsLikeList();
+    ASSERT_TRUE(manager_.Open(request));
+    Paint();
+    ASSERT_TRUE(manager_.HandlePointerDown(Inside(Part(group, Part::kField, group + ".field"))));
+    ASSERT_TRUE(system_.Type("7").ok);
+    manager_.CommitTextEdit();
+    manager_.OverrideControlGroupPreset(group, c.preset, c.keepText, c.secondary);
+    const PopoverPrimitiveState& state = manager_.State();
+    EXPECT_EQ(state.textValues.contains(group + ".field"), c.keepText);
+    const auto choice = [&](const std::string& key) {
+      const auto found = state.selectedChoices.find(key);
+      return found == state.selectedChoices.end() ? std::string("(none)") : found->second;
+    };
+    EXPECT_EQ(choice(group + ".presets"), c.primary ? c.primary : "(none)");
+    EXPECT_EQ(choice(group + ".secondary-presets"),
+              c.secondaryChoice ? c.secondaryChoice : "(none)");
+  }
 }
 
 // A refresh in place without resetScrollOnUpdate leaves the panel where the user scrolled it.
@@ -625,6 +676,31 @@ TEST_F(PopoverManagerTest, KeysAfterAnEndedEditReachThePopoverNotTheHiddenEditor
     EXPECT_FALSE(manager_.IsOpen());
     EXPECT_EQ(dismissed.back(), "fields:2");
   }
+}
+
+// Enter presses the submit button only when a click could: with the button disabled it commits
+// the typed text and applies nothing.
+TEST_F(PopoverManagerTest, EnterWithTheSubmitButtonDisabledOnlyCommits) {
+  PopoverOpenRequest request = Tracked("fields");
+  request.primitives = AddEventsLikeList();
+  request.submitButtonId = "add-events.add.single";
+  int submits = 0;
+  request.onFooterButton = [&](const std::string&, PopoverPrimitiveState&) {
+    ++submits;
+    return true;
+  };
+  ASSERT_TRUE(manager_.Open(request));
+  ASSERT_TRUE(manager_.SetActionFooterButtonDisabled("add-events.footer.single",
+                                                     "add-events.add.single", true));
+  Paint();
+  ASSERT_TRUE(manager_.HandlePointerDown(
+      Inside(Part("add-events.single.cue", Part::kField, "add-events.single.cue.field"))));
+  ASSERT_TRUE(system_.Type("3").ok);
+  ASSERT_TRUE(system_.Key(VK_RETURN).ok);
+  EXPECT_EQ(submits, 0);
+  EXPECT_TRUE(manager_.IsOpen());
+  EXPECT_TRUE(manager_.ActiveEditKey().empty());
+  EXPECT_EQ(manager_.State().textValues.at("add-events.single.cue.field"), "3");
 }
 
 TEST_F(PopoverManagerTest, FocusMovingIntoTheOwnEditorKeepsThePopover) {
