@@ -145,6 +145,7 @@ TEST(Utf8CutTest, CutsNeverSplitACharacterAndLeaveOtherBytesAlone) {
       {"ab\xC3\xA9", 3, "ab"},
       {"\xE2\x82\xAC", 2, ""},
       {"\xE2\x82\xAC", 0, ""},
+      {"ab\xE0\xA4\xB9", 4, "ab"},  // U+0939: a three-byte character led by 0xE0
       // Stray continuation bytes are no character: cut where asked.
       {"abc\x80\x80\x80\x80\x80", 4, "abc\x80"},
       {"\x80\x80\x80\x80\x80\x80", 5, "\x80\x80\x80\x80\x80"},
