@@ -90,6 +90,14 @@ TEST_F(RulerLanesTest, PropertiesAreWrittenAndReadBack) {
   EXPECT_EQ(read.defaultValue, 0);
   EXPECT_EQ(read.timebase, 1);
 
+  written.hidden = true;
+  written.locked = true;
+  ASSERT_TRUE(SetRulerLaneProperties(written));
+  EXPECT_TRUE(Project().lanes[3].hidden);
+  EXPECT_TRUE(Project().lanes[3].locked);
+  written.hidden = false;
+  written.locked = false;
+
   // A negative default is left as REAPER has it.
   Project().lanes[3].defaultFor = 1;
   written.defaultValue = -1;
