@@ -140,6 +140,17 @@ TEST_F(ProjectionLanesTest, DiscoveredLanesOfTheUserAreSkipped) {
       EXPECT_EQ(artifacts[0].lane, -1);
     }
   }
+
+  // With no "other tcs" lane to ask for, the track lanes alone must fail it.
+  ProjectionLaneDiscovery unknown;
+  unknown.laneCount = -1;
+  std::vector<EventNativeProjectionArtifact> active = Artifacts();
+  std::erase_if(active, [](const auto& artifact) { return artifact.timecodeId != "tc-a"; });
+  const ProjectionLaneAssignment assignment =
+      AssignProjectionLanes(model, Profile(), &unknown, active);
+  EXPECT_TRUE(assignment.failed);
+  EXPECT_TRUE(assignment.lanes.empty());
+  EXPECT_EQ(active[0].lane, -1);
 }
 
 TEST(ProjectionLaneProperties, DesiredLaneRecordAndOwnership) {
