@@ -15,6 +15,7 @@
 #include "model/active_entities.h"
 #include "model/show_fixture.h"
 #include "reaper/reaper_api.h"
+#include "reaper/transport.h"
 #include "support/comma_locale.h"
 
 namespace vlt3::reaper {
@@ -138,6 +139,14 @@ TEST_F(DiagnosticLogTest, ALineHoldsTheTwentyOneFieldsInEveryLocale) {
   EXPECT_EQ(second[1], "");
   EXPECT_TRUE(std::regex_match(second[19], std::regex(R"(previous_log_us=\d+)"))) << second[19];
 
+  // REAPER's next undo and redo steps, each in its own field.
+  ASSERT_TRUE(SetTimeSelectionWithUndo("VLT3: First", 1, 2));
+  ASSERT_TRUE(SetTimeSelectionWithUndo("VLT3: Second", 3, 4));
+  ASSERT_TRUE(DoUndo());
+  WriteDiagnosticLog("undo", model, "");
+  EXPECT_EQ(Field("undo="), "VLT3: First");
+  EXPECT_EQ(Field("redo="), "VLT3: Second");
+
   host->RemoveFunction("GetRegionOrMarker");
   InitAPI(host->Info());
   WriteDiagnosticLog("x", model, "");
@@ -161,13 +170,14 @@ TEST_F(DiagnosticLogTest, TextsAreCutAndKeptOnOneLine) {
       {"512 bytes", std::string(512, 'x'), std::string(512, 'x')},
       {"a character across the cut", std::string(511, 'x') + twoByte + "yy",
        std::string(511, 'x') + "..."},
+      {"no character start before the cut", std::string(600, '\x80'), "..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteDiagnosticLog("status", model, c.detail);
     EXPECT_EQ(Field("detail="), c.logged);
   }
-  EXPECT_EQ(Lines().size(), 4u);
+  EXPECT_EQ(Lines().size(), 5u);
   WriteDiagnosticLog("a\tb", model, "");
   EXPECT_EQ(LastFields()[1], "a b");
 }
@@ -364,6 +374,9 @@ TEST_F(DiagnosticLogTest, NothingIsWrittenWithoutAResourceFolder) {
   EXPECT_EQ(error, "REAPER's resource folder is unavailable");
 #endif
   EXPECT_EQ(GetAppVersionString(), "7.71/test");
+  host->RemoveFunction("GetAppVersion");
+  InitAPI(host->Info());
+  EXPECT_EQ(GetAppVersionString(), "");
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ class ProjectionLanesTest : public testing::Test {
 };
 
 TEST_F(ProjectionLanesTest, WithoutDiscoveryLanesCountFromOne) {
+  // A track without projected events gets no lane.
+  AddTrack(model.timecodes[0], "trk-empty");
   std::vector<EventNativeProjectionArtifact> artifacts = Artifacts();
   const ProjectionLaneAssignment assignment =
       AssignProjectionLanes(model, Profile(), nullptr, artifacts);
@@ -75,7 +77,10 @@ TEST_F(ProjectionLanesTest, WithoutDiscoveryLanesCountFromOne) {
       AssignProjectionLanes(model, Profile(), nullptr, artifacts);
   EXPECT_TRUE(shared.lanes.empty());
   EXPECT_EQ(shared.ordinaryLane, -1);
-  for (const auto& artifact : artifacts) EXPECT_EQ(artifact.lane, 0);
+  for (const auto& artifact : artifacts) {
+    EXPECT_EQ(artifact.lane, 0);
+    EXPECT_EQ(artifact.desired.laneNumber, 0);
+  }
 
   Profile().nativeLaneMode = NativeProjectionLaneMode::kLanePerTrack;
   model.timecodes[0].state = EntityState::kDisabled;
@@ -135,6 +140,17 @@ TEST_F(ProjectionLanesTest, DiscoveredLanesOfTheUserAreSkipped) {
       EXPECT_EQ(artifacts[0].lane, -1);
     }
   }
+
+  // With no "other tcs" lane to ask for, the track lanes alone must fail it.
+  ProjectionLaneDiscovery unknown;
+  unknown.laneCount = -1;
+  std::vector<EventNativeProjectionArtifact> active = Artifacts();
+  std::erase_if(active, [](const auto& artifact) { return artifact.timecodeId != "tc-a"; });
+  const ProjectionLaneAssignment assignment =
+      AssignProjectionLanes(model, Profile(), &unknown, active);
+  EXPECT_TRUE(assignment.failed);
+  EXPECT_TRUE(assignment.lanes.empty());
+  EXPECT_EQ(active[0].lane, -1);
 }
 
 TEST(ProjectionLaneProperties, DesiredLaneRecordAndOwnership) {

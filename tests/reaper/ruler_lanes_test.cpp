@@ -90,6 +90,14 @@ TEST_F(RulerLanesTest, PropertiesAreWrittenAndReadBack) {
   EXPECT_EQ(read.defaultValue, 0);
   EXPECT_EQ(read.timebase, 1);
 
+  written.hidden = true;
+  written.locked = true;
+  ASSERT_TRUE(SetRulerLaneProperties(written));
+  EXPECT_TRUE(Project().lanes[3].hidden);
+  EXPECT_TRUE(Project().lanes[3].locked);
+  written.hidden = false;
+  written.locked = false;
+
   // A negative default is left as REAPER has it.
   Project().lanes[3].defaultFor = 1;
   written.defaultValue = -1;
@@ -145,6 +153,7 @@ TEST(Utf8CutTest, CutsNeverSplitACharacterAndLeaveOtherBytesAlone) {
       {"ab\xC3\xA9", 3, "ab"},
       {"\xE2\x82\xAC", 2, ""},
       {"\xE2\x82\xAC", 0, ""},
+      {"ab\xE0\xA4\xB9", 4, "ab"},  // U+0939: a three-byte character led by 0xE0
       // Stray continuation bytes are no character: cut where asked.
       {"abc\x80\x80\x80\x80\x80", 4, "abc\x80"},
       {"\x80\x80\x80\x80\x80\x80", 5, "\x80\x80\x80\x80\x80"},

@@ -50,9 +50,11 @@ TEST_F(ShortcutsTest, JoinsEveryShortcutOfTheCommand) {
   host.Info()->Register("-gaccel", &accel);
   EXPECT_EQ(GetActionShortcutText("VLT3_CreateEvent"), "\u2318K / \u21E7K");
 
+  EXPECT_TRUE(CommandHasLetterShortcut(command, 'K', false, false, false, true));
   host.RemoveFunction("CountActionShortcuts");
   Refetch();
   EXPECT_EQ(GetActionShortcutText("VLT3_CreateEvent"), "");
+  EXPECT_FALSE(CommandHasLetterShortcut(command, 'K', false, false, false, true));
 }
 
 TEST_F(ShortcutsTest, LetterShortcutNeedsTheExactModifiers) {

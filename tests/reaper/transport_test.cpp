@@ -120,6 +120,11 @@ TEST_F(TransportTest, EachWrapperFallsBackWithoutItsFunction) {
       {"GetPlayState", [] { EXPECT_EQ(GetPlayState(), 0); }},
       {"SetEditCurPos", [] { EXPECT_FALSE(SetEditCursorPosition(1, false, false)); }},
       {"GetProjectTimeOffset", [] { EXPECT_EQ(GetProjectStartOffset(true, -2), -2); }},
+      {"GetProjectTimeOffset",
+       [this] {
+         Project().cursor = 4;
+         EXPECT_EQ(GetCursorPosition(-5), 4);  // no offset to add
+       }},
       {"SnapToGrid", [] { EXPECT_EQ(SnapToGrid(3.3, -1), -1); }},
       {"TimeMap2_timeToBeats", [] { EXPECT_EQ(GetMeasureIndexAtTime(5, -1), -1); }},
       {"TimeMap_GetMeasureInfo", [] { EXPECT_EQ(GetMeasureStartTime(3, -1), -1); }},
@@ -175,6 +180,9 @@ TEST_F(TransportTest, FormatTimeAsksReaper) {
   FormatTime(75.25, text, sizeof(text), 0);
   EXPECT_STREQ(text, "1:15.250");
   FormatTime(1, nullptr, 0, 0);  // no buffer: nothing written
+  char untouched[4] = "abc";
+  FormatTime(1, untouched, 0, 0);  // a buffer of no size is not written either
+  EXPECT_STREQ(untouched, "abc");
 }
 
 }  // namespace
