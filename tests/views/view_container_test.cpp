@@ -310,9 +310,13 @@ TEST_F(ViewContainerTest, TypedValuesAreStoredOrRefusedWithTheirText) {
   const auto cueDelay = [](const ShowProject& s) { return FindCue(s, "c2")->delay; };
   const auto eventTime = [](const ShowProject& s) { return FindEvent(s, "e1")->positionSeconds; };
   const auto start = [](const ShowProject& s) { return FindTimecode(s, "tc1")->offsetSeconds; };
+  const auto regionStart = [](const ShowProject& s) {
+    return FindTimeRange(s, "rg1")->startSeconds;
+  };
   const TableView kEvents = TableView::kEvents;
   const TableView kCues = TableView::kCues;
   const TableView kTimecodes = TableView::kTimecodes;
+  const TableView kRegions = TableView::kMarkersRegions;
   const Case cases[] = {
       // Durations: fade, delay and the event's own fade.
       {kEvents, "e5", 5, "fast", eventFade, 0.25, kNotADurationText},
@@ -336,6 +340,9 @@ TEST_F(ViewContainerTest, TypedValuesAreStoredOrRefusedWithTheirText) {
       {kEvents, "e1", 2, "1:30 s", eventTime, 1, kNotATimecodeText},
       {kEvents, "e1", 2, "1m 30", eventTime, 90, nullptr},
       {kEvents, "e1", 2, "12f", eventTime, 0.48, nullptr},
+      // Digits alone read as the keypad types them, frames last.
+      {kEvents, "e1", 2, "312", eventTime, 3.48, nullptr},
+      {kRegions, "rg1", 2, "2s", regionStart, 2, nullptr},
       {kTimecodes, "tc1", 0, "5ms", start, 10, kNotATimecodeText},
       {kTimecodes, "tc1", 0, "5s", start, 5, nullptr},
   };
