@@ -394,10 +394,19 @@ TEST_F(ViewContainerTest, DuplicateCueNumberKeepsTheEditorOpenAndEscapeAbortsSil
   EXPECT_EQ(main_.EditClosedCount(), 0);
   EXPECT_TRUE(main_.CommittedLabels().empty());
 
+  // Tab is refused the same and stays on the text instead of walking on without it.
+  ASSERT_TRUE(Windows().Key(VK_TAB).ok);
+  EXPECT_TRUE(container_.HasActiveEdit());
+  EXPECT_EQ(container_.Session().entityId, "c2");
+  EXPECT_EQ(container_.Session().column, 0);
+  EXPECT_EQ(EditorText(), "1");
+  EXPECT_EQ(main_.StatusMessages().size(), 2u);
+  EXPECT_EQ(main_.EditClosedCount(), 0);
+
   ASSERT_TRUE(Windows().Key(VK_ESCAPE).ok);
   EXPECT_FALSE(container_.HasActiveEdit());
   EXPECT_FALSE(EditorShown());
-  EXPECT_EQ(main_.StatusMessages().size(), 1u);
+  EXPECT_EQ(main_.StatusMessages().size(), 2u);
   EXPECT_EQ(main_.EditClosedCount(), 1);
   EXPECT_EQ(FindCue(show_, "c2")->number, 2.0);
 }
