@@ -469,6 +469,12 @@ TEST_F(ViewContainerTest, ReservedKeysRoutedByTheOwner) {
   EXPECT_FALSE(container_.HasActiveEdit());
   EXPECT_FALSE(container_.HandleActiveEditReservedKeyFrom(Editor(), VK_RETURN));
   Windows().SetKeyFilter(nullptr);
+  // Enter handed over commits the typed text.
+  ClickAffordance(10, "e1");
+  ASSERT_TRUE(Windows().Type("Wash").ok);
+  EXPECT_TRUE(container_.HandleActiveEditReservedKeyFrom(Editor(), VK_RETURN));
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_EQ(FindCue(show_, "c1")->name, "Wash");
 }
 
 TEST_F(ViewContainerTest, FocusLossCommitsTextCellsAndDropsKeypadCells) {
