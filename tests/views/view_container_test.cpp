@@ -666,6 +666,21 @@ TEST_F(ViewContainerTest, DurationOverThreeSelectedEventsEditsThemAll) {
   EXPECT_TRUE(test::CheckModelInvariants(show_));
 }
 
+// A name typed into one of the selected tracks names every selected track.
+TEST_F(ViewContainerTest, NameOfASelectedTrackNamesTheSelectedTracks) {
+  show_.selection.SetSelection(SelectionEntityKind::kTrack, {"trA", "trB"}, "trA", "trA");
+  container_.SetViews({TableView::kTracks}, TableView::kTracks);
+  ASSERT_TRUE(container_.BeginEditSession(TableView::kTracks, 0, 2, "trA", RECT{10, 40, 200, 66},
+                                          false, POINT{}, nullptr));
+  SetWindowText(Editor(), "Spots");
+  container_.CommitActiveEdit();
+  EXPECT_FALSE(container_.HasActiveEdit()) << main_.LastStatusMessage();
+  EXPECT_EQ(FindTrack(show_, "trA")->name, "Spots");
+  EXPECT_EQ(FindTrack(show_, "trB")->name, "Spots");
+  EXPECT_EQ(FindTrack(show_, "trC")->name, "Video");
+  EXPECT_EQ(main_.CommittedLabels(), std::vector<std::string>{"VLT3: Edit track names"});
+}
+
 // Opening one cell of a multi-selection and leaving it untouched (Enter, Tab on, a click away)
 // must not copy that row's value onto every selected row.
 TEST_F(ViewContainerTest, UntouchedCellOfASelectionChangesNoRow) {
