@@ -1224,6 +1224,7 @@ TEST_F(ViewContainerTest, SessionsStartPerViewWithTheirFrameRate) {
       {TableView::kMarkersRegions, "nr1", 1, true, "3", 0.0, ""},
       {TableView::kMarkersRegions, "nr1", 6, true, "1", 0.0, ""},
       {TableView::kMarkersRegions, "nm1", 3, false, "", 0.0, ""},  // a marker has no end
+      {TableView::kMarkersRegions, "nm1", 9, false, "", 0.0, ""},  // hidden
       {TableView::kTracks, "trA", 2, true, "Lights", 0.0, ""},
       {TableView::kTracks, "trC", 2, false, "", 0.0, ""},  // locked
       {TableView::kEvents, "e3", 2, false, "", 0.0, ""},   // disabled
