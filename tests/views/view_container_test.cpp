@@ -1572,16 +1572,20 @@ TEST_F(ViewContainerTest, LeavingATypedOrRefusedEditorNeverDropsItsTextSilently)
 // value again and pressing Enter means that value, while an editor left untouched applies
 // nothing (see UntouchedEditorLeavesAChangeMadeUnderItAlone).
 TEST_F(ViewContainerTest, RetypingTheOpenedValueAfterAPeerChangeAppliesIt) {
+  enum Way { kRetyped, kErasedBack, kPasted };
   struct Case {
     const char* what;
-    int column;      // events column opened on e1
-    bool eraseBack;  // a character typed at the end and erased; else the opened text retyped
+    int column;  // events column opened on e1
+    Way way;     // erased back: a character typed at the end and erased
     std::function<std::string()> stored;
   };
   const std::vector<Case> cases = {
-      {"cue name retyped", 10, false, [this] { return FindCue(show_, "c1")->name; }},
-      {"cue name typed and erased back", 10, true, [this] { return FindCue(show_, "c1")->name; }},
-      {"cue fade retyped", 5, false, [this] { return std::to_string(FindCue(show_, "c1")->fade); }},
+      {"cue name retyped", 10, kRetyped, [this] { return FindCue(show_, "c1")->name; }},
+      {"cue name typed and erased back", 10, kErasedBack,
+       [this] { return FindCue(show_, "c1")->name; }},
+      {"cue name pasted", 10, kPasted, [this] { return FindCue(show_, "c1")->name; }},
+      {"cue fade retyped", 5, kRetyped,
+       [this] { return std::to_string(FindCue(show_, "c1")->fade); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1595,10 +1599,13 @@ TEST_F(ViewContainerTest, RetypingTheOpenedValueAfterAPeerChangeAppliesIt) {
     show_ = changed;
     container_.SyncFromProject(show_);
     ASSERT_TRUE(container_.HasActiveEdit());
-    if (c.eraseBack) {
+    if (c.way == kErasedBack) {
       const auto end = static_cast<WPARAM>(opened.size());
       SendMessage(Editor(), EM_SETSEL, end, static_cast<LPARAM>(end));
       ASSERT_TRUE(Windows().Type("x\b").ok);
+    } else if (c.way == kPasted) {
+      Windows().SetClipboardText(opened);
+      ASSERT_TRUE(Windows().Key('V', Modifiers{false, true, false}).ok);
     } else {
       ASSERT_TRUE(Windows().Type(opened).ok);
     }
