@@ -275,8 +275,11 @@ TEST_F(TableCellEditorHostTest, InsertTextAtCaretWithAReversedSelection) {
     last = text;
   });
   SendMessage(Editors().SingleLineEditor(), EM_SETSEL, 4, 1);
+  EXPECT_FALSE(Editors().HasUserEdits());
   Editors().InsertTextAtCaret("XY");
   EXPECT_EQ(SingleText(), "aXYef");
+  // A keypad key is the user's edit like a typed one.
+  EXPECT_TRUE(Editors().HasUserEdits());
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(last, "aXYef");
   int start = -1, end = -1;
