@@ -341,6 +341,22 @@ TEST_F(TableCellEditorHostTest, ControlZUndoesAndRedoesAndReportsTheText) {
   }
 }
 
+// Control+A selects the whole text; other Control keys keep the selection, so a paste goes to
+// the caret and leaves the text around it.
+TEST_F(TableCellEditorHostTest, OnlyControlASelectsAllAndPasteGoesToTheCaret) {
+  const windowing::Modifiers control{false, true, false};
+  ShowSingle("12");
+  SendMessage(Editors().SingleLineEditor(), EM_SETSEL, 2, 2);
+  Windows().SetClipboardText("3");
+  Windows().Key('V', control);
+  EXPECT_EQ(SingleText(), "123");
+  Windows().Key('A', control);
+  int start = -1, end = -1;
+  ASSERT_TRUE(Windows().TryGetEditSelection(Editors().SingleLineEditor(), &start, &end));
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 3);
+}
+
 TEST_F(TableCellEditorHostTest, ShiftEnterBreaksALineInTheNotesEditor) {
   Editors().ShowMultilineEditor(RECT{10, 40, 310, 140}, "a", 4, 4, 4, 4, 0, false, POINT{});
   EXPECT_EQ(Editors().ActiveKind(), kEditorKindMultiLine);
