@@ -275,8 +275,11 @@ TEST_F(TableCellEditorHostTest, InsertTextAtCaretWithAReversedSelection) {
     last = text;
   });
   SendMessage(Editors().SingleLineEditor(), EM_SETSEL, 4, 1);
+  EXPECT_FALSE(Editors().HasUserEdits());
   Editors().InsertTextAtCaret("XY");
   EXPECT_EQ(SingleText(), "aXYef");
+  // A keypad key is the user's edit like a typed one.
+  EXPECT_TRUE(Editors().HasUserEdits());
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(last, "aXYef");
   int start = -1, end = -1;
@@ -336,6 +339,22 @@ TEST_F(TableCellEditorHostTest, ControlZUndoesAndRedoesAndReportsTheText) {
     EXPECT_EQ(Editors().CurrentText(), "fresh");
     EXPECT_EQ(dock_->commits + dock_->cancels, 0);
   }
+}
+
+// Control+A selects the whole text; other Control keys keep the selection, so a paste goes to
+// the caret and leaves the text around it.
+TEST_F(TableCellEditorHostTest, OnlyControlASelectsAllAndPasteGoesToTheCaret) {
+  const windowing::Modifiers control{false, true, false};
+  ShowSingle("12");
+  SendMessage(Editors().SingleLineEditor(), EM_SETSEL, 2, 2);
+  Windows().SetClipboardText("3");
+  Windows().Key('V', control);
+  EXPECT_EQ(SingleText(), "123");
+  Windows().Key('A', control);
+  int start = -1, end = -1;
+  ASSERT_TRUE(Windows().TryGetEditSelection(Editors().SingleLineEditor(), &start, &end));
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 3);
 }
 
 TEST_F(TableCellEditorHostTest, ShiftEnterBreaksALineInTheNotesEditor) {

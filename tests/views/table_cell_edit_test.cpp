@@ -223,6 +223,13 @@ TEST(CellCharFilters, FollowTheirColumns) {
   EXPECT_TRUE(MakeRegionCellCharFilter(6)(' '));
   EXPECT_FALSE(MakeRegionCellCharFilter(6)('.'));
   EXPECT_TRUE(MakeEventCellCharFilter(4)('.'));
+  // Number cells take every digit and nothing beside them.
+  for (const CellCharFilter& number :
+       {MakeCueCellCharFilter(0), MakeEventCellCharFilter(4), MakeRegionCellCharFilter(1)}) {
+    for (std::uint32_t c = '0'; c <= '9'; ++c) EXPECT_TRUE(number(c)) << c;
+    EXPECT_FALSE(number('/'));
+    EXPECT_FALSE(number(':'));
+  }
 }
 
 }  // namespace

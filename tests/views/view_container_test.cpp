@@ -310,9 +310,13 @@ TEST_F(ViewContainerTest, TypedValuesAreStoredOrRefusedWithTheirText) {
   const auto cueDelay = [](const ShowProject& s) { return FindCue(s, "c2")->delay; };
   const auto eventTime = [](const ShowProject& s) { return FindEvent(s, "e1")->positionSeconds; };
   const auto start = [](const ShowProject& s) { return FindTimecode(s, "tc1")->offsetSeconds; };
+  const auto regionStart = [](const ShowProject& s) {
+    return FindTimeRange(s, "rg1")->startSeconds;
+  };
   const TableView kEvents = TableView::kEvents;
   const TableView kCues = TableView::kCues;
   const TableView kTimecodes = TableView::kTimecodes;
+  const TableView kRegions = TableView::kMarkersRegions;
   const Case cases[] = {
       // Durations: fade, delay and the event's own fade.
       {kEvents, "e5", 5, "fast", eventFade, 0.25, kNotADurationText},
@@ -336,6 +340,9 @@ TEST_F(ViewContainerTest, TypedValuesAreStoredOrRefusedWithTheirText) {
       {kEvents, "e1", 2, "1:30 s", eventTime, 1, kNotATimecodeText},
       {kEvents, "e1", 2, "1m 30", eventTime, 90, nullptr},
       {kEvents, "e1", 2, "12f", eventTime, 0.48, nullptr},
+      // Digits alone read as the keypad types them, frames last.
+      {kEvents, "e1", 2, "312", eventTime, 3.48, nullptr},
+      {kRegions, "rg1", 2, "2s", regionStart, 2, nullptr},
       {kTimecodes, "tc1", 0, "5ms", start, 10, kNotATimecodeText},
       {kTimecodes, "tc1", 0, "5s", start, 5, nullptr},
   };
@@ -387,10 +394,19 @@ TEST_F(ViewContainerTest, DuplicateCueNumberKeepsTheEditorOpenAndEscapeAbortsSil
   EXPECT_EQ(main_.EditClosedCount(), 0);
   EXPECT_TRUE(main_.CommittedLabels().empty());
 
+  // Tab is refused the same and stays on the text instead of walking on without it.
+  ASSERT_TRUE(Windows().Key(VK_TAB).ok);
+  EXPECT_TRUE(container_.HasActiveEdit());
+  EXPECT_EQ(container_.Session().entityId, "c2");
+  EXPECT_EQ(container_.Session().column, 0);
+  EXPECT_EQ(EditorText(), "1");
+  EXPECT_EQ(main_.StatusMessages().size(), 2u);
+  EXPECT_EQ(main_.EditClosedCount(), 0);
+
   ASSERT_TRUE(Windows().Key(VK_ESCAPE).ok);
   EXPECT_FALSE(container_.HasActiveEdit());
   EXPECT_FALSE(EditorShown());
-  EXPECT_EQ(main_.StatusMessages().size(), 1u);
+  EXPECT_EQ(main_.StatusMessages().size(), 2u);
   EXPECT_EQ(main_.EditClosedCount(), 1);
   EXPECT_EQ(FindCue(show_, "c2")->number, 2.0);
 }
@@ -453,6 +469,12 @@ TEST_F(ViewContainerTest, ReservedKeysRoutedByTheOwner) {
   EXPECT_FALSE(container_.HasActiveEdit());
   EXPECT_FALSE(container_.HandleActiveEditReservedKeyFrom(Editor(), VK_RETURN));
   Windows().SetKeyFilter(nullptr);
+  // Enter handed over commits the typed text.
+  ClickAffordance(10, "e1");
+  ASSERT_TRUE(Windows().Type("Wash").ok);
+  EXPECT_TRUE(container_.HandleActiveEditReservedKeyFrom(Editor(), VK_RETURN));
+  EXPECT_FALSE(container_.HasActiveEdit());
+  EXPECT_EQ(FindCue(show_, "c1")->name, "Wash");
 }
 
 TEST_F(ViewContainerTest, FocusLossCommitsTextCellsAndDropsKeypadCells) {
@@ -642,6 +664,21 @@ TEST_F(ViewContainerTest, DurationOverThreeSelectedEventsEditsThemAll) {
   EXPECT_EQ(main_.CommittedLabels(), std::vector<std::string>{"VLT3: Edit event durations"});
   for (const char* id : {"e1", "e2", "e6"}) EXPECT_DOUBLE_EQ(Duration(id), 3.0) << id;
   EXPECT_TRUE(test::CheckModelInvariants(show_));
+}
+
+// A name typed into one of the selected tracks names every selected track.
+TEST_F(ViewContainerTest, NameOfASelectedTrackNamesTheSelectedTracks) {
+  show_.selection.SetSelection(SelectionEntityKind::kTrack, {"trA", "trB"}, "trA", "trA");
+  container_.SetViews({TableView::kTracks}, TableView::kTracks);
+  ASSERT_TRUE(container_.BeginEditSession(TableView::kTracks, 0, 2, "trA", RECT{10, 40, 200, 66},
+                                          false, POINT{}, nullptr));
+  SetWindowText(Editor(), "Spots");
+  container_.CommitActiveEdit();
+  EXPECT_FALSE(container_.HasActiveEdit()) << main_.LastStatusMessage();
+  EXPECT_EQ(FindTrack(show_, "trA")->name, "Spots");
+  EXPECT_EQ(FindTrack(show_, "trB")->name, "Spots");
+  EXPECT_EQ(FindTrack(show_, "trC")->name, "Video");
+  EXPECT_EQ(main_.CommittedLabels(), std::vector<std::string>{"VLT3: Edit track names"});
 }
 
 // Opening one cell of a multi-selection and leaving it untouched (Enter, Tab on, a click away)
@@ -1187,6 +1224,7 @@ TEST_F(ViewContainerTest, SessionsStartPerViewWithTheirFrameRate) {
       {TableView::kMarkersRegions, "nr1", 1, true, "3", 0.0, ""},
       {TableView::kMarkersRegions, "nr1", 6, true, "1", 0.0, ""},
       {TableView::kMarkersRegions, "nm1", 3, false, "", 0.0, ""},  // a marker has no end
+      {TableView::kMarkersRegions, "nm1", 9, false, "", 0.0, ""},  // hidden
       {TableView::kTracks, "trA", 2, true, "Lights", 0.0, ""},
       {TableView::kTracks, "trC", 2, false, "", 0.0, ""},  // locked
       {TableView::kEvents, "e3", 2, false, "", 0.0, ""},   // disabled
@@ -1534,16 +1572,20 @@ TEST_F(ViewContainerTest, LeavingATypedOrRefusedEditorNeverDropsItsTextSilently)
 // value again and pressing Enter means that value, while an editor left untouched applies
 // nothing (see UntouchedEditorLeavesAChangeMadeUnderItAlone).
 TEST_F(ViewContainerTest, RetypingTheOpenedValueAfterAPeerChangeAppliesIt) {
+  enum Way { kRetyped, kErasedBack, kPasted };
   struct Case {
     const char* what;
-    int column;      // events column opened on e1
-    bool eraseBack;  // a character typed at the end and erased; else the opened text retyped
+    int column;  // events column opened on e1
+    Way way;     // erased back: a character typed at the end and erased
     std::function<std::string()> stored;
   };
   const std::vector<Case> cases = {
-      {"cue name retyped", 10, false, [this] { return FindCue(show_, "c1")->name; }},
-      {"cue name typed and erased back", 10, true, [this] { return FindCue(show_, "c1")->name; }},
-      {"cue fade retyped", 5, false, [this] { return std::to_string(FindCue(show_, "c1")->fade); }},
+      {"cue name retyped", 10, kRetyped, [this] { return FindCue(show_, "c1")->name; }},
+      {"cue name typed and erased back", 10, kErasedBack,
+       [this] { return FindCue(show_, "c1")->name; }},
+      {"cue name pasted", 10, kPasted, [this] { return FindCue(show_, "c1")->name; }},
+      {"cue fade retyped", 5, kRetyped,
+       [this] { return std::to_string(FindCue(show_, "c1")->fade); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1557,10 +1599,13 @@ TEST_F(ViewContainerTest, RetypingTheOpenedValueAfterAPeerChangeAppliesIt) {
     show_ = changed;
     container_.SyncFromProject(show_);
     ASSERT_TRUE(container_.HasActiveEdit());
-    if (c.eraseBack) {
+    if (c.way == kErasedBack) {
       const auto end = static_cast<WPARAM>(opened.size());
       SendMessage(Editor(), EM_SETSEL, end, static_cast<LPARAM>(end));
       ASSERT_TRUE(Windows().Type("x\b").ok);
+    } else if (c.way == kPasted) {
+      Windows().SetClipboardText(opened);
+      ASSERT_TRUE(Windows().Key('V', Modifiers{false, true, false}).ok);
     } else {
       ASSERT_TRUE(Windows().Type(opened).ok);
     }
