@@ -390,11 +390,12 @@ TEST(EventHostEditsTest, MembershipsFollowTheMovedEvents) {
   // the region that starts last wins.
   project.native_marker_regions.push_back(test::StoredRegion("mr-4", "{G-4}", 55.0, 72.0));
   test::Attach(project.timecodes[0], "mr-4");
-  const EventHostEditBatchResult result = ApplyEventHostEdits(
-      project,
-      {Move("evt-6", 58.0), Move("evt-7", 65.0), Move("evt-5", 71.0), Move("evt-8", 52.0)});
-  ASSERT_EQ(result.status, "Accepted 4 Event edit(s)");
+  const EventHostEditBatchResult result =
+      ApplyEventHostEdits(project, {Move("evt-6", 58.0), Move("evt-7", 65.0), Move("evt-5", 71.0),
+                                    Move("evt-8", 52.0), Move("evt-2", 58.0)});
+  ASSERT_EQ(result.status, "Accepted 5 Event edit(s)");
   EXPECT_EQ(EventAt(project, "evt-6").nativeRegionId, "mr-1");
+  EXPECT_EQ(EventAt(project, "evt-2").nativeRegionId, "mr-4");
   EXPECT_EQ(EventAt(project, "evt-7").nativeRegionId, "mr-4");
   EXPECT_EQ(EventAt(project, "evt-5").nativeRegionId, "mr-2");
   EXPECT_EQ(EventAt(project, "evt-8").nativeRegionId, "mr-1");
