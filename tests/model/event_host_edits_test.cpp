@@ -211,6 +211,12 @@ TEST(EventHostEditsTest, EmptyAndIdleBatches) {
   EXPECT_FALSE(result.changed);
   EXPECT_EQ(result.changedEventIds, Ids{});
   EXPECT_EQ(stats.membershipRefreshes, 0u);
+
+  // A marker reported where its event already lies: accepted, and no change to commit.
+  result = ApplyEventHostEdits(project, {Move("evt-2", 20.0)});
+  EXPECT_EQ(result.acceptedEventIds, Ids{"evt-2"});
+  EXPECT_FALSE(result.changed);
+  EXPECT_EQ(result.changedEventIds, Ids{});
 }
 
 TEST(EventHostEditsTest, MovesWidenTheTimecodeAndReportEveryMoveChanged) {
