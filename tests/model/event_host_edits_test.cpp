@@ -327,16 +327,21 @@ TEST(EventHostEditsTest, NativeRegionsCountAfterTheProjectTimeOffset) {
 TEST(EventHostEditsTest, TokenAndCueEdits) {
   ShowProject project = HostEditShow();
   project.timecodes[0].tracks[0].events[1].cue_target_hint = CueTargetHint{"seq-1", 9.0};
+  project.timecodes[0].tracks[0].events[2].cue_target_hint = CueTargetHint{"seq-1", 8.0};
   const EventHostEditBatchResult result =
       ApplyEventHostEdits(project, {Retoken("evt-1", "FlashOn"),
                                     Retoken("evt-2", "Flash On"),
                                     {.eventId = "evt-5", .cueId = "cue-1"},
                                     {.eventId = "evt-6", .cueId = ""},
-                                    {.eventId = "evt-7", .token = "Top", .cueId = ""}});
-  EXPECT_EQ(result.status, "Accepted 5 Event edit(s)");
+                                    {.eventId = "evt-7", .token = "Top", .cueId = ""},
+                                    Move("evt-3", 26.0)});
+  EXPECT_EQ(result.status, "Accepted 6 Event edit(s)");
   EXPECT_EQ(EventAt(project, "evt-1").token, "Flash On");
   EXPECT_EQ(EventAt(project, "evt-1").cueId, "");
   EXPECT_FALSE(EventAt(project, "evt-2").cue_target_hint.has_value());
+  // Only a token or cue edit drops the hint; a move keeps it.
+  ASSERT_TRUE(EventAt(project, "evt-3").cue_target_hint.has_value());
+  EXPECT_DOUBLE_EQ(EventAt(project, "evt-3").cue_target_hint->cueNumber, 8.0);
   EXPECT_EQ(EventAt(project, "evt-5").cueId, "cue-1");
   EXPECT_EQ(EventAt(project, "evt-6").cueId, "");
   EXPECT_EQ(EventAt(project, "evt-7").token, "Top");
