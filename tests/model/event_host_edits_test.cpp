@@ -211,6 +211,12 @@ TEST(EventHostEditsTest, EmptyAndIdleBatches) {
   EXPECT_FALSE(result.changed);
   EXPECT_EQ(result.changedEventIds, Ids{});
   EXPECT_EQ(stats.membershipRefreshes, 0u);
+
+  // A marker reported where its event already lies: accepted, and no change to commit.
+  result = ApplyEventHostEdits(project, {Move("evt-2", 20.0)});
+  EXPECT_EQ(result.acceptedEventIds, Ids{"evt-2"});
+  EXPECT_FALSE(result.changed);
+  EXPECT_EQ(result.changedEventIds, Ids{});
 }
 
 TEST(EventHostEditsTest, MovesWidenTheTimecodeAndReportEveryMoveChanged) {
@@ -321,16 +327,21 @@ TEST(EventHostEditsTest, NativeRegionsCountAfterTheProjectTimeOffset) {
 TEST(EventHostEditsTest, TokenAndCueEdits) {
   ShowProject project = HostEditShow();
   project.timecodes[0].tracks[0].events[1].cue_target_hint = CueTargetHint{"seq-1", 9.0};
+  project.timecodes[0].tracks[0].events[2].cue_target_hint = CueTargetHint{"seq-1", 8.0};
   const EventHostEditBatchResult result =
       ApplyEventHostEdits(project, {Retoken("evt-1", "FlashOn"),
                                     Retoken("evt-2", "Flash On"),
                                     {.eventId = "evt-5", .cueId = "cue-1"},
                                     {.eventId = "evt-6", .cueId = ""},
-                                    {.eventId = "evt-7", .token = "Top", .cueId = ""}});
-  EXPECT_EQ(result.status, "Accepted 5 Event edit(s)");
+                                    {.eventId = "evt-7", .token = "Top", .cueId = ""},
+                                    Move("evt-3", 26.0)});
+  EXPECT_EQ(result.status, "Accepted 6 Event edit(s)");
   EXPECT_EQ(EventAt(project, "evt-1").token, "Flash On");
   EXPECT_EQ(EventAt(project, "evt-1").cueId, "");
   EXPECT_FALSE(EventAt(project, "evt-2").cue_target_hint.has_value());
+  // Only a token or cue edit drops the hint; a move keeps it.
+  ASSERT_TRUE(EventAt(project, "evt-3").cue_target_hint.has_value());
+  EXPECT_DOUBLE_EQ(EventAt(project, "evt-3").cue_target_hint->cueNumber, 8.0);
   EXPECT_EQ(EventAt(project, "evt-5").cueId, "cue-1");
   EXPECT_EQ(EventAt(project, "evt-6").cueId, "");
   EXPECT_EQ(EventAt(project, "evt-7").token, "Top");
@@ -390,11 +401,12 @@ TEST(EventHostEditsTest, MembershipsFollowTheMovedEvents) {
   // the region that starts last wins.
   project.native_marker_regions.push_back(test::StoredRegion("mr-4", "{G-4}", 55.0, 72.0));
   test::Attach(project.timecodes[0], "mr-4");
-  const EventHostEditBatchResult result = ApplyEventHostEdits(
-      project,
-      {Move("evt-6", 58.0), Move("evt-7", 65.0), Move("evt-5", 71.0), Move("evt-8", 52.0)});
-  ASSERT_EQ(result.status, "Accepted 4 Event edit(s)");
+  const EventHostEditBatchResult result =
+      ApplyEventHostEdits(project, {Move("evt-6", 58.0), Move("evt-7", 65.0), Move("evt-5", 71.0),
+                                    Move("evt-8", 52.0), Move("evt-2", 58.0)});
+  ASSERT_EQ(result.status, "Accepted 5 Event edit(s)");
   EXPECT_EQ(EventAt(project, "evt-6").nativeRegionId, "mr-1");
+  EXPECT_EQ(EventAt(project, "evt-2").nativeRegionId, "mr-4");
   EXPECT_EQ(EventAt(project, "evt-7").nativeRegionId, "mr-4");
   EXPECT_EQ(EventAt(project, "evt-5").nativeRegionId, "mr-2");
   EXPECT_EQ(EventAt(project, "evt-8").nativeRegionId, "mr-1");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vlt3 {
@@ -134,6 +135,8 @@ TEST(ValidationPoliciesTest, TextPolicies) {
       {"OverlongThreeByte", "\xe0\x80\xaf", false, false, false},
       {"Surrogate", "\xed\xa0\x80", false, false, false},
       {"AboveUnicode", "\xf4\x90\x80\x80", false, false, false},
+      {"ContinuationLeadingARun", "\x81\x80\x80\x80", false, false, false},
+      {"FiveByteLead", "\xf8\x90\x80\x80", false, false, false},
       {"Latin1Byte", "Caf\xe9", false, false, false},
   };
   for (const Case& c : cases) {
@@ -143,6 +146,9 @@ TEST(ValidationPoliciesTest, TextPolicies) {
     EXPECT_EQ(IsValidCueCommand(c.text), c.asCommand) << c.name;
     EXPECT_EQ(IsTextValidForPolicy(kNotes, c.text), c.asNotes) << c.name;
   }
+  // A sequence cut by the end of the text is refused whatever byte follows it in memory.
+  const std::string whole = "Caf\xc3\xa9";
+  EXPECT_FALSE(IsValidEntityName(std::string_view(whole).substr(0, 4)));
 }
 
 TEST(ValidationPoliciesTest, TypedCharacterFilter) {
