@@ -27,6 +27,17 @@ class PopoverManagerTest : public PopoverHostTest {
     };
     return request;
   }
+  // The add-events list whose submit button counts its presses and answers `closes`.
+  PopoverOpenRequest SubmitCountingList(int& submits, bool closes) {
+    PopoverOpenRequest request = Tracked("fields");
+    request.primitives = AddEventsLikeList();
+    request.submitButtonId = "add-events.add.single";
+    request.onFooterButton = [&submits, closes](const std::string&, PopoverPrimitiveState&) {
+      ++submits;
+      return closes;
+    };
+    return request;
+  }
   // Opens the add-events list and scrolls it down by wheel notches over its first row; returns
   // the request opened.
   PopoverOpenRequest OpenAddEventsListScrolledDown(int notches) {
@@ -649,14 +660,8 @@ TEST_F(PopoverManagerTest, EscapeEndsTheEditFirstAndKeepsTheText) {
 }
 
 TEST_F(PopoverManagerTest, KeysAfterAnEndedEditReachThePopoverNotTheHiddenEditor) {
-  PopoverOpenRequest request = Tracked("fields");
-  request.primitives = AddEventsLikeList();
-  request.submitButtonId = "add-events.add.single";
   int submits = 0;
-  request.onFooterButton = [&](const std::string&, PopoverPrimitiveState&) {
-    ++submits;
-    return false;
-  };
+  const PopoverOpenRequest request = SubmitCountingList(submits, false);
   for (const int endKey : {VK_RETURN, VK_ESCAPE}) {
     SCOPED_TRACE(endKey);
     ASSERT_TRUE(manager_.Open(request));
@@ -681,14 +686,8 @@ TEST_F(PopoverManagerTest, KeysAfterAnEndedEditReachThePopoverNotTheHiddenEditor
 // Enter presses the submit button only when a click could: with the button disabled it commits
 // the typed text and applies nothing.
 TEST_F(PopoverManagerTest, EnterWithTheSubmitButtonDisabledOnlyCommits) {
-  PopoverOpenRequest request = Tracked("fields");
-  request.primitives = AddEventsLikeList();
-  request.submitButtonId = "add-events.add.single";
   int submits = 0;
-  request.onFooterButton = [&](const std::string&, PopoverPrimitiveState&) {
-    ++submits;
-    return true;
-  };
+  const PopoverOpenRequest request = SubmitCountingList(submits, true);
   ASSERT_TRUE(manager_.Open(request));
   ASSERT_TRUE(manager_.SetActionFooterButtonDisabled("add-events.footer.single",
                                                      "add-events.add.single", true));
