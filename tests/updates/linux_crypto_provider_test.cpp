@@ -68,6 +68,9 @@ TEST(LinuxCryptoProvider, RefusesMissingBuffers) {
   EXPECT_FALSE(crypto.Sha256("a", 1, nullptr, &error));
   EXPECT_FALSE(crypto.HmacSha256(nullptr, 4, "a", 1, &digest, &error));
   EXPECT_EQ(error, "invalid HMAC-SHA-256 input");
+  error.clear();
+  EXPECT_FALSE(crypto.HmacSha256("k", 1, nullptr, 4, &digest, &error));
+  EXPECT_EQ(error, "invalid HMAC-SHA-256 input");
   EXPECT_FALSE(crypto.RandomBytes(nullptr, 16, &error));
   EXPECT_EQ(error, "invalid random-byte output");
   EXPECT_TRUE(crypto.RandomBytes(nullptr, 0, &error));
