@@ -78,6 +78,10 @@ TEST(LinuxCryptoProvider, RefusesMissingBuffers) {
   ASSERT_TRUE(crypto.RandomBytes(first.data(), first.size(), &error));
   ASSERT_TRUE(crypto.RandomBytes(second.data(), second.size(), &error));
   EXPECT_NE(first, second);
+  // Every byte asked for is drawn, down to a one-byte request.
+  std::array<std::uint8_t, 32> singles{};
+  for (std::uint8_t& byte : singles) ASSERT_TRUE(crypto.RandomBytes(&byte, 1, &error));
+  EXPECT_NE(singles, (std::array<std::uint8_t, 32>{}));
 }
 
 TEST(LinuxCryptoProvider, VerifiesOnlyCanonicalSignaturesOfTheKey) {
