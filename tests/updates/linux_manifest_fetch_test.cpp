@@ -203,10 +203,19 @@ TEST_F(LinuxManifestFetchTest, SilentServerTimesOut) {
 }
 
 TEST_F(LinuxManifestFetchTest, CancelEndsASilentFetchEarly) {
+  std::atomic<bool> cancel{false};
+  {
+    // A flag that stays false lets the fetch finish.
+    test::TestHttpsServer served(*authority_, {test::Http200("x", true), false});
+    ManifestFetchOptions options = OptionsFor(served);
+    options.cancel = &cancel;
+    std::string body, error;
+    EXPECT_TRUE(FetchManifestOverHttps(options, &body, &error)) << error;
+    EXPECT_EQ(body, "x");
+  }
   test::TestHttpsServer server(*authority_, {"", true});
   ManifestFetchOptions options = OptionsFor(server);
   options.connect_timeout_ms = options.idle_timeout_ms = options.total_timeout_ms = 60000;
-  std::atomic<bool> cancel{false};
   options.cancel = &cancel;
   std::thread canceller([&cancel] {
     std::this_thread::sleep_for(milliseconds(200));
