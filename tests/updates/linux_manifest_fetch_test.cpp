@@ -257,6 +257,22 @@ TEST_F(LinuxManifestFetchTest, CertificateFromAnotherAuthorityFails) {
   EXPECT_TRUE(server.LastRequest().empty());
 }
 
+// A certificate from the trusted authority is still refused when it does not name the host asked.
+TEST_F(LinuxManifestFetchTest, CertificateForAnotherHostFails) {
+  test::TestHttpsServer server(*authority_, {test::Http200("x", true), false});
+  const test::TestConnectProxy proxy(server.port());
+  const ScopedEnvironment lower("https_proxy", proxy.Url());
+  const ScopedEnvironment upper("HTTPS_PROXY", proxy.Url());
+  ManifestFetchOptions options = OptionsFor(server);
+  options.url = "https://elsewhere.veltrac3.test:" + std::to_string(server.port()) +
+                std::string(kReleaseManifestPath);
+  std::string body, error;
+  EXPECT_FALSE(FetchManifestOverHttps(options, &body, &error));
+  EXPECT_EQ(error.rfind("update HTTPS request failed: ", 0), 0u) << error;
+  EXPECT_TRUE(body.empty());
+  EXPECT_TRUE(server.LastRequest().empty());
+}
+
 TEST_F(LinuxManifestFetchTest, PlainHttpIsRefused) {
   ManifestFetchOptions options;
   options.url = "http://127.0.0.1:9/releases/latest.vlt3manifest";
