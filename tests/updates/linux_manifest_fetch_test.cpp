@@ -274,11 +274,16 @@ TEST_F(LinuxManifestFetchTest, CertificateForAnotherHostFails) {
 }
 
 TEST_F(LinuxManifestFetchTest, PlainHttpIsRefused) {
-  ManifestFetchOptions options;
-  options.url = "http://127.0.0.1:9/releases/latest.vlt3manifest";
+  // The proxy listens in plain HTTP and notes any request line, so it shows nothing was sent.
+  test::TestHttpsServer server(*authority_, {test::Http200("x", true), false});
+  const test::TestConnectProxy plain(server.port());
+  ManifestFetchOptions options = OptionsFor(server);
+  options.url = plain.Url() + std::string(kReleaseManifestPath);
   std::string body, error;
   EXPECT_FALSE(FetchManifestOverHttps(options, &body, &error));
   EXPECT_EQ(error.rfind("update HTTPS request failed: ", 0), 0u) << error;
+  EXPECT_TRUE(body.empty());
+  EXPECT_TRUE(plain.LastConnect().empty()) << plain.LastConnect();
 }
 
 }  // namespace
