@@ -68,6 +68,9 @@ TEST(LinuxCryptoProvider, RefusesMissingBuffers) {
   EXPECT_FALSE(crypto.Sha256("a", 1, nullptr, &error));
   EXPECT_FALSE(crypto.HmacSha256(nullptr, 4, "a", 1, &digest, &error));
   EXPECT_EQ(error, "invalid HMAC-SHA-256 input");
+  error.clear();
+  EXPECT_FALSE(crypto.HmacSha256("k", 1, nullptr, 4, &digest, &error));
+  EXPECT_EQ(error, "invalid HMAC-SHA-256 input");
   EXPECT_FALSE(crypto.RandomBytes(nullptr, 16, &error));
   EXPECT_EQ(error, "invalid random-byte output");
   EXPECT_TRUE(crypto.RandomBytes(nullptr, 0, &error));
@@ -75,6 +78,10 @@ TEST(LinuxCryptoProvider, RefusesMissingBuffers) {
   ASSERT_TRUE(crypto.RandomBytes(first.data(), first.size(), &error));
   ASSERT_TRUE(crypto.RandomBytes(second.data(), second.size(), &error));
   EXPECT_NE(first, second);
+  // Every byte asked for is drawn, down to a one-byte request.
+  std::array<std::uint8_t, 32> singles{};
+  for (std::uint8_t& byte : singles) ASSERT_TRUE(crypto.RandomBytes(&byte, 1, &error));
+  EXPECT_NE(singles, (std::array<std::uint8_t, 32>{}));
 }
 
 TEST(LinuxCryptoProvider, VerifiesOnlyCanonicalSignaturesOfTheKey) {

@@ -203,10 +203,19 @@ TEST_F(LinuxManifestFetchTest, SilentServerTimesOut) {
 }
 
 TEST_F(LinuxManifestFetchTest, CancelEndsASilentFetchEarly) {
+  std::atomic<bool> cancel{false};
+  {
+    // A flag that stays false lets the fetch finish.
+    test::TestHttpsServer served(*authority_, {test::Http200("x", true), false});
+    ManifestFetchOptions options = OptionsFor(served);
+    options.cancel = &cancel;
+    std::string body, error;
+    EXPECT_TRUE(FetchManifestOverHttps(options, &body, &error)) << error;
+    EXPECT_EQ(body, "x");
+  }
   test::TestHttpsServer server(*authority_, {"", true});
   ManifestFetchOptions options = OptionsFor(server);
   options.connect_timeout_ms = options.idle_timeout_ms = options.total_timeout_ms = 60000;
-  std::atomic<bool> cancel{false};
   options.cancel = &cancel;
   std::thread canceller([&cancel] {
     std::this_thread::sleep_for(milliseconds(200));
@@ -248,12 +257,33 @@ TEST_F(LinuxManifestFetchTest, CertificateFromAnotherAuthorityFails) {
   EXPECT_TRUE(server.LastRequest().empty());
 }
 
-TEST_F(LinuxManifestFetchTest, PlainHttpIsRefused) {
-  ManifestFetchOptions options;
-  options.url = "http://127.0.0.1:9/releases/latest.vlt3manifest";
+// A certificate from the trusted authority is still refused when it does not name the host asked.
+TEST_F(LinuxManifestFetchTest, CertificateForAnotherHostFails) {
+  test::TestHttpsServer server(*authority_, {test::Http200("x", true), false});
+  const test::TestConnectProxy proxy(server.port());
+  const ScopedEnvironment lower("https_proxy", proxy.Url());
+  const ScopedEnvironment upper("HTTPS_PROXY", proxy.Url());
+  ManifestFetchOptions options = OptionsFor(server);
+  options.url = "https://elsewhere.veltrac3.test:" + std::to_string(server.port()) +
+                std::string(kReleaseManifestPath);
   std::string body, error;
   EXPECT_FALSE(FetchManifestOverHttps(options, &body, &error));
   EXPECT_EQ(error.rfind("update HTTPS request failed: ", 0), 0u) << error;
+  EXPECT_TRUE(body.empty());
+  EXPECT_TRUE(server.LastRequest().empty());
+}
+
+TEST_F(LinuxManifestFetchTest, PlainHttpIsRefused) {
+  // The proxy listens in plain HTTP and notes any request line, so it shows nothing was sent.
+  test::TestHttpsServer server(*authority_, {test::Http200("x", true), false});
+  const test::TestConnectProxy plain(server.port());
+  ManifestFetchOptions options = OptionsFor(server);
+  options.url = plain.Url() + std::string(kReleaseManifestPath);
+  std::string body, error;
+  EXPECT_FALSE(FetchManifestOverHttps(options, &body, &error));
+  EXPECT_EQ(error.rfind("update HTTPS request failed: ", 0), 0u) << error;
+  EXPECT_TRUE(body.empty());
+  EXPECT_TRUE(plain.LastConnect().empty()) << plain.LastConnect();
 }
 
 }  // namespace
