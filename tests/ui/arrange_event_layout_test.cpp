@@ -118,8 +118,11 @@ TEST(ArrangeEventLayoutTest, ProjectionModeAndViewCasesGiveNothing) {
   EXPECT_EQ(work.eventsConsidered, 0);
   project.display_profiles.front().projectionMode = EventProjectionMode::kNone;
   ArrangeEventLayoutOptions empty = Options();
-  empty.viewEnd = empty.viewStart;
+  empty.viewStart = empty.viewEnd = 10;
   EXPECT_TRUE(Layout(project, empty).empty());
+  ArrangeEventLayoutOptions narrow = Options();
+  narrow.width = 0;
+  EXPECT_TRUE(Layout(project, narrow).empty());
   EXPECT_EQ(Layout(project).size(), 1u);
 }
 
@@ -262,6 +265,8 @@ TEST(ArrangeEventLayoutTest, SamePixelEventsCollapseIntoOneGroup) {
     ASSERT_EQ(items.size(), 2u);
     const ArrangeEventLayoutItem& shown = items[0].visible ? items[0] : items[1];
     EXPECT_NE(items[0].visible, items[1].visible);
+    // A hidden member takes no label row from the events after it.
+    EXPECT_FALSE((items[0].visible ? items[1] : items[0]).HasLabel());
     EXPECT_EQ(shown.eventId, c.representative);
     EXPECT_EQ(shown.groupCount, 2);
     EXPECT_EQ(shown.labelText, "2 events");

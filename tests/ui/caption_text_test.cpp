@@ -14,6 +14,8 @@ TEST(CaptionTextTest, UpperCasesAsciiOnlyAndSplitsCodePoints) {
   EXPECT_EQ(MakeCaptionTextUtf8("Cue \xC3\xA4"), "CUE \xC3\xA4");
   const std::vector<std::string> glyphs = SplitCodePointsUtf8(MakeCaptionTextUtf8("Cue \xC3\xA4"));
   EXPECT_EQ(glyphs, (std::vector<std::string>{"C", "U", "E", " ", "\xC3\xA4"}));
+  // The lead byte ranges at their edges: U+07FF, U+0905, U+FFFD, U+1F3B5.
+  EXPECT_EQ(SplitCodePointsUtf8("\xDF\xBF\xE0\xA4\x85\xEF\xBF\xBD\xF0\x9F\x8E\xB5").size(), 4u);
   // A sequence running past the end counts as single bytes.
   EXPECT_EQ(SplitCodePointsUtf8("a\xE2\x96"), (std::vector<std::string>{"a", "\xE2", "\x96"}));
   EXPECT_EQ(MakeCaptionTextUtf8(nullptr), "");

@@ -170,6 +170,51 @@ TEST_P(StatusBarTest, EmptyBarClearsHitsAndIdlessItemsGiveNone) {
   EXPECT_TRUE(hits.empty());
 }
 
+// Without reserving, only a leading title keeps right items away; a long status text is cut
+// instead, and a reserved one counts with at most half the free width. The hit list is optional.
+TEST_P(StatusBarTest, RightItemsStayUnlessTheLeftGroupClaimsTheRoom) {
+  const int d = GetParam();
+  UseDpi(d);
+  ui::SystemBitmap bitmap(S(600, d), S(30, d));
+  ui::LiceDrawingBackend backend(&bitmap);
+  const RECT bar{0, 0, bitmap.getWidth(), bitmap.getHeight()};
+  const StatusBarItem title{kStatusBarTitle, "Veltrac3", "menu.about", false};
+  const StatusBarItem longText{kStatusBarText, std::string(200, 'W'), "", false};
+  struct Case {
+    const char* name;
+    bool reserve;
+    std::vector<StatusBarItem> left;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"no left items", false, {}, {"menu.projectFps"}},
+      {"long text first", false, {longText}, {"menu.projectFps"}},
+      {"empty text before the title",
+       false,
+       {{kStatusBarText, "", "", false}, title},
+       {"menu.about", "menu.projectFps"}},
+      {"reserved long text",
+       true,
+       {title, {kStatusBarSeparator, "", "", false}, longText},
+       {"menu.about", "menu.projectFps"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatusBarSpec look;
+    look.leftItems = c.left;
+    look.rightItems = {{kStatusBarButton, "30 fps", "menu.projectFps", false}};
+    look.reserveLeftGroup = c.reserve;
+    std::vector<StatusBarHitRect> hits;
+    PaintStatusBar(backend, bar, look, d, &hits);
+    std::vector<std::string> ids;
+    for (const StatusBarHitRect& hit : hits) ids.push_back(hit.id);
+    EXPECT_EQ(ids, c.ids);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.back().rect.right, bar.right - S(5, d));
+    PaintStatusBar(backend, bar, look, d, nullptr);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Dpi, StatusBarTest, ::testing::Values(96, 192));
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "reaper/sdk/reaper_plugin.h"
+
 namespace vlt3::ui {
 namespace {
 
@@ -177,6 +179,19 @@ TEST_F(ThemeManagerTest, DpiScalesLengths) {
   EXPECT_EQ(MulDiv(5, 7, 0), -1);
   EXPECT_EQ(ThemeManager::ContrastTextColor(MakeColor(255, 255, 0)), MakeColor(0, 0, 0));
   EXPECT_EQ(ThemeManager::ContrastTextColor(MakeColor(0, 0, 160)), MakeColor(255, 255, 255));
+}
+
+// Losing REAPER's theme functions falls back to the dark palette instead of calling through null.
+TEST_F(ThemeManagerTest, FollowingReaperWithoutItsFunctionsFallsBackToDark) {
+  reaper_plugin_info_t noGetFunc{};
+  for (reaper_plugin_info_t* rec : {static_cast<reaper_plugin_info_t*>(nullptr), &noGetFunc}) {
+    ThemeManager::SetReaperFunctionsForTesting(&ThemeStruct, nullptr, &LastThemeFile);
+    manager().SetThemeMode(ThemeMode::kReaper, false);
+    ASSERT_TRUE(FollowsReaper());
+    ThemeManager::InitAPI(rec);
+    manager().Refresh();
+    EXPECT_FALSE(FollowsReaper());
+  }
 }
 
 }  // namespace
