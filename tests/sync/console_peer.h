@@ -312,18 +312,18 @@ inline void Settle(PeerShow& show) {
 inline void TakeChange(const std::vector<SyncTreeNode>& nodes, const std::string& parent,
                        PeerShow& show, PeerShow& deleted) {
   for (const SyncTreeNode& node : nodes) {
+    // Stated under another parent: the peer moved it there, also when it deletes it there, so
+    // that a track the answer brings back does not bring back what the table moved away from it.
+    if (const auto held = show.find(node.identity); held != show.end()) {
+      held->second.parent = parent;
+    }
     const SyncSlot& presence = node.slots[0];
     if (presence.IsChange() && presence.second) {
       // A peer never deletes a timecode or a sequence: the model keeps them.
       const bool kept =
           node.kind == SyncNodeKind::kTimecode || node.kind == SyncNodeKind::kSequence;
       if (presence.second->kind == SyncAtomKind::kNull && !kept) {
-        // Gone from where the table states it, so that a track the answer brings back does
-        // not bring back what the table moved away from it; what the table moved under it goes
-        // with it.
-        if (const auto found = show.find(node.identity); found != show.end()) {
-          found->second.parent = parent;
-        }
+        // What the table moved under it goes with it.
         TakeChange(node.children, node.identity, show, deleted);
         EraseWithChildren(show, node.identity, &deleted);
         continue;
@@ -335,8 +335,6 @@ inline void TakeChange(const std::vector<SyncTreeNode>& nodes, const std::string
     }
     const auto found = show.find(node.identity);
     if (found == show.end()) continue;
-    // Stated under another parent: the peer moved it there.
-    found->second.parent = parent;
     for (std::size_t k = 1; k < node.slots.size(); ++k) {
       if (node.slots[k].IsChange() && node.slots[k].second) {
         found->second.fields[k - 1] = *node.slots[k].second;

@@ -473,11 +473,10 @@ void RunSessions(std::uint32_t first, std::uint32_t count, int steps) {
   }
 }
 
-// The test console's own bookkeeping, which every session below relies on: an event its table
-// moved under a track it also deleted went with that track, so an answer that keeps both tracks
-// and drops the event leaves the event gone, not back under the track it came from.
-// The event stood under tr-b; the table deletes tr-b and moves the event under tr-a, and the
-// answer brings tr-b back without it.
+// The test console's own bookkeeping, which every session below relies on: the event stood
+// under tr-b; the table deletes tr-b and moves the event under tr-a, where it is deleted, or goes
+// with tr-a when the table deletes that too. An answer that brings the tracks back and drops the
+// event leaves it gone, not back under the track it came from.
 TEST(PeerAndUserSessionTest, AnEventTheTableMovedStaysGoneWhenItsOldTrackComesBack) {
   const auto node = [](SyncNodeKind kind, std::string id, SyncSlot presence,
                        std::vector<SyncTreeNode> children = {}) {
