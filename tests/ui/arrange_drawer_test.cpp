@@ -461,6 +461,26 @@ TEST_F(ArrangeDrawerTest, ShellCommandsSetTheViewAndTheLanes) {
   EXPECT_NE(out.str().find("track-lane 2 default"), std::string::npos);
 }
 
+// REAPER's arrange view sits right of its track panel, away from the screen's left edge: the
+// view's times are those of its own screen span, so a marker, its menu and a drag's result
+// follow the arrange view's pixels.
+TEST_F(ArrangeDrawerTest, ArrangeAwayFromTheScreenEdgeKeepsItsTimes) {
+  SetWindowPos(arrange_, nullptr, 300, 0, kArrangeWidth, kArrangeHeight,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_EQ(Screen(0, 0).x, 300);
+  LICE_MemBitmap shot;
+  Capture(&shot);
+  ASSERT_NE(Item("ev-1"), nullptr);
+  EXPECT_EQ(Item("ev-1")->x, 200);
+  EXPECT_EQ(RgbAt(shot, 200, 150), static_cast<unsigned>(kTrackColor));
+  Windows().QueueMenuAnswer(0);
+  Windows().Click(Screen(400, 150), windowing::MouseButton::kRight, false);
+  ASSERT_EQ(Windows().ShownMenus().size(), 1u);
+  EXPECT_EQ(Windows().ShownMenus()[0].at.x, Screen(400, 150).x);
+  ASSERT_TRUE(Windows().Drag(Screen(200, 150), Screen(300, 150)).ok);
+  EXPECT_DOUBLE_EQ(Position("ev-1"), 15.0);
+}
+
 // Painting and hovering only read the show: one that lacks its defaults (no display profile, no
 // project name) keeps lacking them, and gets its bounds drawn without markers.
 TEST_F(ArrangeDrawerTest, PaintingAndHoveringLeaveAShowWithoutDefaultsAsItIs) {

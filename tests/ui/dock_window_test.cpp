@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/reaper_host.h"
 #include "host/windowing/window_system.h"
@@ -31,11 +32,26 @@ class TestDock : public DockWindow {
   int dpiChanges = 0;
   int paintsWithBitmap = 0;
   int paintsWithoutBitmap = 0;
+  int ownMenuItem = 0;            // appended to the context menu when not 0
+  UINT rawMessage = 0;            // taken by the raw hook, answered 5
+  std::vector<int> menuCommands;  // what reached HandleWindowContextMenuCommand
 
  protected:
   void OnInitDlg() override { ++inits; }
   void OnDestroy() override { ++destroys; }
   void OnDpiChanged() override { ++dpiChanges; }
+  void AppendWindowContextMenu(HMENU menu) override {
+    if (ownMenuItem != 0) AppendMenu(menu, MF_STRING, ownMenuItem, "Own item");
+  }
+  bool HandleWindowContextMenuCommand(int id) override {
+    menuCommands.push_back(id);
+    return true;
+  }
+  bool HandleRawWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT* result) override {
+    if (rawMessage == 0 || message != rawMessage) return false;
+    *result = 5;
+    return true;
+  }
   void OnPaint(LICE_IBitmap* bitmap, const RECT* /*area*/) override {
     if (bitmap != nullptr) {
       ++paintsWithBitmap;
@@ -99,6 +115,11 @@ TEST_F(DockWindowTest, FirstOpeningWaitsForTheTimerAndFitsTheWorkArea) {
   EXPECT_EQ(r.top - work.top, (work.bottom - work.top - 500) / 2);
   EXPECT_EQ(Windows().GetFocus(), dock.GetHwnd());
   EXPECT_EQ(Windows().Text(dock.GetHwnd()), "Test Dock");
+  // It is fitted once: where the user then moves it, it stays.
+  SetWindowPos(dock.GetHwnd(), nullptr, 40, 60, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+  Windows().Advance(100);
+  EXPECT_EQ(Windows().ScreenRect(dock.GetHwnd()).left, 40);
+  EXPECT_EQ(Windows().ScreenRect(dock.GetHwnd()).right, 740);
 }
 
 TEST_F(DockWindowTest, BothPaintPathsReachTheScreenshot) {
@@ -120,6 +141,39 @@ TEST_F(DockWindowTest, BothPaintPathsReachTheScreenshot) {
   ASSERT_TRUE(Windows().TryCapture(dock.GetHwnd(), &shot));
   EXPECT_GE(dock.paintsWithoutBitmap, 1);
   EXPECT_EQ(RgbAt(shot, 20, 20), kDeviceFill);
+
+  // Each paint gives back the device context it took, on either path.
+  const size_t handles = Windows().LiveHandleCount();
+  for (bool painter : {true, false, true}) {
+    dock.SetPaintThroughPainter(painter);
+    InvalidateRect(dock.GetHwnd(), nullptr, FALSE);
+    Windows().PaintInvalidWindows();
+  }
+  EXPECT_EQ(Windows().LiveHandleCount(), handles);
+}
+
+// The control colour messages answer one brush per theme colour, kept while the colour stays; a
+// new colour gets a new brush and the old one is freed.
+TEST_F(DockWindowTest, ControlColourBrushesFollowTheThemeWithoutLeaking) {
+  StoreState("100,100,700,500,0");
+  TestDock dock(RECT{0, 0, 600, 400});
+  dock.Show(false, true);
+  HDC dc = GetDC(dock.GetHwnd());
+  const auto brush = [&](UINT message) {
+    return SendMessage(dock.GetHwnd(), message, reinterpret_cast<WPARAM>(dc), 0);
+  };
+  const LRESULT surface = brush(WM_CTLCOLOREDIT);
+  const LRESULT background = brush(WM_CTLCOLORSTATIC);
+  EXPECT_NE(surface, 0);
+  EXPECT_NE(background, 0);
+  EXPECT_NE(surface, background);
+  const size_t handles = Windows().LiveHandleCount();
+  EXPECT_EQ(brush(WM_CTLCOLORDLG), surface);
+  EXPECT_EQ(brush(WM_CTLCOLORBTN), background);
+  ThemeManager::Get().colors.colors[kSurface] ^= 0x102030;
+  EXPECT_NE(brush(WM_CTLCOLOREDIT), 0);
+  EXPECT_EQ(Windows().LiveHandleCount(), handles);
+  ReleaseDC(dock.GetHwnd(), dc);
 }
 
 TEST_F(DockWindowTest, StoredStateIsAcceptedOnlyInRange) {
@@ -284,6 +338,45 @@ TEST_F(DockWindowTest, ScaleChangeReachesOnDpiChanged) {
   Windows().Advance(250);
   EXPECT_EQ(dock.dpiChanges, 1);
   EXPECT_EQ(ThemeManager::Get().GetDpi(), 144);
+}
+
+// A window still open when its object goes (the extension unloads) goes with it, and the
+// screenset no longer names the object: nothing of REAPER's can call into it afterwards.
+TEST_F(DockWindowTest, ObjectGoneLeavesNoWindowNorScreensetBehind) {
+  StoreState("100,100,700,500,0");
+  HWND window = nullptr;
+  {
+    TestDock dock(RECT{0, 0, 600, 400});
+    dock.Show(false, true);
+    window = dock.GetHwnd();
+    ASSERT_TRUE(dock.IsVisible());
+    EXPECT_EQ(Windows().ScreensetIds(), std::vector<std::string>{kIdent});
+  }
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_TRUE(Windows().ScreensetIds().empty());
+}
+
+// What the window's own hooks take goes no further: a raw message the hook answered is not
+// handled again, a dismissed menu does nothing and the window's own item reaches the window.
+TEST_F(DockWindowTest, OwnHooksTakeTheirMessagesAndMenuItems) {
+  StoreState("100,100,700,500,0");
+  TestDock dock(RECT{0, 0, 600, 400});
+  dock.rawMessage = WM_COMMAND;
+  dock.ownMenuItem = 7;
+  dock.Show(false, true);
+  EXPECT_EQ(SendMessage(dock.GetHwnd(), WM_COMMAND, 2, 0), 5);
+  ASSERT_TRUE(dock.IsVisible());
+  for (int answer : {0, 7}) {
+    SCOPED_TRACE(answer);
+    Windows().QueueMenuAnswer(answer);
+    SendMessage(dock.GetHwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(dock.GetHwnd()),
+                MAKELPARAM(300, 300));
+    EXPECT_FALSE(dock.IsDocked());
+    EXPECT_TRUE(dock.IsVisible());
+  }
+  ASSERT_EQ(Windows().ShownMenus().size(), 2u);
+  EXPECT_EQ(Windows().ShownMenus()[0].items[0].text, "Own item");
+  EXPECT_EQ(dock.menuCommands, std::vector<int>{7});
 }
 
 // The floating rectangle and the docked bit survive every way of leaving and coming back: the
