@@ -35,6 +35,8 @@ TEST(PngIo, MalformedFilesFailWithTheirText) {
       {"data_before_header.png", "PNG header is missing"},
       {"zero_width.png", "PNG image has no pixels"},
       {"too_wide.png", "PNG image is too large: 16385 x 1 (each side at most 16384)"},
+      {"too_tall.png", "PNG image is too large: 1 x 16385 (each side at most 16384)"},
+      {"header_chunk_too_short.png", "PNG header is missing"},
       {"too_tall_for_its_data.png", "PNG pixel data is truncated"},
       {"bit_depth_3.png", "PNG header is invalid"},
       {"unknown_colour_type.png", "PNG header is invalid"},
@@ -49,6 +51,26 @@ TEST(PngIo, MalformedFilesFailWithTheirText) {
   }
   EXPECT_EQ(ReadPngFile(FixturePath("missing.png")).error,
             "Cannot open " + FixturePath("missing.png"));
+}
+
+// The cut bytes sit at the front of the whole file, so a read past the given length would find
+// a valid image there and answer otherwise.
+TEST(PngIo, EveryCutOfAValidImageFailsWithinItsLength) {
+  LICE_MemBitmap bm(5, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x)
+      LICE_PutPixel(&bm, x, y, LICE_RGBA(40 * x, 60 * y, 7, 255), 1.0f, 0);
+  }
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(vlt3::gfx::TryEncodePng(bm, &bytes));
+  ASSERT_TRUE(ReadPng(bytes.data(), bytes.size()).ok());
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    const std::string expected = n == 0  ? "PNG data is empty"
+                                 : n < 8 ? "Not a PNG image: the signature is missing"
+                                         : "PNG data is truncated";
+    EXPECT_EQ(ReadPng(bytes.data(), n).error, expected) << n;
+  }
+  EXPECT_EQ(ReadPng(nullptr, bytes.size()).error, "PNG data is empty");
 }
 
 TEST(PngIo, ReadsEveryColourTypeAndDepth) {
