@@ -149,6 +149,29 @@ TEST(PngIo, CallerCapOnSidesAndAtomicWrite) {
   EXPECT_FALSE(failed.ok);
   EXPECT_EQ(failed.error,
             "Cannot write " + vlt3::gfx::testing::OutputPath("no_such_folder/x.png") + ".part");
+
+  // A folder in the way: the image cannot take its place, and no part file stays behind.
+  const std::string folder = vlt3::gfx::testing::OutputPath("folder_in_the_way.png");
+  std::filesystem::create_directories(folder);
+  const vlt3::gfx::PngWriteResult blocked = vlt3::gfx::WritePngFile(folder, bm);
+  EXPECT_FALSE(blocked.ok);
+  EXPECT_EQ(blocked.error, "Cannot replace " + folder);
+  EXPECT_FALSE(std::filesystem::exists(folder + ".part"));
+}
+
+TEST(PngIo, EncodesAViewOfALargerBitmap) {
+  LICE_MemBitmap parent(7, 5);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      LICE_PutPixel(&parent, x, y, LICE_RGBA(30 * x, 50 * y, 9, 255), 1.0f, 0);
+    }
+  }
+  const LICE_SubBitmap view(&parent, 2, 1, 3, 3);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(vlt3::gfx::TryEncodePng(view, &bytes));
+  const vlt3::gfx::PngReadResult read = ReadPng(bytes.data(), bytes.size());
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(vlt3::gfx::testing::CountDifferences(view, *read.bitmap), 0);
 }
 
 }  // namespace
