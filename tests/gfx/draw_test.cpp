@@ -55,7 +55,39 @@ TEST(Draw, SubBitmapViewNeverTouchesItsParentOutside) {
   EXPECT_EQ(overhang.getHeight(), 3);
   LICE_SubBitmap outside(&parent, 20, 0, 4, 4);
   EXPECT_EQ(outside.getBits(), nullptr);
+  EXPECT_EQ(outside.getWidth(), 0);
   LICE_FillRect(&outside, 0, 0, 4, 4, kWhite, 1.0f, 0);
+  // One that starts left of and above its parent begins at the parent's corner.
+  LICE_Clear(&parent, kBlack);
+  LICE_SubBitmap corner(&parent, -2, -3, 5, 6);
+  ASSERT_EQ(corner.getWidth(), 3);
+  ASSERT_EQ(corner.getHeight(), 3);
+  LICE_FillRect(&corner, 0, 0, 3, 3, kWhite, 1.0f, 0);
+  EXPECT_EQ(CountPixels(parent, kWhite), 9);
+  EXPECT_EQ(LICE_GetPixel(&parent, 2, 2), kWhite);
+}
+
+TEST(Draw, MemBitmapResizeClearsOnlyOnAChangeAndRefusesOversizes) {
+  struct Case {
+    int width, height;
+    bool ok;
+    int got_width, got_height;
+    bool kept;
+  };
+  constexpr int kOver = LICE_MemBitmap::kMaxSide + 1;
+  const Case cases[] = {
+      {2, 2, true, 2, 2, true},  {3, 2, true, 3, 2, false},     {-5, 4, true, 0, 0, false},
+      {3, 0, true, 0, 0, false}, {kOver, 1, false, 2, 2, true}, {1, kOver, false, 2, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    LICE_MemBitmap bm(2, 2);
+    LICE_PutPixel(&bm, 1, 1, kWhite, 1.0f, 0);
+    EXPECT_EQ(bm.resize(c.width, c.height), c.ok);
+    EXPECT_EQ(bm.getWidth(), c.got_width);
+    EXPECT_EQ(bm.getHeight(), c.got_height);
+    EXPECT_EQ(LICE_GetPixel(&bm, 1, 1) == kWhite, c.kept);
+  }
 }
 
 TEST(Draw, CoordinatesNearTheIntLimitsClipWithoutOverflow) {
