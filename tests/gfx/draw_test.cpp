@@ -43,6 +43,14 @@ TEST(Draw, SubBitmapViewNeverTouchesItsParentOutside) {
   LICE_FillRect(&view, -5, -5, 100, 100, kWhite, 1.0f, LICE_BLIT_MODE_COPY);
   LICE_Line(&view, -50, 3, 50, 3, LICE_RGBA(9, 9, 9, 255), 1.0f, 0);
   LICE_FillCircle(&view, 4, 3, 40, kWhite, 1.0f, 0, true);
+  // Each of these reaches one row or column past the view.
+  LICE_DrawRect(&view, 1, 1, 6, 6, kWhite, 1.0f, 0);
+  LICE_Line(&view, 0, 0, 7, 7, kWhite, 1.0f, 0);
+  LICE_ThickLine(&view, -3, 2, 11, 4, 12, kWhite, 1.0f, 0);
+  LICE_PutPixel(&view, 8, 0, kWhite, 1.0f, 0);
+  LICE_PutPixel(&view, 0, 6, kWhite, 1.0f, 0);
+  EXPECT_EQ(LICE_GetPixel(&view, 8, 0), 0u);
+  EXPECT_EQ(LICE_GetPixel(&view, 0, 6), 0u);
   for (int y = 0; y < 10; ++y) {
     for (int x = 0; x < 12; ++x) {
       const bool inside = x >= 2 && x < 10 && y >= 2 && y < 8;
@@ -198,6 +206,12 @@ TEST(Draw, ShapesFillPixelCentresInside) {
   const float ys[] = {0, 0, 8};
   LICE_FillPolygon(&bm, xs, ys, 3, kWhite, 1.0f, 0, LICE_FILL_ALTERNATE);
   EXPECT_EQ(CountPixels(bm, kWhite), 28);  // rows of 7, 6, ..., 1 centres
+  // Corners on pixel centres: the row through the side corners is crossed once on each side.
+  LICE_Clear(&bm, kBlack);
+  const float dxs[] = {4.5f, 8.5f, 4.5f, 0.5f};
+  const float dys[] = {0.5f, 4.5f, 8.5f, 4.5f};
+  LICE_FillPolygon(&bm, dxs, dys, 4, kWhite, 1.0f, 0, LICE_FILL_ALTERNATE);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(LICE_GetPixel(&bm, x, 4), kWhite) << x;
   LICE_Clear(&bm, kBlack);
   LICE_ThickLine(&bm, 1, 5.5f, 9, 5.5f, 3, kWhite, 1.0f, 0);
   EXPECT_EQ(LICE_GetPixel(&bm, 5, 4), kWhite);
