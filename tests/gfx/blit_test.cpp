@@ -139,7 +139,7 @@ TEST(Blit, ScaledNearestAndFiltered) {
   struct Off {
     float x, y;
   };
-  for (const Off off : {Off{-5, 0}, Off{0, -3}}) {
+  for (const Off off : {Off{-5, 0}, Off{5, 0}, Off{2, 0}, Off{0, 1}, Off{0, -3}}) {
     for (const int mode : {0, LICE_BLIT_FILTER_BILINEAR}) {
       LICE_Clear(&wide, 0);
       LICE_ScaledBlit(&wide, &two, 0, 0, 8, 1, off.x, off.y, 2, 1, 1.0f, mode);
