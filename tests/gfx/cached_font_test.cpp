@@ -76,6 +76,8 @@ const TextCase kTexts[] = {
     {"\xE2\x96\xB8 Timecode", U"\u25B8 Timecode"},
     {"\xE2\x8A\x98", U"\u2298"},
     {"bad \xFF\xC0\xAF end \xE2\x96", U"bad \uFFFD\uFFFD\uFFFD end \uFFFD\uFFFD"},
+    // An overlong slash and a surrogate: each byte is one replacement.
+    {"x\xE0\x80\xAFy\xED\xA0\x80", U"x\uFFFD\uFFFD\uFFFDy\uFFFD\uFFFD\uFFFD"},
 };
 
 TEST(CachedFont, FindsTheThemeFacesThroughFontconfig) {
@@ -287,6 +289,10 @@ TEST(CachedFont, PrefixAmpersandsUnlessNoPrefix) {
   EXPECT_EQ(r.right, AdvanceSum(*font, U"File & more"));
   font->DrawText(nullptr, "&File && more", -1, &r, kDtCalcRect | kDtSingleLine | kDtNoPrefix);
   EXPECT_EQ(r.right, AdvanceSum(*font, U"&File && more"));
+  // A trailing ampersand prefixes nothing; the longer text just measured is still in the
+  // font's scratch past this one's end.
+  font->DrawText(nullptr, "Save &", -1, &r, kDtCalcRect | kDtSingleLine);
+  EXPECT_EQ(r.right, AdvanceSum(*font, U"Save "));
   // The prefixed letter is underlined: more ink below the baseline than without the prefix.
   LICE_MemBitmap with(80, 20), without(80, 20);
   LICE_Clear(&with, kPaper);
