@@ -304,6 +304,62 @@ TEST(CachedFont, PrefixAmpersandsUnlessNoPrefix) {
   EXPECT_EQ(FindInk(with).bottom, font->GetAscent() + 2);
 }
 
+// Nothing lands outside the rectangle: not a cut glyph, the opaque background of text that
+// starts left of it, nor the prefix underline just below a cut baseline.
+TEST(CachedFont, DrawingStaysInsideTheRectangle) {
+  auto font = MakeFont("DejaVu Sans", 13);
+  font->SetBkMode(LICE_BKMODE_OPAQUE);
+  font->SetBkColor(LICE_RGBA(0, 0, 90, 255));
+  const int baseline = 5 + font->GetAscent();
+  struct Case {
+    RECT rect;
+    unsigned flags;
+    bool visible;
+  };
+  const Case cases[] = {
+      {RECT{10, 5, 15, 40}, 0, true},
+      {RECT{10, 5, 110, baseline + 1}, 0, true},
+      {RECT{30, 5, 60, 40}, kDtRight, true},
+      {RECT{-300, 5, 100, 40}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right
+                                      << "," << c.rect.bottom);
+    LICE_MemBitmap bm(120, 40);
+    LICE_Clear(&bm, kPaper);
+    RECT r = c.rect;
+    font->DrawText(&bm, "&Wiggly cue", -1, &r, c.flags | kDtSingleLine);
+    const InkBox ink = FindInk(bm);
+    EXPECT_EQ(ink.any, c.visible);
+    if (!ink.any) continue;
+    EXPECT_GE(ink.left, std::max(0, c.rect.left));
+    EXPECT_GE(ink.top, c.rect.top);
+    EXPECT_LE(ink.right, c.rect.right);
+    EXPECT_LE(ink.bottom, c.rect.bottom);
+  }
+}
+
+TEST(CachedFont, ANewSizeRemeasuresEveryGlyph) {
+  auto font = MakeFont("DejaVu Sans", 13);
+  RECT small{0, 0, 0, 0};
+  font->DrawText(nullptr, "Cue 12", -1, &small, kDtCalcRect | kDtSingleLine);
+  FontRequest larger;
+  larger.family = "DejaVu Sans";
+  larger.pixel_height = 26;
+  ASSERT_TRUE(font->SetFromRequest(larger));
+  auto fresh = MakeFont("DejaVu Sans", 26);
+  RECT got{0, 0, 0, 0}, expected{0, 0, 0, 0};
+  font->DrawText(nullptr, "Cue 12", -1, &got, kDtCalcRect | kDtSingleLine);
+  fresh->DrawText(nullptr, "Cue 12", -1, &expected, kDtCalcRect | kDtSingleLine);
+  EXPECT_GT(got.right, small.right);
+  EXPECT_EQ(std::tie(got.right, got.bottom), std::tie(expected.right, expected.bottom));
+  LICE_MemBitmap a(120, 40), b(120, 40);
+  RECT ra{0, 0, 120, 40}, rb{0, 0, 120, 40};
+  font->DrawText(&a, "Cue 12", -1, &ra, kDtSingleLine);
+  fresh->DrawText(&b, "Cue 12", -1, &rb, kDtSingleLine);
+  EXPECT_EQ(vlt3::gfx::testing::CountDifferences(a, b), 0);
+}
+
 TEST(CachedFont, ColourBackgroundAndCombineMode) {
   auto font = MakeFont("DejaVu Sans Mono", 12, 400, true);
   LICE_MemBitmap bm(60, 20);
