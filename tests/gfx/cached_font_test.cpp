@@ -76,6 +76,8 @@ const TextCase kTexts[] = {
     {"\xE2\x96\xB8 Timecode", U"\u25B8 Timecode"},
     {"\xE2\x8A\x98", U"\u2298"},
     {"bad \xFF\xC0\xAF end \xE2\x96", U"bad \uFFFD\uFFFD\uFFFD end \uFFFD\uFFFD"},
+    // An overlong slash and a surrogate: each byte is one replacement.
+    {"x\xE0\x80\xAFy\xED\xA0\x80", U"x\uFFFD\uFFFD\uFFFDy\uFFFD\uFFFD\uFFFD"},
 };
 
 TEST(CachedFont, FindsTheThemeFacesThroughFontconfig) {
@@ -287,6 +289,10 @@ TEST(CachedFont, PrefixAmpersandsUnlessNoPrefix) {
   EXPECT_EQ(r.right, AdvanceSum(*font, U"File & more"));
   font->DrawText(nullptr, "&File && more", -1, &r, kDtCalcRect | kDtSingleLine | kDtNoPrefix);
   EXPECT_EQ(r.right, AdvanceSum(*font, U"&File && more"));
+  // A trailing ampersand prefixes nothing; the longer text just measured is still in the
+  // font's scratch past this one's end.
+  font->DrawText(nullptr, "Save &", -1, &r, kDtCalcRect | kDtSingleLine);
+  EXPECT_EQ(r.right, AdvanceSum(*font, U"Save "));
   // The prefixed letter is underlined: more ink below the baseline than without the prefix.
   LICE_MemBitmap with(80, 20), without(80, 20);
   LICE_Clear(&with, kPaper);
@@ -296,6 +302,62 @@ TEST(CachedFont, PrefixAmpersandsUnlessNoPrefix) {
   font->DrawText(&without, "File", -1, &b, kDtSingleLine | kDtNoPrefix);
   EXPECT_GT(vlt3::gfx::testing::CountDifferences(with, without), 0);
   EXPECT_EQ(FindInk(with).bottom, font->GetAscent() + 2);
+}
+
+// Nothing lands outside the rectangle: not a cut glyph, the opaque background of text that
+// starts left of it, nor the prefix underline just below a cut baseline.
+TEST(CachedFont, DrawingStaysInsideTheRectangle) {
+  auto font = MakeFont("DejaVu Sans", 13);
+  font->SetBkMode(LICE_BKMODE_OPAQUE);
+  font->SetBkColor(LICE_RGBA(0, 0, 90, 255));
+  const int baseline = 5 + font->GetAscent();
+  struct Case {
+    RECT rect;
+    unsigned flags;
+    bool visible;
+  };
+  const Case cases[] = {
+      {RECT{10, 5, 15, 40}, 0, true},
+      {RECT{10, 5, 110, baseline + 1}, 0, true},
+      {RECT{30, 5, 60, 40}, kDtRight, true},
+      {RECT{-300, 5, 100, 40}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right
+                                      << "," << c.rect.bottom);
+    LICE_MemBitmap bm(120, 40);
+    LICE_Clear(&bm, kPaper);
+    RECT r = c.rect;
+    font->DrawText(&bm, "&Wiggly cue", -1, &r, c.flags | kDtSingleLine);
+    const InkBox ink = FindInk(bm);
+    EXPECT_EQ(ink.any, c.visible);
+    if (!ink.any) continue;
+    EXPECT_GE(ink.left, std::max(0, c.rect.left));
+    EXPECT_GE(ink.top, c.rect.top);
+    EXPECT_LE(ink.right, c.rect.right);
+    EXPECT_LE(ink.bottom, c.rect.bottom);
+  }
+}
+
+TEST(CachedFont, ANewSizeRemeasuresEveryGlyph) {
+  auto font = MakeFont("DejaVu Sans", 13);
+  RECT small{0, 0, 0, 0};
+  font->DrawText(nullptr, "Cue 12", -1, &small, kDtCalcRect | kDtSingleLine);
+  FontRequest larger;
+  larger.family = "DejaVu Sans";
+  larger.pixel_height = 26;
+  ASSERT_TRUE(font->SetFromRequest(larger));
+  auto fresh = MakeFont("DejaVu Sans", 26);
+  RECT got{0, 0, 0, 0}, expected{0, 0, 0, 0};
+  font->DrawText(nullptr, "Cue 12", -1, &got, kDtCalcRect | kDtSingleLine);
+  fresh->DrawText(nullptr, "Cue 12", -1, &expected, kDtCalcRect | kDtSingleLine);
+  EXPECT_GT(got.right, small.right);
+  EXPECT_EQ(std::tie(got.right, got.bottom), std::tie(expected.right, expected.bottom));
+  LICE_MemBitmap a(120, 40), b(120, 40);
+  RECT ra{0, 0, 120, 40}, rb{0, 0, 120, 40};
+  font->DrawText(&a, "Cue 12", -1, &ra, kDtSingleLine);
+  fresh->DrawText(&b, "Cue 12", -1, &rb, kDtSingleLine);
+  EXPECT_EQ(vlt3::gfx::testing::CountDifferences(a, b), 0);
 }
 
 TEST(CachedFont, ColourBackgroundAndCombineMode) {

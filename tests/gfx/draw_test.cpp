@@ -43,6 +43,14 @@ TEST(Draw, SubBitmapViewNeverTouchesItsParentOutside) {
   LICE_FillRect(&view, -5, -5, 100, 100, kWhite, 1.0f, LICE_BLIT_MODE_COPY);
   LICE_Line(&view, -50, 3, 50, 3, LICE_RGBA(9, 9, 9, 255), 1.0f, 0);
   LICE_FillCircle(&view, 4, 3, 40, kWhite, 1.0f, 0, true);
+  // Each of these reaches one row or column past the view.
+  LICE_DrawRect(&view, 1, 1, 6, 6, kWhite, 1.0f, 0);
+  LICE_Line(&view, 0, 0, 7, 7, kWhite, 1.0f, 0);
+  LICE_ThickLine(&view, -3, 2, 11, 4, 12, kWhite, 1.0f, 0);
+  LICE_PutPixel(&view, 8, 0, kWhite, 1.0f, 0);
+  LICE_PutPixel(&view, 0, 6, kWhite, 1.0f, 0);
+  EXPECT_EQ(LICE_GetPixel(&view, 8, 0), 0u);
+  EXPECT_EQ(LICE_GetPixel(&view, 0, 6), 0u);
   for (int y = 0; y < 10; ++y) {
     for (int x = 0; x < 12; ++x) {
       const bool inside = x >= 2 && x < 10 && y >= 2 && y < 8;
@@ -55,7 +63,39 @@ TEST(Draw, SubBitmapViewNeverTouchesItsParentOutside) {
   EXPECT_EQ(overhang.getHeight(), 3);
   LICE_SubBitmap outside(&parent, 20, 0, 4, 4);
   EXPECT_EQ(outside.getBits(), nullptr);
+  EXPECT_EQ(outside.getWidth(), 0);
   LICE_FillRect(&outside, 0, 0, 4, 4, kWhite, 1.0f, 0);
+  // One that starts left of and above its parent begins at the parent's corner.
+  LICE_Clear(&parent, kBlack);
+  LICE_SubBitmap corner(&parent, -2, -3, 5, 6);
+  ASSERT_EQ(corner.getWidth(), 3);
+  ASSERT_EQ(corner.getHeight(), 3);
+  LICE_FillRect(&corner, 0, 0, 3, 3, kWhite, 1.0f, 0);
+  EXPECT_EQ(CountPixels(parent, kWhite), 9);
+  EXPECT_EQ(LICE_GetPixel(&parent, 2, 2), kWhite);
+}
+
+TEST(Draw, MemBitmapResizeClearsOnlyOnAChangeAndRefusesOversizes) {
+  struct Case {
+    int width, height;
+    bool ok;
+    int got_width, got_height;
+    bool kept;
+  };
+  constexpr int kOver = LICE_MemBitmap::kMaxSide + 1;
+  const Case cases[] = {
+      {2, 2, true, 2, 2, true},  {3, 2, true, 3, 2, false},     {-5, 4, true, 0, 0, false},
+      {3, 0, true, 0, 0, false}, {kOver, 1, false, 2, 2, true}, {1, kOver, false, 2, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    LICE_MemBitmap bm(2, 2);
+    LICE_PutPixel(&bm, 1, 1, kWhite, 1.0f, 0);
+    EXPECT_EQ(bm.resize(c.width, c.height), c.ok);
+    EXPECT_EQ(bm.getWidth(), c.got_width);
+    EXPECT_EQ(bm.getHeight(), c.got_height);
+    EXPECT_EQ(LICE_GetPixel(&bm, 1, 1) == kWhite, c.kept);
+  }
 }
 
 TEST(Draw, CoordinatesNearTheIntLimitsClipWithoutOverflow) {
@@ -166,6 +206,12 @@ TEST(Draw, ShapesFillPixelCentresInside) {
   const float ys[] = {0, 0, 8};
   LICE_FillPolygon(&bm, xs, ys, 3, kWhite, 1.0f, 0, LICE_FILL_ALTERNATE);
   EXPECT_EQ(CountPixels(bm, kWhite), 28);  // rows of 7, 6, ..., 1 centres
+  // Corners on pixel centres: the row through the side corners is crossed once on each side.
+  LICE_Clear(&bm, kBlack);
+  const float dxs[] = {4.5f, 8.5f, 4.5f, 0.5f};
+  const float dys[] = {0.5f, 4.5f, 8.5f, 4.5f};
+  LICE_FillPolygon(&bm, dxs, dys, 4, kWhite, 1.0f, 0, LICE_FILL_ALTERNATE);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(LICE_GetPixel(&bm, x, 4), kWhite) << x;
   LICE_Clear(&bm, kBlack);
   LICE_ThickLine(&bm, 1, 5.5f, 9, 5.5f, 3, kWhite, 1.0f, 0);
   EXPECT_EQ(LICE_GetPixel(&bm, 5, 4), kWhite);

@@ -35,6 +35,8 @@ TEST(PngIo, MalformedFilesFailWithTheirText) {
       {"data_before_header.png", "PNG header is missing"},
       {"zero_width.png", "PNG image has no pixels"},
       {"too_wide.png", "PNG image is too large: 16385 x 1 (each side at most 16384)"},
+      {"too_tall.png", "PNG image is too large: 1 x 16385 (each side at most 16384)"},
+      {"header_chunk_too_short.png", "PNG header is missing"},
       {"too_tall_for_its_data.png", "PNG pixel data is truncated"},
       {"bit_depth_3.png", "PNG header is invalid"},
       {"unknown_colour_type.png", "PNG header is invalid"},
@@ -49,6 +51,26 @@ TEST(PngIo, MalformedFilesFailWithTheirText) {
   }
   EXPECT_EQ(ReadPngFile(FixturePath("missing.png")).error,
             "Cannot open " + FixturePath("missing.png"));
+}
+
+// The cut bytes sit at the front of the whole file, so a read past the given length would find
+// a valid image there and answer otherwise.
+TEST(PngIo, EveryCutOfAValidImageFailsWithinItsLength) {
+  LICE_MemBitmap bm(5, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x)
+      LICE_PutPixel(&bm, x, y, LICE_RGBA(40 * x, 60 * y, 7, 255), 1.0f, 0);
+  }
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(vlt3::gfx::TryEncodePng(bm, &bytes));
+  ASSERT_TRUE(ReadPng(bytes.data(), bytes.size()).ok());
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    const std::string expected = n == 0  ? "PNG data is empty"
+                                 : n < 8 ? "Not a PNG image: the signature is missing"
+                                         : "PNG data is truncated";
+    EXPECT_EQ(ReadPng(bytes.data(), n).error, expected) << n;
+  }
+  EXPECT_EQ(ReadPng(nullptr, bytes.size()).error, "PNG data is empty");
 }
 
 TEST(PngIo, ReadsEveryColourTypeAndDepth) {
@@ -127,6 +149,29 @@ TEST(PngIo, CallerCapOnSidesAndAtomicWrite) {
   EXPECT_FALSE(failed.ok);
   EXPECT_EQ(failed.error,
             "Cannot write " + vlt3::gfx::testing::OutputPath("no_such_folder/x.png") + ".part");
+
+  // A folder in the way: the image cannot take its place, and no part file stays behind.
+  const std::string folder = vlt3::gfx::testing::OutputPath("folder_in_the_way.png");
+  std::filesystem::create_directories(folder);
+  const vlt3::gfx::PngWriteResult blocked = vlt3::gfx::WritePngFile(folder, bm);
+  EXPECT_FALSE(blocked.ok);
+  EXPECT_EQ(blocked.error, "Cannot replace " + folder);
+  EXPECT_FALSE(std::filesystem::exists(folder + ".part"));
+}
+
+TEST(PngIo, EncodesAViewOfALargerBitmap) {
+  LICE_MemBitmap parent(7, 5);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      LICE_PutPixel(&parent, x, y, LICE_RGBA(30 * x, 50 * y, 9, 255), 1.0f, 0);
+    }
+  }
+  const LICE_SubBitmap view(&parent, 2, 1, 3, 3);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(vlt3::gfx::TryEncodePng(view, &bytes));
+  const vlt3::gfx::PngReadResult read = ReadPng(bytes.data(), bytes.size());
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(vlt3::gfx::testing::CountDifferences(view, *read.bitmap), 0);
 }
 
 }  // namespace

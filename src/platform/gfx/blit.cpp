@@ -157,10 +157,11 @@ void LICE_ScaledBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dest_x, in
   const int dh = dest->getHeight();
   const int dspan = dest->getRowSpan();
   if (dbits == nullptr || dw <= 0 || dh <= 0) return;
-  // The source pixels the samples may use.
-  const std::int64_t sx0 = ClampToInt64(std::floor(double{src_x}), 0, s.width - 1);
+  // The source pixels the samples may use; none when the rectangle lies off the source on any
+  // side (sx0 then passes sx1).
+  const std::int64_t sx0 = ClampToInt64(std::floor(double{src_x}), 0, s.width);
   const std::int64_t sx1 = ClampToInt64(std::ceil(double{src_x} + src_w) - 1.0, -1, s.width - 1);
-  const std::int64_t sy0 = ClampToInt64(std::floor(double{src_y}), 0, s.height - 1);
+  const std::int64_t sy0 = ClampToInt64(std::floor(double{src_y}), 0, s.height);
   const std::int64_t sy1 = ClampToInt64(std::ceil(double{src_y} + src_h) - 1.0, -1, s.height - 1);
   if (sx0 > sx1 || sy0 > sy1) return;
   const std::int64_t x0 = std::max<std::int64_t>(dest_x, 0);
