@@ -100,6 +100,7 @@ TEST(RppDocumentTest, RefusesMalformedFilesWithExactReasons) {
       {"projoffs_infinite.rpp", "line 2: PROJOFFS start time is not a number: 'inf'"},
       {"projoffs_nan.rpp", "line 2: PROJOFFS start time is not a number: 'nan'"},
       {"tempo_nan.rpp", "line 2: TEMPO bpm is not a number: 'nan'"},
+      {"tempo_beat_unit_zero.rpp", "line 2: TEMPO beat unit must be above 0: '0'"},
       {"timemode_unknown_preset.rpp",
        "line 2: TIMEMODE frame-rate preset 99 is none of REAPER's (0 to 9, or -1)"},
       {"selection_reversed.rpp", "line 2: SELECTION ends before it starts"},
