@@ -465,6 +465,7 @@ TEST(ProjectFileTest, PlainMarkerLinesReadInOnePassAsTheGeneralReaderReadsThem) 
       {"MARKER 8 abc x 0", false},
       {"MARKER 8 inf x 0", false},
       {"MARKER 8 5,5 x 0", false},
+      {"MARKER 8 5x 0 0", false},
       {"MARKER 8 5 x 1.5", false},
       {"MARKER 8 5 x 0 -5", false},
       {"MARKER 8 5 x 0 0 \"1\" B", false},
