@@ -144,6 +144,7 @@ TEST(RppDocumentTest, RefusesMalformedFilesWithExactReasons) {
        "line 1: lines end in a carriage return alone; a project file ends its lines in LF or CR "
        "LF"},
       {"marker_unclosed_quote.rpp", "line 2: MARKER has a quote that is never closed"},
+      {"line_ends_in_two_carriage_returns.rpp", "line 2: the line ends in a stray carriage return"},
       {"extstate_section_name_with_carriage_return.rpp",
        "line 3: ext-state section name holds a carriage return"},
       {"extstate_key_repeated_in_second_block.rpp",
