@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <set>
 
 #include "host/reaper_host.h"
 #include "host_test_support.h"
@@ -202,17 +203,27 @@ TEST(ProjectFileTest, WritesTheFrameRatePresetOfTheProjectsRate) {
   }
 }
 
-// REAPER writes its ruler lanes without GUIDs: each lane gets one of its own, which saves keep.
+// REAPER writes its ruler lanes without GUIDs: each lane gets one of its own, which saves keep,
+// as they keep each lane's flags.
 TEST(ProjectFileTest, RulerLanesWithoutGuidsGetDistinctOnesThatSavesKeep) {
   std::mt19937_64 random(6);
   SavedProject first = ReadAndSave(
-      "<REAPER_PROJECT 0.1\n  RULERLANE 1 4 \"\" 0 -1\n  RULERLANE 2 8 \"\" 0 -1 0\n>\n", random);
+      "<REAPER_PROJECT 0.1\n  RULERLANE 1 4 \"\" 0 -1\n  RULERLANE 2 8 \"\" 0 -1 0\n"
+      "  RULERLANE 3 3 Cues 0 -1\n>\n",
+      random);
   ASSERT_TRUE(first.read.ok) << first.read.error;
   const std::vector<HostRulerLane>& lanes = first.read.project->lanes;
-  ASSERT_EQ(lanes.size(), 2u);
-  EXPECT_NE(FormatGuid(lanes[0].guid), FormatGuid(GUID{}));
-  EXPECT_NE(FormatGuid(lanes[1].guid), FormatGuid(GUID{}));
-  EXPECT_NE(FormatGuid(lanes[0].guid), FormatGuid(lanes[1].guid));
+  ASSERT_EQ(lanes.size(), 3u);
+  std::set<std::string> guids;
+  for (const HostRulerLane& lane : lanes) guids.insert(FormatGuid(lane.guid));
+  EXPECT_EQ(guids.size(), 3u);
+  EXPECT_FALSE(guids.contains(FormatGuid(GUID{})));
+  EXPECT_TRUE(lanes[2].hidden);
+  EXPECT_TRUE(lanes[2].locked);
+  EXPECT_EQ(lanes[2].defaultFor, 0);
+  EXPECT_NE(first.text.find("RULERLANE 3 3 Cues 0 -1 0 " + FormatGuid(lanes[2].guid)),
+            std::string::npos)
+      << first.text;
   SavedProject second = ReadAndSave(first.text, random);
   ASSERT_TRUE(second.read.ok) << second.read.error;
   EXPECT_EQ(test::DescribeModelledProject(*second.read.project, {}),
