@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "modelled_project.h"
 
 namespace vlt3::host {
 namespace {
@@ -84,6 +88,79 @@ TEST(HostProjectTest, MarkerRecordsKeepTheirPlaceWhileTheListChanges) {
   EXPECT_EQ(reused->name, "");
   EXPECT_TRUE(project->FindMarkerByGuid(fresh.guid) == reused);
   EXPECT_EQ(project->FindMarkerByHandle(added[8].first), added[8].first);
+}
+
+// A new marker takes the lowest number no marker of its kind holds, as REAPER numbers them;
+// giving a number back lowers that only to it.
+TEST(HostProjectTest, NextFreeMarkerNumberIsTheLowestUnusedOfItsKind) {
+  std::mt19937_64 random(6);
+  auto project = MakeEmptyProject(random, "7.71/linux-x86_64");
+  auto add = [&](int number, bool isRegion) {
+    HostMarker marker;
+    marker.guid = MakeGuid(random);
+    marker.number = number;
+    marker.isRegion = isRegion;
+    project->InsertMarker(marker);
+  };
+  for (int number : {0, 1, 2, 5}) add(number, false);
+  add(1, true);
+  auto erase = [&](int number) {
+    auto marker =
+        std::find_if(project->markers.begin(), project->markers.end(),
+                     [&](const HostMarker* m) { return !m->isRegion && m->number == number; });
+    project->EraseMarker(static_cast<size_t>(marker - project->markers.begin()));
+  };
+  EXPECT_EQ(project->NextFreeMarkerNumber(false), 3);
+  EXPECT_EQ(project->NextFreeMarkerNumber(true), 2);
+  for (int number : {5, 0}) {
+    erase(number);
+    EXPECT_EQ(project->NextFreeMarkerNumber(false), 3) << number;
+  }
+  erase(2);
+  EXPECT_EQ(project->NextFreeMarkerNumber(false), 2);
+  EXPECT_EQ(project->NextFreeMarkerNumber(true), 2);
+}
+
+// Undo brings back every track and marker of the point, each in the record that held it, as
+// REAPER's handles to what survives stay valid across undo.
+TEST(HostProjectTest, RestoredStateBringsBackEveryRecordUnderItsOwnHandle) {
+  std::mt19937_64 random(5);
+  auto project = MakeEmptyProject(random, "7.71/linux-x86_64");
+  for (const char* name : {"Lights", "Sound", "Video"}) {
+    auto& track = project->tracks.emplace_back(std::make_unique<HostTrack>());
+    track->guid = MakeGuid(random);
+    track->name = name;
+  }
+  for (double start : {2.0, 7.0}) {
+    HostMarker marker;
+    marker.guid = MakeGuid(random);
+    marker.start = marker.end = start;
+    project->InsertMarker(marker);
+  }
+  project->timeOffset = 3600;
+  project->frameBase = 25;
+  project->selectionStart = 1;
+  project->selectionEnd = 4;
+  const std::string before = test::DescribeModelledProject(*project, {});
+  const ProjectSnapshot point = project->TakeSnapshot();
+  const HostTrack* lights = project->tracks[0].get();
+  const HostTrack* sound = project->tracks[1].get();
+  const HostMarker* second = project->markers[1];
+
+  project->tracks[0]->name = "Renamed";
+  project->tracks.pop_back();
+  project->EraseMarker(0);
+  project->timeOffset = 0;
+  project->frameBase = 30;
+  project->selectionEnd = 9;
+  project->RestoreSnapshot(point);
+
+  EXPECT_EQ(test::DescribeModelledProject(*project, {}), before);
+  ASSERT_EQ(project->tracks.size(), 3u);
+  EXPECT_EQ(project->tracks[0].get(), lights);
+  EXPECT_EQ(project->tracks[1].get(), sound);
+  ASSERT_EQ(project->markers.size(), 2u);
+  EXPECT_EQ(project->markers[1], second);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <set>
 
 #include "host/reaper_host.h"
 #include "host_test_support.h"
@@ -179,6 +180,72 @@ SavedProject ReadAndSave(const std::string& input, std::mt19937_64& random) {
     saved.text = WriteProjectText(*saved.read.project, {});
   }
   return saved;
+}
+
+// The preset field names the rate for REAPER; the rate fields after it say it again.
+TEST(ProjectFileTest, WritesTheFrameRatePresetOfTheProjectsRate) {
+  struct Case {
+    int base;
+    int drop;
+    const char* line;
+  };
+  const Case cases[] = {{24, 2, "TIMEMODE 1 0 -1 24 2 0 -1"}, {24, 0, "TIMEMODE 1 1 -1 24 0 0 -1"},
+                        {25, 0, "TIMEMODE 1 2 -1 25 0 0 -1"}, {30, 1, "TIMEMODE 1 3 -1 30 1 0 -1"},
+                        {30, 2, "TIMEMODE 1 4 -1 30 2 0 -1"}, {60, 0, "TIMEMODE 1 9 -1 60 0 0 -1"}};
+  for (const Case& c : cases) {
+    std::mt19937_64 random(5);
+    auto project = MakeEmptyProject(random, "7.71/linux-x86_64");
+    project->frameBase = c.base;
+    project->frameDrop = c.drop;
+    EXPECT_NE(WriteProjectText(*project, {}).find(std::string("  ") + c.line + "\r\n"),
+              std::string::npos)
+        << c.line;
+  }
+}
+
+// REAPER writes its ruler lanes without GUIDs: each lane gets one of its own, which saves keep,
+// as they keep each lane's flags.
+TEST(ProjectFileTest, RulerLanesWithoutGuidsGetDistinctOnesThatSavesKeep) {
+  std::mt19937_64 random(6);
+  SavedProject first = ReadAndSave(
+      "<REAPER_PROJECT 0.1\n  RULERLANE 1 4 \"\" 0 -1\n  RULERLANE 2 8 \"\" 0 -1 0\n"
+      "  RULERLANE 3 3 Cues 0 -1\n>\n",
+      random);
+  ASSERT_TRUE(first.read.ok) << first.read.error;
+  const std::vector<HostRulerLane>& lanes = first.read.project->lanes;
+  ASSERT_EQ(lanes.size(), 3u);
+  std::set<std::string> guids;
+  for (const HostRulerLane& lane : lanes) guids.insert(FormatGuid(lane.guid));
+  EXPECT_EQ(guids.size(), 3u);
+  EXPECT_FALSE(guids.contains(FormatGuid(GUID{})));
+  EXPECT_TRUE(lanes[2].hidden);
+  EXPECT_TRUE(lanes[2].locked);
+  EXPECT_EQ(lanes[2].defaultFor, 0);
+  EXPECT_NE(first.text.find("RULERLANE 3 3 Cues 0 -1 0 " + FormatGuid(lanes[2].guid)),
+            std::string::npos)
+      << first.text;
+  SavedProject second = ReadAndSave(first.text, random);
+  ASSERT_TRUE(second.read.ok) << second.read.error;
+  EXPECT_EQ(test::DescribeModelledProject(*second.read.project, {}),
+            test::DescribeModelledProject(*first.read.project, {}));
+}
+
+// Editors on Windows may put a UTF-8 byte order mark before the first line: it is no part of
+// the project, and nothing else before <REAPER_PROJECT is.
+TEST(ProjectFileTest, ReadsPastAByteOrderMarkAndNoOtherLeadingBytes) {
+  std::mt19937_64 random(5);
+  const std::string body = "<REAPER_PROJECT 0.1\r\n  MARKER 1 2 a 0\r\n>\r\n";
+  ProjectFileReadResult read = ReadProjectText("\xEF\xBB\xBF" + body, random);
+  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_EQ(read.project->markers.size(), 1u);
+  EXPECT_EQ(read.project->markers[0]->name, "a");
+  EXPECT_TRUE(WriteProjectText(*read.project, {}).starts_with("<REAPER_PROJECT 0.1\r\n"));
+  for (const char* lead : {"\xEF\xBB", "\xEF\xBB\xBE", "\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF"}) {
+    read = ReadProjectText(lead + body, random);
+    EXPECT_FALSE(read.ok) << lead;
+    EXPECT_EQ(read.error,
+              "line 1: not a REAPER project file: the first line must open <REAPER_PROJECT");
+  }
 }
 
 TEST(ProjectFileTest, FilesOnceMisreadReopenExactlyAsSaved) {
@@ -409,6 +476,7 @@ TEST(ProjectFileTest, PlainMarkerLinesReadInOnePassAsTheGeneralReaderReadsThem) 
       {"MARKER 8 abc x 0", false},
       {"MARKER 8 inf x 0", false},
       {"MARKER 8 5,5 x 0", false},
+      {"MARKER 8 5x 0 0", false},
       {"MARKER 8 5 x 1.5", false},
       {"MARKER 8 5 x 0 -5", false},
       {"MARKER 8 5 x 0 0 \"1\" B", false},

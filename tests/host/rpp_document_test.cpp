@@ -73,6 +73,40 @@ TEST(RppDocumentTest, KeepsLineEndingsAndBytes) {
   }
 }
 
+// Blanks after a line's last token are no part of the file's structure, on a closing line too.
+TEST(RppDocumentTest, ClosesBlocksOnLinesThatEndInBlanks) {
+  RppParseResult parsed = ParseRpp("<REAPER_PROJECT 0.1 \t\n  <NOTES\n    |x\n  > \t\n> \n");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(parsed.document.root.line, "<REAPER_PROJECT 0.1");
+  ASSERT_EQ(parsed.document.root.children.size(), 1u);
+  EXPECT_EQ(parsed.document.root.children[0].children.size(), 1u);
+}
+
+// Each reads its line alone: the lines are held in buffers of their exact size.
+TEST(RppDocumentTest, FindsTheFirstTokenAndWhatFollowsItWithinTheLine) {
+  struct Case {
+    std::string line;
+    std::string first;
+    size_t rest;
+  };
+  const Case cases[] = {{"", "", 0},
+                        {"  \t", "", 3},
+                        {"NAME", "NAME", 4},
+                        {"NAME  \t", "NAME", 7},
+                        {"  NAME x y", "NAME", 7},
+                        {"\"a b\" c", "a b", 6},
+                        {"'open", "open", 5}};
+  for (const Case& c : cases) {
+    const std::vector<char> exact(c.line.begin(), c.line.end());
+    const std::string_view line(exact.data(), exact.size());
+    EXPECT_EQ(FirstRppToken(line), c.first) << c.line;
+    EXPECT_EQ(RppRestAfterFirstToken(line), c.rest) << c.line;
+  }
+  // Only a block line has a tag, or a plain line could pass for a block on save.
+  EXPECT_EQ(RppBlockTag(RppNode{"<TRACK {0}", true, {}, 1}), "TRACK");
+  EXPECT_EQ(RppBlockTag(RppNode{"XTRACK 1", false, {}, 1}), "");
+}
+
 TEST(RppDocumentTest, RefusesMalformedFilesWithExactReasons) {
   struct Case {
     const char* file;
@@ -100,6 +134,7 @@ TEST(RppDocumentTest, RefusesMalformedFilesWithExactReasons) {
       {"projoffs_infinite.rpp", "line 2: PROJOFFS start time is not a number: 'inf'"},
       {"projoffs_nan.rpp", "line 2: PROJOFFS start time is not a number: 'nan'"},
       {"tempo_nan.rpp", "line 2: TEMPO bpm is not a number: 'nan'"},
+      {"tempo_beat_unit_zero.rpp", "line 2: TEMPO beat unit must be above 0: '0'"},
       {"timemode_unknown_preset.rpp",
        "line 2: TIMEMODE frame-rate preset 99 is none of REAPER's (0 to 9, or -1)"},
       {"selection_reversed.rpp", "line 2: SELECTION ends before it starts"},
@@ -109,6 +144,7 @@ TEST(RppDocumentTest, RefusesMalformedFilesWithExactReasons) {
        "line 1: lines end in a carriage return alone; a project file ends its lines in LF or CR "
        "LF"},
       {"marker_unclosed_quote.rpp", "line 2: MARKER has a quote that is never closed"},
+      {"line_ends_in_two_carriage_returns.rpp", "line 2: the line ends in a stray carriage return"},
       {"extstate_section_name_with_carriage_return.rpp",
        "line 3: ext-state section name holds a carriage return"},
       {"extstate_key_repeated_in_second_block.rpp",

@@ -243,6 +243,36 @@ TEST(Veltrac3HostProgramTest, ScriptLinesOverTheLimitAreRefusedWholeWhereverTheC
   }
 }
 
+// A command that cannot do what it was asked says so, and one that can does not refuse.
+TEST(Veltrac3HostProgramTest, ShellReportsEveryRefusalAndNoSuccessAsOne) {
+  Host host{HostOptions{.randomSeed = 7}};
+  std::ostringstream out, err;
+  CommandShell shell(host, out, err);
+  std::istringstream in(
+      "new\n"
+      "close\n"
+      "add-track one two\n"
+      "frame-rate 99\n"
+      "load-extension /nonexistent/reaper_none.so\n"
+      "time-selection\n");
+  EXPECT_EQ(shell.Run(in, false), 3);
+  EXPECT_EQ(host.Projects().size(), 1u);
+  EXPECT_TRUE(host.CurrentProject()->tracks.empty());
+  EXPECT_EQ(host.CurrentProject()->frameBase, 30);
+  EXPECT_FALSE(host.IsExtensionLoaded());
+  EXPECT_EQ(err.str(),
+            "error: line 3: add-track: expected 0 to 1 argument(s), got 2 (see 'help')\n"
+            "error: line 4: frame-rate: unknown rate '99' (23.976, 24, 25, 29.97df, 29.97nd, 30, "
+            "48, 50 or 60)\n"
+            "error: line 5: load-extension: cannot load /nonexistent/reaper_none.so: "
+            "/nonexistent/reaper_none.so: cannot open shared object file: No such file or "
+            "directory\n");
+  EXPECT_EQ(out.str(),
+            "new project in tab 1\n"
+            "closed; tab 0 is current\n"
+            "time selection 0 0\n");
+}
+
 TEST(Veltrac3HostProgramTest, RefusesFoldersAndDevicesAsProjects) {
   test::ScratchFolder scratch;
   ProgramRun folder = RunHost(scratch, {"--no-extension", "--quiet", "--resource-dir",
