@@ -134,6 +134,35 @@ TEST_F(MixedLayoutTest, NarrowRoomKeepsSharedCellsAtTheirMinimumAndCutsThem) {
   EXPECT_EQ(parts.partRects[1].right, 136);
 }
 
+// A row label takes a fixed column before the cells, so the first field never covers it; with
+// cell captions the row label takes no room and the fields sit below the captions.
+TEST(PopoverFieldRowLayoutTest, RowLabelColumnOrCaptionsPlaceTheFirstCell) {
+  FixedMetricsDrawingBackend backend;
+  struct Case {
+    const char* name;
+    std::string rowLabel;
+    std::string caption;
+    Box cell;
+  };
+  // Rows start at y 10: 36 px high with the field centred, or 44 px with the field 16 px down.
+  const std::vector<Case> cases = {
+      {"plain", "", "", {6, 16, 76, 40}},
+      {"row label", "Port", "", {82, 16, 152, 40}},
+      {"captions", "Port", "Cue", {6, 26, 76, 50}},
+  };
+  const PopoverPrimitiveState state;
+  for (const Case& c : cases) {
+    PopoverFieldRow row{.id = "r", .label = c.rowLabel};
+    row.cells = {{.id = "r.a", .label = c.caption, .width = kPopoverFieldNarrow}};
+    const std::vector<PopoverPrimitive> items = {MakePopoverPrimitive(row)};
+    const PopoverPrimitiveLayout layout =
+        LayoutPopoverPrimitives(backend, items, RECT{0, 10, 300, 500}, state, 96);
+    ASSERT_EQ(layout.items.size(), 1u) << c.name;
+    ASSERT_EQ(layout.items[0].partRects.size(), 1u) << c.name;
+    EXPECT_EQ(AsBox(layout.items[0].partRects[0]), c.cell) << c.name;
+  }
+}
+
 TEST_F(MixedLayoutTest, InsetListViewportAndStoredOffsets) {
   const PopoverPrimitiveLayout layout = Layout(0, 0, PanelWidth96(), 96);
   const auto& list = ItemById(layout, "mix.list");
@@ -287,8 +316,84 @@ TEST(PopoverContentWidthTest, WidestItemDecides) {
   EXPECT_EQ(popover_internal::ToggleDisplayText(toggle), "Mode ON");
   EXPECT_EQ(popover_internal::MeasureToggleButtonWidth(backend, toggle, 96), 49 + 20 + 14 + 6);
   EXPECT_EQ(popover_internal::ToggleDisplayText({.label = "off"}), "OFF");
+  // Only a-z change case: digits, signs, spaces and UTF-8 bytes stay as they are.
+  EXPECT_EQ(popover_internal::ToggleDisplayText({.label = "cue #2 \u00fcber"}), "CUE #2 \u00fcBER");
   EXPECT_EQ(popover_internal::ToggleDisplayText({.prefix = "P"}), "P");
   EXPECT_EQ(popover_internal::MeasureToggleButtonWidth(backend, {.label = "x"}, 96), 34);
+}
+
+// An option row's inline field is its only part, at the right edge; without one the whole row
+// is its body, so a click anywhere on it selects the option.
+TEST(PopoverOptionRowLayoutTest, InlineFieldIsThePartOnlyWhenTheRowHasOne) {
+  FixedMetricsDrawingBackend backend;
+  struct Case {
+    std::string fieldId;
+    int fieldWidth;
+    std::vector<Box> parts;
+  };
+  // A 300 px row at y 10 is 30 px high; the 24 px field is centred and ends 10 px from the right.
+  const std::vector<Case> cases = {
+      {"", kPopoverFieldWide, {}},
+      {"o.f", kPopoverFieldWide, {{210, 13, 290, 37}}},
+      {"o.f", kPopoverFieldNarrow, {{226, 13, 290, 37}}},
+      {"o.f", 7, {{220, 13, 290, 37}}},
+  };
+  const PopoverPrimitiveState state;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fieldId + " " + std::to_string(c.fieldWidth));
+    const std::vector<PopoverPrimitive> items = {
+        MakePopoverPrimitive(PopoverOptionRow{.id = "o",
+                                              .label = "Option",
+                                              .inlineFieldId = c.fieldId,
+                                              .inlineFieldWidth = c.fieldWidth})};
+    const PopoverPrimitiveLayout layout =
+        LayoutPopoverPrimitives(backend, items, RECT{0, 10, 300, 500}, state, 96);
+    ASSERT_EQ(layout.items.size(), 1u);
+    const PopoverPrimitiveLayoutItem& row = layout.items[0];
+    std::vector<Box> boxes;
+    for (const RECT& r : row.partRects) boxes.push_back(AsBox(r));
+    EXPECT_EQ(boxes, c.parts);
+    EXPECT_EQ(row.partIds, std::vector<std::string>(c.parts.size(), c.fieldId));
+    EXPECT_EQ(row.parts,
+              std::vector<PopoverPrimitivePart>(c.parts.size(), PopoverPrimitivePart::kField));
+    const PopoverPrimitiveHitResult hit = HitTestPopoverPrimitives(layout, POINT{280, 25});
+    EXPECT_EQ(hit.primitiveId, "o");
+    EXPECT_EQ(hit.part,
+              c.parts.empty() ? PopoverPrimitivePart::kBody : PopoverPrimitivePart::kField);
+  }
+}
+
+// An inline settings row's checkbox sits at its own edge and the button keeps clear of it, so
+// each stays reachable; the button part comes first.
+TEST(PopoverInlineSettingsRowLayoutTest, CheckboxSitsAtItsEdgeAndTheButtonKeepsClear) {
+  FixedMetricsDrawingBackend backend;
+  const PopoverInlineButton button{.id = "s.go", .label = "Go", .compact = true};
+  const int bw = popover_internal::InlineButtonWidth(backend, button, "Go", 96);
+  const int cw = 13 + 8 + backend.MeasureTextWidthUtf8("Auto", ui::BackendFontRole::kBody);
+  const PopoverPrimitiveState state;
+  for (const bool leading : {true, false}) {
+    SCOPED_TRACE(leading);
+    const std::vector<PopoverPrimitive> items = {MakePopoverPrimitive(
+        PopoverInlineSettingsRow{.id = "s",
+                                 .button = button,
+                                 .buttonAtTrailingEdge = true,
+                                 .hasCheckbox = true,
+                                 .checkboxLeading = leading,
+                                 .checkbox = {.id = "s.auto", .label = "Auto"}})};
+    const PopoverPrimitiveLayout layout =
+        LayoutPopoverPrimitives(backend, items, RECT{0, 10, 300, 500}, state, 96);
+    ASSERT_EQ(layout.items.size(), 1u);
+    const PopoverPrimitiveLayoutItem& row = layout.items[0];
+    EXPECT_EQ(row.partIds, (std::vector<std::string>{"s.go", "s.auto"}));
+    EXPECT_EQ(row.parts, (std::vector<PopoverPrimitivePart>{PopoverPrimitivePart::kButton,
+                                                            PopoverPrimitivePart::kCheckbox}));
+    ASSERT_EQ(row.partRects.size(), 2u);
+    // The row spans 10..290 inside its 10 px margins; the 22 px button is centred in 34 px.
+    const Box checkbox = leading ? Box{10, 10, 10 + cw, 44} : Box{290 - cw, 10, 290, 44};
+    const int buttonRight = leading ? 290 : 290 - cw - 8;
+    EXPECT_EQ(AsBox(row.partRects[1]), checkbox);
+    EXPECT_EQ(AsBox(row.partRects[0]), (Box{buttonRight - bw, 16, buttonRight, 38}));
+  }
 }
 
 // A toggle row that does not fit goes on in further lines, so that every toggle can be reached;
