@@ -28,6 +28,7 @@ TEST(CueNamesTest, StoresTheNameAndItsAuthoredMark) {
       {"", false, "Intro", false, "Intro", true, true},
       {"", false, "Cue 3", false, "Cue 3", true, true},
       {"Intro", true, "Intro", true, "Intro", true, false},
+      {"Intro", true, "Outro", false, "Outro", true, true},
       // The mark alone can change.
       {"Intro", false, "Intro", false, "Intro", true, true},
       // Empty clears name and mark.

@@ -35,6 +35,11 @@ TEST(EventBindingsTest, SetKeepsOneBindingPerSystemAndType) {
   EXPECT_EQ(Texts(event),
             (std::vector<std::string>{"reaper/marker={N}", "ma/object=7", "reaper/region={C}"}));
   EXPECT_FALSE(SetEventExternalBinding(event, "reaper", "marker", "{N}").changed);
+
+  Event duplicated = EventWithBindings();
+  EXPECT_TRUE(SetEventExternalBinding(duplicated, "reaper", "marker", "{A}").changed);
+  EXPECT_EQ(Texts(duplicated),
+            (std::vector<std::string>{"reaper/marker={A}", "ma/object=7", "reaper/region={C}"}));
   EXPECT_TRUE(SetEventExternalBinding(event, "reaper", "guid", "{G}").changed);
   EXPECT_EQ(event.bindings.back().value, "{G}");
 

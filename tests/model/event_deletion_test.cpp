@@ -144,8 +144,9 @@ TEST(CueRetirementTest, RetiresOnlyTheEventsOwnCueOnceNothingTargetsIt) {
   RetireCueMadeForEvent(project, "b", madeForA);  // made for another event
   EXPECT_NE(FindCue(project, madeForA), nullptr);
   FindEvent(project, "b")->cueId.clear();
+  FindEvent(project, "manual")->cueId.clear();
   RetireCueMadeForEvent(project, "b", madeForA);
-  RetireCueMadeForEvent(project, "", "hand");
+  RetireCueMadeForEvent(project, "", "hand");  // made by hand: its made-for id is empty too
   EXPECT_NE(FindCue(project, madeForA), nullptr);
   EXPECT_NE(FindCue(project, "hand"), nullptr);
 

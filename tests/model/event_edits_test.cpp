@@ -261,6 +261,7 @@ TEST(EventEditsTest, AddEventWithIdChecksTrackTokenCueAndPosition) {
       {"track-1", "E6", 1, "Off", "cue-1", "Event token cannot target cues"},
       {"track-1", "E7", 1, "Go", "cue-9", "Target cue must belong to the event sequence"},
       {"track-1", "E8", 22, "Go", "", "Containing region is locked or disabled"},
+      {"track-1", "E 10 \xc3\xa9", 1, "Go", "", ""},  // blanks and UTF-8 are no control characters
       {"track-1", longestId, 1209590, "", "", ""},
   };
   for (const Case& c : cases) {

@@ -14,11 +14,17 @@ TEST_F(HostServicesTest, VersionComparesMajorThenMinorAsWholeNumbers) {
     const char* version;
     bool supported;
   };
-  const Case cases[] = {{"7.71", true},   {"7.71/linux-x86_64", true},
-                        {"7.72", true},   {"8.0", true},
-                        {"7.70", false},  {"7.8", false},
-                        {"7", false},     {"", false},
-                        {"v7.71", false}, {"99999999999.1", true}};
+  const Case cases[] = {{"7.71", true},
+                        {"7.71/linux-x86_64", true},
+                        {"7.72", true},
+                        {"8.0", true},
+                        {"7.70", false},
+                        {"7.8", false},
+                        {"7", false},
+                        {"", false},
+                        {"v7.71", false},
+                        {"99999999999.1", true},
+                        {"9223372036854775808.1", true}};
   for (const Case& c : cases) {
     host.SetAppVersion(c.version);
     EXPECT_EQ(IsSupportedReaperVersion(), c.supported) << c.version;
