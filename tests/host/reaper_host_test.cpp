@@ -180,6 +180,27 @@ TEST_F(HostUndoTest, ProjectFilesCarryTheChunkAndKeepForeignBlocks) {
   EXPECT_EQ(CurrentValue(nullptr), "");
 }
 
+// A block one handler claimed is neither handed on nor kept as foreign, so it is saved once.
+TEST_F(HostUndoTest, AClaimedBlockIsSavedOnceWhateverOtherHandlersSay) {
+  static project_config_extension_t declines = {
+      [](const char*, ProjectStateContext*, bool, project_config_extension_t*) { return false; },
+      nullptr, nullptr, nullptr};
+  host.Info()->Register("projectconfig", &declines);
+  test::ScratchFolder scratch;
+  std::string path = scratch.File("claimed.rpp");
+  test::WriteWholeFile(path,
+                       "<REAPER_PROJECT 0.1 \"7.71/linux-x86_64\" 1\n"
+                       "  <EXTENSIONS\n    <TESTBLOCK\n      VALUE from-file\n    >\n  >\n>\n");
+  std::string error;
+  ASSERT_TRUE(host.OpenProject(path, false, &error)) << error;
+  ASSERT_TRUE(host.SaveProject(host.CurrentProject(), "", &error)) << error;
+  std::string saved = test::ReadWholeFile(path);
+  size_t first = saved.find("<TESTBLOCK");
+  ASSERT_NE(first, std::string::npos) << saved;
+  EXPECT_EQ(saved.find("<TESTBLOCK", first + 1), std::string::npos) << saved;
+  host.Info()->Register("-projectconfig", &declines);
+}
+
 // REAPER begins a load without lines for every project it makes, so handlers forget whatever
 // they kept under a handle that a closed project held.
 TEST_F(HostUndoTest, EveryNewProjectBeginsAFileLoadWithoutLines) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -85,15 +86,85 @@ TEST_F(ServedFunctionsTest, MarkersAndRegionsFollowReapersNumbersOrderAndLanes) 
   EXPECT_TRUE(set(nullptr, region, "D_STARTPOS", 20));
   EXPECT_EQ(value(nullptr, region, "I_INDEX"), 2);  // re-sorted behind the markers
   EXPECT_FALSE(set(nullptr, region, "I_LANENUMBER", 7));
+  EXPECT_FALSE(set(nullptr, region, "I_LANENUMBER", 2));  // one past the two lanes
+  // Its edges may meet, as in a region AddProjectMarker2 makes with its end at its start.
+  EXPECT_TRUE(set(nullptr, region, "D_ENDPOS", 20));
+  EXPECT_TRUE(set(nullptr, region, "D_STARTPOS", 20));
+  host.CurrentProject()->dirty = false;
+  EXPECT_TRUE(set(nullptr, region, "D_ENDPOS", 30));
+  EXPECT_TRUE(host.CurrentProject()->dirty);  // an edit asks to be saved
+  // Hidden itself on a shown lane, it is not visible.
+  EXPECT_EQ(value(nullptr, region, "B_VISIBLE"), 1);
+  EXPECT_TRUE(set(nullptr, region, "B_HIDDEN", 1));
+  EXPECT_EQ(value(nullptr, region, "B_VISIBLE"), 0);
+  EXPECT_TRUE(set(nullptr, region, "B_HIDDEN", 0));
 
   ProjectMarker* five = get(nullptr, 0, nullptr);
   char name[4096] = {};
   ASSERT_TRUE(text(nullptr, five, "P_NAME", name, false));
   EXPECT_STREQ(name, "five");
+  host.CurrentProject()->dirty = false;
   EXPECT_TRUE(remove(nullptr, 0));
+  EXPECT_TRUE(host.CurrentProject()->dirty);
   EXPECT_FALSE(remove(nullptr, 5));
   EXPECT_EQ(count(nullptr), 2);
-  EXPECT_EQ(value(nullptr, five, "D_STARTPOS"), 0);  // a deleted handle is refused
+  EXPECT_EQ(value(nullptr, five, "D_STARTPOS"), 0);        // a deleted handle is refused
+  EXPECT_EQ(add(nullptr, true, 4, 4, "empty", -1, 0), 2);  // a region may be empty
+}
+
+// Callers loop up to a count; one past the last names nothing and nothing is read or written there.
+TEST_F(ServedFunctionsTest, AnIndexOnePastTheLastFindsNothing) {
+  Fetch<sdk::AddProjectMarker2Fn>(host, "AddProjectMarker2")(nullptr, false, 1, -1, "one", -1, 0);
+  host.AddTrack(host.CurrentProject(), "track");
+  constexpr int kCommand = 40000;
+  host.AddShortcut(kCommand, "Cmd+K");
+  KbdSectionInfo* main = Fetch<sdk::SectionFromUniqueIDFn>(host, "SectionFromUniqueID")(0);
+  char text[4096] = {};
+  struct Case {
+    const char* function;
+    int count;
+    std::function<bool(int)> finds;
+  };
+  const Case cases[] = {
+      {"EnumProjects", 1,
+       [&](int i) {
+         return Fetch<sdk::EnumProjectsFn>(host, "EnumProjects")(i, nullptr, 0) != nullptr;
+       }},
+      {"GetTrack", 1,
+       [&](int i) { return Fetch<sdk::GetTrackFn>(host, "GetTrack")(nullptr, i) != nullptr; }},
+      {"GetRegionOrMarker", 1,
+       [&](int i) {
+         return Fetch<sdk::GetRegionOrMarkerFn>(host, "GetRegionOrMarker")(nullptr, i, nullptr) !=
+                nullptr;
+       }},
+      {"GetActionShortcutDesc", 1,
+       [&](int i) {
+         return Fetch<sdk::GetActionShortcutDescFn>(host, "GetActionShortcutDesc")(
+             main, kCommand, i, text, sizeof(text));
+       }},
+      {"GetSetProjectInfo", 2,
+       [&](int i) {
+         std::string key = "RULER_LANE_COLOR:" + std::to_string(i);
+         return Fetch<sdk::GetSetProjectInfoFn>(host, "GetSetProjectInfo")(nullptr, key.c_str(), 5,
+                                                                           true) == 5;
+       }},
+      {"GetSetProjectInfo_String", 2,
+       [&](int i) {
+         std::string key = "RULER_LANE_NAME:" + std::to_string(i);
+         return Fetch<sdk::GetSetProjectInfo_StringFn>(host, "GetSetProjectInfo_String")(
+             nullptr, key.c_str(), text, false);
+       }},
+      {"DeleteProjectMarkerByIndex", 1,
+       [&](int i) {
+         return Fetch<sdk::DeleteProjectMarkerByIndexFn>(host, "DeleteProjectMarkerByIndex")(
+             nullptr, i);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    EXPECT_FALSE(c.finds(c.count));
+    EXPECT_TRUE(c.finds(c.count - 1));
+  }
 }
 
 TEST_F(ServedFunctionsTest, RepeatedGuidsFindNoMarkerAndUnwritableNamesAreRefused) {
