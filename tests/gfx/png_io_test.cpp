@@ -19,6 +19,15 @@ std::string FixturePath(const std::string& name) {
   return std::string(VLT3_FIXTURES_DIR) + "/gfx/" + name;
 }
 
+// Every pixel of a bitmap up to 8 x 6 differs from the others.
+void PaintGradient(LICE_IBitmap* bm) {
+  for (int y = 0; y < bm->getHeight(); ++y) {
+    for (int x = 0; x < bm->getWidth(); ++x) {
+      LICE_PutPixel(bm, x, y, LICE_RGBA(30 * x, 40 * y, 9, 255), 1.0f, 0);
+    }
+  }
+}
+
 TEST(PngIo, MalformedFilesFailWithTheirText) {
   struct Case {
     const char* file;
@@ -57,10 +66,7 @@ TEST(PngIo, MalformedFilesFailWithTheirText) {
 // a valid image there and answer otherwise.
 TEST(PngIo, EveryCutOfAValidImageFailsWithinItsLength) {
   LICE_MemBitmap bm(5, 4);
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 5; ++x)
-      LICE_PutPixel(&bm, x, y, LICE_RGBA(40 * x, 60 * y, 7, 255), 1.0f, 0);
-  }
+  PaintGradient(&bm);
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(vlt3::gfx::TryEncodePng(bm, &bytes));
   ASSERT_TRUE(ReadPng(bytes.data(), bytes.size()).ok());
@@ -161,11 +167,7 @@ TEST(PngIo, CallerCapOnSidesAndAtomicWrite) {
 
 TEST(PngIo, EncodesAViewOfALargerBitmap) {
   LICE_MemBitmap parent(7, 5);
-  for (int y = 0; y < 5; ++y) {
-    for (int x = 0; x < 7; ++x) {
-      LICE_PutPixel(&parent, x, y, LICE_RGBA(30 * x, 50 * y, 9, 255), 1.0f, 0);
-    }
-  }
+  PaintGradient(&parent);
   const LICE_SubBitmap view(&parent, 2, 1, 3, 3);
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(vlt3::gfx::TryEncodePng(view, &bytes));
