@@ -85,6 +85,20 @@ bool ReadIntField(int line, const Tokens& t, size_t index, const char* what, int
   return true;
 }
 
+// A bare field may hold a carriage return, which a save must quote; with all three quote
+// characters as well it could only be saved with its backticks turned into apostrophes.
+bool ReadTextField(int line, std::string_view text, std::string_view what, std::string* into,
+                   std::string* error) {
+  if (!CanWriteRppToken(text)) {
+    *error = LinePrefix(line) + std::string(what) +
+             " needs quotes but holds all three quote characters, so no saved line can hold it: " +
+             Quoted(text);
+    return false;
+  }
+  into->assign(text.data(), text.size());
+  return true;
+}
+
 bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* marker,
                     bool* hasGuid, std::string* error) {
   if (t.size() < 5) {
@@ -100,7 +114,7 @@ bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* m
   }
   if (!ReadNumberField(line, t, 2, "position", &marker->start, error)) return false;
   marker->end = marker->start;
-  marker->name.assign(t[3].data(), t[3].size());
+  if (!ReadTextField(line, t[3], "MARKER name", &marker->name, error)) return false;
   int flags = 0;
   if (!ReadIntField(line, t, 4, "flags", &flags, error)) return false;
   SetMarkerFlags(flags, marker);
@@ -144,7 +158,9 @@ bool ReadRulerLane(int line, const Tokens& t, int expectedIndex, HostRulerLane* 
   lane->locked = (flags & 2) != 0;
   lane->defaultFor = (flags >> 2) & 3;
   lane->otherFlags = flags & ~kLaneModelledFlags;
-  if (t.size() > 3) lane->name = std::string(t[3]);
+  if (t.size() > 3 && !ReadTextField(line, t[3], "RULERLANE name", &lane->name, error)) {
+    return false;
+  }
   if (t.size() > 4 && !ReadIntField(line, t, 4, "colour", &lane->color, error)) return false;
   if (t.size() > 5 && !ReadIntField(line, t, 5, "timebase", &lane->timebase, error)) return false;
   *hasGuid = false;
@@ -155,7 +171,9 @@ bool ReadRulerLane(int line, const Tokens& t, int expectedIndex, HostRulerLane* 
       *hasGuid = true;
       continue;
     }
-    lane->extraFields.emplace_back(t[i]);
+    if (!ReadTextField(line, t[i], "RULERLANE field", &lane->extraFields.emplace_back(), error)) {
+      return false;
+    }
   }
   return true;
 }
@@ -175,7 +193,10 @@ bool ReadTrack(RppNode& block, HostTrack* track, std::mt19937_64& random, std::s
     std::string_view head = FirstRppToken(child.line);
     if (head == "NAME" && !hasName) {
       TokenizeRppLineInto(child.line, &t);
-      track->name = t.size() > 1 ? std::string(t[1]) : "";
+      if (t.size() > 1 &&
+          !ReadTextField(child.sourceLine, t[1], "track name", &track->name, error)) {
+        return false;
+      }
       hasName = true;
     } else if (head == "SEL" && !hasSel) {
       TokenizeRppLineInto(child.line, &t);

@@ -66,6 +66,7 @@ class PlainFieldCursor {
     at_ += kGuidText;
     return AtFieldEnd();
   }
+  bool AtQuote() const { return IsFieldQuote(*at_); }
   // A bare field, or a quoted one closed and followed by a blank or the line's end; false for
   // the rest, where the tokenizer's rules for unclosed and adjoining quotes come in.
   bool TakeText(std::string_view* text) {
@@ -105,7 +106,13 @@ bool TryReadPlainMarkerLine(std::string_view line, HostMarker* marker, bool* has
     return false;
   if (!fields.NextField() || !fields.TakeNumber(&start)) [[unlikely]]
     return false;
-  if (!fields.NextField() || !fields.TakeText(&name)) [[unlikely]]
+  if (!fields.NextField()) [[unlikely]]
+    return false;
+  // A quoted name can always be saved; a bare one with a carriage return needs quotes, which it
+  // may not be able to have, so the general reader decides.
+  const bool quotedName = fields.AtQuote();
+  if (!fields.TakeText(&name) || (!quotedName && name.find('\r') != std::string_view::npos))
+      [[unlikely]]
     return false;
   if (!fields.NextField() || !fields.TakeDigits(&flags)) [[unlikely]]
     return false;

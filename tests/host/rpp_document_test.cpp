@@ -153,6 +153,18 @@ TEST(RppDocumentTest, RefusesMalformedFilesWithExactReasons) {
       {"extstate_key_with_every_quote.rpp",
        "line 4: ext-state key S/k\"'`\rk needs quotes but holds all three quote characters, so "
        "no saved line can hold it"},
+      {"marker_name_with_every_quote.rpp",
+       "line 2: MARKER name needs quotes but holds all three quote characters, so no saved line "
+       "can hold it: 'k\"'`\rk'"},
+      {"track_name_with_every_quote.rpp",
+       "line 3: track name needs quotes but holds all three quote characters, so no saved line "
+       "can hold it: 'k\"'`\rk'"},
+      {"rulerlane_name_with_every_quote.rpp",
+       "line 2: RULERLANE name needs quotes but holds all three quote characters, so no saved "
+       "line can hold it: 'k\"'`\rk'"},
+      {"rulerlane_field_with_every_quote.rpp",
+       "line 2: RULERLANE field needs quotes but holds all three quote characters, so no saved "
+       "line can hold it: 'k\"'`\rk'"},
   };
   std::mt19937_64 random(1);
   for (const Case& c : cases) {
