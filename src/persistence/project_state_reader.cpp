@@ -51,10 +51,17 @@ bool IsRecordOf(std::string_view line, std::string_view type) {
          (line.size() == type.size() || line[type.size()] == '|');
 }
 
-// New records are copied from these: `emplace_back()` value-initialises, which zeroes the whole
-// record before constructing its members (a fifth of the time of reading an event).
-const Cue kBlankCue{};
-const Event kBlankEvent{};
+// Converts to a new record, default-initialised (every member of a model record has a default),
+// which `emplace_back` constructs where it is stored. `emplace_back()` value-initialises, which
+// zeroes the whole record before constructing its members (a `rep stos` over 256 bytes an
+// event), and copying a blank record copies every member.
+template <typename Record>
+struct NewRecord {
+  operator Record() const {  // NOLINT: converts implicitly by design
+    Record record;
+    return record;
+  }
+};
 
 // Entity lines run to about a hundred bytes; the index grows past this guess when they are shorter.
 constexpr std::size_t kTextBytesPerEntity = 80;
@@ -455,7 +462,7 @@ bool StateTextReader::ReadCue(std::string& error) {
                                 static_cast<std::uint32_t>(cues.size())};
   const std::uint32_t idTag = entities_.Prepare(Field(2));
   // Built in place: on a refusal the whole fresh model is dropped.
-  Cue& cue = cues.emplace_back(kBlankCue);
+  Cue& cue = cues.emplace_back(NewRecord<Cue>{});
   TakeField(2, cue.id);
   TakeField(4, cue.name);
   if (!ParseFiniteDoubleField(3, cue.number, "Project model has invalid cue number", error) ||
@@ -625,7 +632,7 @@ bool StateTextReader::ReadEvent(std::string& error) {
                                 static_cast<std::uint32_t>(events.size())};
   const std::uint32_t idTag = entities_.Prepare(Field(2));
   // Built in place: on a refusal the whole fresh model is dropped.
-  Event& event = events.emplace_back(kBlankEvent);
+  Event& event = events.emplace_back(NewRecord<Event>{});
   TakeField(2, event.id);
   if (!ParseFiniteDoubleField(3, event.positionSeconds, "Project model has invalid event position",
                               error)) {
