@@ -149,6 +149,9 @@ TEST(Veltrac3HostProgramTest, HelpListsTheCommands) {
   ProgramRun bad = RunHost(scratch, {"--bogus"});
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_EQ(bad.err, "veltrac3-host: unknown option '--bogus' (see --help)\n");
+  ProgramRun two = RunHost(scratch, {"--no-extension", "first.rpp", "second.rpp"});
+  EXPECT_EQ(two.exitCode, 2);
+  EXPECT_EQ(two.err, "veltrac3-host: only one project may be given (see --help)\n");
 }
 
 TEST(Veltrac3HostProgramTest, StartsOnTheDemoShowAndSaysWhenNoExtensionIsBuilt) {
