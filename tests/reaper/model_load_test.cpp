@@ -409,6 +409,7 @@ TEST_F(ModelReloadTest, AReloadForgetsTheWindowsStateOfRecordsThatAreGone) {
   }
   model.selection.SetSelection(SelectionEntityKind::kTrack, {"trk-2"}, "trk-2", "trk-2");
   FindTimecode(model, "tc-a")->rememberedTrackId = "trk-2";
+  FindTimecode(model, "tc-b")->rememberedTrackId = "trk-1";  // a track of another timecode
   FindSequence(model, "seq-1")->rememberedCueId = "cue-5";
 
   ASSERT_TRUE(LoadUiProjectModel(model, nullptr));  // the message is optional
@@ -416,6 +417,7 @@ TEST_F(ModelReloadTest, AReloadForgetsTheWindowsStateOfRecordsThatAreGone) {
   EXPECT_EQ(model.selection.SelectedIds(SelectionEntityKind::kTrack), SelectionIdSet{"trk-1"});
   EXPECT_EQ(model.selection.EffectivePrimaryId(SelectionEntityKind::kTrack), "trk-1");
   EXPECT_EQ(FindTimecode(model, "tc-a")->rememberedTrackId, "trk-1");
+  EXPECT_EQ(FindTimecode(model, "tc-b")->rememberedTrackId, "");
   EXPECT_EQ(FindSequence(model, "seq-1")->rememberedCueId, "");
 }
 
