@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -148,6 +149,9 @@ TEST(Veltrac3HostProgramTest, HelpListsTheCommands) {
   ProgramRun bad = RunHost(scratch, {"--bogus"});
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_EQ(bad.err, "veltrac3-host: unknown option '--bogus' (see --help)\n");
+  ProgramRun two = RunHost(scratch, {"--no-extension", "first.rpp", "second.rpp"});
+  EXPECT_EQ(two.exitCode, 2);
+  EXPECT_EQ(two.err, "veltrac3-host: only one project may be given (see --help)\n");
 }
 
 TEST(Veltrac3HostProgramTest, StartsOnTheDemoShowAndSaysWhenNoExtensionIsBuilt) {
@@ -167,6 +171,47 @@ TEST(Veltrac3HostProgramTest, StartsOnTheDemoShowAndSaysWhenNoExtensionIsBuilt) 
   EXPECT_EQ(quiet.out.rfind("0 region 1 ", 0), 0u) << quiet.out;
   EXPECT_EQ(quiet.out.find("demo show"), std::string::npos) << quiet.out;
   EXPECT_EQ(quiet.out.find("simulating REAPER"), std::string::npos) << quiet.out;
+}
+
+// The global ext-state is read from the resource folder given; a missing extension is noted
+// and passed over, and one that cannot be loaded stops the program before any command.
+TEST(Veltrac3HostProgramTest, TheResourceFolderAndExtensionOptionsAreHonoured) {
+  test::ScratchFolder scratch;
+  const std::string resources = scratch.File("res");
+  std::filesystem::create_directories(resources);
+  test::WriteWholeFile(resources + "/reaper-extstate.ini", "[Show]\nlast=Intro\n");
+  const std::string script = scratch.File("script.txt");
+  test::WriteWholeFile(script, "global-ext-state Show\n");
+  const std::string missing = scratch.File("missing.so");
+  const std::string notALibrary = scratch.File("text.so");
+  test::WriteWholeFile(notALibrary, "not a library\n");
+  struct Case {
+    std::string extension;
+    int exitCode;
+    std::string note;  // in the output
+    bool ranScript;
+  };
+  const Case cases[] = {
+      {"", 0, "no extension loaded (--no-extension)\n", true},
+      {missing, 0, "no extension loaded: " + missing + " does not exist\n", true},
+      {notALibrary, 1, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    std::vector<std::string> args = {"--empty", "--resource-dir", resources, "--script", script};
+    if (c.extension.empty()) {
+      args.push_back("--no-extension");
+    } else {
+      args.insert(args.end(), {"--extension", c.extension});
+    }
+    ProgramRun run = RunHost(scratch, args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.out.find(c.note), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Show last = Intro\n") != std::string::npos, c.ranScript) << run.out;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(run.err.rfind("veltrac3-host: ", 0), 0u) << run.err;
+    }
+  }
 }
 
 TEST(Veltrac3HostProgramTest, RefusesOutOfRangeValuesAndMalformedCommandsClearly) {

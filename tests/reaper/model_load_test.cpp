@@ -395,6 +395,32 @@ TEST_F(ModelReloadTest, AnUndoneCommitReloadsToTheModelAndMarkersBefore) {
   EXPECT_EQ(Project().markers.size(), markers);
 }
 
+// What the window remembers of records the stored model no longer holds is dropped on reload,
+// and with no track left selected the first track becomes the active one again.
+TEST_F(ModelReloadTest, AReloadForgetsTheWindowsStateOfRecordsThatAreGone) {
+  ShowProject candidate = model;
+  FindTimecode(candidate, "tc-a")->tracks.pop_back();  // trk-2 with ev-4
+  std::erase_if(FindSequence(candidate, "seq-1")->cues,
+                [](const Cue& cue) { return cue.id == "cue-5"; });
+  ASSERT_TRUE(CommitActionCandidateWithEventProjection(candidate, model, "VLT3: Remove").committed);
+  for (const SelectionEntityKind kind :
+       {SelectionEntityKind::kEvent, SelectionEntityKind::kCue, SelectionEntityKind::kSequence}) {
+    model.selection.Clear(kind);
+  }
+  model.selection.SetSelection(SelectionEntityKind::kTrack, {"trk-2"}, "trk-2", "trk-2");
+  FindTimecode(model, "tc-a")->rememberedTrackId = "trk-2";
+  FindTimecode(model, "tc-b")->rememberedTrackId = "trk-1";  // a track of another timecode
+  FindSequence(model, "seq-1")->rememberedCueId = "cue-5";
+
+  ASSERT_TRUE(LoadUiProjectModel(model, nullptr));  // the message is optional
+  ASSERT_EQ(FindTrack(model, "trk-2"), nullptr);
+  EXPECT_EQ(model.selection.SelectedIds(SelectionEntityKind::kTrack), SelectionIdSet{"trk-1"});
+  EXPECT_EQ(model.selection.EffectivePrimaryId(SelectionEntityKind::kTrack), "trk-1");
+  EXPECT_EQ(FindTimecode(model, "tc-a")->rememberedTrackId, "trk-1");
+  EXPECT_EQ(FindTimecode(model, "tc-b")->rememberedTrackId, "");
+  EXPECT_EQ(FindSequence(model, "seq-1")->rememberedCueId, "");
+}
+
 // Undoing a conversion gives the marker back to the user while the window's model still
 // projects through it: the restored mirror entry, with its id and lock, must survive that load
 // and the next.

@@ -253,6 +253,11 @@ TEST_F(StateCommitTest, AMaintenanceCommitStoresWithoutAnUndoPoint) {
   EXPECT_EQ(Project().undo.size(), points);
   EXPECT_EQ(changeCount, Project().changeCount);
 
+  // Without an action only the stored model changes, and the file must still be saved.
+  Project().dirty = false;
+  ASSERT_TRUE(CommitProjectStateMaintenanceChangeWithReaperAction(Model("Bindings"), {}, nullptr));
+  EXPECT_TRUE(Project().dirty);
+
   std::string message;
   EXPECT_FALSE(CommitProjectStateMaintenanceChangeWithReaperAction(
       Model("Refused"), [] { return false; }, nullptr, &message));
@@ -338,14 +343,16 @@ TEST_F(StateCommitTest, AModelCandidateCommitsInEachMode) {
     int32_t status;
     size_t newPoints;
     const char* message;
+    int redraws;  // of the arrange view
   };
   const Case cases[] = {
-      {0, "Undoable", kProjectModelCommitted, 1, ""},
-      {1, "Maintained", kProjectModelCommitted, 0, ""},
-      {2, "Refused mode", kProjectModelCommitFailed, 0, "Project model candidate commit failed"},
+      {0, "Undoable", kProjectModelCommitted, 1, "", 1},
+      {1, "Maintained", kProjectModelCommitted, 0, "", 0},
+      {2, "Refused mode", kProjectModelCommitFailed, 0, "Project model candidate commit failed", 0},
       {1, kUnstorableName, kProjectModelCommitFailed, 0,
        "Project model candidate commit failed: Project model contains unsupported control "
-       "characters"},
+       "characters",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.candidateName);
@@ -359,6 +366,7 @@ TEST_F(StateCommitTest, AModelCandidateCommitsInEachMode) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.message, c.message);
     EXPECT_EQ(Project().undo.size(), points + c.newPoints);
+    EXPECT_EQ(host.CallCount("UpdateArrange"), c.redraws);
     if (c.status == kProjectModelCommitted) {
       EXPECT_EQ(result.model.project_name, c.candidateName);
       EXPECT_EQ(live.project_name, c.candidateName);
