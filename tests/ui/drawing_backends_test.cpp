@@ -252,8 +252,10 @@ TEST_F(DrawingBackendsTest, DeviceContextBackendMeasuresWithTheNativeFonts) {
   EXPECT_GT(gdi.MeasureTextWidthUtf8("Sequence", BackendFontRole::kEmphasis), 0);
   EXPECT_EQ(gdi.MeasureTextWidthUtf8("", BackendFontRole::kBody), 0);
   EXPECT_EQ(gdi.MeasureTextWidthUtf8(nullptr, BackendFontRole::kBody), 0);
-  gdi.DrawTextUtf8Clipped(nullptr, RECT{0, 0, 40, 40}, RECT{0, 0, 40, 40}, DT_SINGLELINE, kRed,
-                          BackendFontRole::kBody, true);
+  for (const bool fit : {false, true}) {
+    gdi.DrawTextUtf8Clipped(nullptr, RECT{0, 0, 40, 40}, RECT{0, 0, 40, 40}, DT_SINGLELINE, kRed,
+                            BackendFontRole::kBody, fit);
+  }
   EXPECT_EQ(gdi.MeasureTextWidthUtf8("Sequence", static_cast<BackendFontRole>(-1)), 0);
   EXPECT_EQ(FitNativeTextUtf8(dc, "Sequence", width), "Sequence");
   ReleaseDC(window, dc);
@@ -263,6 +265,40 @@ TEST_F(DrawingBackendsTest, DeviceContextBackendMeasuresWithTheNativeFonts) {
   none.FillRectSolid(RECT{0, 0, 1, 1}, kRed);
   none.PopClipRect();
   EXPECT_FALSE(none.DrawIcon(5, 5, 10, 3001, kRed));
+}
+
+TEST_F(DrawingBackendsTest, DeviceContextBackendFitsTextByTheNativeRule) {
+  // Fitted text on a device context shows what the native ellipsis rule leaves of it.
+  const char* text = "Sequence number";
+  const RECT rect{2, 0, 42, 30};
+  const auto capture = [&](bool fit, LICE_MemBitmap* out) {
+    HWND window = MakePaintedWindow(120, 30, [&](HDC dc) {
+      GdiDrawingBackend gdi(dc);
+      gdi.FillRectSolid(RECT{0, 0, 120, 30}, kBackground);
+      std::string shown = text;
+      if (!fit) {
+        HGDIOBJ old = SelectObject(dc, ThemeManager::Get().GetNativeFont(BackendFontRole::kBody));
+        shown = FitNativeTextUtf8(dc, text, rect.right - rect.left);
+        SelectObject(dc, old);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+      }
+      gdi.DrawTextUtf8(shown.c_str(), rect, DT_SINGLELINE | DT_VCENTER, 0xFFFFFF,
+                       BackendFontRole::kBody, fit);
+    });
+    ASSERT_NE(window, nullptr);
+    CaptureWindow(window, out);
+    DestroyWindow(window);
+  };
+  LICE_MemBitmap fitted, byRule;
+  capture(true, &fitted);
+  capture(false, &byRule);
+  ASSERT_EQ(fitted.getWidth(), 120);
+  ASSERT_EQ(byRule.getWidth(), 120);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      ASSERT_EQ(RgbAt(fitted, x, y), RgbAt(byRule, x, y)) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(DrawingBackendsTest, DeviceContextBackendGivesBackWhatItSelects) {
