@@ -262,7 +262,7 @@ TEST(TableRowCache, SmallCases) {
   EXPECT_FALSE(GetTableCellText(show, TableView::kMarkersRegions, -1, 0, regions, text));
   EXPECT_TRUE(GetTableCellText(show, TableView::kMarkersRegions, 0, 77, regions, text));
   EXPECT_EQ(text, "");
-  // Rows past either end of any view are no rows.
+  // Rows past either end of any view, or of an empty cache, are no rows.
   for (const TableView view : {TableView::kEvents, TableView::kTracks, TableView::kMarkersRegions,
                                TableView::kTimecodes, TableView::kSequences, TableView::kCues}) {
     const TableRowCache cache = Build(show, view, "");
@@ -273,6 +273,8 @@ TEST(TableRowCache, SmallCases) {
           << GetTableViewName(view) << " " << row;
       EXPECT_EQ(text, "");
     }
+    EXPECT_FALSE(GetTableCellText(show, view, 0, 0, TableRowCache{}, text))
+        << GetTableViewName(view);
   }
   // Fades of events: dimmed when the effective cue has none authored.
   const TableRowCache events = Build(show, TableView::kEvents, "");
