@@ -43,6 +43,7 @@ void DrawScript(IDrawingBackend& backend) {
   backend.ApplyHoverWash(RECT{10, 50, 40, 80}, 0xFFFFFF, -1.0f);
   backend.DrawRoundedRectOutline(RECT{50, 50, 90, 90}, kBorder, kInside, 6, 2);
   backend.FillRoundedRect(RECT{10, 34, 40, 46}, kBlue, 3);
+  backend.FillCircle(105, 80, 10, kGreen);
   // An outline of no thickness draws nothing.
   backend.DrawRoundedRectOutline(RECT{10, 34, 40, 46}, kRed, kRed, 3, 0);
   // Nothing of this shows: the inner clip does not meet the outer one.
@@ -90,11 +91,14 @@ TEST_F(DrawingBackendsTest, OneScriptThroughBothBackends) {
     int x, y;
     unsigned rgb;
   } agree[] = {
-      {5, 5, kBackground},    {20, 20, kRed},    {50, 10, kGreen},       {51, 11, kGreen},
-      {89, 39, kGreen},       {88, 38, kGreen},  {52, 12, kBackground},  {49, 9, kBackground},
-      {125, 35, kBlue},       {149, 59, kBlue},  {110, 20, kBackground}, {130, 70, kBackground},
-      {155, 35, kBackground}, {70, 50, kBorder}, {70, 89, kBorder},      {20, 95, kBackground},
-      {130, 80, kBackground}, {25, 40, kBlue},   {10, 40, kBlue},        {25, 34, kBlue},
+      {5, 5, kBackground},    {20, 20, kRed},         {50, 10, kGreen},
+      {51, 11, kGreen},       {89, 39, kGreen},       {88, 38, kGreen},
+      {52, 12, kBackground},  {49, 9, kBackground},   {125, 35, kBlue},
+      {149, 59, kBlue},       {110, 20, kBackground}, {130, 70, kBackground},
+      {155, 35, kBackground}, {70, 50, kBorder},      {70, 89, kBorder},
+      {20, 95, kBackground},  {130, 80, kBackground}, {25, 40, kBlue},
+      {10, 40, kBlue},        {25, 34, kBlue},        {105, 80, kGreen},
+      {105, 92, kBackground},
   };
   for (const auto& p : agree) {
     EXPECT_EQ(RgbAt(bitmap, p.x, p.y), p.rgb) << "bitmap at " << p.x << "," << p.y;
@@ -149,12 +153,15 @@ TEST_F(DrawingBackendsTest, BitmapBackendEdgeCases) {
   LiceDrawingBackend clippedBackend(&clipped);
   clippedBackend.PushClipRect(RECT{3, 0, 8, 10});
   clippedBackend.DrawLine(0, 5, 11, 5, kBlue, 1);
+  clippedBackend.DrawLine(5, 0, 5, 3, kGreen, 1);
   clippedBackend.PopClipRect();
   clippedBackend.PopClipRect();  // an extra pop does nothing
   EXPECT_EQ(RgbAt(clipped, 2, 5), 0u);
   EXPECT_EQ(RgbAt(clipped, 3, 5), kBlue);
   EXPECT_EQ(RgbAt(clipped, 7, 5), kBlue);
   EXPECT_EQ(RgbAt(clipped, 8, 5), 0u);
+  EXPECT_EQ(RgbAt(clipped, 5, 2), kGreen);
+  EXPECT_EQ(RgbAt(clipped, 7, 2), 0u);
 }
 
 TEST_F(DrawingBackendsTest, FittedTextAndEllipsisRules) {

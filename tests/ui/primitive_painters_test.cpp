@@ -394,6 +394,22 @@ TEST_P(PrimitivePaintersTest, SectionHeaderButtonsAndHover) {
   ASSERT_EQ(washes.size(), 1u);
   EXPECT_EQ(washes[0].rect.right, add.left);
   EXPECT_EQ(backend.Texts("T")[0].rect.left, S(20, d) + S(4, d));
+  // Seams only on the edges asked for.
+  for (const auto& [top, bottom] : {std::pair{false, false}, {true, false}, {false, true}}) {
+    PrimitiveSectionHeaderSpec seams;
+    seams.seamTop = top;
+    seams.seamBottom = bottom;
+    RecordingBackend edges;
+    PaintPrimitiveSectionHeader(edges, rect, seams, d, nullptr, nullptr);
+    int tops = 0, bottoms = 0;
+    for (const auto& call : edges.Of(Op::kFillRect)) {
+      if (call.color != Colors()[ui::kStrongSeam]) continue;
+      if (call.rect.top == 0 && call.rect.bottom == 1) ++tops;
+      if (call.rect.top == S(24, d) - 1 && call.rect.bottom == S(24, d)) ++bottoms;
+    }
+    EXPECT_EQ(tops, top ? 1 : 0);
+    EXPECT_EQ(bottoms, bottom ? 1 : 0);
+  }
 
   look.showAdd = false;
   RecordingBackend noAdd;
