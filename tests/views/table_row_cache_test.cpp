@@ -335,6 +335,12 @@ TEST(TableRowCache, AStaleIndexFindsTheRecordsByIdOrGivesEmptyCells) {
   bool isSet = false;
   EXPECT_FALSE(
       GetTableCellColorValue(show, TableView::kMarkersRegions, 0, 5, regions, colour, isSet));
+  // A timecode row follows its record when the timecodes are reordered.
+  const TableRowCache timecodes = Build(show, TableView::kTimecodes, "");
+  ASSERT_TRUE(GetTableCellText(show, TableView::kTimecodes, 0, 1, timecodes, before));
+  std::swap(show.timecodes[0], show.timecodes[1]);
+  ASSERT_TRUE(GetTableCellText(show, TableView::kTimecodes, 0, 1, timecodes, after));
+  EXPECT_EQ(after, before);
   // A cache of another view never reads its positions as events.
   const TableRowCache tracks = Build(show, TableView::kTracks, "");
   EXPECT_EQ(LocateEventRow(show, 0, tracks).event, nullptr);
