@@ -42,6 +42,10 @@ void DrawScript(IDrawingBackend& backend) {
   backend.ApplyHoverWash(RECT{10, 50, 40, 80}, 0xFFFFFF, 0.0f);
   backend.ApplyHoverWash(RECT{10, 50, 40, 80}, 0xFFFFFF, -1.0f);
   backend.DrawRoundedRectOutline(RECT{50, 50, 90, 90}, kBorder, kInside, 6, 2);
+  backend.FillRoundedRect(RECT{10, 34, 40, 46}, kBlue, 3);
+  backend.FillCircle(105, 80, 10, kGreen);
+  // An outline of no thickness draws nothing.
+  backend.DrawRoundedRectOutline(RECT{10, 34, 40, 46}, kRed, kRed, 3, 0);
   // Nothing of this shows: the inner clip does not meet the outer one.
   {
     DrawingClipScope outer(backend, RECT{0, 0, 60, 45});
@@ -87,11 +91,14 @@ TEST_F(DrawingBackendsTest, OneScriptThroughBothBackends) {
     int x, y;
     unsigned rgb;
   } agree[] = {
-      {5, 5, kBackground},    {20, 20, kRed},    {50, 10, kGreen},       {51, 11, kGreen},
-      {89, 39, kGreen},       {88, 38, kGreen},  {52, 12, kBackground},  {49, 9, kBackground},
-      {125, 35, kBlue},       {149, 59, kBlue},  {110, 20, kBackground}, {130, 70, kBackground},
-      {155, 35, kBackground}, {70, 50, kBorder}, {70, 89, kBorder},      {20, 95, kBackground},
-      {130, 80, kBackground},
+      {5, 5, kBackground},    {20, 20, kRed},         {50, 10, kGreen},
+      {51, 11, kGreen},       {89, 39, kGreen},       {88, 38, kGreen},
+      {52, 12, kBackground},  {49, 9, kBackground},   {125, 35, kBlue},
+      {149, 59, kBlue},       {110, 20, kBackground}, {130, 70, kBackground},
+      {155, 35, kBackground}, {70, 50, kBorder},      {70, 89, kBorder},
+      {20, 95, kBackground},  {130, 80, kBackground}, {25, 40, kBlue},
+      {10, 40, kBlue},        {25, 34, kBlue},        {105, 80, kGreen},
+      {105, 92, kBackground},
   };
   for (const auto& p : agree) {
     EXPECT_EQ(RgbAt(bitmap, p.x, p.y), p.rgb) << "bitmap at " << p.x << "," << p.y;
@@ -146,12 +153,15 @@ TEST_F(DrawingBackendsTest, BitmapBackendEdgeCases) {
   LiceDrawingBackend clippedBackend(&clipped);
   clippedBackend.PushClipRect(RECT{3, 0, 8, 10});
   clippedBackend.DrawLine(0, 5, 11, 5, kBlue, 1);
+  clippedBackend.DrawLine(5, 0, 5, 3, kGreen, 1);
   clippedBackend.PopClipRect();
   clippedBackend.PopClipRect();  // an extra pop does nothing
   EXPECT_EQ(RgbAt(clipped, 2, 5), 0u);
   EXPECT_EQ(RgbAt(clipped, 3, 5), kBlue);
   EXPECT_EQ(RgbAt(clipped, 7, 5), kBlue);
   EXPECT_EQ(RgbAt(clipped, 8, 5), 0u);
+  EXPECT_EQ(RgbAt(clipped, 5, 2), kGreen);
+  EXPECT_EQ(RgbAt(clipped, 7, 2), 0u);
 }
 
 TEST_F(DrawingBackendsTest, FittedTextAndEllipsisRules) {
@@ -178,18 +188,38 @@ TEST_F(DrawingBackendsTest, FittedTextAndEllipsisRules) {
   LiceDrawingBackend(&fitted).DrawTextUtf8("Sequence", RECT{0, 0, 30, 30}, DT_SINGLELINE, 0xFFFFFF,
                                            BackendFontRole::kBody, true);
   EXPECT_EQ(std::memcmp(plain.getBits(), fitted.getBits(), 200 * 30 * 4), 0);
-  // One-line fitted text draws exactly the text the ellipsis rule leaves, at every width.
-  const unsigned int oneLine = DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
-  for (int width = 0; width <= MeasureLiceTextWidth(font, "Sequence") + 1; ++width) {
-    LICE_MemBitmap byFont(120, 30), byRule(120, 30);
-    LiceDrawingBackend(&byFont).DrawTextUtf8("Sequence", RECT{2, 0, 2 + width, 30},
-                                             oneLine | DT_END_ELLIPSIS, 0xFFFFFF,
-                                             BackendFontRole::kBody, true);
-    const std::string cut = EllipsizeLiceTextToWidth(font, &byRule, "Sequence", width);
-    LiceDrawingBackend(&byRule).DrawTextUtf8(cut.c_str(), RECT{2, 0, 2 + width, 30}, oneLine,
-                                             0xFFFFFF, BackendFontRole::kBody, false);
-    EXPECT_EQ(std::memcmp(byFont.getBits(), byRule.getBits(), 120 * 30 * 4), 0) << width;
+  // Fitted text draws exactly the text the ellipsis rule leaves, at every width: on one line
+  // through the font's own ellipsis, otherwise through the rule itself.
+  for (const unsigned int flags :
+       {DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER, unsigned{DT_SINGLELINE | DT_VCENTER}}) {
+    for (int width = 0; width <= MeasureLiceTextWidth(font, "Sequence") + 1; ++width) {
+      LICE_MemBitmap byFont(120, 30), byRule(120, 30);
+      LiceDrawingBackend(&byFont).DrawTextUtf8("Sequence", RECT{2, 0, 2 + width, 30},
+                                               flags | DT_END_ELLIPSIS, 0xFFFFFF,
+                                               BackendFontRole::kBody, true);
+      const std::string cut = EllipsizeLiceTextToWidth(font, &byRule, "Sequence", width);
+      LiceDrawingBackend(&byRule).DrawTextUtf8(cut.c_str(), RECT{2, 0, 2 + width, 30}, flags,
+                                               0xFFFFFF, BackendFontRole::kBody, false);
+      EXPECT_EQ(std::memcmp(byFont.getBits(), byRule.getBits(), 120 * 30 * 4), 0)
+          << flags << " " << width;
+    }
   }
+  // Text under a clip shows inside it and nowhere else.
+  LICE_MemBitmap clipped(120, 30);
+  LiceDrawingBackend clippedBackend(&clipped);
+  const int half = 2 + MeasureLiceTextWidth(font, "Sequence") / 2;
+  clippedBackend.DrawTextUtf8Clipped("Sequence", RECT{2, 0, 120, 30}, RECT{0, 0, half, 30},
+                                     DT_SINGLELINE | DT_VCENTER, 0xFFFFFF, BackendFontRole::kBody,
+                                     false);
+  int inside = 0;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      if (RgbAt(clipped, x, y) == 0) continue;
+      ASSERT_LT(x, half) << x << "," << y;
+      ++inside;
+    }
+  }
+  EXPECT_GT(inside, 0);
   // Neither ellipsis rule splits a character.
   const std::string text = "\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x96\xB8\xC3\xA4\xC3\xB6\xC3\xBC";
   const int full = MeasureLiceTextWidth(font, text.c_str());
@@ -228,6 +258,11 @@ TEST_F(DrawingBackendsTest, DeviceContextBackendMeasuresWithTheNativeFonts) {
   EXPECT_GT(width, 0);
   EXPECT_GT(gdi.MeasureTextWidthUtf8("Sequence", BackendFontRole::kEmphasis), 0);
   EXPECT_EQ(gdi.MeasureTextWidthUtf8("", BackendFontRole::kBody), 0);
+  EXPECT_EQ(gdi.MeasureTextWidthUtf8(nullptr, BackendFontRole::kBody), 0);
+  for (const bool fit : {false, true}) {
+    gdi.DrawTextUtf8Clipped(nullptr, RECT{0, 0, 40, 40}, RECT{0, 0, 40, 40}, DT_SINGLELINE, kRed,
+                            BackendFontRole::kBody, fit);
+  }
   EXPECT_EQ(gdi.MeasureTextWidthUtf8("Sequence", static_cast<BackendFontRole>(-1)), 0);
   EXPECT_EQ(FitNativeTextUtf8(dc, "Sequence", width), "Sequence");
   ReleaseDC(window, dc);
@@ -237,6 +272,105 @@ TEST_F(DrawingBackendsTest, DeviceContextBackendMeasuresWithTheNativeFonts) {
   none.FillRectSolid(RECT{0, 0, 1, 1}, kRed);
   none.PopClipRect();
   EXPECT_FALSE(none.DrawIcon(5, 5, 10, 3001, kRed));
+}
+
+TEST_F(DrawingBackendsTest, DeviceContextBackendFitsTextByTheNativeRule) {
+  // Fitted text on a device context shows what the native ellipsis rule leaves of it.
+  const char* text = "Sequence number";
+  const RECT rect{2, 0, 42, 30};
+  const auto capture = [&](bool fit, LICE_MemBitmap* out) {
+    HWND window = MakePaintedWindow(120, 30, [&](HDC dc) {
+      GdiDrawingBackend gdi(dc);
+      gdi.FillRectSolid(RECT{0, 0, 120, 30}, kBackground);
+      std::string shown = text;
+      if (!fit) {
+        HGDIOBJ old = SelectObject(dc, ThemeManager::Get().GetNativeFont(BackendFontRole::kBody));
+        shown = FitNativeTextUtf8(dc, text, rect.right - rect.left);
+        SelectObject(dc, old);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+      }
+      gdi.DrawTextUtf8(shown.c_str(), rect, DT_SINGLELINE | DT_VCENTER, 0xFFFFFF,
+                       BackendFontRole::kBody, fit);
+    });
+    ASSERT_NE(window, nullptr);
+    CaptureWindow(window, out);
+    DestroyWindow(window);
+  };
+  LICE_MemBitmap fitted, byRule;
+  capture(true, &fitted);
+  capture(false, &byRule);
+  ASSERT_EQ(fitted.getWidth(), 120);
+  ASSERT_EQ(byRule.getWidth(), 120);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      ASSERT_EQ(RgbAt(fitted, x, y), RgbAt(byRule, x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(DrawingBackendsTest, DeviceContextBackendGivesBackWhatItSelects) {
+  HWND window = MakePaintedWindow(40, 40, nullptr);
+  HDC dc = GetDC(window);
+  HGDIOBJ font = ThemeManager::Get().GetNativeFont(BackendFontRole::kSmall);
+  HGDIOBJ pen = GetStockObject(WHITE_PEN);
+  HGDIOBJ brush = GetStockObject(BLACK_BRUSH);
+  SelectObject(dc, font);
+  SelectObject(dc, pen);
+  SelectObject(dc, brush);
+  const std::size_t handles = system_.LiveHandleCount();
+  GdiDrawingBackend gdi(dc);
+  gdi.FillRectSolid(RECT{0, 0, 10, 10}, kRed);
+  gdi.ApplyHoverWash(RECT{0, 0, 10, 10}, 0xFFFFFF, 0.5f);
+  gdi.DrawRectOutline(RECT{0, 0, 10, 10}, kRed, 1);
+  gdi.DrawLine(0, 0, 9, 9, kRed, 2);
+  gdi.FillRoundedRect(RECT{0, 0, 20, 20}, kRed, 4);
+  gdi.FillRoundedRectClipped(RECT{0, 0, 20, 20}, RECT{0, 0, 10, 10}, kRed, 4);
+  gdi.FillCircle(10, 10, 8, kRed);
+  gdi.DrawRoundedRectOutline(RECT{0, 0, 20, 20}, kRed, kBlue, 4, 1);
+  gdi.DrawTextUtf8("Sequence", RECT{0, 0, 20, 20}, DT_SINGLELINE, kRed, BackendFontRole::kBody,
+                   true);
+  gdi.DrawTextUtf8Clipped("Sequence", RECT{0, 0, 40, 20}, RECT{0, 0, 20, 20}, DT_SINGLELINE, kRed,
+                          BackendFontRole::kBody, false);
+  EXPECT_GT(gdi.MeasureTextWidthUtf8("Sequence", BackendFontRole::kBody), 0);
+  EXPECT_GT(gdi.MeasureTextHeightUtf8("one two", 20, DT_WORDBREAK, BackendFontRole::kBody), 0);
+  // No object is left behind and the caller's font, pen and brush are selected again.
+  EXPECT_EQ(system_.LiveHandleCount(), handles);
+  EXPECT_EQ(SelectObject(dc, font), font);
+  EXPECT_EQ(SelectObject(dc, pen), pen);
+  EXPECT_EQ(SelectObject(dc, brush), brush);
+  ReleaseDC(window, dc);
+}
+
+TEST_F(DrawingBackendsTest, BitmapBackendWithoutABitmapDrawsNothing) {
+  LiceDrawingBackend none(nullptr);
+  EXPECT_FALSE(none.IsValid());
+  none.PushClipRect(RECT{0, 0, 10, 10});
+  none.FillRectSolid(RECT{0, 0, 10, 10}, kRed);
+  none.DrawLine(0, 0, 9, 9, kRed, 1);
+  none.DrawTextUtf8("Sequence", RECT{0, 0, 40, 20}, DT_SINGLELINE, kRed, BackendFontRole::kBody,
+                    false);
+  none.PopClipRect();
+  none.DrawLine(0, 0, 9, 9, kRed, 1);
+  none.DrawRectOutline(RECT{0, 0, 10, 10}, kRed, 1);
+  none.FillCircle(5, 5, 4, kRed);
+  none.FillRoundedRect(RECT{0, 0, 10, 10}, kRed, 3);
+  none.DrawTextUtf8Clipped("Sequence", RECT{0, 0, 40, 20}, RECT{0, 0, 20, 20}, DT_SINGLELINE, kRed,
+                           BackendFontRole::kBody, false);
+  EXPECT_EQ(none.MeasureTextWidthUtf8("Sequence", BackendFontRole::kBody), 0);
+  EXPECT_FALSE(none.DrawIcon(5, 5, 10, 3001, kRed));
+}
+
+TEST_F(DrawingBackendsTest, SystemBitmapOfNoAreaHoldsNoPixels) {
+  // A size with no area leaves the bitmap empty, in both dimensions, and is no failure.
+  for (const auto& [width, height] : {std::pair{0, 8}, std::pair{8, 0}, std::pair{-3, 8}}) {
+    SystemBitmap bitmap(8, 8);
+    ASSERT_NE(bitmap.getBits(), nullptr);
+    EXPECT_TRUE(bitmap.resize(width, height)) << width << "x" << height;
+    EXPECT_EQ(bitmap.getWidth(), 0);
+    EXPECT_EQ(bitmap.getHeight(), 0);
+    EXPECT_EQ(bitmap.getBits(), nullptr);
+    EXPECT_EQ(bitmap.getDC(), nullptr);
+  }
 }
 
 TEST_F(DrawingBackendsTest, ScaleChangesRebindTheBitmapFonts) {

@@ -63,6 +63,33 @@ TEST_P(PrimitivePaintersTest, PillLabelLineValueAreaAndBounds) {
   EXPECT_EQ(circles[0].color, 0x00FF00u);
 }
 
+TEST_P(PrimitivePaintersTest, PillValueStartsAfterTheIndicatorSlot) {
+  const int d = dpi();
+  const RECT pill{100, 50, 300, 50 + S(40, d)};
+  // The slot of each kind and the gap after it; no indicator leaves neither.
+  const std::pair<PrimitiveIndicatorKind, int> cases[] = {
+      {PrimitiveIndicatorKind::kNone, 0},
+      {PrimitiveIndicatorKind::kBar, S(5, d) + S(4, d)},
+      {PrimitiveIndicatorKind::kDot, S(8, d) + S(4, d)},
+      {PrimitiveIndicatorKind::kTriangle, S(8, d) + S(4, d)},
+      {PrimitiveIndicatorKind::kArrow, S(18, d) + S(4, d)},
+      {PrimitiveIndicatorKind::kLock, S(18, d) + S(4, d)},
+      {PrimitiveIndicatorKind::kBlocked, S(18, d) + S(4, d)},
+  };
+  for (const auto& [kind, slot] : cases) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    EXPECT_EQ(PrimitivePillValueBounds(pill, d, kind).left, 100 + S(8, d) + slot);
+    PrimitivePillSpec look;
+    look.value = "2s";
+    look.indicator = {kind, 1};
+    RecordingBackend backend;
+    PaintPrimitivePill(backend, pill, look, d);
+    const auto values = backend.Texts("2s");
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].rect.left, 100 + S(8, d) + slot);
+  }
+}
+
 TEST_P(PrimitivePaintersTest, PillDotsSwatchEditIconAndRightAlignedValue) {
   const int d = dpi();
   const RECT pill{0, 0, 200, S(40, d)};
@@ -141,6 +168,31 @@ TEST_P(PrimitivePaintersTest, PillWithNullTextsAndShortHeight) {
   EXPECT_EQ(MeasurePrimitivePillMinWidth(backend, empty, d), 2 * S(8, d));
 }
 
+TEST_P(PrimitivePaintersTest, PillLeadingDividerAndSwatchWidth) {
+  const int d = dpi();
+  const RECT pill{10, 5, 200, 5 + S(40, d)};
+  PrimitivePillSpec look;
+  look.value = "a value far wider than any swatch";
+  look.showSwatch = true;
+  for (const bool divider : {false, true}) {
+    look.leadingDivider = divider;
+    RecordingBackend backend;
+    PaintPrimitivePill(backend, pill, look, d);
+    const auto lines = backend.Of(Op::kLine);
+    ASSERT_EQ(lines.size(), divider ? 1u : 0u);
+    if (divider) {
+      EXPECT_EQ(lines[0].x1, 10);
+      EXPECT_EQ(lines[0].x2, 10);
+      EXPECT_EQ(lines[0].y1, 5);
+      EXPECT_EQ(lines[0].y2, pill.bottom);
+      EXPECT_EQ(lines[0].color, Colors()[ui::kSeam]);
+    }
+  }
+  // A swatch pill is measured by its swatch; the value text it never draws takes no room.
+  RecordingBackend measure;
+  EXPECT_EQ(MeasurePrimitivePillMinWidth(measure, look, d), S(28, d) + 2 * S(8, d));
+}
+
 TEST_P(PrimitivePaintersTest, ButtonsInEachStyle) {
   const int d = dpi();
   const RECT rect{10, 10, 10 + S(120, d), 10 + S(26, d)};
@@ -193,6 +245,46 @@ TEST_P(PrimitivePaintersTest, ButtonsInEachStyle) {
   EXPECT_EQ(MeasurePrimitiveButtonWidth(measure, plain, d), S(22, d));
 }
 
+TEST_P(PrimitivePaintersTest, ButtonAccentBarBesideTextButtonsOnly) {
+  const int d = dpi();
+  const RECT rect{10, 10, 10 + S(120, d), 10 + S(26, d)};
+  const RECT bar{10, 10, 10 + S(3, d), rect.bottom};
+  struct Case {
+    bool iconOnly;
+    bool framed;
+    std::uint32_t accent;
+    ui::ColorWord barColor;
+    std::size_t bars;  // a framed button draws its bar again over the outline
+  };
+  const Case cases[] = {
+      {false, false, 0xABCDEF, 0xABCDEF, 1},
+      {false, false, 0, Colors()[ui::kStrongSeam], 1},
+      {false, true, 0xABCDEF, 0xABCDEF, 2},
+      {true, false, 0xABCDEF, 0xABCDEF, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.iconOnly << k.framed << k.accent);
+    PrimitiveButtonSpec look;
+    look.label = "Add";
+    look.iconId = k.iconOnly ? 3001 : 0;
+    look.iconOnly = k.iconOnly;
+    look.accentBar = true;
+    look.accentColor = k.accent;
+    look.framed = k.framed;
+    RecordingBackend backend;
+    PaintPrimitiveButton(backend, rect, look, d);
+    std::size_t bars = 0;
+    for (const auto& call : backend.Of(Op::kFillRect)) {
+      if (call.rect.left == bar.left && call.rect.right == bar.right && call.rect.top == bar.top &&
+          call.rect.bottom == bar.bottom) {
+        EXPECT_EQ(call.color, k.barColor);
+        ++bars;
+      }
+    }
+    EXPECT_EQ(bars, k.bars);
+  }
+}
+
 TEST_P(PrimitivePaintersTest, ButtonFallbacksWhenIconsCannotBeDrawn) {
   const int d = dpi();
   const RECT rect{0, 0, S(26, d), S(26, d)};
@@ -232,6 +324,9 @@ TEST_P(PrimitivePaintersTest, SplitButtonDropPartIsAlwaysTheSameWidth) {
     RECT main{}, drop{};
     RecordingBackend backend;
     PaintPrimitiveSplitButton(backend, RECT{0, 0, S(160, d), S(26, d)}, look, d, &main, &drop);
+    ASSERT_FALSE(backend.calls.empty());
+    EXPECT_EQ(backend.calls[0].op, Op::kFillRect);
+    EXPECT_EQ(backend.calls[0].color, Colors()[ui::kRaisedSurface]);
     EXPECT_EQ(drop.right - drop.left, S(22, d) + 1);
     EXPECT_EQ(main.right, drop.left);
     EXPECT_EQ(backend.Of(Op::kOutline).size(), 1u);
@@ -242,6 +337,22 @@ TEST_P(PrimitivePaintersTest, SplitButtonDropPartIsAlwaysTheSameWidth) {
     const auto q = backend.Texts("Q");
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].rect.right, main.right - S(9, d));
+    // The label stops before the secondary text instead of running under it.
+    const auto text = backend.Texts(label);
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_EQ(text[0].rect.right, q[0].rect.left - S(10, d));
+  }
+  // Any one of these states draws the outline; none of them leaves it off.
+  bool PrimitiveSplitButtonSpec::*const outlined[] = {
+      &PrimitiveSplitButtonSpec::mainHovered, &PrimitiveSplitButtonSpec::dropHovered,
+      &PrimitiveSplitButtonSpec::pressed, &PrimitiveSplitButtonSpec::framed, nullptr};
+  for (const auto state : outlined) {
+    PrimitiveSplitButtonSpec look;
+    look.label = "Go";
+    if (state != nullptr) look.*state = true;
+    RecordingBackend backend;
+    PaintPrimitiveSplitButton(backend, RECT{0, 0, S(160, d), S(26, d)}, look, d, nullptr, nullptr);
+    EXPECT_EQ(backend.Of(Op::kOutline).size(), state != nullptr ? 1u : 0u);
   }
   PrimitiveSplitButtonSpec look;
   look.label = "Go";
@@ -254,6 +365,13 @@ TEST_P(PrimitivePaintersTest, SplitButtonDropPartIsAlwaysTheSameWidth) {
   RecordingBackend pressed;
   PaintPrimitiveSplitButton(pressed, RECT{0, 0, S(160, d), S(26, d)}, look, d, nullptr, nullptr);
   EXPECT_EQ(pressed.Of(Op::kIcon).back().color, Colors()[ui::kFocusOutline]);
+  const auto icon = pressed.Of(Op::kIcon).front();
+  EXPECT_EQ(icon.b, 3001);
+  EXPECT_EQ(icon.x1, S(11, d) + S(18, d) / 2);
+  EXPECT_EQ(pressed.Texts("Go")[0].rect.left, S(11, d) + S(18, d) + S(5, d));
+  look.secondaryText = "Q";
+  EXPECT_EQ(MeasurePrimitiveSplitButtonWidth(measure, look, d),
+            S(9, d) + S(22, d) + 2 * 7 + S(11, d) + S(18, d) + S(5, d) + 7 + S(10, d));
 }
 
 TEST_P(PrimitivePaintersTest, SectionHeaderButtonsAndHover) {
@@ -276,6 +394,22 @@ TEST_P(PrimitivePaintersTest, SectionHeaderButtonsAndHover) {
   ASSERT_EQ(washes.size(), 1u);
   EXPECT_EQ(washes[0].rect.right, add.left);
   EXPECT_EQ(backend.Texts("T")[0].rect.left, S(20, d) + S(4, d));
+  // Seams only on the edges asked for.
+  for (const auto& [top, bottom] : {std::pair{false, false}, {true, false}, {false, true}}) {
+    PrimitiveSectionHeaderSpec seams;
+    seams.seamTop = top;
+    seams.seamBottom = bottom;
+    RecordingBackend edges;
+    PaintPrimitiveSectionHeader(edges, rect, seams, d, nullptr, nullptr);
+    int tops = 0, bottoms = 0;
+    for (const auto& call : edges.Of(Op::kFillRect)) {
+      if (call.color != Colors()[ui::kStrongSeam]) continue;
+      if (call.rect.top == 0 && call.rect.bottom == 1) ++tops;
+      if (call.rect.top == S(24, d) - 1 && call.rect.bottom == S(24, d)) ++bottoms;
+    }
+    EXPECT_EQ(tops, top ? 1 : 0);
+    EXPECT_EQ(bottoms, bottom ? 1 : 0);
+  }
 
   look.showAdd = false;
   RecordingBackend noAdd;
@@ -291,6 +425,11 @@ TEST_P(PrimitivePaintersTest, SectionHeaderButtonsAndHover) {
   PaintPrimitiveSectionHeader(withLabel, rect, labelled, d, nullptr, &add);
   EXPECT_EQ(add.right - add.left, S(5, d) + S(11, d) + S(3, d) + 3 * 6 + S(5, d));
   EXPECT_EQ(withLabel.Texts("Add")[0].color, Colors()[ui::kText]);
+  const auto icons = withLabel.Of(Op::kIcon);
+  ASSERT_FALSE(icons.empty());
+  EXPECT_EQ(icons[0].b, 3001);
+  EXPECT_EQ(icons[0].a, S(11, d));
+  EXPECT_EQ(icons[0].x1, add.left + S(5, d) + S(11, d) / 2);
   EXPECT_EQ(withLabel.Of(Op::kOutline).size(), 1u);
 }
 
@@ -315,6 +454,7 @@ TEST_P(PrimitivePaintersTest, NavigatorRowsIndicatorsAndStateButtons) {
   EXPECT_EQ(name.left, S(8, d) + S(14, d) + S(6, d));
   EXPECT_EQ(name.right, rect.right - S(10, d));
   EXPECT_EQ(backend.Texts("Intro")[0].role, ui::BackendFontRole::kEmphasis);
+  EXPECT_EQ(backend.Of(Op::kWash).size(), 1u);  // selected alone washes the row
 
   look.selected = false;
   look.hovered = true;
@@ -329,12 +469,26 @@ TEST_P(PrimitivePaintersTest, NavigatorRowsIndicatorsAndStateButtons) {
   EXPECT_EQ(lock.right, disable.left - S(3, d));
   EXPECT_TRUE(buttons.Texts("3").empty());  // dropped while state buttons show
   EXPECT_EQ(buttons.Texts("Intro")[0].rect.right, lock.left - S(3, d));
+  // The state buttons are icons centred in their squares, without their fallback letters.
+  EXPECT_TRUE(buttons.Texts("L").empty());
+  EXPECT_TRUE(buttons.Texts("D").empty());
+  const auto icons = buttons.Of(Op::kIcon);
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[0].b, 3020);
+  EXPECT_EQ(icons[0].x1, (disable.left + disable.right) / 2);
+  EXPECT_EQ(icons[1].b, 3018);
+  EXPECT_EQ(icons[1].x1, (lock.left + lock.right) / 2);
 
   look.hovered = false;
   look.locked = false;
+  look.seamBottom = true;
   RecordingBackend secondary;
   PaintPrimitiveNavigatorRow(secondary, rect, look, d, &lock, &disable, &name);
   ExpectRect(lock, 0, 0, 0, 0);
+  EXPECT_TRUE(secondary.Of(Op::kWash).empty());
+  const auto seam = secondary.Of(Op::kFillRect).back();
+  ExpectRect(seam.rect, 0, S(24, d) - 1, S(220, d), S(24, d));
+  EXPECT_EQ(seam.color, Colors()[ui::kSeam]);
   const auto three = secondary.Texts("3");
   ASSERT_EQ(three.size(), 1u);
   EXPECT_EQ(three[0].rect.right, rect.right - S(10, d));
@@ -365,6 +519,15 @@ TEST_P(PrimitivePaintersTest, TabRowStopsWhereTabsNoLongerFit) {
   EXPECT_EQ(lines[0].x2, width - S(4, d));
   EXPECT_EQ(backend.Texts("Events")[0].role, ui::BackendFontRole::kEmphasis);
   EXPECT_EQ(backend.Texts("Tracks")[0].color, Colors()[ui::kText]);
+  // Tabs past the caller's capacity are drawn but never written beyond it.
+  RECT two[3];
+  for (RECT& r : two) r = RECT{9, 9, 9, 9};
+  RecordingBackend fewer;
+  PaintPrimitiveTabRow(fewer, RECT{0, 0, 2 * width, S(28, d)}, {tabs, 4}, d, two, 2);
+  ExpectRect(two[0], 0, 0, width, S(28, d));
+  ExpectRect(two[1], 0, 0, 0, 0);
+  ExpectRect(two[2], 9, 9, 9, 9);
+  EXPECT_EQ(fewer.Texts("Tracks").size(), 1u);
 }
 
 TEST_P(PrimitivePaintersTest, IndicatorsDrawTheirFigures) {

@@ -212,6 +212,8 @@ TEST(TableRowCache, MarkerAndRegionFiltersListOnlyTheirKind) {
       {"tc1", true, true, {"nr1", "nm1"}},
       {"tc1", true, false, {"nm1"}},
       {"tc1", false, true, {"nr1"}},
+      {"tc2", true, true, {}},
+      {"nope", true, true, {"nr1", "nm1"}},
       {kUnassignedMarkerRegionScopeId, true, false, {"nu1"}},
       {kUnassignedMarkerRegionScopeId, false, true, {"nu2"}},
   };
@@ -260,6 +262,20 @@ TEST(TableRowCache, SmallCases) {
   EXPECT_FALSE(GetTableCellText(show, TableView::kMarkersRegions, -1, 0, regions, text));
   EXPECT_TRUE(GetTableCellText(show, TableView::kMarkersRegions, 0, 77, regions, text));
   EXPECT_EQ(text, "");
+  // Rows past either end of any view, or of an empty cache, are no rows.
+  for (const TableView view : {TableView::kEvents, TableView::kTracks, TableView::kMarkersRegions,
+                               TableView::kTimecodes, TableView::kSequences, TableView::kCues}) {
+    const TableRowCache cache = Build(show, view, "");
+    const int rows = GetTableRowCount(view, cache);
+    ASSERT_GT(rows, 0);
+    for (const int row : {-1, rows, rows + 100}) {
+      EXPECT_FALSE(GetTableCellText(show, view, row, 0, cache, text))
+          << GetTableViewName(view) << " " << row;
+      EXPECT_EQ(text, "");
+    }
+    EXPECT_FALSE(GetTableCellText(show, view, 0, 0, TableRowCache{}, text))
+        << GetTableViewName(view);
+  }
   // Fades of events: dimmed when the effective cue has none authored.
   const TableRowCache events = Build(show, TableView::kEvents, "");
   EXPECT_FALSE(IsEventFadeDimmed(show, 0, events));  // cue 1 has a fade
@@ -308,12 +324,23 @@ TEST(TableRowCache, AStaleIndexFindsTheRecordsByIdOrGivesEmptyCells) {
   show.timecodes[0].tracks[1].events.erase(show.timecodes[0].tracks[1].events.begin());
   EXPECT_FALSE(GetTableCellText(show, TableView::kEvents, 0, 1, cache, after));
   EXPECT_EQ(after, "");
+  EXPECT_FALSE(IsEventFadeDimmed(show, 0, cache));  // its track is still there
   // The same for a marker/region row: a deleted record never lends its place to the next one.
   const TableRowCache regions = Build(show, TableView::kMarkersRegions, "tc1");
   ASSERT_EQ(GetTableRowEntityId(TableView::kMarkersRegions, 0, regions), "nr1");
   show.native_marker_regions.erase(show.native_marker_regions.begin());
   EXPECT_FALSE(GetTableCellText(show, TableView::kMarkersRegions, 0, 9, regions, after));
   EXPECT_EQ(after, "");
+  std::uint32_t colour = 0;
+  bool isSet = false;
+  EXPECT_FALSE(
+      GetTableCellColorValue(show, TableView::kMarkersRegions, 0, 5, regions, colour, isSet));
+  // A timecode row follows its record when the timecodes are reordered.
+  const TableRowCache timecodes = Build(show, TableView::kTimecodes, "");
+  ASSERT_TRUE(GetTableCellText(show, TableView::kTimecodes, 0, 1, timecodes, before));
+  std::swap(show.timecodes[0], show.timecodes[1]);
+  ASSERT_TRUE(GetTableCellText(show, TableView::kTimecodes, 0, 1, timecodes, after));
+  EXPECT_EQ(after, before);
   // A cache of another view never reads its positions as events.
   const TableRowCache tracks = Build(show, TableView::kTracks, "");
   EXPECT_EQ(LocateEventRow(show, 0, tracks).event, nullptr);
