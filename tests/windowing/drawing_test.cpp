@@ -171,9 +171,14 @@ TEST_F(DrawingTest, BlitsCopyWithOrWithoutTheAlphaChannel) {
 
 TEST_F(DrawingTest, TextIsDrawnInsideItsRectangleAndMeasured) {
   HWND top = MakeTop(0, 0, 200, 40);
-  SIZE extent{};
+  SIZE extent{}, regular{};
   RECT calc{0, 0, 0, 0};
   PaintWith(system_, top, [&](HDC dc) {
+    HFONT thin = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    HGDIOBJ before = SelectObject(dc, thin);
+    GetTextExtentPoint32(dc, "Wide", 4, &regular);
+    SelectObject(dc, before);
+    DeleteObject(thin);
     HFONT font = CreateFont(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
     HGDIOBJ old = SelectObject(dc, font);
     SetTextColor(dc, RGB(0, 0, 0));
@@ -186,6 +191,7 @@ TEST_F(DrawingTest, TextIsDrawnInsideItsRectangleAndMeasured) {
     DeleteObject(font);
   });
   ASSERT_GT(extent.cx, 10);
+  EXPECT_GT(extent.cx, regular.cx);  // the bold face is the wider one
   EXPECT_GE(extent.cy, 16);
   EXPECT_EQ(calc.right, extent.cx);
   int inkLeft = 1000, inkRight = -1;
