@@ -31,6 +31,9 @@ TEST_F(DrawingTest, ShapesLandWhereGdiPutsThem) {
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     RECT r{10, 10, 30, 30};
     FillRect(dc, &r, red);
+    RECT under{50, 60, 90, 95};
+    FillRect(dc, &under, red);
+    Rectangle(dc, 50, 60, 90, 95);  // a new context draws with a black pen and a white brush
     HPEN green = CreatePen(PS_SOLID, 2, RGB(0, 255, 0));
     HGDIOBJ oldPen = SelectObject(dc, green);
     HGDIOBJ oldBrush = SelectObject(dc, red);
@@ -61,7 +64,8 @@ TEST_F(DrawingTest, ShapesLandWhereGdiPutsThem) {
       {120, 30, 0xFF0000}, {100, 10, kWhite},                       // ellipse centre, not corner
       {150, 5, 0x0000FF},  {189, 5, 0x0000FF}, {190, 5, kWhite},    // line without its end point
       {170, 70, 0xFF0000}, {150, 94, kWhite},                       // polygon
-      {5, 90, 0x010203}};
+      {5, 90, 0x010203},                                            //
+      {50, 60, 0x000000},  {70, 77, kWhite}};                       // the context's defaults
   for (const Probe& p : probes) {
     EXPECT_EQ(PixelAt(top, p.x, p.y), p.color) << p.x << "," << p.y;
   }
@@ -131,9 +135,12 @@ TEST_F(DrawingTest, PaintingClipsToTheInvalidAreaAndTheClipStack) {
   FillRect(dc, &all, red);
   SWELL_PopClipRegion(dc);
   RestoreDC(dc, saved);
+  SWELL_PopClipRegion(dc);  // one pop too many changes nothing
   HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
   RECT corner{95, 95, 100, 100};
   FillRect(dc, &corner, green);
+  EXPECT_EQ(GetPixel(dc, 97, 97), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 100, 50), 0xFFFFFFFFu);  // outside the window
   ReleaseDC(top, dc);
   DeleteObject(red);
   DeleteObject(green);
@@ -164,9 +171,14 @@ TEST_F(DrawingTest, BlitsCopyWithOrWithoutTheAlphaChannel) {
 
 TEST_F(DrawingTest, TextIsDrawnInsideItsRectangleAndMeasured) {
   HWND top = MakeTop(0, 0, 200, 40);
-  SIZE extent{};
+  SIZE extent{}, regular{};
   RECT calc{0, 0, 0, 0};
   PaintWith(system_, top, [&](HDC dc) {
+    HFONT thin = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    HGDIOBJ before = SelectObject(dc, thin);
+    GetTextExtentPoint32(dc, "Wide", 4, &regular);
+    SelectObject(dc, before);
+    DeleteObject(thin);
     HFONT font = CreateFont(-16, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
     HGDIOBJ old = SelectObject(dc, font);
     SetTextColor(dc, RGB(0, 0, 0));
@@ -179,6 +191,7 @@ TEST_F(DrawingTest, TextIsDrawnInsideItsRectangleAndMeasured) {
     DeleteObject(font);
   });
   ASSERT_GT(extent.cx, 10);
+  EXPECT_GT(extent.cx, regular.cx);  // the bold face is the wider one
   EXPECT_GE(extent.cy, 16);
   EXPECT_EQ(calc.right, extent.cx);
   int inkLeft = 1000, inkRight = -1;
@@ -210,6 +223,39 @@ TEST_F(DrawingTest, ChildrenAreComposedOverTheirParent) {
   EXPECT_EQ(PixelAt(top, 25, 25), kWhite);
 }
 
+TEST_F(DrawingTest, RedrawReachesChildrenAndPaintsNowOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    UINT flags;  // 0: InvalidateRect on the parent
+    int topPainted, childPainted;
+    bool childWaiting;
+  };
+  const Case cases[] = {
+      {"invalidate", 0, 0, 0, false},
+      {"redraw", RDW_INVALIDATE, 0, 0, false},
+      {"redraw with children", RDW_INVALIDATE | RDW_ALLCHILDREN, 0, 0, true},
+      {"redraw now", RDW_INVALIDATE | RDW_UPDATENOW, 1, 0, false},
+      {"redraw now with children", RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = MakeTop(0, 0, 100, 100);
+    HWND child = MakeChild(top, 1, 20, 20, 10, 10);
+    system_.PaintInvalidWindows();
+    SeenMessages().clear();
+    if (c.flags == 0) {
+      InvalidateRect(top, nullptr, FALSE);
+    } else {
+      RedrawWindow(top, nullptr, nullptr, c.flags);
+    }
+    EXPECT_EQ(Count(top, WM_PAINT), c.topPainted);
+    EXPECT_EQ(Count(child, WM_PAINT), c.childPainted);
+    RECT waiting{};
+    EXPECT_EQ(GetUpdateRect(child, &waiting, FALSE) != 0, c.childWaiting);
+    DestroyWindow(top);
+  }
+}
+
 TEST_F(DrawingTest, DeletedObjectsAndContextsDrawNothing) {
   HWND top = MakeTop(0, 0, 20, 20);
   HDC dc = GetDC(top);
@@ -217,10 +263,27 @@ TEST_F(DrawingTest, DeletedObjectsAndContextsDrawNothing) {
   SelectObject(dc, brush);
   DeleteObject(brush);
   Rectangle(dc, 0, 0, 20, 20);  // the selected brush is gone: outline only
+  // A deleted pen or font draws and measures nothing.
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  SelectObject(dc, pen);
+  DeleteObject(pen);
+  MoveToEx(dc, 2, 2, nullptr);
+  EXPECT_TRUE(LineTo(dc, 18, 18));
+  EXPECT_TRUE(Ellipse(dc, 2, 2, 18, 18));
+  const POINT triangle[] = {{2, 2}, {18, 2}, {10, 18}};
+  EXPECT_TRUE(Polygon(dc, triangle, 3));
+  HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+  SelectObject(dc, font);
+  DeleteObject(font);
+  SIZE extent{1, 1};
+  EXPECT_FALSE(GetTextExtentPoint32(dc, "Cue", 3, &extent));
+  EXPECT_EQ(extent.cx, 0);
   RECT all{0, 0, 20, 20};
   EXPECT_EQ(FillRect(dc, &all, brush), 0);
   ReleaseDC(top, dc);
   EXPECT_EQ(FillRect(dc, &all, GetStockObject(BLACK_BRUSH)), 0);
+  EXPECT_EQ(SetTextColor(dc, RGB(1, 2, 3)), 0xFFFFFFFFu);
+  EXPECT_EQ(SetBkColor(dc, RGB(1, 2, 3)), 0xFFFFFFFFu);
   EXPECT_EQ(PixelAt(top, 10, 10), kWhite);
   EXPECT_EQ(PixelAt(top, 0, 0), 0u);
 }

@@ -81,19 +81,33 @@ TEST_F(EditControlTest, SelectionStaysOnCharacterBoundaries) {
   SetWindowText(edit_, "€€");
   EXPECT_EQ(GetWindowText(edit_, small, sizeof(small)), 0);  // never half a character
   EXPECT_STREQ(small, "");
+  int start = -1, end = -1;
+  EXPECT_FALSE(system_.TryGetEditSelection(parent_, &start, &end));  // not an edit
+  EXPECT_EQ(start, -1);
+  EXPECT_FALSE(system_.TryGetEditLook(parent_, nullptr));
+  for (HWND w : {edit_, parent_}) {  // a buffer of no size is left alone
+    char untouched[4] = "zz";
+    EXPECT_EQ(SendMessage(w, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(untouched)), 0);
+    EXPECT_EQ(GetWindowText(w, untouched, 0), 0);
+    EXPECT_STREQ(untouched, "zz");
+  }
+  SetWindowText(edit_, "Cue\xFF 1");  // a stray byte is replaced and its neighbours kept
+  EXPECT_EQ(Text(edit_), "Cue\xEF\xBF\xBD 1");
 }
 
 TEST_F(EditControlTest, SingleLineDropsLineBreaksAndMultiLineKeepsThem) {
   SetWindowText(edit_, "one\r\ntwo");
   EXPECT_EQ(Text(edit_), "onetwo");
   SendMessage(edit_, WM_CHAR, '\r', 0);
+  SendMessage(edit_, WM_CHAR, '\t', 0);
   EXPECT_EQ(Text(edit_), "onetwo");
   HWND multi = MakeEdit(ES_MULTILINE | ES_WANTRETURN);
   SetWindowText(multi, "one");
   SendMessage(multi, EM_SETSEL, 3, 3);
   SendMessage(multi, WM_CHAR, '\r', 0);
+  SendMessage(multi, WM_CHAR, '\t', 0);
   SendMessage(multi, WM_CHAR, 't', 0);
-  EXPECT_EQ(Text(multi), "one\r\nt");
+  EXPECT_EQ(Text(multi), "one\r\n\tt");
 }
 
 TEST_F(EditControlTest, KeysMoveTheCaretAndClipboardKeysWork) {
@@ -109,6 +123,10 @@ TEST_F(EditControlTest, KeysMoveTheCaretAndClipboardKeysWork) {
   SendMessage(edit_, EM_SETSEL, 2, 2);
   SendMessage(edit_, WM_CHAR, 22, 0);  // Ctrl+V
   EXPECT_EQ(Text(edit_), "abab");
+  SendMessage(edit_, WM_KEYDOWN, VK_RIGHT, 0);  // at the end already: the caret stays put
+  EXPECT_EQ(Selection(edit_), (std::pair<int, int>{4, 4}));
+  SendMessage(edit_, WM_CHAR, 'c', 0);
+  EXPECT_EQ(Text(edit_), "ababc");
   HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
   SendMessage(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   EXPECT_EQ(SendMessage(edit_, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));

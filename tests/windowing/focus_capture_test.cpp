@@ -20,6 +20,21 @@ TEST_F(FocusCaptureTest, FocusMovesWithKillAndSetMessages) {
   EXPECT_EQ(SeenMessages()[1].wParam, reinterpret_cast<WPARAM>(a));
   DestroyWindow(b);
   EXPECT_EQ(GetFocus(), nullptr);
+
+  // A window that hands the focus on while losing it has the last word: the window it was
+  // taken for is not told it has the focus.
+  HWND c = MakeChild(top, 3, 40, 0, 10, 10);
+  HWND d = MakeChild(top, 4, 60, 0, 10, 10);
+  SetFocus(a);
+  Hook() = [&](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (w == a && m == WM_KILLFOCUS) SetFocus(d);
+    return false;
+  };
+  SeenMessages().clear();
+  SetFocus(c);
+  EXPECT_EQ(GetFocus(), d);
+  EXPECT_EQ(Count(c, WM_SETFOCUS), 0);
+  EXPECT_EQ(Count(d, WM_SETFOCUS), 1);
 }
 
 TEST_F(FocusCaptureTest, HidingTheFocusOrAnAncestorMovesTheFocusToTheHiddenWindowsParent) {
@@ -87,6 +102,7 @@ TEST_F(FocusCaptureTest, ClicksReachTheDeepestVisibleChildWithClientPointsAndKey
   HWND panel = MakeChild(top, 1, 10, 10, 200, 200);
   HWND button = MakeChild(panel, 2, 50, 50, 40, 20);
   HWND hidden = MakeChild(panel, 3, 50, 50, 40, 20, 0);
+  HWND hiddenAbove = MakeTop(100, 100, 300, 300, 0);
   short leftDown = 0, shiftDown = 0;
   Hook() = [&](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
     if (w == button && m == WM_LBUTTONDOWN) {
@@ -100,6 +116,7 @@ TEST_F(FocusCaptureTest, ClicksReachTheDeepestVisibleChildWithClientPointsAndKey
   auto result = system_.Click(POINT{165, 165}, vlt3::windowing::MouseButton::kLeft, false, shift);
   EXPECT_EQ(result.target, button);
   EXPECT_EQ(Count(hidden, WM_LBUTTONDOWN), 0);
+  EXPECT_EQ(Count(hiddenAbove, WM_LBUTTONDOWN), 0);
   for (const SeenMessage& m : SeenMessages()) {
     if (m.window == button && m.message == WM_LBUTTONDOWN) {
       EXPECT_EQ(GET_X_LPARAM(m.lParam), 5);
@@ -115,6 +132,7 @@ TEST_F(FocusCaptureTest, ClicksReachTheDeepestVisibleChildWithClientPointsAndKey
   EXPECT_EQ(arrange.target, system_.ArrangeWindow());
   auto menuBar = system_.Click(POINT{1900, 10}, vlt3::windowing::MouseButton::kLeft, false);
   EXPECT_FALSE(menuBar.ok);
+  EXPECT_FALSE(system_.MoveMouse(POINT{1900, 10}).ok);
 }
 
 TEST_F(FocusCaptureTest, RightClickAndWheelTravelUpToTheParent) {
@@ -145,14 +163,17 @@ TEST_F(FocusCaptureTest, KeysGoToTheFocusWindowWithTheirCharacters) {
   vlt3::windowing::Modifiers shift;
   shift.shift = true;
   system_.Key('A', shift);
+  system_.Key(VK_LEFT);  // no character
   system_.Key(VK_RETURN);
+  EXPECT_FALSE(system_.Key(0).ok);
+  EXPECT_FALSE(system_.Key(256).ok);
   std::vector<WPARAM> chars;
   for (const SeenMessage& m : SeenMessages()) {
     if (m.window == top && m.message == WM_CHAR) chars.push_back(m.wParam);
   }
   EXPECT_EQ(chars, (std::vector<WPARAM>{'A', '\r'}));
-  EXPECT_EQ(Count(top, WM_KEYDOWN), 2);
-  EXPECT_EQ(Count(top, WM_KEYUP), 2);
+  EXPECT_EQ(Count(top, WM_KEYDOWN), 3);
+  EXPECT_EQ(Count(top, WM_KEYUP), 3);
   EXPECT_EQ(vlt3::windowing::WindowSystem::VirtualKeyFromName("pagedown"), VK_NEXT);
   EXPECT_EQ(vlt3::windowing::WindowSystem::VirtualKeyFromName("F5"), VK_F1 + 4);
   EXPECT_EQ(vlt3::windowing::WindowSystem::VirtualKeyFromName("nokey"), 0);

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 
 #include "window_test_support.h"
@@ -82,6 +83,19 @@ TEST_F(MenusClipboardTest, ClipboardTextGoesThroughGlobalMemory) {
   EXPECT_STREQ(static_cast<const char*>(GlobalLock(data)), text);
   EXPECT_EQ(GlobalSize(data), std::strlen(text) + 1);
   CloseClipboard();
+}
+
+TEST_F(MenusClipboardTest, GlobalMemoryIsBoundedAndFreedOnce) {
+  // A size past the cap, or one whose terminator would wrap, is refused, not handed out short.
+  for (size_t size : {SIZE_MAX, size_t{1} << 40}) {
+    EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, size), nullptr) << size;
+  }
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 8);
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(GlobalFree(memory), nullptr);
+  EXPECT_EQ(GlobalLock(memory), nullptr);
+  EXPECT_EQ(GlobalSize(memory), 0u);
+  EXPECT_EQ(GlobalFree(memory), memory);  // a second free fails by handing the handle back
 }
 
 }  // namespace

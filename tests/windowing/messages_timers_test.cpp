@@ -98,17 +98,22 @@ TEST_F(MessagesTimersTest, TimerProceduresAndThreadTimersAreCalled) {
     seen = w;
   };
   HWND top = MakeTop(0, 0, 10, 10);
+  HWND other = MakeTop(0, 0, 10, 10);
   SetTimer(top, 4, 30, proc);
+  SetTimer(other, 4, 50, nullptr);
   UINT_PTR thread = SetTimer(nullptr, 0, 50, proc);
   EXPECT_NE(thread, 0u);
   system_.Advance(50);
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(seen, nullptr);
   EXPECT_EQ(Count(top, WM_TIMER), 0);
-  DestroyWindow(top);  // its timers go with it
+  DestroyWindow(top);  // its timers go with it, and only its own
+  system_.Advance(50);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(Count(other, WM_TIMER), 2);
   KillTimer(nullptr, thread);
   system_.Advance(1000);
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(calls, 3);
 }
 
 TEST_F(MessagesTimersTest, AdvancePaintsInvalidWindowsAfterTheTimers) {

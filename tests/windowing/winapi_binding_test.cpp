@@ -28,6 +28,21 @@ TEST(WinApiBindingTest, UnboundFunctionsAreSafeNoOpsThatReportFailure) {
   SWELL_PushClipRegion(nullptr);
 }
 
+TEST(WinApiBindingTest, ServedFunctionsWithoutAWindowSystemReportFailure) {
+  HWND stale = nullptr;
+  {
+    vlt3::windowing::WindowSystem gone;
+    stale = gone.MainWindow();
+  }
+  vlt3::winapi::BindWinApi(&vlt3::windowing::ResolveWinApiFunction);
+  char text[8] = "stale";
+  EXPECT_FALSE(SetDlgItemText(stale, 1000, "x"));
+  EXPECT_EQ(GetWindowText(nullptr, text, sizeof(text)), 0);
+  EXPECT_STREQ(text, "");
+  EXPECT_FALSE(IsWindow(nullptr));
+  vlt3::winapi::BindWinApi(nullptr);
+}
+
 TEST(WinApiBindingTest, MissingNamesAreLoggedAndKeepTheirNoOps) {
   vlt3::windowing::WindowSystem system;
   std::vector<std::string> log;
@@ -56,6 +71,7 @@ TEST(WinApiBindingTest, TheHostServesEveryNameThroughItsResolver) {
   auto resolver = reinterpret_cast<vlt3::winapi::Resolver>(
       host.Info()->GetFunc(vlt3::winapi::kWinApiResolverName));
   EXPECT_EQ(resolver("NoSuchWindowFunction"), nullptr);
+  EXPECT_EQ(resolver(nullptr), nullptr);
   EXPECT_EQ(host.Windows().UnknownNames().count("NoSuchWindowFunction"), 1u);
   vlt3::winapi::BindWinApi(nullptr);
 }

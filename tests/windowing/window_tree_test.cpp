@@ -7,8 +7,15 @@ using WindowTreeTest = WindowTest;
 
 TEST_F(WindowTreeTest, ChildrenMapCoordinatesAndAreFoundById) {
   HWND top = MakeTop(100, 200, 400, 300);
+  CREATESTRUCT created{};
+  Hook() = [&](HWND, UINT m, WPARAM, LPARAM lp, LRESULT*) {
+    if (m == WM_CREATE) created = *reinterpret_cast<const CREATESTRUCT*>(lp);
+    return false;
+  };
   HWND child = MakeChild(top, 7, 10, 20, 50, 60);
   ASSERT_TRUE(IsWindow(child));
+  EXPECT_EQ(created.hwndParent, top);
+  EXPECT_EQ(created.hMenu, reinterpret_cast<HMENU>(intptr_t{7}));
   EXPECT_EQ(GetParent(child), top);
   EXPECT_EQ(GetDlgItem(top, 7), child);
   EXPECT_EQ(GetDlgCtrlID(child), 7);
@@ -34,17 +41,20 @@ TEST_F(WindowTreeTest, SetWindowPosHonoursItsFlags) {
     UINT flags;
     RECT expected;
     bool visible;
+    int sized;  // WM_SIZE messages the child gets
   };
   const Case cases[] = {
-      {SWP_NOZORDER | SWP_NOACTIVATE, {5, 6, 75, 86}, true},
-      {SWP_NOMOVE, {10, 20, 80, 100}, true},
-      {SWP_NOSIZE, {5, 6, 55, 66}, true},
-      {SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW, {10, 20, 60, 80}, false},
+      {SWP_NOZORDER | SWP_NOACTIVATE, {5, 6, 75, 86}, true, 1},
+      {SWP_NOMOVE, {10, 20, 80, 100}, true, 1},
+      {SWP_NOSIZE, {5, 6, 55, 66}, true, 0},
+      {SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW, {10, 20, 60, 80}, false, 0},
   };
   for (const Case& c : cases) {
     HWND top = MakeTop(0, 0, 300, 300);
     HWND child = MakeChild(top, 1, 10, 20, 50, 60);
+    SeenMessages().clear();
     SetWindowPos(child, nullptr, 5, 6, 70, 80, c.flags);
+    EXPECT_EQ(Count(child, WM_SIZE), c.sized) << c.flags;
     RECT r{};
     GetWindowRect(child, &r);
     EXPECT_EQ(r.left, c.expected.left) << c.flags;
@@ -131,12 +141,15 @@ TEST_F(WindowTreeTest, StaleAndForeignHandlesAreRefused) {
                       reinterpret_cast<HWND>(menu),
                       reinterpret_cast<HWND>(&local),
                       reinterpret_cast<HWND>(uintptr_t{0x1})};
+  SeenMessages().clear();
   for (HWND handle : bad) {
     RECT r{1, 2, 3, 4};
     EXPECT_FALSE(IsWindow(handle));
     EXPECT_EQ(SendMessage(handle, WM_USER, 0, 0), 0);
     EXPECT_FALSE(PostMessage(handle, WM_USER, 0, 0));
     EXPECT_FALSE(GetClientRect(handle, &r));
+    EXPECT_FALSE(GetWindowRect(handle, &r));
+    EXPECT_EQ(CallWindowProc(&RecordingProc, handle, WM_USER, 0, 0), 0);
     EXPECT_FALSE(DestroyWindow(handle));
     if (handle) {
       EXPECT_EQ(SetTimer(handle, 1, 10, nullptr), 0u);  // null makes a thread timer
@@ -144,6 +157,9 @@ TEST_F(WindowTreeTest, StaleAndForeignHandlesAreRefused) {
     EXPECT_EQ(GetDC(handle), nullptr);
     EXPECT_EQ(SetFocus(handle), nullptr);
   }
+  EXPECT_TRUE(SeenMessages().empty());  // no procedure ran for a dead handle
+  EXPECT_EQ(CallWindowProc(nullptr, top, WM_USER, 0, 0), 0);
+  EXPECT_FALSE(system_.WriteScreenshot(stale, "unused.png", nullptr));
   EXPECT_EQ(SelectObject(reinterpret_cast<HDC>(top), GetStockObject(NULL_PEN)), nullptr);
   EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(menu)));
   ReleaseDC(top, dc);
@@ -184,6 +200,16 @@ TEST_F(WindowTreeTest, UserDataAndProcedureAreReplaceable) {
   EXPECT_EQ(SendMessage(top, WM_USER, 0, 0), 1);
   EXPECT_EQ(SetWindowLongPtr(top, GWLP_WNDPROC, 0), 0);  // a null procedure is refused
   EXPECT_EQ(SendMessage(top, WM_USER, 0, 0), 2);
+}
+
+TEST_F(WindowTreeTest, TheTreeListingQuotesTextOnOneLine) {
+  HWND top = MakeTop(0, 0, 10, 10);
+  SetWindowText(top, "say \"hi\"\\\nnext");
+  SetFocus(top);
+  EXPECT_NE(
+      system_.DescribeTree().find("\"say \\\"hi\\\"\\\\\\nnext\" [0,0 10x10] visible focus\n"),
+      std::string::npos)
+      << system_.DescribeTree();
 }
 
 TEST_F(WindowTreeTest, ReaperMainWindowHasTheArrangeViewAsChild1000) {
