@@ -85,14 +85,16 @@ bool ReadIntField(int line, const Tokens& t, size_t index, const char* what, int
   return true;
 }
 
-// A bare field may hold a carriage return, which a save must quote; with all three quote
-// characters as well it could only be saved with its backticks turned into apostrophes.
+// Why a text that `CanWriteRppToken` refuses is refused: the save could only write it with its
+// backticks turned into apostrophes.
+constexpr char kNoSavedLineCanHoldIt[] =
+    " needs quotes but holds all three quote characters, so no saved line can hold it";
+
+// A bare field may hold a carriage return, which a save must quote.
 bool ReadTextField(int line, std::string_view text, std::string_view what, std::string* into,
                    std::string* error) {
   if (!CanWriteRppToken(text)) {
-    *error = LinePrefix(line) + std::string(what) +
-             " needs quotes but holds all three quote characters, so no saved line can hold it: " +
-             Quoted(text);
+    *error = LinePrefix(line) + std::string(what) + kNoSavedLineCanHoldIt + ": " + Quoted(text);
     return false;
   }
   into->assign(text.data(), text.size());
@@ -221,10 +223,8 @@ bool ReadTrack(RppNode& block, HostTrack* track, std::mt19937_64& random, std::s
 bool StoreExtStateValue(const RppNode& entry, const std::string& sectionName, std::string key,
                         std::string value, ExtStateKeys& keys,
                         std::map<std::string, int, ExtStateNameLess>& lines, std::string* error) {
-  // The save could only write it with its backticks turned into apostrophes.
   if (!CanWriteRppToken(key)) {
-    *error = LinePrefix(entry) + "ext-state key " + sectionName + "/" + key +
-             " needs quotes but holds all three quote characters, so no saved line can hold it";
+    *error = LinePrefix(entry) + "ext-state key " + sectionName + "/" + key + kNoSavedLineCanHoldIt;
     return false;
   }
   if (!lines.count(key) && keys.count(key)) {
