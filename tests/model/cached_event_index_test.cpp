@@ -116,6 +116,7 @@ TEST(CachedEventIndexTest, CommandsOnAChangedModelAnswerAsOnAFreshCopy) {
          auto& events = TrackAt(p, 1, 0).events;
          events.erase(events.begin() + 2);
        }},
+      {"last event removed in place", [](ShowProject& p) { TrackAt(p, 1, 2).events.pop_back(); }},
       {"event moved to another track",
        [](ShowProject& p) {
          auto& from = TrackAt(p, 1, 1).events;

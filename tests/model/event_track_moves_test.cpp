@@ -101,6 +101,23 @@ TEST(EventTrackMoveTest, TargetCueFollowsByItsPlaceInNumberOrder) {
   }
 }
 
+// An event may still name a cue that was deleted since; the move drops that target, in the
+// destination's sequence as in any other.
+TEST(EventTrackMoveTest, ADeletedTargetCueIsDropped) {
+  for (bool withContext : {false, true}) {
+    SCOPED_TRACE(withContext ? "context" : "plain");
+    ShowProject project = BuildProject();
+    ModelMutationContext context(project, test::NumberedProductIds());
+    project.sequences[0].cues.pop_back();  // a3, fired by "go"
+    ASSERT_TRUE(context.MarkDeleted(project, "a3", ProductObjectKind::kCue, "A"));
+    const EventTrackMoveResult result = withContext
+                                            ? MoveEventToTrack(project, context, "go", "ta2")
+                                            : MoveEventToTrack(project, "go", "ta2");
+    ASSERT_TRUE(result.changed) << result.status;
+    EXPECT_EQ(FindEvent(project, withContext ? result.movedEventId : "go")->cueId, "");
+  }
+}
+
 TEST(EventTrackMoveTest, MovedEventFollowsEventsAtItsPosition) {
   ShowProject project = BuildProject();
   const EventTrackMoveResult result = MoveEventToTrack(project, "go", "tb");
@@ -170,6 +187,19 @@ TEST(EventTrackMoveTest, RefusalsLeaveTheProjectAsItWas) {
       EXPECT_EQ(GetSelectedEventIds(project), SelectionIdSet{"go"});
     }
   }
+}
+
+// Without a fresh id the moved event could not be published, so nothing moves.
+TEST(EventTrackMoveTest, ContextMoveWithoutAFreshIdIsRefused) {
+  ShowProject project = BuildProject();
+  ModelMutationContext context(project, nullptr);
+  const std::string before = test::SnapshotModel(project);
+  const EventTrackMoveResult result = MoveEventToTrack(project, context, "go", "tb");
+  EXPECT_TRUE(result.refused);
+  EXPECT_FALSE(result.changed);
+  EXPECT_EQ(result.status, "Unable to reserve a Product id for the moved Event");
+  EXPECT_EQ(test::SnapshotModel(project), before);
+  EXPECT_EQ(FindEvent(project, context, "go"), &project.timecodes[0].tracks[0].events[0]);
 }
 
 TEST(EventTrackMoveTest, ContextMovesRepublishIdsAndKeepTheSelection) {
@@ -274,6 +304,24 @@ TEST(EventTrackMoveTest, AShorterTargetTimecodeGrowsToHoldTheMovedEvent) {
     EXPECT_DOUBLE_EQ(tc1.offsetSeconds, 0.0);
     EXPECT_DOUBLE_EQ(tc1.endSeconds, 80.0);
     EXPECT_DOUBLE_EQ(project.timecodes[1].endSeconds, 200.0);
+    EXPECT_TRUE(test::CheckModelInvariants(project));
+  }
+}
+
+// A move to another timecode changes the event's time on REAPER's timeline, so the native region
+// it lies in is the one there.
+TEST(EventTrackMoveTest, MovedEventJoinsTheNativeRegionAtItsNewTime) {
+  for (bool withContext : {false, true}) {
+    SCOPED_TRACE(withContext ? "context" : "plain");
+    ShowProject project = BuildProject();
+    project.native_marker_regions.push_back(test::StoredRegion("mr-1", "{G-1}", 105.0, 115.0));
+    test::Attach(project.timecodes[1], "mr-1");
+    ModelMutationContext context(project, test::NumberedProductIds());
+    const EventTrackMoveResult result = withContext
+                                            ? MoveEventToTrack(project, context, "go", "far")
+                                            : MoveEventToTrack(project, "go", "far");
+    ASSERT_TRUE(result.changed) << result.status;
+    EXPECT_EQ(FindEvent(project, withContext ? result.movedEventId : "go")->nativeRegionId, "mr-1");
     EXPECT_TRUE(test::CheckModelInvariants(project));
   }
 }

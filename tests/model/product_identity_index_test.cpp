@@ -117,6 +117,7 @@ TEST_P(InvalidContextTest, RefusesEverything) {
   EXPECT_EQ(context.ReserveProductIds({{kTimecode, "", {}}}), std::nullopt);
   EXPECT_EQ(context.ReserveProductIds({}), std::nullopt);
   EXPECT_EQ(context.ReserveExactProductId("fresh", kTimecode, ""), Class::kInvalid);
+  EXPECT_EQ(context.Find("fresh"), nullptr);
   EXPECT_EQ(*calls, 0);
 }
 
@@ -139,6 +140,18 @@ TEST(ProductIdentityIndexTest, ChildrenOfABadRecordAreStillIndexed) {
   EXPECT_FALSE(context.IsValid());
   EXPECT_NE(context.Find("track-1"), nullptr);
   EXPECT_NE(context.Find("evt-2"), nullptr);
+}
+
+// A show without records leaves the table empty: lookups find nothing and ids can still be had.
+TEST(ProductIdentityIndexTest, EmptyShow) {
+  const ShowProject project = ShowProject::CreateEmpty();
+  ModelMutationContext context(project, ScriptedGenerator({kId1}));
+  ASSERT_TRUE(context.IsValid());
+  EXPECT_EQ(context.Find("evt-1"), nullptr);
+  EXPECT_EQ(context.Classify("evt-1", kEvent, "track-1"), Class::kFree);
+  EXPECT_FALSE(context.MarkCreated(project, "evt-1", kEvent, "track-1"));
+  EXPECT_FALSE(context.MarkDeleted(project, "evt-1", kEvent, "track-1"));
+  EXPECT_EQ(context.ReserveProductId(kSequence, ""), kId1);
 }
 
 TEST(ProductIdentityIndexTest, CanonicalProductIds) {
@@ -319,6 +332,11 @@ TEST(ProductIdentityIndexTest, MarkCreatedChecksKindOwnerAndPlace) {
   EXPECT_FALSE(record->live);
   EXPECT_EQ(record->position, (std::array<std::int64_t, 3>{-1, -1, -1}));
 
+  // A live record named under another owner is left as it is.
+  EXPECT_FALSE(context.MarkCreated(project, "cue-1", kCue, "seq-other"));
+  EXPECT_FALSE(context.MarkCreatedTogether(project, {"cue-1"}, kCue, "seq-other"));
+  EXPECT_EQ(FindCue(project, context, "cue-1"), &project.sequences[0].cues[0]);
+
   EXPECT_TRUE(context.MarkCreated(project, *cueId, kCue, "seq-1"));
   EXPECT_EQ(FindCue(project, context, *cueId), &project.sequences[0].cues[2]);
 }
@@ -389,6 +407,28 @@ TEST(ProductIdentityIndexTest, MarkAppendedEventsCreatedStopsAtTheFirstItCannotP
   events.erase(events.begin() + 4);
   EXPECT_EQ(context.MarkAppendedEventsCreated(project, "track-1", 4), 4u);
   EXPECT_EQ(FindEvent(project, context, "evt-1"), &events[0]);  // untouched
+}
+
+// Should an id repeat within a level, re-indexing the level keeps it at its first place, where a
+// search of the model finds it.
+TEST(ProductIdentityIndexTest, ReindexingKeepsARepeatedIdAtItsFirstPlace) {
+  ShowProject project = SampleProject();
+  ModelMutationContext context(project, ScriptedGenerator({kId1, kId2}));
+  auto& tracks = project.timecodes[0].tracks;
+  tracks.push_back(TimecodeTrack{.id = "track-1"});
+  const auto trackId = context.ReserveProductId(kTrack, "tc-1");
+  ASSERT_TRUE(trackId.has_value());
+  tracks.insert(tracks.begin(), TimecodeTrack{.id = *trackId});
+  ASSERT_TRUE(context.MarkCreated(project, *trackId, kTrack, "tc-1"));
+  EXPECT_EQ(FindTrack(project, context, "track-1"), &tracks[1]);
+
+  auto& events = tracks[1].events;
+  events.push_back(Event{.id = "evt-1", .positionSeconds = 3});
+  const auto eventId = context.ReserveProductId(kEvent, "track-1");
+  ASSERT_TRUE(eventId.has_value());
+  events.insert(events.begin(), Event{.id = *eventId});
+  ASSERT_TRUE(context.MarkCreated(project, *eventId, kEvent, "track-1"));
+  EXPECT_EQ(FindEvent(project, context, "evt-1"), &events[1]);
 }
 
 TEST(ProductIdentityIndexTest, RetiringATimecodeReindexesTheRest) {

@@ -9,6 +9,7 @@
 #include "model/model_lookups.h"
 #include "model/model_snapshot.h"
 #include "model/show_fixture.h"
+#include "model/validation_policies.h"
 
 namespace vlt3 {
 namespace {
@@ -66,7 +67,8 @@ TEST(RegionsTest, BoundsHoldWhereTheirSumIsNotExact) {
 }
 
 // tc-1 at offset 100: a locked region 10+5, a normal region 30+10 lying inside an attached hidden
-// native region (absolute 132-135), an odd-state region 60+5; tc-2 holds no region.
+// native region (absolute 132-135), an odd-state region 60+5, and a membership whose native region
+// is gone; tc-2 holds no region.
 ShowProject BuildProject() {
   ShowProject project = ShowProject::CreateEmpty();
   NativeMarkerRegion hidden = StoredRegion("mr-1", "{G1}", 132, 135);
@@ -76,6 +78,7 @@ ShowProject BuildProject() {
   Timecode& timecode = AddTimecode(project, "tc-1", 100, 200);
   Attach(timecode, "mr-1");
   Attach(timecode, "mr-2");
+  Attach(timecode, "mr-gone");
   AddRange(timecode, "rng-1", 10, 5, EntityState::kLocked);
   AddRange(timecode, "rng-2", 30, 10);
   AddRange(timecode, "rng-3", 60, 5, static_cast<EntityState>(5));
@@ -178,6 +181,9 @@ TEST(RegionsTest, RegionEnd) {
 
   EXPECT_TRUE(SetTimeRangeEnd(project, "rng-1", 12.504).changed);
   EXPECT_DOUBLE_EQ(range.durationSeconds, 2.5);
+  // An end past the 14-day ceiling stops there.
+  EXPECT_TRUE(SetTimeRangeEnd(project, "rng-1", 2e6).changed);
+  EXPECT_DOUBLE_EQ(range.startSeconds + range.durationSeconds, kMaxTimeSeconds);
 }
 
 TEST(RegionsTest, LockingARegionLocksTheEventsInsideOnly) {
@@ -206,6 +212,10 @@ TEST(RegionsTest, LockingARegionLocksTheEventsInsideOnly) {
   EXPECT_EQ(after.state, EntityState::kNormal);
   EXPECT_EQ(otherTimecode.state, EntityState::kNormal);
   EXPECT_FALSE(SetTimeRangeState(project, "rng-1", EntityState::kLocked).changed);
+  // An event unlocked on its own inside the locked region is locked again, and that is a change.
+  FindEvent(project, "evt-1")->state = EntityState::kNormal;
+  EXPECT_TRUE(SetTimeRangeState(project, "rng-1", EntityState::kLocked).changed);
+  EXPECT_EQ(inside.state, EntityState::kLocked);
 
   // Unlocking makes every event inside normal, also one locked on its own.
   EXPECT_TRUE(SetTimeRangeState(project, "rng-1", EntityState::kNormal).changed);
@@ -217,6 +227,11 @@ TEST(RegionsTest, LockingARegionLocksTheEventsInsideOnly) {
   EXPECT_TRUE(SetTimeRangeState(project, "rng-1", EntityState::kDisabled).changed);
   EXPECT_EQ(inside.state, EntityState::kDisabled);
   EXPECT_FALSE(SetTimeRangeState(project, "rng-9", EntityState::kLocked).changed);
+
+  // A region holding no event changes on its own.
+  AddRange(project.timecodes[1], "rng-2", 50, 5);
+  EXPECT_TRUE(SetTimeRangeState(project, "rng-2", EntityState::kLocked).changed);
+  EXPECT_EQ(project.timecodes[1].ranges[0].state, EntityState::kLocked);
 }
 
 }  // namespace
