@@ -83,6 +83,8 @@ TEST(ApplyResponseTest, FormApplyResponseTable) {
       {"acknowledgement of an old value", "", "SQs\t\tA|\n", seqA, "SQs\t\tG\n", "SQs\t\tA|G\n"},
       {"created node", "", "SQs\t~n|object\t~e|New\n", "", "SQs\t\tNew\n", "SQs\tobject|\tNew|\n"},
       {"refused creation", "", "SQs\t~n|object\t~e|New\n", "", "", "SQs\tobject|~n\t\n"},
+      {"created timecode", "", "TCt\t~n|object\t~e|Song\t\t\n", "", "TCt\t\tSong\t0\t1\n",
+       "TCt\tobject|\tSong|\t\t\n"},
       {"sequence the peer tried to delete", "", "SQs\tobject|~n\t\n", seqA, seqA, ""},
       {"paused timecode answers only its pause", "TCt\t\t\t\t\n TRr\t\tOld|Lights\t\t\n",
        "TCt\tobject|paused\t\t\t\n", kTimecode, "TCt\t\tSong\t0\t1\n TRr\t\tMoved\tq\t1\n",
