@@ -391,6 +391,12 @@ TEST_F(ApplyTest, ChangesToHeldObjectsAreTakenFieldByField) {
        [](const ShowProject& m) { return FindCue(m, "cue-1")->command; }, "Go+"},
       {"cue notes", SequenceRows(Row(K::kCue, "cue-1", {{"notes", "~e|Warm"}})),
        [](const ShowProject& m) { return FindCue(m, "cue-1")->notes; }, "Warm"},
+      {"cue command and notes",
+       SequenceRows(Row(K::kCue, "cue-1", {{"command", "~e|Go+"}, {"notes", "~e|Warm"}})),
+       [](const ShowProject& m) {
+         return FindCue(m, "cue-1")->command + "|" + FindCue(m, "cue-1")->notes;
+       },
+       "Go+|Warm"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.read(Apply(ApplyShow(), c.rows)), c.expected) << c.what;
