@@ -475,6 +475,7 @@ TEST_F(ApplyTest, PeerCreatesOnlyProductFormIds) {
       {"x\ty", false},
       {"line\nfeed", false},
       {std::string(40, 'a'), false},
+      {std::string(21, 'a') + "_", false},
       {test::kKeyBase + "-999999999", true},
   };
   for (const Case& c : cases) {
