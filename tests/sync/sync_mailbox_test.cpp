@@ -96,6 +96,8 @@ TEST(SyncMailboxTest, RestatedAnswerSaysWhatStandsNow) {
       {"creation of an object since removed", "SQs\tobject|\tNew|\n", "", "SQs\tobject|~n\t\n",
        false},
       {"object removed, no presence to say so", "SQs\t\tA|\n", "", "", true},
+      {"object removed with what lies below it",
+       "SQs\tobject|\tNew|\n CUc\t\t\tN|\t\t\t\t\t\t\t\t\n", "", "SQs\tobject|~n\t\n", false},
   };
   for (const Case& c : cases) {
     std::vector<SyncTreeNode> model;
