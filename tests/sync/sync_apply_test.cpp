@@ -197,6 +197,19 @@ TEST_F(ApplyTest, LineageRefusals) {
                          SequenceRows(Row(K::kCue, "cue-3", {{"name", "Cue 3|X"}}))),
                random_);
   EXPECT_EQ(next.result.status, SyncApplyStatus::kApplied);
+
+  // Heads no TABLE can carry, handed to the apply directly: a fresh peer's parent is the empty
+  // head of that peer, whatever its counter.
+  const std::vector<SyncAppliedHead> made = {
+      {kPeerId, 0, *head.generationKey, *head.resultKey},
+      {other, 0, std::nullopt, std::nullopt},
+  };
+  for (const SyncAppliedHead& parent : made) {
+    const SyncBufferApplyResult result = ApplySyncBuffer(
+        ApplyShow(), parent, SyncRequest{kPeerId, 1, GenerationKey('b')}, {}, random_);
+    EXPECT_EQ(result.status, SyncApplyStatus::kRefused) << parent.peerId;
+    EXPECT_EQ(result.reasonCode, kLineageRefusal) << parent.peerId;
+  }
 }
 
 TEST_F(ApplyTest, UnusableResultKeyHookAppliesNothing) {
