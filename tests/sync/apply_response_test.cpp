@@ -83,6 +83,10 @@ TEST(ApplyResponseTest, FormApplyResponseTable) {
       {"acknowledgement of an old value", "", "SQs\t\tA|\n", seqA, "SQs\t\tG\n", "SQs\t\tA|G\n"},
       {"created node", "", "SQs\t~n|object\t~e|New\n", "", "SQs\t\tNew\n", "SQs\tobject|\tNew|\n"},
       {"refused creation", "", "SQs\t~n|object\t~e|New\n", "", "", "SQs\tobject|~n\t\n"},
+      {"created node whose cell states another premise", "", "SQs\t~n|object\tOld|New\n", "",
+       "SQs\t\tNew\n", "SQs\tobject|\tNew|\n"},
+      {"created timecode", "", "TCt\t~n|object\t~e|Song\t\t\n", "", "TCt\t\tSong\t0\t1\n",
+       "TCt\tobject|\tSong|\t\t\n"},
       {"sequence the peer tried to delete", "", "SQs\tobject|~n\t\n", seqA, seqA, ""},
       {"paused timecode answers only its pause", "TCt\t\t\t\t\n TRr\t\tOld|Lights\t\t\n",
        "TCt\tobject|paused\t\t\t\n", kTimecode, "TCt\t\tSong\t0\t1\n TRr\t\tMoved\tq\t1\n",
@@ -115,6 +119,28 @@ TEST(ApplyResponseTest, FormApplyResponseTable) {
     std::vector<SyncTreeNode> reparsed;
     EXPECT_TRUE(ParseTree(text, TreeMode::kAnswer, reparsed))
         << c.what << ": " << LastSyncWireRefusal();
+  }
+}
+
+// An object the peer still holds but the model no longer shows: unless the answer says it is
+// gone, the peer is sent to a BOOTSTRAP.
+TEST(ApplyResponseTest, AnObjectNotShownIsToldGoneOrLeftOut) {
+  struct Case {
+    const char* what;
+    std::string stored;
+    bool leftOut;
+  };
+  const std::vector<Case> cases = {
+      {"answer says it is gone", "SQs\t\t\n" + Cue("c", "object|~n", ""), false},
+      {"answer says nothing of it", "", true},
+  };
+  for (const Case& c : cases) {
+    bool leftOut = !c.leftOut;
+    const std::vector<SyncTreeNode> answer = FormApplyResponse(
+        Parse(c.stored, TreeMode::kAnswer),
+        Parse("SQs\t\t\n" + Cue("c", "", "1|2"), TreeMode::kChange),
+        Parse("SQs\t\tA\n", TreeMode::kFull), Parse("SQs\t\tA\n", TreeMode::kFull), &leftOut);
+    EXPECT_EQ(leftOut, c.leftOut) << c.what;
   }
 }
 

@@ -197,6 +197,19 @@ TEST_F(ApplyTest, LineageRefusals) {
                          SequenceRows(Row(K::kCue, "cue-3", {{"name", "Cue 3|X"}}))),
                random_);
   EXPECT_EQ(next.result.status, SyncApplyStatus::kApplied);
+
+  // Heads no TABLE can carry, handed to the apply directly: a fresh peer's parent is the empty
+  // head of that peer, whatever its counter.
+  const std::vector<SyncAppliedHead> made = {
+      {kPeerId, 0, *head.generationKey, *head.resultKey},
+      {other, 0, std::nullopt, std::nullopt},
+  };
+  for (const SyncAppliedHead& parent : made) {
+    const SyncBufferApplyResult result = ApplySyncBuffer(
+        ApplyShow(), parent, SyncRequest{kPeerId, 1, GenerationKey('b')}, {}, random_);
+    EXPECT_EQ(result.status, SyncApplyStatus::kRefused) << parent.peerId;
+    EXPECT_EQ(result.reasonCode, kLineageRefusal) << parent.peerId;
+  }
 }
 
 TEST_F(ApplyTest, UnusableResultKeyHookAppliesNothing) {
@@ -373,6 +386,16 @@ TEST_F(ApplyTest, ChangesToHeldObjectsAreTakenFieldByField) {
        "0.5"},
       {"sequence name", Row(K::kSequence, "seq-a", {{"name", "Main|Show"}}),
        [](const ShowProject& m) { return FindSequence(m, "seq-a")->name; }, "Show"},
+      {"cue fade", SequenceRows(Row(K::kCue, "cue-1", {{"fade", "~e|1.5"}})),
+       [](const ShowProject& m) { return CanonicalNumber(FindCue(m, "cue-1")->fade, 2); }, "1.5"},
+      {"cue fade out", SequenceRows(Row(K::kCue, "cue-1", {{"fadeOut", "~e|1.5"}})),
+       [](const ShowProject& m) { return CanonicalNumber(FindCue(m, "cue-1")->fadeOut, 2); },
+       "1.5"},
+      {"cue delay", SequenceRows(Row(K::kCue, "cue-1", {{"delay", "~e|1.5"}})),
+       [](const ShowProject& m) { return CanonicalNumber(FindCue(m, "cue-1")->delay, 2); }, "1.5"},
+      {"cue delay out", SequenceRows(Row(K::kCue, "cue-1", {{"delayOut", "~e|1.5"}})),
+       [](const ShowProject& m) { return CanonicalNumber(FindCue(m, "cue-1")->delayOut, 2); },
+       "1.5"},
       {"cue follow time",
        SequenceRows(Row(K::kCue, "cue-1", {{"trigger", "0|2"}, {"followTime", "0|2"}})),
        [](const ShowProject& m) { return CanonicalNumber(FindCue(m, "cue-1")->followTime, 2); },
@@ -381,6 +404,12 @@ TEST_F(ApplyTest, ChangesToHeldObjectsAreTakenFieldByField) {
        [](const ShowProject& m) { return FindCue(m, "cue-1")->command; }, "Go+"},
       {"cue notes", SequenceRows(Row(K::kCue, "cue-1", {{"notes", "~e|Warm"}})),
        [](const ShowProject& m) { return FindCue(m, "cue-1")->notes; }, "Warm"},
+      {"cue command and notes",
+       SequenceRows(Row(K::kCue, "cue-1", {{"command", "~e|Go+"}, {"notes", "~e|Warm"}})),
+       [](const ShowProject& m) {
+         return FindCue(m, "cue-1")->command + "|" + FindCue(m, "cue-1")->notes;
+       },
+       "Go+|Warm"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.read(Apply(ApplyShow(), c.rows)), c.expected) << c.what;
@@ -459,6 +488,7 @@ TEST_F(ApplyTest, PeerCreatesOnlyProductFormIds) {
       {"x\ty", false},
       {"line\nfeed", false},
       {std::string(40, 'a'), false},
+      {std::string(21, 'a') + "_", false},
       {test::kKeyBase + "-999999999", true},
   };
   for (const Case& c : cases) {
@@ -662,6 +692,40 @@ TEST_F(ApplyTest, PeerDeletesNoTrackTheUserProtected) {
   const ShowProject deleted = Apply(ApplyShow(), rows);
   EXPECT_EQ(FindTrack(deleted, "tr-a"), nullptr);
   EXPECT_EQ(FindEvent(deleted, "ev-a"), nullptr);
+}
+
+// A peer deletes cues and events as the user does; timecodes and sequences it cannot delete.
+TEST_F(ApplyTest, PeerDeletesCuesAndEventsButNoTimecodeOrSequence) {
+  struct Case {
+    const char* what;
+    std::string rows;
+    std::function<bool(const ShowProject&)> held;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"cue", SequenceRows(Row(K::kCue, "cue-1", {{"", "object|~n"}})),
+       [](const ShowProject& m) { return FindCue(m, "cue-1") != nullptr; }, false},
+      {"event",
+       Row(K::kTimecode, "tc-a", {}) + Row(K::kTrack, "tr-a", {}) +
+           Row(K::kEvent, "ev-a", {{"", "object|~n"}}),
+       [](const ShowProject& m) { return FindEvent(m, "ev-a") != nullptr; }, false},
+      {"sequence", Row(K::kSequence, "seq-b", {{"", "object|~n"}}),
+       [](const ShowProject& m) { return FindSequence(m, "seq-b") != nullptr; }, true},
+      {"timecode", Row(K::kTimecode, "tc-a", {{"", "object|~n"}}),
+       [](const ShowProject& m) { return FindTimecode(m, "tc-a") != nullptr; }, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.held(Apply(ApplyShow(), c.rows)), c.kept) << c.what;
+  }
+  // The event on the deleted cue waits for a cue of its number.
+  const ShowProject model =
+      Apply(ApplyShow(), SequenceRows(Row(K::kCue, "cue-1", {{"", "object|~n"}})));
+  const Event* event = FindEvent(model, "ev-a");
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(event->cueId, "");
+  ASSERT_TRUE(event->cue_target_hint.has_value());
+  EXPECT_EQ(event->cue_target_hint->sequenceId, "seq-a");
+  EXPECT_EQ(event->cue_target_hint->cueNumber, 1);
 }
 
 // Random peer tables on a show the user changed since the peer's BOOTSTRAP. Whatever the peer

@@ -38,6 +38,8 @@ TEST(SyncControlTest, DecodeTable) {
       {server, "OPEN\t~n", SyncControlTag::malformed_control},
       {server, "PROJECT\t1\tid%7C1", SyncControlTag::project},
       {server, "PROJECT\t1\t", SyncControlTag::malformed_control},
+      {server, "PROJECT\t0\tid", SyncControlTag::malformed_control},
+      {server, "PROJECT\t01\tid", SyncControlTag::malformed_control},
       {server, "PROJECT\t1", SyncControlTag::malformed_control},
       {server, "PROJECT\t1\tbad|id", SyncControlTag::malformed_control},
       {peer, "PROJECT\t1\tid", SyncControlTag::malformed_control},

@@ -67,11 +67,47 @@ TEST(SyncMailboxTest, StoredCellsReadBack) {
   cue.cells["unknown"] = Release4BufferCell{"x", std::nullopt};
   Release4BufferRow timecode = Row(ProductObjectKind::kTimecode, "tc");
   timecode.presence = compat::pause::Acceptance();
-  mailbox.rows = {cue, timecode, sequence};
+  // A row that states nothing and leads to nothing is left out.
+  Release4BufferRow empty = Row(ProductObjectKind::kCue, "cv", "sq");
+  mailbox.rows = {cue, timecode, empty, sequence};
   EXPECT_EQ(Section(MailboxTree(mailbox)),
             "SQsq\t\t\n"
             " CUcu\t\t1|\tobject|paused\t~e|2\t\t\t\t\t\t\t%7En|%7Ee\n"
             "TCtc\tpaused|\t\t\t\n");
+}
+
+// A stored answer restated against a model that moved on says what stands now; the side the
+// peer stated stays unless it is what stands again.
+TEST(SyncMailboxTest, RestatedAnswerSaysWhatStandsNow) {
+  struct Case {
+    const char* what;
+    std::string stored;
+    std::string model;
+    std::string restated;
+    bool leftOut;
+  };
+  const std::vector<Case> cases = {
+      {"disagreement that still stands", "SQs\t\tX|A\n", "SQs\t\tA\n", "SQs\t\tX|A\n", false},
+      {"disagreement the model has since left", "SQs\t\tX|A\n", "SQs\t\tB\n", "SQs\t\tX|B\n",
+       false},
+      {"disagreement the model has since gone back on", "SQs\t\tX|A\n", "SQs\t\tX\n",
+       "SQs\t\tA|X\n", false},
+      {"confirmation the model has since left", "SQs\t\tA|\n", "SQs\t\tB\n", "SQs\t\tA|B\n", false},
+      {"creation of an object since removed", "SQs\tobject|\tNew|\n", "", "SQs\tobject|~n\t\n",
+       false},
+      {"object removed, no presence to say so", "SQs\t\tA|\n", "", "", true},
+      {"object removed with what lies below it",
+       "SQs\tobject|\tNew|\n CUc\t\t\tN|\t\t\t\t\t\t\t\t\n", "", "SQs\tobject|~n\t\n", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<SyncTreeNode> model;
+    ASSERT_TRUE(ParseTree(c.model, TreeMode::kFull, model)) << c.what;
+    FlatTree flat;
+    FlattenTree(model, std::string(), flat);
+    std::vector<SyncTreeNode> answer = Answer(c.stored);
+    EXPECT_EQ(RestateAnswer(answer, flat), c.leftOut) << c.what;
+    EXPECT_EQ(Section(answer), c.restated) << c.what;
+  }
 }
 
 TEST(SyncMailboxTest, ValueThatIsItselfTheEmptyMarkerRoundTrips) {

@@ -182,6 +182,8 @@ TEST(SyncTreeTest, RefusalTable) {
       {change, "SQs\tobject|~n\t~e|~e\n", "SQs field 1=~e|~e"},
       {change, "SQs\t\t~e|B\n", "ok"},
       {change, "SQs\tobject|paused\t\n", "SQs carries a pause this role does not take"},
+      {change, "SQs\t\t\n CUc\tobject|paused\t\t\t\t\t\t\t\t\t\t\n",
+       "CUc carries a pause this role does not take"},
       {change, "TCt\tobject|paused\tA|B\t\t\n", "TCt pauses and states values in the same row"},
       {change, "TCt\tobject|paused\t\t\t\n TRr\t\tA|B\t\t\n",
        "TCt pauses and carries children in the same row"},
