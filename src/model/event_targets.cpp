@@ -431,25 +431,35 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   };
   std::vector<Ordered> order;
   order.reserve(picked.size());
+  bool anyNanTime = false;
   for (std::size_t p = 0; p < picked.size(); ++p) {
     const Picked& entry = picked[p];
-    order.push_back({entry.timecode->offsetSeconds + entry.positionSeconds, entry.idIndex,
-                     static_cast<std::uint32_t>(p)});
+    const double absoluteSeconds = entry.timecode->offsetSeconds + entry.positionSeconds;
+    anyNanTime = anyNanTime || std::isnan(absoluteSeconds);
+    order.push_back({absoluteSeconds, entry.idIndex, static_cast<std::uint32_t>(p)});
   }
   // Listed in model order, where a track's events mostly come in time order already: merging
   // those runs leaves the tolerant sort its check and the ties. Equal times, and the NaN times
   // that sort keeps as listed, go by id here already, so its ties mostly need no sort of their
-  // own (each one took a buffer).
-  StableSortByRuns(order, [](const Ordered& a, const Ordered& b) {
-    if (std::isnan(a.absoluteSeconds) || std::isnan(b.absoluteSeconds)) {
-      return !std::isnan(a.absoluteSeconds) ||
-             (std::isnan(b.absoluteSeconds) && a.idIndex < b.idIndex);
-    }
-    if (a.absoluteSeconds != b.absoluteSeconds) {
-      return a.absoluteSeconds < b.absoluteSeconds;
-    }
-    return a.idIndex < b.idIndex;
-  });
+  // own (each one took a buffer). Without NaN times the plain comparison gives the same order
+  // for a fraction of the merges' work.
+  if (anyNanTime) {
+    StableSortByRuns(order, [](const Ordered& a, const Ordered& b) {
+      if (std::isnan(a.absoluteSeconds) || std::isnan(b.absoluteSeconds)) {
+        return !std::isnan(a.absoluteSeconds) ||
+               (std::isnan(b.absoluteSeconds) && a.idIndex < b.idIndex);
+      }
+      if (a.absoluteSeconds != b.absoluteSeconds) {
+        return a.absoluteSeconds < b.absoluteSeconds;
+      }
+      return a.idIndex < b.idIndex;
+    });
+  } else {
+    StableSortByRuns(order, [](const Ordered& a, const Ordered& b) {
+      return a.absoluteSeconds < b.absoluteSeconds ||
+             (a.absoluteSeconds == b.absoluteSeconds && a.idIndex < b.idIndex);
+    });
+  }
   StableSortWithTolerance(
       order, [](const Ordered& entry) { return entry.absoluteSeconds; },
       [](const Ordered& a, const Ordered& b) { return a.idIndex < b.idIndex; });
