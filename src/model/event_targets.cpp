@@ -87,6 +87,20 @@ ModelMutationResult SetCueTransitionDuration(ShowProject& project, std::string_v
   return result;
 }
 
+// The walk reads four cache lines of each event's record (the id and position, the token and cue
+// id, the hint's flag, the state the visit may ask), which on a large show come from memory one
+// event after another: the lines of an event some way ahead are fetched while the current one is
+// visited.
+constexpr std::size_t kEventsAhead = 16;
+
+void PrefetchWalkedFields(const Event& event) {
+  __builtin_prefetch(&event.id);
+  __builtin_prefetch(&event.cueId);
+  // An optional's flag lies at its end.
+  __builtin_prefetch(reinterpret_cast<const char*>(&event.cue_target_hint + 1) - 1);
+  __builtin_prefetch(&event.state);
+}
+
 // Builds every sequence's event timeline in one walk over the model and walks each in time
 // order. `visit(timecode, track, event, ordinal, tokenCanTargetCue)` sees every event in model
 // order, with whether its token can target a cue (asked once per event for the visit and the
@@ -130,7 +144,11 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
       const auto bound = timelineBySequenceId.find(track.sequenceId);
       SequenceEventTimeline* timeline =
           bound == timelineBySequenceId.end() ? nullptr : &timelines[bound->second];
-      for (const Event& event : track.events) {
+      for (std::size_t e = 0; e < track.events.size(); ++e) {
+        if (e + kEventsAhead < track.events.size()) {
+          PrefetchWalkedFields(track.events[e + kEventsAhead]);
+        }
+        const Event& event = track.events[e];
         const std::uint32_t eventOrdinal = ordinal++;
         ++counted.eventsVisited;
         const bool tokenCanTargetCue = EventTokenCanTargetCue(event.token);
