@@ -87,6 +87,20 @@ ModelMutationResult SetCueTransitionDuration(ShowProject& project, std::string_v
   return result;
 }
 
+// The walk reads four cache lines of each event's record (the id and position, the token and cue
+// id, the hint's flag, the state the visit may ask), which on a large show come from memory one
+// event after another: the lines of an event some way ahead are fetched while the current one is
+// visited.
+constexpr std::size_t kEventsAhead = 16;
+
+void PrefetchWalkedFields(const Event& event) {
+  __builtin_prefetch(&event.id);
+  __builtin_prefetch(&event.cueId);
+  // An optional's flag lies at its end.
+  __builtin_prefetch(reinterpret_cast<const char*>(&event.cue_target_hint + 1) - 1);
+  __builtin_prefetch(&event.state);
+}
+
 // Builds every sequence's event timeline in one walk over the model and walks each in time
 // order. `visit(timecode, track, event, ordinal, tokenCanTargetCue)` sees every event in model
 // order, with whether its token can target a cue (asked once per event for the visit and the
@@ -130,7 +144,11 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
       const auto bound = timelineBySequenceId.find(track.sequenceId);
       SequenceEventTimeline* timeline =
           bound == timelineBySequenceId.end() ? nullptr : &timelines[bound->second];
-      for (const Event& event : track.events) {
+      for (std::size_t e = 0; e < track.events.size(); ++e) {
+        if (e + kEventsAhead < track.events.size()) {
+          PrefetchWalkedFields(track.events[e + kEventsAhead]);
+        }
+        const Event& event = track.events[e];
         const std::uint32_t eventOrdinal = ordinal++;
         ++counted.eventsVisited;
         const bool tokenCanTargetCue = EventTokenCanTargetCue(event.token);
@@ -431,25 +449,35 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   };
   std::vector<Ordered> order;
   order.reserve(picked.size());
+  bool anyNanTime = false;
   for (std::size_t p = 0; p < picked.size(); ++p) {
     const Picked& entry = picked[p];
-    order.push_back({entry.timecode->offsetSeconds + entry.positionSeconds, entry.idIndex,
-                     static_cast<std::uint32_t>(p)});
+    const double absoluteSeconds = entry.timecode->offsetSeconds + entry.positionSeconds;
+    anyNanTime = anyNanTime || std::isnan(absoluteSeconds);
+    order.push_back({absoluteSeconds, entry.idIndex, static_cast<std::uint32_t>(p)});
   }
   // Listed in model order, where a track's events mostly come in time order already: merging
   // those runs leaves the tolerant sort its check and the ties. Equal times, and the NaN times
   // that sort keeps as listed, go by id here already, so its ties mostly need no sort of their
-  // own (each one took a buffer).
-  StableSortByRuns(order, [](const Ordered& a, const Ordered& b) {
-    if (std::isnan(a.absoluteSeconds) || std::isnan(b.absoluteSeconds)) {
-      return !std::isnan(a.absoluteSeconds) ||
-             (std::isnan(b.absoluteSeconds) && a.idIndex < b.idIndex);
-    }
-    if (a.absoluteSeconds != b.absoluteSeconds) {
-      return a.absoluteSeconds < b.absoluteSeconds;
-    }
-    return a.idIndex < b.idIndex;
-  });
+  // own (each one took a buffer). Without NaN times the plain comparison gives the same order
+  // for a fraction of the merges' work.
+  if (anyNanTime) {
+    StableSortByRuns(order, [](const Ordered& a, const Ordered& b) {
+      if (std::isnan(a.absoluteSeconds) || std::isnan(b.absoluteSeconds)) {
+        return !std::isnan(a.absoluteSeconds) ||
+               (std::isnan(b.absoluteSeconds) && a.idIndex < b.idIndex);
+      }
+      if (a.absoluteSeconds != b.absoluteSeconds) {
+        return a.absoluteSeconds < b.absoluteSeconds;
+      }
+      return a.idIndex < b.idIndex;
+    });
+  } else {
+    StableSortByRuns(order, [](const Ordered& a, const Ordered& b) {
+      return a.absoluteSeconds < b.absoluteSeconds ||
+             (a.absoluteSeconds == b.absoluteSeconds && a.idIndex < b.idIndex);
+    });
+  }
   StableSortWithTolerance(
       order, [](const Ordered& entry) { return entry.absoluteSeconds; },
       [](const Ordered& a, const Ordered& b) { return a.idIndex < b.idIndex; });

@@ -74,9 +74,7 @@ std::string_view CanonicalEventToken(std::string_view text) {
   return {};
 }
 
-bool EventTokenCanTargetCue(std::string_view text) {
-  // Nearly every event holds one of the two canonical cue tokens; no need to walk the vocabulary.
-  if (text == kEventTokens[kGo] || text == kEventTokens[kGoto]) return true;
+bool EventTokenAliasCanTargetCue(std::string_view text) {
   // Any other token targets none; only an alias can still name one of the two.
   for (const TokenAlias& alias : kTokenAliases) {
     if (alias.alias == text) return alias.tokenIndex == kGo || alias.tokenIndex == kGoto;

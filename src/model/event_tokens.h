@@ -29,7 +29,13 @@ inline constexpr std::array<std::string_view, 4> kEventTokensFavorites = {
 // no trimming and no case folding.
 std::string_view CanonicalEventToken(std::string_view text);
 
-// Only "Go" and "Goto" (after canonicalisation) can target a cue.
-bool EventTokenCanTargetCue(std::string_view text);
+// Whether a text other than "Go" and "Goto" is an alias of one of them.
+bool EventTokenAliasCanTargetCue(std::string_view text);
+
+// Only "Go" and "Goto" (after canonicalisation) can target a cue. Walks over the model ask this of
+// every event, nearly all holding one of the two: that answer is inline.
+inline bool EventTokenCanTargetCue(std::string_view text) {
+  return text == kEventTokens[11] || text == kEventTokens[13] || EventTokenAliasCanTargetCue(text);
+}
 
 }  // namespace vlt3
