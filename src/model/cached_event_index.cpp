@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/cue_timeline.h"
+#include "model/event_prefetch.h"
 #include "model/text_words.h"
 
 namespace vlt3 {
@@ -67,22 +68,6 @@ CachedEventIndex::ChainFacts CachedEventIndex::ChainFactsOf(const Event& event) 
   return facts;
 }
 
-namespace {
-
-// The check reads three cache lines of each event's record (the id and position, the token and
-// cue id, the hint's flag), which on a large show come from memory one event after another: the
-// lines of an event some way ahead are fetched while the current one is checked.
-constexpr std::size_t kEventsAhead = 16;
-
-void PrefetchCheckedFields(const Event& event) {
-  __builtin_prefetch(&event.id);
-  __builtin_prefetch(&event.cueId);
-  // An optional's flag lies at its end.
-  __builtin_prefetch(reinterpret_cast<const char*>(&event.cue_target_hint + 1) - 1);
-}
-
-}  // namespace
-
 bool CachedEventIndex::Refresh(const ShowProject& project) {
   cueIds_.clear();
   auto shape = shapes_.begin();
@@ -106,8 +91,8 @@ bool CachedEventIndex::Refresh(const ShowProject& project) {
         return false;
       }
       for (std::size_t e = 0; e < track.events.size(); ++e) {
-        if (e + kEventsAhead < track.events.size()) {
-          PrefetchCheckedFields(track.events[e + kEventsAhead]);
+        if (e + kEventsFetchedAhead < track.events.size()) {
+          PrefetchCueTargetFields(track.events[e + kEventsFetchedAhead]);
         }
         const Event& event = track.events[e];
         if (!SameText(event.id, IdAt(ordinal))) {

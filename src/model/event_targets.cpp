@@ -13,6 +13,7 @@
 #include "model/default_names.h"
 #include "model/event_editability.h"
 #include "model/event_edits.h"
+#include "model/event_prefetch.h"
 #include "model/event_tokens.h"
 #include "model/model_lookups.h"
 #include "model/selection_id_positions.h"
@@ -87,20 +88,6 @@ ModelMutationResult SetCueTransitionDuration(ShowProject& project, std::string_v
   return result;
 }
 
-// The walk reads four cache lines of each event's record (the id and position, the token and cue
-// id, the hint's flag, the state the visit may ask), which on a large show come from memory one
-// event after another: the lines of an event some way ahead are fetched while the current one is
-// visited.
-constexpr std::size_t kEventsAhead = 16;
-
-void PrefetchWalkedFields(const Event& event) {
-  __builtin_prefetch(&event.id);
-  __builtin_prefetch(&event.cueId);
-  // An optional's flag lies at its end.
-  __builtin_prefetch(reinterpret_cast<const char*>(&event.cue_target_hint + 1) - 1);
-  __builtin_prefetch(&event.state);
-}
-
 // Builds every sequence's event timeline in one walk over the model and walks each in time
 // order. `visit(timecode, track, event, ordinal, tokenCanTargetCue)` sees every event in model
 // order, with whether its token can target a cue (asked once per event for the visit and the
@@ -145,8 +132,11 @@ EffectiveEventTargetResolutionStats WalkSequenceTimelines(const ShowProject& pro
       SequenceEventTimeline* timeline =
           bound == timelineBySequenceId.end() ? nullptr : &timelines[bound->second];
       for (std::size_t e = 0; e < track.events.size(); ++e) {
-        if (e + kEventsAhead < track.events.size()) {
-          PrefetchWalkedFields(track.events[e + kEventsAhead]);
+        if (e + kEventsFetchedAhead < track.events.size()) {
+          // The visit may also ask the event's state, on a line of its own.
+          const Event& ahead = track.events[e + kEventsFetchedAhead];
+          PrefetchCueTargetFields(ahead);
+          PrefetchLine(&ahead.state);
         }
         const Event& event = track.events[e];
         const std::uint32_t eventOrdinal = ordinal++;
