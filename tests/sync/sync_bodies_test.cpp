@@ -94,6 +94,7 @@ TEST(SyncBodiesTest, ServerBodiesThatDoNotDecode) {
       {"reply with counter 0", SyncSender::kServer,
        "REPLY\t" + kPeer + "\t0\t~n\t~n\t" + kNonce + "\n"},
       {"reply with a short nonce", SyncSender::kServer, "REPLY\t" + head + "\tabc\n"},
+      {"bootstrap from the peer", SyncSender::kPeer, "BOOTSTRAP\t" + head + "\t" + kNonce + "\n\n"},
       {"bootstrap without head but with answer", SyncSender::kServer,
        "BOOTSTRAP\t~n\t0\t~n\t~n\t" + kNonce + "\n\nSQs\t\tA|\n"},
       {"bootstrap without the empty line", SyncSender::kServer,
@@ -166,6 +167,7 @@ TEST(SyncBodiesTest, RandomBootstrapsAndRepliesDecodeToWhatWasEncoded) {
     const SyncWireResult replied = DecodeSyncWire(SyncSender::kServer, reply.text);
     ASSERT_EQ(replied.tag, SyncWireTag::reply);
     EXPECT_EQ(replied.replyHead, head);
+    EXPECT_EQ(replied.nonce, kNonce);
     EXPECT_EQ(replied.answerSection, answer);
   }
 }
