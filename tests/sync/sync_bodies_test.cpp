@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sync/model_projection.h"
@@ -94,10 +95,12 @@ TEST(SyncBodiesTest, ServerBodiesThatDoNotDecode) {
       {"reply with counter 0", SyncSender::kServer,
        "REPLY\t" + kPeer + "\t0\t~n\t~n\t" + kNonce + "\n"},
       {"reply with a short nonce", SyncSender::kServer, "REPLY\t" + head + "\tabc\n"},
+      {"bootstrap from the peer", SyncSender::kPeer, "BOOTSTRAP\t" + head + "\t" + kNonce + "\n\n"},
       {"bootstrap without head but with answer", SyncSender::kServer,
        "BOOTSTRAP\t~n\t0\t~n\t~n\t" + kNonce + "\n\nSQs\t\tA|\n"},
       {"bootstrap without the empty line", SyncSender::kServer,
        "BOOTSTRAP\t" + head + "\t" + kNonce + "\nSQs\t\tA\n"},
+      {"bootstrap with a short nonce", SyncSender::kServer, "BOOTSTRAP\t" + head + "\tabc\n\n"},
       {"bootstrap with nothing after its header", SyncSender::kServer,
        "BOOTSTRAP\t" + head + "\t" + kNonce + "\n"},
       {"bootstrap head of the peer kind", SyncSender::kServer,
@@ -109,6 +112,10 @@ TEST(SyncBodiesTest, ServerBodiesThatDoNotDecode) {
     EXPECT_EQ(DecodeSyncWire(c.sender, c.body).tag, SyncWireTag::malformed_wire_body) << c.what;
     EXPECT_EQ(LastSyncWireRefusal(), "") << c.what;
   }
+  // A body cut from a longer buffer ends where its view ends, even when a line feed follows.
+  const std::string longer = "BOOTSTRAP\t" + head + "\t" + kNonce + "\n\n";
+  const std::string_view cut = std::string_view(longer).substr(0, longer.size() - 1);
+  EXPECT_EQ(DecodeSyncWire(SyncSender::kServer, cut).tag, SyncWireTag::malformed_wire_body);
 }
 
 TEST(SyncBodiesTest, EncodersRefuseWhatTheirDecoderRefuses) {
@@ -166,6 +173,7 @@ TEST(SyncBodiesTest, RandomBootstrapsAndRepliesDecodeToWhatWasEncoded) {
     const SyncWireResult replied = DecodeSyncWire(SyncSender::kServer, reply.text);
     ASSERT_EQ(replied.tag, SyncWireTag::reply);
     EXPECT_EQ(replied.replyHead, head);
+    EXPECT_EQ(replied.nonce, kNonce);
     EXPECT_EQ(replied.answerSection, answer);
   }
 }

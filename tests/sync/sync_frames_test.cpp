@@ -106,6 +106,16 @@ TEST(SyncFramesTest, AnnouncedLengthReservesNothingAhead) {
   EXPECT_LT(decoder.Buffer().capacity(), std::size_t{4096});
 }
 
+// The session keeps one decoder for the whole connection and resets it after each body, so an
+// idle session must not go on holding the largest frame it has taken.
+TEST(SyncFramesTest, ResetGivesBackTheFramesMemory) {
+  const std::string body(1 << 20, 'x');
+  SyncFrameDecoder decoder;
+  ASSERT_EQ(decoder.Push(std::to_string(body.size()) + "\n" + body).tag, SyncFrameTag::body);
+  decoder.Reset();
+  EXPECT_LT(decoder.Buffer().capacity(), std::size_t{4096});
+}
+
 // TCP cuts the stream anywhere, also inside the length prefix: every cut into two pushes must
 // end as one push of the whole input does.
 TEST(SyncFramesTest, EveryTwoChunkCutEndsAsOnePush) {

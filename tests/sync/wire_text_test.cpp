@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vlt3::reaper {
@@ -61,6 +62,10 @@ TEST(WireTextTest, EscapingRoundTripsEverySpecialByte) {
     ASSERT_TRUE(DecodeEscaped(encoded, decoded)) << byte;
     EXPECT_EQ(decoded, text) << byte;
   }
+
+  // A view cut from a longer text is escaped up to its own end, not the byte after it.
+  const std::string longer = "ab|";
+  EXPECT_EQ(EncodeEscaped(std::string_view(longer).substr(0, 2)), "ab");
 }
 
 TEST(WireTextTest, DecodeEscapedRefusals) {
