@@ -451,22 +451,21 @@ std::vector<SelectedEventTimelineItem> BuildSelectedEventTimeline(const ShowProj
   // that sort keeps as listed, go by id here already, so its ties mostly need no sort of their
   // own (each one took a buffer). Without NaN times the plain comparison gives the same order
   // for a fraction of the merges' work.
+  const auto byTimeThenId = [](const Ordered& a, const Ordered& b) {
+    return a.absoluteSeconds < b.absoluteSeconds ||
+           (a.absoluteSeconds == b.absoluteSeconds && a.idIndex < b.idIndex);
+  };
   if (anyNanTime) {
-    StableSortByRuns(order, [](const Ordered& a, const Ordered& b) {
+    // NaN times after all others, among themselves by id.
+    StableSortByRuns(order, [&](const Ordered& a, const Ordered& b) {
       if (std::isnan(a.absoluteSeconds) || std::isnan(b.absoluteSeconds)) {
         return !std::isnan(a.absoluteSeconds) ||
                (std::isnan(b.absoluteSeconds) && a.idIndex < b.idIndex);
       }
-      if (a.absoluteSeconds != b.absoluteSeconds) {
-        return a.absoluteSeconds < b.absoluteSeconds;
-      }
-      return a.idIndex < b.idIndex;
+      return byTimeThenId(a, b);
     });
   } else {
-    StableSortByRuns(order, [](const Ordered& a, const Ordered& b) {
-      return a.absoluteSeconds < b.absoluteSeconds ||
-             (a.absoluteSeconds == b.absoluteSeconds && a.idIndex < b.idIndex);
-    });
+    StableSortByRuns(order, byTimeThenId);
   }
   StableSortWithTolerance(
       order, [](const Ordered& entry) { return entry.absoluteSeconds; },
