@@ -60,7 +60,11 @@ function(vlt3_add_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   # ctest names start with the suite, "model.", "host.", so -R can pick one layer.
   string(REGEX REPLACE "^vlt3_(.*)_tests$" "\\1" prefix "${target}")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${prefix}."
+  # Tests are listed when ctest starts, not at build time, and listing a sanitizer build on a
+  # busy two-core machine takes far longer than CMake's default 5 s: the limit only catches a
+  # program that hangs.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600
+    TEST_PREFIX "${prefix}."
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
 endfunction()
 

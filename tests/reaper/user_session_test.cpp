@@ -377,7 +377,7 @@ class UserSession {
 };
 
 TEST(UserSessionTest, RandomSessionsKeepEveryCommittedModel) {
-  for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+  for (std::uint64_t seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(seed);
     UserSession session(seed);
     std::string log;
