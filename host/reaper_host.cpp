@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "color_theme.h"
+#include "platform/files/atomic_file.h"
 #include "platform/winapi/winapi.h"
 #include "windowing/window_system.h"
 
@@ -110,55 +111,10 @@ bool TryUnescapeOneLine(std::string_view text, std::string* value) {
   return true;
 }
 
-// The file a path names once its links are followed, there or not: renamed over, a link would
-// become a file of its own and the file it named would keep the old text.
-std::filesystem::path FollowLinks(std::filesystem::path path) {
-  constexpr int kMostLinks = 40;  // the kernel's own limit
-  for (int i = 0; i < kMostLinks; ++i) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) break;
-    std::filesystem::path next = std::filesystem::read_symlink(path, ec);
-    if (ec) break;
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-  return path;
-}
-
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* error) {
-  const std::string target = FollowLinks(path).string();
-  // The rename would put the file in place of a pipe, device or socket instead of writing to it.
-  std::error_code status;
-  const std::filesystem::file_status kind = std::filesystem::status(target, status);
-  if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind) &&
-      !std::filesystem::is_directory(kind)) {
-    *error = "cannot write " + path + ": it is not a regular file (a device, pipe or socket)";
-    return false;
-  }
-  std::string part = target + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      *error = "cannot write " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      *error = "cannot write " + path + ": " + std::strerror(errno);
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(part, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(part, target, ec);
-  if (ec) {
-    *error = "cannot replace " + path + ": " + ec.message();
-    std::filesystem::remove(part, ec);
-    return false;
-  }
-  return true;
+  const files::FileWriteResult written = files::WriteFileAtomically(path, text);
+  if (!written.ok) *error = written.error;
+  return written.ok;
 }
 
 int DefaultMessageBoxAnswer(int type) {

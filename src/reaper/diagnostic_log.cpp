@@ -10,15 +10,9 @@
 #include <set>
 #include <system_error>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-
 #include "model/selection_model.h"
 #include "persistence/project_state_store.h"
+#include "platform/files/atomic_file.h"
 #include "reaper/native_markers.h"
 #include "reaper/reaper_functions.h"
 #include "reaper/state_commit.h"
@@ -212,40 +206,6 @@ bool AppendFileContent(const fs::path& path, std::string& out) {
   return true;
 }
 
-#if !defined(_WIN32)
-// Writes the report to a file made for it beside the destination ("<destination>.part", or a
-// numbered form when that name is taken): an existing file or link under such a name is never
-// opened, so neither it nor what it points at is overwritten. None when no such file could be
-// made and written whole; nothing of it is then left behind.
-std::optional<fs::path> WriteNewPartFile(const std::string& destination,
-                                         const std::string& report) {
-  constexpr int kNameTries = 100;
-  for (int attempt = 0; attempt < kNameTries; ++attempt) {
-    std::string name = destination + ".part";
-    if (attempt > 0) AppendNumber(name, attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return std::nullopt;
-    }
-    bool written = true;
-    for (std::size_t done = 0; written && done < report.size();) {
-      const ssize_t count = ::write(fd, report.data() + done, report.size() - done);
-      if (count < 0 && errno == EINTR) continue;
-      written = count > 0;
-      if (written) done += static_cast<std::size_t>(count);
-    }
-    written = ::close(fd) == 0 && written;
-    if (!written) {
-      ::unlink(name.c_str());
-      return std::nullopt;
-    }
-    return fs::path(name);
-  }
-  return std::nullopt;
-}
-#endif
-
 }  // namespace
 
 std::string SanitizeDiagnosticText(std::string_view text) {
@@ -284,10 +244,7 @@ void WriteDiagnosticLog(const char* tag, const ShowProject& model, const std::st
     fs::rename(log, previous, renameError);
     if (renameError) return;
   }
-  {
-    std::ofstream out(log, std::ios::binary | std::ios::app);
-    if (out) out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  }
+  files::AppendToFile(log.string(), line);
   s_previousWriteMicros = std::chrono::duration_cast<std::chrono::microseconds>(
                               std::chrono::steady_clock::now() - started)
                               .count();
@@ -330,13 +287,9 @@ bool ExportDiagnosticLog(const std::string& destination, std::string& error) {
     return false;
   }
 
-  const std::optional<fs::path> part = WriteNewPartFile(destination, report);
-  std::error_code renameError;
-  if (part) fs::rename(*part, target, renameError);
-  if (!part || renameError) {
-    std::error_code ignored;
-    if (part) fs::remove(*part, ignored);
-    error = "The diagnostic log could not be saved";
+  const files::FileWriteResult written = files::WriteFileAtomically(destination, report);
+  if (!written.ok) {
+    error = "The diagnostic log could not be saved: " + written.error;
     return false;
   }
   return true;

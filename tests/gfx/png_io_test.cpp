@@ -153,15 +153,15 @@ TEST(PngIo, CallerCapOnSidesAndAtomicWrite) {
   const vlt3::gfx::PngWriteResult failed =
       vlt3::gfx::WritePngFile(vlt3::gfx::testing::OutputPath("no_such_folder/x.png"), bm);
   EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.error,
-            "Cannot write " + vlt3::gfx::testing::OutputPath("no_such_folder/x.png") + ".part");
+  EXPECT_EQ(failed.error, "cannot write " + vlt3::gfx::testing::OutputPath("no_such_folder/x.png") +
+                              ": No such file or directory");
 
   // A folder in the way: the image cannot take its place, and no part file stays behind.
   const std::string folder = vlt3::gfx::testing::OutputPath("folder_in_the_way.png");
   std::filesystem::create_directories(folder);
   const vlt3::gfx::PngWriteResult blocked = vlt3::gfx::WritePngFile(folder, bm);
   EXPECT_FALSE(blocked.ok);
-  EXPECT_EQ(blocked.error, "Cannot replace " + folder);
+  EXPECT_EQ(blocked.error, "cannot write " + folder + ": it is a folder");
   EXPECT_FALSE(std::filesystem::exists(folder + ".part"));
 }
 

@@ -251,10 +251,13 @@ TEST_F(DiagnosticLogTest, ExportWritesHeaderAndBothFilesOrRefuses) {
   const fs::path taken = folder / "out" / "taken";
   fs::create_directories(taken / "inside");
   EXPECT_FALSE(ExportDiagnosticLog(taken.string(), error));
-  EXPECT_EQ(error, "The diagnostic log could not be saved");
+  EXPECT_EQ(error, "The diagnostic log could not be saved: cannot write " + taken.string() +
+                       ": it is a folder");
   EXPECT_TRUE(fs::is_directory(taken / "inside"));
-  EXPECT_FALSE(ExportDiagnosticLog((folder / "missing" / "x.log").string(), error));
-  EXPECT_EQ(error, "The diagnostic log could not be saved");
+  const fs::path missing = folder / "missing" / "x.log";
+  EXPECT_FALSE(ExportDiagnosticLog(missing.string(), error));
+  EXPECT_EQ(error, "The diagnostic log could not be saved: cannot write " + missing.string() +
+                       ": No such file or directory");
   for (const auto& entry : fs::directory_iterator(destination.parent_path())) {
     EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
   }

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+
+#include "platform/files/atomic_file.h"
 
 namespace vlt3::gfx {
 
@@ -201,23 +204,10 @@ PngWriteResult WritePngFile(const std::string& path, const LICE_IBitmap& bitmap)
     result.error = "Cannot encode the image as PNG";
     return result;
   }
-  const std::string part = path + ".part";
-  std::FILE* file = std::fopen(part.c_str(), "wb");
-  if (file == nullptr) {
-    result.error = "Cannot write " + part;
-    return result;
-  }
-  const bool written =
-      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::remove(part.c_str());
-    result.error = "Cannot write " + part;
-    return result;
-  }
-  if (std::rename(part.c_str(), path.c_str()) != 0) {
-    std::remove(part.c_str());
-    result.error = "Cannot replace " + path;
+  const files::FileWriteResult written = files::WriteFileAtomically(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!written.ok) {
+    result.error = written.error;
     return result;
   }
   result.ok = true;

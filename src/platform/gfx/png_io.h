@@ -32,7 +32,7 @@ PngReadResult ReadPngFile(const std::string& path, int max_side = kPngMaxSide);
 
 // Encodes the bitmap as 8-bit RGBA.
 bool TryEncodePng(const LICE_IBitmap& bitmap, std::vector<std::uint8_t>* out);
-// Writes the bitmap as an RGBA PNG: to `path`.part, flushed, then renamed over `path`.
+// Writes the bitmap as an RGBA PNG file, replacing `path` atomically (files::WriteFileAtomically).
 PngWriteResult WritePngFile(const std::string& path, const LICE_IBitmap& bitmap);
 
 }  // namespace vlt3::gfx
