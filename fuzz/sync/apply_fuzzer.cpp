@@ -1,7 +1,7 @@
 // Decodes bytes as the change section of a peer's TABLE and applies it to a fixed show. The
 // apply never throws, never touches the show it was given, every candidate it accepts keeps
 // the model's invariants, and both its REPLY and the next BOOTSTRAP of the stored mailbox can be
-// sent.
+// sent and decode again as written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,8 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       show, *table.tableParentHead, *table.tableRequest, table.changeSection, random);
   if (result.status != SyncApplyStatus::kApplied || !result.candidate) std::abort();
   if (!vlt3::test::CollectModelInvariantViolations(*result.candidate).empty()) std::abort();
-  if (EncodeSyncReply(*result.appliedHead, std::string(22, 'n'), result.answerTree).status != 0 ||
-      test::NextBootstrap(*result.candidate).status != 0) {
+  // Every body the server writes must read back as what it is, whatever the build checks.
+  const SyncEncodeResult reply =
+      EncodeSyncReply(*result.appliedHead, std::string(22, 'n'), result.answerTree);
+  const SyncEncodeResult bootstrap = test::NextBootstrap(*result.candidate);
+  if (reply.status != 0 || bootstrap.status != 0 ||
+      DecodeSyncWire(SyncSender::kServer, reply.text).tag != SyncWireTag::reply ||
+      DecodeSyncWire(SyncSender::kServer, bootstrap.text).tag != SyncWireTag::bootstrap) {
     std::abort();
   }
   return 0;

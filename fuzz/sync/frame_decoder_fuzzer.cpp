@@ -38,6 +38,22 @@ SyncFrameResult Feed(std::string_view stream, std::string_view sizes) {
   return decoder.Finish();
 }
 
+// Feeds what the decoder says belongs to the frame, as the server does: no rest ever comes back.
+SyncFrameResult FeedByFrame(std::string_view stream) {
+  SyncFrameDecoder decoder;
+  while (!stream.empty()) {
+    const std::size_t piece = decoder.FrameBytesWithin(stream);
+    if (piece == 0 || piece > stream.size()) std::abort();
+    SyncFrameResult result = decoder.Push(stream.substr(0, piece));
+    stream.remove_prefix(piece);
+    if (result.tag != SyncFrameTag::need_more) {
+      if (!result.rest.empty()) std::abort();
+      return result;
+    }
+  }
+  return decoder.Finish();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
   }
+  const SyncFrameResult byFrame = FeedByFrame(stream);
+  if (byFrame.tag != whole.tag || byFrame.body != whole.body) std::abort();
   if (chunked.tag == SyncFrameTag::body) {
     if (chunked.body.empty()) std::abort();
     const vlt3::reaper::SyncEncodeResult framed = vlt3::reaper::EncodeFrame(chunked.body);

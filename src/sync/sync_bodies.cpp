@@ -67,11 +67,28 @@ void AppendHead(std::string& out, const SyncAppliedHead& head) {
   out.append(head.resultKey ? std::string_view(*head.resultKey) : kNull);
 }
 
-// The decoder checks the length and the encoding too, and says why when it refuses.
-SyncEncodeResult Checked(std::string text, SyncWireTag expected) {
+// The writer only writes trees the parser reads, so release builds check what costs no more than
+// writing: the header, read back with empty sections, the length and the encoding. Debug builds,
+// the tests and the fuzz targets decode the whole body again.
+SyncEncodeResult Checked(std::string text, std::size_t headerEnd, SyncWireTag expected) {
   SyncEncodeResult result;
   result.status = 2;
+#ifdef NDEBUG
+  std::string header = text.substr(0, headerEnd + 1);
+  if (expected == SyncWireTag::bootstrap) header.push_back('\n');
+  if (DecodeSyncWire(SyncSender::kServer, header).tag != expected) return result;
+  if (text.size() > kSyncMaxBodyBytes) {
+    Refuse("the body is " + std::to_string(text.size()) + " bytes");
+    return result;
+  }
+  if (!IsWellFormedUtf8(text)) {
+    Refuse("the body is not valid UTF-8");
+    return result;
+  }
+#else
+  (void)headerEnd;
   if (DecodeSyncWire(SyncSender::kServer, text).tag != expected) return result;
+#endif
   result.status = 0;
   result.text = std::move(text);
   return result;
@@ -196,11 +213,18 @@ SyncEncodeResult EncodeSyncBootstrap(const std::optional<SyncAppliedHead>& head,
   }
   text.push_back('\t');
   text.append(nonce);
+  const std::size_t headerEnd = text.size();
   text.push_back('\n');
+  // Only a peer with a mailbox has an answer to read.
+  if (!head && !answer.empty()) {
+    WireRefusalSlot().clear();
+    Refuse("a BOOTSTRAP without a head carries an answer");
+    return SyncEncodeResult{2, {}};
+  }
   SerializeTreeNodes(full, 0, false, text);
   text.push_back('\n');
   SerializeTreeNodes(answer, 0, false, text);
-  return Checked(std::move(text), SyncWireTag::bootstrap);
+  return Checked(std::move(text), headerEnd, SyncWireTag::bootstrap);
 }
 
 SyncEncodeResult EncodeSyncReply(const SyncAppliedHead& head, std::string_view nonce,
@@ -209,9 +233,10 @@ SyncEncodeResult EncodeSyncReply(const SyncAppliedHead& head, std::string_view n
   AppendHead(text, head);
   text.push_back('\t');
   text.append(nonce);
+  const std::size_t headerEnd = text.size();
   text.push_back('\n');
   SerializeTreeNodes(answer, 0, false, text);
-  return Checked(std::move(text), SyncWireTag::reply);
+  return Checked(std::move(text), headerEnd, SyncWireTag::reply);
 }
 
 }  // namespace vlt3::reaper

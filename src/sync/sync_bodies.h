@@ -61,7 +61,8 @@ bool IsNonce(std::string_view text);
 // Empties the wire refusal slot, then decodes; refusals leave their text there.
 SyncWireResult DecodeSyncWire(SyncSender sender, std::string_view body);
 
-// The unframed bodies; each is decoded again before it is handed out (status 2 on refusal).
+// The unframed bodies (status 2 on refusal). Debug builds decode each again before it is handed
+// out; release builds check its length and encoding.
 SyncEncodeResult EncodeSyncBootstrap(const std::optional<SyncAppliedHead>& head,
                                      std::string_view nonce, const std::vector<SyncTreeNode>& full,
                                      const std::vector<SyncTreeNode>& answer);

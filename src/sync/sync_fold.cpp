@@ -217,6 +217,15 @@ bool ReturnsAnEventThePeerMayHoldElsewhere(const FlatTree& after, const FlatTree
   return false;
 }
 
+std::size_t CountGoneRows(const std::map<std::string, Release4BufferRow>& rows,
+                          const FlatTree& held) {
+  std::size_t gone = 0;
+  for (const auto& [identity, row] : rows) {
+    if (held.count(identity) == 0) ++gone;
+  }
+  return gone;
+}
+
 }  // namespace
 
 SyncFoldResult FoldActiveProductChange(const ShowProject& current,
@@ -303,7 +312,13 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
   // fresh BOOTSTRAP tells the peer: said as a change, so that the end of the edit's guard ends
   // the session.
   const bool unsendable = DropUnsendableCells(rows);
-  result.projectionChanged = unsendable || heldBack || returns || emptiedUntold ||
+  const bool overflowing = CountGoneRows(rows, held) > kSyncMaxGoneMailboxRows;
+  if (overflowing) {
+    for (auto row = rows.begin(); row != rows.end();) {
+      row = paused.count(row->first) != 0 ? std::next(row) : rows.erase(row);
+    }
+  }
+  result.projectionChanged = unsendable || heldBack || returns || emptiedUntold || overflowing ||
                              RemovesOrMovesWhatNoAnswerShows(shownBefore, held);
   mailbox->second.rows = StoreMailboxTree(MailboxTree(KeepStatedRowsAndTheirPaths(rows)));
   return result;

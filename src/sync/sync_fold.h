@@ -11,6 +11,11 @@
 // a mailbox forgotten when the peer asks with the exact head it holds.
 namespace vlt3::reaper {
 
+// A bound peer that never answers would otherwise keep a row for every object the user makes and
+// deletes: past this many rows of objects gone from the projection, the mailbox keeps only the
+// peer's pause markers and the session ends, so the peer reads the show from a fresh BOOTSTRAP.
+inline constexpr std::size_t kSyncMaxGoneMailboxRows = 1000;
+
 struct SyncFoldResult {
   ShowProject model;
   bool projectionChanged = false;

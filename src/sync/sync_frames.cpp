@@ -88,12 +88,14 @@ SyncFrameResult SyncFrameDecoder::Push(std::string_view bytes) {
     bytes.remove_prefix(head);
     std::string refusal;
     if (!ReadPrefix(refusal)) return Malformed(std::move(refusal));
-    if (prefixRead_) {
-      // Reserve for what has arrived, not for what the peer announced: a ten-byte prefix
-      // must not make the server allocate the frame cap up front.
-      const std::size_t announced = prefixLength_ + 1 + static_cast<std::size_t>(bodyLength_);
-      buffer_.reserve(std::min(announced, buffer_.size() + bytes.size()));
-    }
+  }
+  if (prefixRead_ && buffer_.size() + bytes.size() > buffer_.capacity()) {
+    // Grow for what has arrived, not for what the peer announced: a ten-byte prefix must not make
+    // the server allocate the frame cap up front. Doubling keeps appends linear, and the cap at
+    // the announced size keeps the buffer within the frame.
+    const std::size_t announced = prefixLength_ + 1 + static_cast<std::size_t>(bodyLength_);
+    buffer_.reserve(
+        std::min(announced, std::max(2 * buffer_.capacity(), buffer_.size() + bytes.size())));
   }
   buffer_.append(bytes);
   return Parse(false);
@@ -124,8 +126,12 @@ SyncFrameResult SyncFrameDecoder::Parse(bool final) {
   if (buffer_.size() - start >= length) {
     finished_ = true;
     result.tag = SyncFrameTag::body;
-    result.body.assign(buffer_, start, length);
     result.rest.assign(buffer_, start + length, std::string::npos);
+    // The body leaves in the buffer itself, so a large frame is never held twice.
+    buffer_.resize(start + length);
+    buffer_.erase(0, start);
+    result.body = std::move(buffer_);
+    buffer_.clear();
     return result;
   }
   if (final) {
@@ -133,6 +139,17 @@ SyncFrameResult SyncFrameDecoder::Parse(bool final) {
                      " of the " + std::to_string(length) + " bytes the frame announces");
   }
   return result;
+}
+
+std::size_t SyncFrameDecoder::FrameBytesWithin(std::string_view bytes) const {
+  if (finished_) return bytes.size();
+  if (!prefixRead_) {
+    const std::size_t room = kMaxPrefixDigits + 1 - std::min(buffer_.size(), kMaxPrefixDigits + 1);
+    const std::size_t lineFeed = bytes.substr(0, room).find('\n');
+    return lineFeed == std::string_view::npos ? std::min(room, bytes.size()) : lineFeed + 1;
+  }
+  const std::size_t end = prefixLength_ + 1 + static_cast<std::size_t>(bodyLength_);
+  return std::min(bytes.size(), end - std::min(end, buffer_.size()));
 }
 
 void SyncFrameDecoder::Reset() {

@@ -42,6 +42,9 @@ class SyncFrameDecoder {
   SyncFrameResult Finish();
   SyncFrameResult Parse(bool final);
   void Reset();
+  // How many leading bytes of `bytes` belong to the frame being read: never past its end, and
+  // only up to the line feed while its length is unknown.
+  std::size_t FrameBytesWithin(std::string_view bytes) const;
 
   const std::string& Buffer() const { return buffer_; }
   bool IsFinished() const { return finished_; }

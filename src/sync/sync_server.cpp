@@ -72,6 +72,7 @@ struct SyncServer::Impl {
   Stopwatch handshake;
   Stopwatch frame;
   Stopwatch overflow;
+  Stopwatch sendStall;
   std::optional<GuardRecord> openGuard;
   std::uint64_t nextGuardId = 1;
   std::vector<SyncServerNotice> notices;
@@ -95,6 +96,7 @@ struct SyncServer::Impl {
     handshake.Disarm();
     frame.Disarm();
     overflow.Disarm();
+    sendStall.Disarm();
   }
 
   void Touch() {
@@ -178,13 +180,17 @@ struct SyncServer::Impl {
                                                      std::to_string(options.handshakeDeadlineMs) +
                                                      " ms");
     }
-    if (frame.Expired(now, options.frameDeadlineMs)) {
-      return EndForDeadline("frame_timeout", "a started frame did not end within " +
-                                                 std::to_string(options.frameDeadlineMs) + " ms");
-    }
     if (overflow.Expired(now, options.drainDeadlineMs)) {
       return EndForDeadline("inbound_overflow",
                             "the client kept sending without reading the answers");
+    }
+    if (sendStall.Expired(now, options.sendStallDeadlineMs)) {
+      return EndForDeadline("send_stall", "the client read nothing of a waiting frame within " +
+                                              std::to_string(options.sendStallDeadlineMs) + " ms");
+    }
+    if (frame.Expired(now, options.frameDeadlineMs)) {
+      return EndForDeadline("frame_timeout", "a started frame did not end within " +
+                                                 std::to_string(options.frameDeadlineMs) + " ms");
     }
     return std::nullopt;
   }
@@ -267,9 +273,10 @@ struct SyncServer::Impl {
       handshake.Arm(clock());
       notices.push_back({kNoticeClientConnected, poll.peerAddress});
     }
+    // Bytes count as activity once the session takes them, not while they wait behind a frame
+    // the client does not read.
     if (!poll.bytes.empty()) {
       inbound.append(poll.bytes);
-      Touch();
       TrackInbound();
     }
     bool peerClosed = poll.closed;
@@ -291,11 +298,17 @@ struct SyncServer::Impl {
           if (reportHead) return CloseWithHead("send_failure", sent.error);
           return FailConnection("send_failure", sent.error);
         }
-        if (sent.count == 0) return TimeoutOrIdle();
         if (sent.count > rest.size()) return FailConnection("send_count");
+        // What waits behind the frame is timed as a started frame would be.
+        if (InboundSize() != 0) frame.Arm(clock());
+        if (sent.count == 0) {
+          sendStall.Arm(clock());
+          return TimeoutOrIdle();
+        }
+        sendStall.Disarm();
         sendOffset += sent.count;
         Touch();
-        if (sendOffset < outbound.size()) return {};
+        if (sendOffset < outbound.size()) return TimeoutOrIdle();
         outbound.clear();
         sendOffset = 0;
         std::optional<SyncAppliedHead> head = std::move(reportHead);
@@ -325,12 +338,16 @@ struct SyncServer::Impl {
       SyncServerEvent event;
       std::size_t given = 0;
       const std::string_view pending = std::string_view(inbound).substr(inboundOffset);
+      // Whole pieces of the frame, never a byte past its end: what follows is the next frame's.
       while (given < pending.size()) {
-        event = session.ReceiveBytes(boundHandle, pending.substr(given, 1));
-        ++given;
+        const std::string_view rest = pending.substr(given);
+        const std::size_t piece = std::max<std::size_t>(1, session.FrameBytesWithin(rest));
+        event = session.ReceiveBytes(boundHandle, rest.substr(0, piece));
+        given += piece;
         if (event.kind != Kind::kNothing) break;
       }
       ConsumeInbound(given);
+      Touch();
       TrackInbound();
       if (session.HasPartialFrame()) {
         frame.Arm(clock());

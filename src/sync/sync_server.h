@@ -24,6 +24,8 @@ inline constexpr std::uint64_t kSyncServerHandshakeDeadlineMs = 30000;
 inline constexpr std::uint64_t kSyncServerFrameDeadlineMs = 30000;
 // Received bytes held beyond the frame cap must drain within this time.
 inline constexpr std::uint64_t kSyncServerDrainDeadlineMs = 30000;
+// A frame waiting to be sent must make progress within this time.
+inline constexpr std::uint64_t kSyncServerSendStallDeadlineMs = 30000;
 
 struct SyncServerConfig {
   bool enabled = false;
@@ -39,6 +41,7 @@ struct SyncServerOptions {
   std::uint64_t handshakeDeadlineMs = kSyncServerHandshakeDeadlineMs;
   std::uint64_t frameDeadlineMs = kSyncServerFrameDeadlineMs;
   std::uint64_t drainDeadlineMs = kSyncServerDrainDeadlineMs;
+  std::uint64_t sendStallDeadlineMs = kSyncServerSendStallDeadlineMs;
   // Received bytes the server holds before it stops reading from the client.
   std::uint64_t inboundCap = kSyncMaxIncomingFrameBytes;
 };

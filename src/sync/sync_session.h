@@ -68,6 +68,9 @@ class SyncServerSession {
   void ClearConnection();
   // Bytes of a frame that has begun but not ended.
   bool HasPartialFrame() const { return !decoder_.Buffer().empty(); }
+  std::size_t FrameBytesWithin(std::string_view bytes) const {
+    return decoder_.FrameBytesWithin(bytes);
+  }
 
  private:
   SyncServerEvent ProcessBody(std::uint64_t handle, const std::string& body);

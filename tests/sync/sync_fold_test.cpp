@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "model/model_lookups.h"
@@ -739,6 +740,49 @@ TEST(SyncFoldTest, ASequenceGoneWithItsTrackIsNotSaidToStand) {
             0)
       << LastSyncWireRefusal();
   EXPECT_EQ(test::NextBootstrap(model).status, 0) << LastSyncWireRefusal();
+}
+
+// A bound peer that never answers while the user makes and deletes event after event: the
+// mailbox stops growing at its bound, the edit that passes it ends the session, and the peer's
+// pause marker on tc-2 stays.
+TEST(SyncFoldTest, RowsOfGoneObjectsStayBounded) {
+  ShowProject model = test::SyncShow();
+  const auto rows = [&] { return model.release4_mailboxes.at(test::kShowPeer).rows; };
+  // Each edit makes a batch of events, the next deletes them again.
+  constexpr std::size_t kBatch = 50;
+  const std::size_t edits = 2 * (kSyncMaxGoneMailboxRows / kBatch + 2);
+  std::size_t most = 0;
+  std::size_t ended = 0;
+  for (std::size_t n = 0; n < edits; ++n) {
+    ShowProject after = model;
+    std::vector<Event>& events = after.timecodes[0].tracks[0].events;
+    for (std::size_t k = 0; k < kBatch; ++k) {
+      if (n % 2 == 0) {
+        const std::string id = test::kKeyBase + "-" + std::to_string(n / 2 * kBatch + k + 1);
+        events.push_back(test::MakeEvent(id, 4, "Go", ""));
+      } else {
+        events.pop_back();
+      }
+    }
+    SyncFoldResult folded = FoldActiveProductChange(model, test::kShowPeer, false, model, after);
+    if (folded.projectionChanged) ++ended;
+    model = std::move(folded.model);
+    most = std::max(most, rows().size());
+  }
+  EXPECT_LE(most, kSyncMaxGoneMailboxRows + kBatch + 4);
+  EXPECT_EQ(ended, 1u);
+  const std::vector<Release4BufferRow> kept = rows();
+  ASSERT_FALSE(kept.empty());
+  const auto paused = std::find_if(kept.begin(), kept.end(), [](const Release4BufferRow& row) {
+    return row.identity == "tc-2";
+  });
+  ASSERT_NE(paused, kept.end());
+  EXPECT_EQ(paused->presence->value, "paused");
+  std::string reason;
+  EXPECT_TRUE(ValidateRelease4Mailbox(test::kShowPeer, model.release4_mailboxes.at(test::kShowPeer),
+                                      reason))
+      << reason;
+  EXPECT_EQ(test::NextBootstrap(model, test::kShowPeer).status, 0) << LastSyncWireRefusal();
 }
 
 }  // namespace

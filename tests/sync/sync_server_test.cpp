@@ -1,6 +1,13 @@
 #include "sync/sync_server.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "model/model_lookups.h"
 #include "persistence/project_state_codec.h"
@@ -333,6 +340,135 @@ TEST(ServerBackpressureTest, APeerThatNeverReadsIsCutOff) {
   EXPECT_EQ(event.reason, "inbound_overflow") << event.detail;
   EXPECT_EQ(host.commits, 0);
   EXPECT_TRUE(server.Listening());
+}
+
+// A console that reads at most a given number of bytes at a time: a blocking socket on
+// 127.0.0.1 with a small receive buffer, every wait bounded by poll.
+class MeteredPeer {
+ public:
+  ~MeteredPeer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Connect(std::uint16_t port, int receiveBufferBytes) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) return false;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  bool Send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+  // Reads at most `limit` bytes, waiting up to `waitMs` for them.
+  void Read(std::size_t limit, int waitMs) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, waitMs) <= 0) return;
+    std::string buffer(limit, '\0');
+    const ssize_t got = ::recv(fd_, buffer.data(), limit, 0);
+    if (got > 0) received_.append(buffer, 0, static_cast<std::size_t>(got));
+  }
+  // The next whole frame body.
+  std::optional<std::string> TakeFrame() {
+    const std::size_t lineFeed = received_.find('\n');
+    if (lineFeed == std::string::npos) return std::nullopt;
+    const std::size_t length = std::stoul(received_.substr(0, lineFeed));
+    if (received_.size() - lineFeed - 1 < length) return std::nullopt;
+    std::string body = received_.substr(lineFeed + 1, length);
+    received_.erase(0, lineFeed + 1 + length);
+    return body;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string received_;
+};
+
+// Over real sockets, with a BOOTSTRAP of about 3 MB that no socket buffer holds: a console that
+// reads nothing after OPEN loses the slot 30 s into the stall however it trickles bytes, a slow
+// one that reads 64 KiB a second keeps its session to the end, and a fresh one is served at once
+// afterwards.
+TEST(ServerSendStallTest, AStalledPeerLosesTheSlotAndASlowOneKeepsIt) {
+  ShowProject big = test::ApplyShow();
+  for (int n = 4; n < 1500; ++n) {
+    Cue cue;
+    cue.id = "cue-" + std::to_string(n);
+    cue.number = n;
+    cue.name = std::string(2000, 'n');
+    big.sequences[0].cues.push_back(cue);
+  }
+  HookHost host;
+  host.projects[1] = big;
+  std::uint64_t now = 1000;
+  SyncServerOptions options;
+  options.clock = [&now] { return now; };
+  SyncServerStartResult started =
+      StartSyncServer({true, 0, SyncBindAddress::kLoopback}, host.Hooks(), std::move(options));
+  ASSERT_TRUE(started.listening);
+  SyncServer& server = *started.server;
+
+  {
+    SyncTestPeer stalled;
+    ASSERT_TRUE(stalled.Connect(server.BoundPort(), 4096));
+    ASSERT_TRUE(stalled.SendFrame("HELLO\t1"));
+    ASSERT_TRUE(stalled.SendFrame("OPEN\t~n"));
+    // The passes fill every buffer on the way while the clock stands still; the peer reads
+    // nothing.
+    for (int pass = 0; pass < 40; ++pass) {
+      ASSERT_EQ(ServeNext(server, 1).kind, Kind::kNothing);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs));
+    }
+    ASSERT_TRUE(server.SessionInFlight());
+    now += 20000;
+    EXPECT_EQ(stalled.TrySend("9"), 1u);
+    EXPECT_EQ(ServeNext(server, 1).kind, Kind::kNothing);
+    now += kSyncServerSendStallDeadlineMs - 20000;
+    const SyncServerEvent event = ServeNext(server, 1);
+    EXPECT_EQ(event.kind, Kind::kFailed);
+    EXPECT_EQ(event.reason, "send_stall") << event.detail;
+    EXPECT_FALSE(server.SessionInFlight());
+  }
+
+  {
+    MeteredPeer slow;
+    ASSERT_TRUE(slow.Connect(server.BoundPort(), 16 * 1024));
+    ASSERT_TRUE(slow.Send(SyncTestPeer::Frame("HELLO\t1") + SyncTestPeer::Frame("OPEN\t~n")));
+    const std::uint64_t start = now;
+    std::optional<std::string> bootstrap;
+    for (int second = 0; second < 400 && !bootstrap; ++second) {
+      const SyncServerEvent event = ServeNext(server, 1);
+      EXPECT_EQ(event.kind, Kind::kNothing) << "second " << second << ": " << event.reason;
+      now += 1000;
+      slow.Read(64 * 1024, kWaitMs);
+      std::optional<std::string> frame = slow.TakeFrame();
+      if (frame && frame->rfind("PROJECT", 0) == 0) frame = slow.TakeFrame();
+      bootstrap = std::move(frame);
+    }
+    ASSERT_TRUE(bootstrap.has_value());
+    EXPECT_EQ(DecodeSyncWire(SyncSender::kServer, *bootstrap).tag, SyncWireTag::bootstrap);
+    EXPECT_GT(now - start, 40000u);
+    EXPECT_TRUE(server.SessionInFlight());
+  }
+  for (int pass = 0; pass < kPumpRounds && server.SessionInFlight(); ++pass) {
+    ServeNext(server, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(server.SessionInFlight());
+
+  SyncTestPeer fresh;
+  ASSERT_TRUE(fresh.Connect(server.BoundPort()));
+  ASSERT_TRUE(fresh.SendFrame("HELLO\t1"));
+  std::optional<std::string> project;
+  for (int pass = 0; pass < kPumpRounds && !project; ++pass) {
+    ServeNext(server, 1);
+    fresh.ReadAvailable(kWaitMs);
+    project = fresh.TakeFrame();
+  }
+  EXPECT_EQ(project, std::optional<std::string>("PROJECT\t1\tproject-1"));
+  EXPECT_EQ(host.commits, 0);
 }
 
 TEST(ServerStartTest, DisabledAndBindFailure) {

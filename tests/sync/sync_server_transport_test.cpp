@@ -147,7 +147,7 @@ TEST(SyncServerTransportTest, ADeadlineAfterACommitStillReportsTheHead) {
   };
   const std::vector<Case> cases = {
       {"inbound overflow", 64, 1000, kSyncServerDrainDeadlineMs, "inbound_overflow"},
-      {"idle", kSyncMaxIncomingFrameBytes, 0, kSyncServerClientIdleTimeoutMs, "timeout"},
+      {"send stall", kSyncMaxIncomingFrameBytes, 0, kSyncServerSendStallDeadlineMs, "send_stall"},
   };
   for (const Case& c : cases) {
     Fixture f(c.inboundCap);
@@ -170,6 +170,63 @@ TEST(SyncServerTransportTest, ADeadlineAfterACommitStillReportsTheHead) {
     ASSERT_TRUE(event.head.has_value()) << c.what;
     EXPECT_EQ(event.head->appliedCounter, 1u) << c.what;
     EXPECT_FALSE(f.server->SessionInFlight()) << c.what;
+  }
+}
+
+// After OPEN the BOOTSTRAP waits for the client; each step is one later pass. A client that takes
+// none of it for the stall deadline loses the slot however it trickles bytes; one that takes a
+// little at each pass keeps it; what it sends meanwhile is timed as a started frame.
+TEST(SyncServerTransportTest, AWaitingFrameMustMakeProgress) {
+  struct Step {
+    std::uint64_t later;
+    std::uint64_t taken;  // bytes of the BOOTSTRAP the client takes in the pass
+    std::string arrived;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    Kind kind;  // of the last step; the steps before it report nothing
+    const char* reason;
+  };
+  const std::uint64_t stall = kSyncServerSendStallDeadlineMs;
+  const std::vector<Case> cases = {
+      {"takes nothing", {{0, 0, ""}, {stall - 1, 0, ""}, {1, 0, ""}}, Kind::kFailed, "send_stall"},
+      {"takes nothing and trickles a byte every 20 s",
+       {{0, 0, ""}, {20000, 0, "9"}, {stall - 20000, 0, ""}},
+       Kind::kFailed,
+       "send_stall"},
+      {"takes a little at every pass",
+       {{0, 8, ""}, {20000, 8, ""}, {20000, 8, ""}},
+       Kind::kNothing,
+       ""},
+      {"takes a little at every pass and trickles a byte",
+       {{0, 8, ""}, {10000, 8, "9"}, {10000, 8, ""}, {stall - 10000, 8, ""}},
+       Kind::kFailed,
+       "frame_timeout"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.transport->polls.push_back(Accepted(test::SyncTestPeerFrame("HELLO\t1")));
+    ASSERT_EQ(ServeNext(*f.server, 1).kind, Kind::kNothing) << c.what;
+    SyncServerEvent event;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      f.now += step.later;
+      TransportPoll arrived;
+      arrived.bytes = (i == 0 ? test::SyncTestPeerFrame("OPEN\t~n") : "") + step.arrived;
+      f.transport->polls.push_back(arrived);
+      f.transport->sends = {{step.taken, {}}};
+      event = ServeNext(*f.server, 1);
+      if (i + 1 < c.steps.size()) {
+        EXPECT_EQ(event.kind, Kind::kNothing) << c.what << " step " << i << ": " << event.reason;
+      }
+    }
+    EXPECT_EQ(event.kind, c.kind) << c.what << ": " << event.reason << " " << event.detail;
+    EXPECT_EQ(event.reason, c.reason) << c.what;
+    EXPECT_EQ(f.server->SessionInFlight(), c.kind == Kind::kNothing) << c.what;
+    if (std::string(c.reason) == "send_stall") {
+      EXPECT_EQ(event.detail, "the client read nothing of a waiting frame within 30000 ms");
+    }
   }
 }
 
