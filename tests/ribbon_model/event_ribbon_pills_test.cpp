@@ -2,39 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "ribbon_model/ribbon_presentation.h"
 #include "ribbon_test_show.h"
 
 namespace vlt3 {
 namespace {
 
+using test::PillCase;
+using test::RunPillCases;
 using test::Select;
 
 constexpr SelectionEntityKind kEvents = SelectionEntityKind::kEvent;
-
-struct PillCase {
-  const char* name;
-  int view;
-  int host;
-  std::function<void(ShowProject&, RibbonRuntimeState&)> setup;
-  std::vector<std::string> pills;
-};
-
-void RunPillCases(const std::vector<PillCase>& cases) {
-  for (const PillCase& c : cases) {
-    ShowProject project = test::MakeRibbonTestShow();
-    RibbonRuntimeState runtime;
-    c.setup(project, runtime);
-    const RibbonPresentation presentation =
-        BuildRibbonPresentation(project, {}, runtime, static_cast<ui::TableView>(c.view),
-                                static_cast<RibbonHost>(c.host), test::RibbonTestColors(), "", {});
-    EXPECT_EQ(test::DescribePills(presentation.pills), c.pills) << c.name;
-  }
-}
 
 TEST(EventRibbonPillsTest, CaseTable) {
   const std::vector<PillCase> cases = {

@@ -1,6 +1,10 @@
 #include "ribbon_test_show.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+
+#include "ribbon_model/ribbon_presentation.h"
 
 namespace vlt3::test {
 namespace {
@@ -166,6 +170,18 @@ std::vector<std::string> DescribeActions(const std::vector<RibbonAction>& action
   std::vector<std::string> texts;
   for (const RibbonAction& action : actions) texts.push_back(DescribeAction(action));
   return texts;
+}
+
+void RunPillCases(const std::vector<PillCase>& cases) {
+  for (const PillCase& c : cases) {
+    ShowProject project = MakeRibbonTestShow();
+    RibbonRuntimeState runtime;
+    c.setup(project, runtime);
+    const RibbonPresentation presentation =
+        BuildRibbonPresentation(project, {}, runtime, static_cast<ui::TableView>(c.view),
+                                static_cast<RibbonHost>(c.host), RibbonTestColors(), "", {});
+    EXPECT_EQ(DescribePills(presentation.pills), c.pills) << c.name;
+  }
 }
 
 }  // namespace vlt3::test

@@ -2,11 +2,13 @@
 // selection helper.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "model/show_project.h"
+#include "ribbon_model/ribbon_model_records.h"
 #include "ui/theme_palette.h"
 #include "views/ribbon_records.h"
 
@@ -34,5 +36,15 @@ std::vector<std::string> DescribePills(const std::vector<RibbonPill>& pills);
 // stripe#<colour>, key'<shortcut>', c<rank>.
 std::string DescribeAction(const RibbonAction& action);
 std::vector<std::string> DescribeActions(const std::vector<RibbonAction>& actions);
+
+// One row of a pill case table: the pills of the presentation for a view and host after `setup`.
+struct PillCase {
+  const char* name;
+  int view;
+  int host;
+  std::function<void(ShowProject&, RibbonRuntimeState&)> setup;
+  std::vector<std::string> pills;
+};
+void RunPillCases(const std::vector<PillCase>& cases);
 
 }  // namespace vlt3::test
