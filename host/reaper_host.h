@@ -52,6 +52,7 @@ struct MessageBoxRecord {
   std::string title;
   int type = 0;
   int answer = 0;
+  uint64_t waitedMs = 0;  // virtual time the box stayed open
 };
 
 struct CallRecord {
@@ -179,10 +180,15 @@ class Host {
   int QueryToggleState(int command);
   KbdSectionInfo* MainSection() { return mainSection_.get(); }
 
-  // Message boxes answer from the queue, else with the safe default for their buttons.
-  void QueueMessageBoxAnswer(int answer) { messageBoxAnswers_.push_back(answer); }
+  // Message boxes answer from the queue, else with the safe default for their buttons. While
+  // one waits it runs the window system's loop, as REAPER's does: a queued answer may come only
+  // after `afterMs` of virtual time, during which timers keep firing.
+  void QueueMessageBoxAnswer(int answer, uint64_t afterMs = 0) {
+    messageBoxAnswers_.push_back({answer, afterMs});
+  }
   int ShowMessageBox(const char* text, const char* title, int type);
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
+  int OpenMessageBoxCount() const { return openMessageBoxes_; }
 
   // Every registration and unregistration, in order, and those still in force.
   const std::vector<Registration>& Registrations() const { return registrations_; }
@@ -269,7 +275,12 @@ class Host {
   std::map<int, std::vector<Shortcut>> shortcuts_;
   std::unique_ptr<KbdSectionInfo> mainSection_;
 
-  std::vector<int> messageBoxAnswers_;
+  struct QueuedAnswer {
+    int answer = 0;
+    uint64_t afterMs = 0;
+  };
+  std::vector<QueuedAnswer> messageBoxAnswers_;
+  int openMessageBoxes_ = 0;
   std::vector<MessageBoxRecord> messageBoxes_;
 
   std::set<std::string> removed_;

@@ -36,6 +36,9 @@ class CryptoProvider {
                                        std::string* error) const = 0;
 };
 
+// The provider of the build's platform (OpenSSL on Linux); stateless, lives for the process.
+const CryptoProvider& SystemCryptoProvider();
+
 // r and s within [1, n - 1] and s <= floor(n / 2); the shared form check of every provider.
 bool IsCanonicalLowSP256Signature(const P256Signature& signature, std::string* error);
 

@@ -114,4 +114,23 @@ std::optional<std::string> SyncTestPeer::TakeFrame() {
   return body;
 }
 
+std::optional<std::string> SyncTestPeer::ServeUntilFrame(const std::function<void()>& serve,
+                                                         int rounds, int waitMs) {
+  for (int round = 0; round < rounds; ++round) {
+    if (std::optional<std::string> frame = TakeFrame()) return frame;
+    if (closedByServer_) return std::nullopt;
+    serve();
+    ReadAvailable(waitMs);
+  }
+  return TakeFrame();
+}
+
+bool SyncTestPeer::ServeUntilClosed(const std::function<void()>& serve, int rounds, int waitMs) {
+  for (int round = 0; round < rounds && !closedByServer_; ++round) {
+    serve();
+    ReadAvailable(waitMs);
+  }
+  return closedByServer_;
+}
+
 }  // namespace vlt3::test

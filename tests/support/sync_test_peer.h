@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ class SyncTestPeer {
   bool ReadAvailable(int waitMs = 0);
   // The next complete frame body from what was read.
   std::optional<std::string> TakeFrame();
+  // Runs `serve` (one service pass of whatever hosts the server, such as a timer tick) and reads,
+  // until a whole frame has arrived or the server closed; at most `rounds` times.
+  std::optional<std::string> ServeUntilFrame(const std::function<void()>& serve, int rounds = 400,
+                                             int waitMs = 5);
+  // The same until the server has closed the connection; true once it has.
+  bool ServeUntilClosed(const std::function<void()>& serve, int rounds = 400, int waitMs = 5);
   bool HasSeenClose() const { return closedByServer_; }
   const std::string& Received() const { return received_; }
 

@@ -158,4 +158,9 @@ bool LinuxCryptoProvider::VerifyP256Sha256Prehash(const P256PublicKeyBlob& publi
   return true;
 }
 
+const CryptoProvider& SystemCryptoProvider() {
+  static const LinuxCryptoProvider provider;
+  return provider;
+}
+
 }  // namespace vlt3::updates
