@@ -42,6 +42,14 @@ void* GetColorThemeStruct(int* size) {
 
 const char* GetLastColorThemeFile() { return CurrentColorTheme().fileName.c_str(); }
 
+bool& WindowsColorOrder() {
+  static bool windows = false;
+  return windows;
+}
+
+int ColorToNative(int r, int g, int b) { return HostColorToNative(r, g, b); }
+void ColorFromNative(int color, int* r, int* g, int* b) { HostColorFromNative(color, r, g, b); }
+
 }  // namespace
 
 HostColorTheme& CurrentColorTheme() {
@@ -61,10 +69,29 @@ void SetColorThemeEntry(std::size_t offset, std::uint32_t color) {
   std::memcpy(block.data() + offset, &color, 4);
 }
 
+void SetWindowsColorOrder(bool windows) { WindowsColorOrder() = windows; }
+
+int HostColorToNative(int r, int g, int b) {
+  r &= 0xFF;
+  g &= 0xFF;
+  b &= 0xFF;
+  return WindowsColorOrder() ? r | (g << 8) | (b << 16) : (r << 16) | (g << 8) | b;
+}
+
+void HostColorFromNative(int color, int* r, int* g, int* b) {
+  const int low = (color >> 0) & 0xFF;
+  const int high = (color >> 16) & 0xFF;
+  if (r) *r = WindowsColorOrder() ? low : high;
+  if (g) *g = (color >> 8) & 0xFF;
+  if (b) *b = WindowsColorOrder() ? high : low;
+}
+
 const std::map<std::string, void*, std::less<>>& ColorThemeFunctionTable() {
   static const std::map<std::string, void*, std::less<>> kTable = {
       {"GetColorThemeStruct", reinterpret_cast<void*>(&GetColorThemeStruct)},
       {"GetLastColorThemeFile", reinterpret_cast<void*>(&GetLastColorThemeFile)},
+      {"ColorToNative", reinterpret_cast<void*>(&ColorToNative)},
+      {"ColorFromNative", reinterpret_cast<void*>(&ColorFromNative)},
   };
   return kTable;
 }

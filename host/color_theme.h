@@ -29,6 +29,12 @@ bool TrySetColorThemePreset(const std::string& name);
 // Sets a 32-bit colour word (0x00RRGGBB) at a byte offset of the block, growing it as needed.
 void SetColorThemeEntry(std::size_t offset, std::uint32_t color);
 
+// REAPER's native colour order, as ColorToNative and ColorFromNative serve it: red in bits 16-23
+// as SWELL has it (the start state), or Windows' RGB with red in bits 0-7.
+void SetWindowsColorOrder(bool windows);
+int HostColorToNative(int r, int g, int b);
+void HostColorFromNative(int color, int* r, int* g, int* b);
+
 // The served functions, by REAPER's names.
 const std::map<std::string, void*, std::less<>>& ColorThemeFunctionTable();
 

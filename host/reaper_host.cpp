@@ -178,9 +178,6 @@ void* Host::GetFunc(const char* name) {
   const auto& table = ServedFunctions();
   auto it = table.find(std::string_view(name));
   if (it != table.end()) return it->second;
-  if (std::string_view(name) == winapi::kWinApiResolverName) {
-    return reinterpret_cast<void*>(&windowing::ResolveWinApiFunction);
-  }
   const auto& windowTable = windowing::ReaperWindowFunctionTable();
   if (auto w = windowTable.find(std::string_view(name)); w != windowTable.end()) return w->second;
   const auto& themeTable = ColorThemeFunctionTable();
@@ -847,8 +844,23 @@ bool Host::LoadExtension(const std::string& path, std::string* error) {
     *error = path + " does not export ReaperPluginEntry";
     return false;
   }
+  // As SWELL's loader does before the extension's entry: hand the module SWELL's lookup through
+  // its exported SWELL_dllMain; 0 unloads it. Without the export the module gets no window layer.
+  auto swellEntry = reinterpret_cast<SwellEntryProc>(dlsym(library, "SWELL_dllMain"));
+  if (swellEntry) {
+    if (!swellEntry(library, winapi::kSwellAttach,
+                    reinterpret_cast<void*>(&windowing::SwellLookup))) {
+      swellEntry(library, winapi::kSwellDetach, nullptr);
+      dlclose(library);
+      *error = path + " refused SWELL's attach";
+      return false;
+    }
+  } else {
+    Log(path + " exports no SWELL_dllMain: SWELL is not handed to it, its windows stay inert");
+  }
   extensionLibrary_ = library;
   extensionEntry_ = entry;
+  extensionSwellEntry_ = swellEntry;
   // A load that returns 0 is still unloaded with a null record later, as REAPER does.
   extensionEntryResult_ = entry(library, &info_);
   return true;
@@ -857,6 +869,8 @@ bool Host::LoadExtension(const std::string& path, std::string* error) {
 void Host::UnloadExtension() {
   if (!extensionLibrary_) return;
   extensionEntry_(extensionLibrary_, nullptr);
+  if (extensionSwellEntry_) extensionSwellEntry_(extensionLibrary_, winapi::kSwellDetach, nullptr);
+  extensionSwellEntry_ = nullptr;
   dlclose(extensionLibrary_);
   extensionLibrary_ = nullptr;
   extensionEntry_ = nullptr;

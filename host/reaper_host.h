@@ -294,6 +294,8 @@ class Host {
 
   void* extensionLibrary_ = nullptr;
   ReaperPluginEntryProc extensionEntry_ = nullptr;
+  using SwellEntryProc = int (*)(void* module, unsigned int reason, void* lookup);
+  SwellEntryProc extensionSwellEntry_ = nullptr;
   int extensionEntryResult_ = 0;
 
   std::function<void(const std::string&)> logSink_;

@@ -652,8 +652,8 @@ double GetRegionOrMarkerInfo_Value(ReaProject* proj, ProjectMarker* handle, cons
   if (name == "B_UISEL") return m->selected ? 1 : 0;
   return 0;
 }
-bool SetRegionOrMarkerInfo_Value(ReaProject* proj, ProjectMarker* handle, const char* key,
-                                 double value) {
+double SetRegionOrMarkerInfo_Value(ReaProject* proj, ProjectMarker* handle, const char* key,
+                                   double value) {
   ++Calls().markerWrites;
   HostProject* project = P(proj);
   HostMarker* m = H().FindMarker(project, handle);

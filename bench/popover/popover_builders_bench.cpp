@@ -75,7 +75,7 @@ struct PaintStage {
   PopoverManager manager;
 
   PaintStage() {
-    winapi::BindWinApi(&windowing::ResolveWinApiFunction);
+    winapi::BindWinApi(&windowing::SwellLookup);
     ui::ThemeManager::Get().SetUserScalePercent(kDpi * 100 / 96, false);
     ui::ThemeManager::Get().InitDpi(nullptr);
     ui::IconCache::Get().Init(nullptr, nullptr);
@@ -85,8 +85,8 @@ struct PaintStage {
     };
     windowClass.lpszClassName = "Vlt3PopoverBuildersBenchHost";
     RegisterClass(&windowClass);
-    host = CreateWindowEx(0, "Vlt3PopoverBuildersBenchHost", "host", WS_POPUP | WS_VISIBLE, 0, 0,
-                          800, 600, nullptr, nullptr, nullptr, nullptr);
+    host = CreateWindowEx(0, "Vlt3PopoverBuildersBenchHost", "host", WS_VISIBLE, 0, 0, 800, 600,
+                          nullptr, nullptr, nullptr, nullptr);
     manager.Attach(host);
   }
   ~PaintStage() {

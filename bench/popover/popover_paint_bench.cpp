@@ -29,7 +29,7 @@ struct Stage {
   PopoverManager manager;
 
   Stage() {
-    winapi::BindWinApi(&windowing::ResolveWinApiFunction);
+    winapi::BindWinApi(&windowing::SwellLookup);
     ui::ThemeManager::Get().SetUserScalePercent(150, false);
     ui::ThemeManager::Get().InitDpi(nullptr);
     ui::IconCache::Get().Init(nullptr, nullptr);
@@ -39,8 +39,8 @@ struct Stage {
     };
     windowClass.lpszClassName = "Vlt3PopoverBenchHost";
     RegisterClass(&windowClass);
-    host = CreateWindowEx(0, "Vlt3PopoverBenchHost", "host", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
-                          kHeight, nullptr, nullptr, nullptr, nullptr);
+    host = CreateWindowEx(0, "Vlt3PopoverBenchHost", "host", WS_VISIBLE, 0, 0, kWidth, kHeight,
+                          nullptr, nullptr, nullptr, nullptr);
     manager.Attach(host);
   }
   ~Stage() {

@@ -28,7 +28,7 @@ struct Frame {
   std::vector<std::string> cells;
 
   Frame() {
-    winapi::BindWinApi(&windowing::ResolveWinApiFunction);
+    winapi::BindWinApi(&windowing::SwellLookup);
     ThemeManager::Get().InitDpi(nullptr);
     IconCache::Get().Init(nullptr, nullptr);
     bitmap.resize(kWidth, kHeight);

@@ -211,8 +211,8 @@ struct CommitFixture {
       return RegisterClass(&windowClass);
     }();
     (void)registered;
-    pane = CreateWindowEx(0, "Vlt3BenchPane", "pane", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
-                          kHeight + 28, nullptr, nullptr, nullptr, nullptr);
+    pane = CreateWindowEx(0, "Vlt3BenchPane", "pane", WS_VISIBLE, 0, 0, kWidth, kHeight + 28,
+                          nullptr, nullptr, nullptr, nullptr);
     show.selection.SelectTimecode("tc0");
     container.SetViews({TableView::kEvents}, TableView::kEvents);
     container.SetLayout(RECT{0, 28, kWidth, kHeight + 28}, RECT{0, 0, kWidth, 28}, 96);

@@ -27,7 +27,7 @@ inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::
 inline void EnsureTheme() {
   static const bool ready = [] {
     static windowing::WindowSystem system;
-    winapi::BindWinApi(&windowing::ResolveWinApiFunction);
+    winapi::BindWinApi(&windowing::SwellLookup);
     ui::ThemeManager::Get().ResetForTesting();
     ui::ThemeManager::Get().InitDpi(nullptr);
     return true;

@@ -50,7 +50,7 @@ struct Bench {
   vlt3::windowing::WindowSystem system;
   HWND window = nullptr;
   Bench() {
-    vlt3::winapi::BindWinApi(&vlt3::windowing::ResolveWinApiFunction);
+    vlt3::winapi::BindWinApi(&vlt3::windowing::SwellLookup);
     WNDCLASS paintClass{};
     paintClass.lpfnWndProc = &PaintProc;
     paintClass.lpszClassName = "Vlt3BenchPaint";
@@ -106,7 +106,7 @@ LRESULT CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void BM_PostedMessages(benchmark::State& state) {
   vlt3::windowing::WindowSystem system;
-  vlt3::winapi::BindWinApi(&vlt3::windowing::ResolveWinApiFunction);
+  vlt3::winapi::BindWinApi(&vlt3::windowing::SwellLookup);
   WNDCLASS counting{};
   counting.lpfnWndProc = &CountingProc;
   counting.lpszClassName = "Vlt3BenchCounting";

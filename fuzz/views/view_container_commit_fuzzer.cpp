@@ -44,15 +44,15 @@ LRESULT PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // The window system, the theme's fonts and the pane window live for the whole run.
 struct Environment {
   Environment() {
-    winapi::BindWinApi(&windowing::ResolveWinApiFunction);
+    winapi::BindWinApi(&windowing::SwellLookup);
     ui::ThemeManager::Get().ResetForTesting();
     ui::ThemeManager::Get().InitDpi(nullptr);
     WNDCLASS windowClass{};
     windowClass.lpfnWndProc = &PaneProc;
     windowClass.lpszClassName = "Vlt3FuzzPane";
     RegisterClass(&windowClass);
-    pane = CreateWindowEx(0, "Vlt3FuzzPane", "pane", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                          nullptr, nullptr, nullptr, nullptr);
+    pane = CreateWindowEx(0, "Vlt3FuzzPane", "pane", WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                          nullptr, nullptr, nullptr);
     if (pane == nullptr) std::abort();
   }
   windowing::WindowSystem windows;

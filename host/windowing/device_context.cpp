@@ -32,9 +32,9 @@ HDC WindowSystem::MakeDc(uint64_t windowSerial, RECT clip) {
   auto handle = static_cast<HDC>(MakeHandle(Kind::kDc));
   auto dc = std::make_unique<DeviceContext>();
   dc->window = windowSerial;
-  dc->state.pen = GetStockObject(BLACK_PEN);
-  dc->state.brush = GetStockObject(WHITE_BRUSH);
-  dc->state.font = GetStockObject(SYSTEM_FONT);
+  dc->state.pen = GetStockObject(kStockBlackPen);
+  dc->state.brush = GetStockObject(kStockWhiteBrush);
+  dc->state.font = GetStockObject(kStockSystemFont);
   dc->state.clip = clip;
   dc->baseClip = clip;
   dcs_[SerialOf(handle, Kind::kDc)] = std::move(dc);
@@ -100,7 +100,8 @@ BOOL WindowSystem::EndPaint(HWND handle, const PAINTSTRUCT* paint) {
 HDC WindowSystem::GetDC(HWND handle) {
   Window* w = FindWindowObject(handle);
   if (!w) return nullptr;
-  return MakeDc(w->serial, RECT{0, 0, w->Width(), w->Height()});
+  const RECT client{0, 0, w->Width(), w->Height()};
+  return MakeDc(w->serial, w->painting ? IntersectRects(w->paintArea, client) : client);
 }
 
 int WindowSystem::ReleaseDC(HWND handle, HDC dc) {
@@ -147,7 +148,7 @@ HPEN WindowSystem::CreatePen(int style, int width, COLORREF color) {
   object->type = GdiObject::Type::kPen;
   object->color = color & 0xFFFFFF;
   object->width = std::clamp(width, 1, 1024);
-  object->null = style == PS_NULL;
+  object->null = style == kPsNull;
   gdiObjects_[SerialOf(handle, Kind::kGdi)] = std::move(object);
   return handle;
 }
@@ -172,25 +173,25 @@ HGDIOBJ WindowSystem::GetStockObject(int index) {
   HGDIOBJ handle = nullptr;
   switch (index) {
     case NULL_PEN:
-      handle = CreatePen(PS_NULL, 1, 0);
+      handle = CreatePen(kPsNull, 1, 0);
       break;
     case NULL_BRUSH:
       handle = CreateSolidBrush(0);
       FindGdi(handle)->null = true;
       break;
-    case WHITE_BRUSH:
+    case kStockWhiteBrush:
       handle = CreateSolidBrush(0xFFFFFF);
       break;
-    case BLACK_BRUSH:
+    case kStockBlackBrush:
       handle = CreateSolidBrush(0);
       break;
-    case BLACK_PEN:
+    case kStockBlackPen:
       handle = CreatePen(PS_SOLID, 1, 0);
       break;
-    case WHITE_PEN:
+    case kStockWhitePen:
       handle = CreatePen(PS_SOLID, 1, 0xFFFFFF);
       break;
-    case SYSTEM_FONT:
+    case kStockSystemFont:
       handle = CreateFont(-kSystemFontHeight, FW_NORMAL, false, kDefaultFace);
       break;
     default:
@@ -527,13 +528,31 @@ BOOL WindowSystem::GetTextExtentPoint32(HDC handle, const char* text, int length
   return TRUE;
 }
 
+bool WindowSystem::GetTextMetrics(HDC handle, TEXTMETRIC* metrics) {
+  if (!metrics) return false;
+  *metrics = TEXTMETRIC{};
+  DeviceContext* dc = FindDc(handle);
+  if (!dc) return false;
+  LICE_CachedFont* font = FontOf(*dc);
+  if (!font || !font->HasFace()) return false;
+  metrics->tmAscent = font->GetAscent();
+  metrics->tmDescent = font->GetDescent();
+  metrics->tmHeight = font->GetLineHeight();
+  metrics->tmInternalLeading =
+      std::max(0, metrics->tmHeight - metrics->tmAscent - metrics->tmDescent);
+  RECT r{0, 0, 0, 0};
+  font->DrawText(nullptr, "x", 1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  metrics->tmAveCharWidth = r.right - r.left;
+  return true;
+}
+
 // ---- Blits ----
 
 BOOL WindowSystem::BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
-                          int sourceY, DWORD rop) {
+                          int sourceY, int rop) {
   DeviceContext* d = FindDc(dest);
   DeviceContext* s = FindDc(source);
-  if (!d || !s || (rop != SRCCOPY && rop != SRCCOPY_USEALPHACHAN)) return FALSE;
+  if (!d || !s) return FALSE;
   if (width <= 0 || height <= 0) return TRUE;
   LICE_IBitmap* target = Target(*d);
   LICE_IBitmap* from = Target(*s);
@@ -547,10 +566,10 @@ BOOL WindowSystem::BitBlt(HDC dest, int x, int y, int width, int height, HDC sou
 
 BOOL WindowSystem::StretchBlt(HDC dest, int x, int y, int width, int height, HDC source,
                               int sourceX, int sourceY, int sourceWidth, int sourceHeight,
-                              DWORD rop) {
+                              int rop) {
   DeviceContext* d = FindDc(dest);
   DeviceContext* s = FindDc(source);
-  if (!d || !s || (rop != SRCCOPY && rop != SRCCOPY_USEALPHACHAN)) return FALSE;
+  if (!d || !s) return FALSE;
   if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return TRUE;
   LICE_IBitmap* target = Target(*d);
   LICE_IBitmap* from = Target(*s);

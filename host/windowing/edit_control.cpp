@@ -209,11 +209,11 @@ struct EditAccess {
     }
     w = system.FindWindowObject(edit);
     if (!w) return;
-    HGDIOBJ white = system.GetStockObject(WHITE_BRUSH);
+    HGDIOBJ white = system.GetStockObject(kStockWhiteBrush);
     if (!system.FillRect(dc, &client, brush)) system.FillRect(dc, &client, white);
-    HGDIOBJ font = w->font ? w->font : system.GetStockObject(SYSTEM_FONT);
+    HGDIOBJ font = w->font ? w->font : system.GetStockObject(kStockSystemFont);
     HGDIOBJ oldFont = system.SelectObject(dc, font);
-    if (!oldFont) system.SelectObject(dc, system.GetStockObject(SYSTEM_FONT));
+    if (!oldFont) system.SelectObject(dc, system.GetStockObject(kStockSystemFont));
     system.SetBkMode(dc, TRANSPARENT);
     std::string shown = w->edit->text;
     shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
@@ -225,7 +225,7 @@ struct EditAccess {
       system.GetTextExtentPoint32(dc, w->edit->text.c_str(), w->edit->selEnd, &before);
       int x = text.left + before.cx;
       RECT caret{x, client.top + 2, x + 1, client.bottom - 2};
-      system.FillRect(dc, &caret, system.GetStockObject(BLACK_BRUSH));
+      system.FillRect(dc, &caret, system.GetStockObject(kStockBlackBrush));
     }
     system.EndPaint(edit, &paint);
   }
@@ -237,7 +237,7 @@ struct EditAccess {
       return w && w->edit ? static_cast<int>(w->edit->text.size()) : 0;
     }
     HDC dc = system.GetDC(edit);
-    system.SelectObject(dc, w->font ? w->font : system.GetStockObject(SYSTEM_FONT));
+    system.SelectObject(dc, w->font ? w->font : system.GetStockObject(kStockSystemFont));
     const std::string& text = w->edit->text;
     int best = 0, bestDistance = std::abs(x - 2);
     for (int i = NextBoundary(text, 0); i <= static_cast<int>(text.size());
@@ -277,7 +277,7 @@ LRESULT EditWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       EditAccess::NotifyChange(*system, handle);
       return TRUE;
     }
-    case WM_GETTEXT: {
+    case kWmGetText: {
       char* buffer = reinterpret_cast<char*>(lParam);
       if (!buffer || wParam == 0) return 0;
       int count =
@@ -286,7 +286,7 @@ LRESULT EditWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       buffer[count] = '\0';
       return count;
     }
-    case WM_GETTEXTLENGTH:
+    case kWmGetTextLength:
       return static_cast<LRESULT>(e.text.size());
     case EM_GETSEL: {
       int start = std::min(e.selStart, e.selEnd), end = std::max(e.selStart, e.selEnd);
@@ -326,8 +326,6 @@ LRESULT EditWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
         EditAccess::NotifyChange(*system, handle);
       }
       return 0;
-    case EM_UNDO:
-      return EditAccess::Undo(*system, handle) ? TRUE : FALSE;
     case WM_CHAR: {
       if (e.readOnly) return 0;
       auto cp = static_cast<char32_t>(wParam);
@@ -414,8 +412,6 @@ LRESULT EditWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       system->InvalidateWindow(*w, nullptr, false);
       EditAccess::Notify(*system, handle, message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
       return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS | DLGC_WANTARROWS | (e.multiline ? DLGC_WANTALLKEYS : 0);
     case WM_PAINT:
       EditAccess::Paint(*system, handle);
       return 0;

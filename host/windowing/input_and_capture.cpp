@@ -64,15 +64,6 @@ HWND WindowSystem::InputTarget(POINT screen) const {
   return WindowAtPoint(screen);
 }
 
-WPARAM WindowSystem::KeyFlags(Modifiers modifiers, WPARAM buttons) const {
-  WPARAM flags = buttons;
-  if (modifiers.shift || keys_[VK_SHIFT]) flags |= MK_SHIFT;
-  if (modifiers.control || keys_[VK_CONTROL]) flags |= MK_CONTROL;
-  if (keys_[VK_LBUTTON]) flags |= MK_LBUTTON;
-  if (keys_[VK_RBUTTON]) flags |= MK_RBUTTON;
-  return flags;
-}
-
 void WindowSystem::HoldModifiers(Modifiers modifiers, bool down) {
   if (modifiers.shift) keys_[VK_SHIFT] = down;
   if (modifiers.control) keys_[VK_CONTROL] = down;
@@ -84,7 +75,9 @@ void WindowSystem::AfterInput() {
   PaintInvalidWindows();
 }
 
-LRESULT WindowSystem::SendMouse(HWND target, UINT message, POINT screen, WPARAM keys) {
+// As SWELL sends them: wParam 0, no MK_ flags; buttons and modifiers are read with
+// GetAsyncKeyState.
+LRESULT WindowSystem::SendMouse(HWND target, UINT message, POINT screen) {
   if (!IsValidWindow(target)) return 0;
   if (!IsValidWindow(capture_)) {
     SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
@@ -93,7 +86,7 @@ LRESULT WindowSystem::SendMouse(HWND target, UINT message, POINT screen, WPARAM 
   }
   POINT client = screen;
   ScreenToClient(target, &client);
-  return SendMessage(target, message, keys, MAKELPARAM(client.x, client.y));
+  return SendMessage(target, message, 0, MAKELPARAM(client.x, client.y));
 }
 
 InputResult WindowSystem::MoveMouse(POINT screen, Modifiers modifiers) {
@@ -101,7 +94,7 @@ InputResult WindowSystem::MoveMouse(POINT screen, Modifiers modifiers) {
   HWND target = InputTarget(screen);
   if (!target) return InputResult{false, "no window at this point", nullptr};
   HoldModifiers(modifiers, true);
-  SendMouse(target, WM_MOUSEMOVE, screen, KeyFlags(modifiers, 0));
+  SendMouse(target, WM_MOUSEMOVE, screen);
   HoldModifiers(modifiers, false);
   AfterInput();
   return InputResult{true, "", target};
@@ -114,25 +107,24 @@ InputResult WindowSystem::Click(POINT screen, MouseButton button, bool doubleCli
   if (!target) return InputResult{false, "no window at this point", nullptr};
   UINT down = WM_LBUTTONDOWN, up = WM_LBUTTONUP, twice = WM_LBUTTONDBLCLK;
   int key = VK_LBUTTON;
-  WPARAM flag = MK_LBUTTON;
   if (button == MouseButton::kRight) {
     down = WM_RBUTTONDOWN, up = WM_RBUTTONUP, twice = WM_RBUTTONDBLCLK;
-    key = VK_RBUTTON, flag = MK_RBUTTON;
+    key = VK_RBUTTON;
   } else if (button == MouseButton::kMiddle) {
     down = WM_MBUTTONDOWN, up = WM_MBUTTONUP, twice = WM_MBUTTONDOWN;
-    key = VK_MBUTTON, flag = MK_MBUTTON;
+    key = VK_MBUTTON;
   }
   HoldModifiers(modifiers, true);
-  SendMouse(InputTarget(screen), WM_MOUSEMOVE, screen, KeyFlags(modifiers, 0));
+  SendMouse(InputTarget(screen), WM_MOUSEMOVE, screen);
   keys_[key] = true;
-  SendMouse(InputTarget(screen), down, screen, KeyFlags(modifiers, flag));
+  SendMouse(InputTarget(screen), down, screen);
   keys_[key] = false;
-  SendMouse(InputTarget(screen), up, screen, KeyFlags(modifiers, 0));
+  SendMouse(InputTarget(screen), up, screen);
   if (doubleClick) {
     keys_[key] = true;
-    SendMouse(InputTarget(screen), twice, screen, KeyFlags(modifiers, flag));
+    SendMouse(InputTarget(screen), twice, screen);
     keys_[key] = false;
-    SendMouse(InputTarget(screen), up, screen, KeyFlags(modifiers, 0));
+    SendMouse(InputTarget(screen), up, screen);
   }
   HoldModifiers(modifiers, false);
   lastClickWindow_ = target;
@@ -145,19 +137,19 @@ InputResult WindowSystem::Drag(POINT from, POINT to, Modifiers modifiers) {
   HWND target = InputTarget(from);
   if (!target) return InputResult{false, "no window at the start point", nullptr};
   HoldModifiers(modifiers, true);
-  SendMouse(target, WM_MOUSEMOVE, from, KeyFlags(modifiers, 0));
+  SendMouse(target, WM_MOUSEMOVE, from);
   keys_[VK_LBUTTON] = true;
-  SendMouse(InputTarget(from), WM_LBUTTONDOWN, from, KeyFlags(modifiers, MK_LBUTTON));
+  SendMouse(InputTarget(from), WM_LBUTTONDOWN, from);
   constexpr int kSteps = 4;
   for (int i = 1; i <= kSteps; ++i) {
     POINT p{ClampToInt(from.x + (static_cast<long long>(to.x) - from.x) * i / kSteps),
             ClampToInt(from.y + (static_cast<long long>(to.y) - from.y) * i / kSteps)};
     cursor_ = p;
-    SendMouse(InputTarget(p), WM_MOUSEMOVE, p, KeyFlags(modifiers, MK_LBUTTON));
+    SendMouse(InputTarget(p), WM_MOUSEMOVE, p);
     Pump();
   }
   keys_[VK_LBUTTON] = false;
-  SendMouse(InputTarget(to), WM_LBUTTONUP, to, KeyFlags(modifiers, 0));
+  SendMouse(InputTarget(to), WM_LBUTTONUP, to);
   HoldModifiers(modifiers, false);
   AfterInput();
   return InputResult{true, "", target};
@@ -169,10 +161,8 @@ InputResult WindowSystem::Wheel(POINT screen, int delta, Modifiers modifiers) {
   HWND target = WindowAtPoint(screen);
   if (!target) return InputResult{false, "no window at this point", nullptr};
   HoldModifiers(modifiers, true);
-  SendMessage(
-      target, WM_MOUSEWHEEL,
-      MAKEWPARAM(static_cast<int>(KeyFlags(modifiers, 0)), std::clamp(delta, -32768, 32767)),
-      MAKELPARAM(screen.x, screen.y));
+  SendMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(0, std::clamp(delta, -32768, 32767)),
+              MAKELPARAM(screen.x, screen.y));
   HoldModifiers(modifiers, false);
   AfterInput();
   return InputResult{true, "", target};

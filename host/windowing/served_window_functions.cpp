@@ -1,5 +1,7 @@
-// The window functions and REAPER's docking functions, served by name. Each one acts on the
-// current window system and answers 0, null or false when there is none.
+// SWELL's window functions, by SWELL's names and types, and REAPER's docking functions, served by
+// name. Each one acts on the current window system and answers 0, null or false when there is
+// none.
+#include <algorithm>
 #include <type_traits>
 
 #include "host/windowing/window_internals.h"
@@ -17,49 +19,73 @@ WindowSystem* S() { return WindowSystem::Current(); }
     return s->expression;             \
   } while (0)
 
-ATOM RegisterClass(const WNDCLASS* c) { VLT3_WS(RegisterClass(c), 0); }
-HWND CreateWindowEx(DWORD ex, const char* cls, const char* title, DWORD style, int x, int y, int w,
-                    int h, HWND parent, HMENU menu, HINSTANCE, void* param) {
-  VLT3_WS(CreateWindowEx(ex, cls, title, style, x, y, w, h, parent, menu, param), nullptr);
+HWND SWELL_CreateDialog(SWELL_DialogResourceIndex* head, const char* resid, HWND parent,
+                        DLGPROC proc, LPARAM param) {
+  VLT3_WS(CreateSwellDialog(head, resid, parent, proc, param), nullptr);
 }
-HWND CreateDialogParam(HINSTANCE, const char* res, HWND parent, DLGPROC proc, LPARAM param) {
-  VLT3_WS(CreateDialogParam(res, parent, proc, param), nullptr);
+void SWELL_MakeSetCurParms(float xScale, float yScale, float xOffset, float yOffset, HWND parent,
+                           bool, bool) {
+  if (WindowSystem* s = S()) s->MakeSetCurParms(xScale, yScale, xOffset, yOffset, parent);
 }
-BOOL DestroyWindow(HWND w) { VLT3_WS(DestroyWindow(w), FALSE); }
-BOOL IsWindow(HWND w) { VLT3_WS(IsValidWindow(w) ? TRUE : FALSE, FALSE); }
-BOOL IsWindowVisible(HWND w) { VLT3_WS(IsWindowVisible(w), FALSE); }
-BOOL IsChild(HWND p, HWND w) { VLT3_WS(IsChild(p, w), FALSE); }
-BOOL ShowWindow(HWND w, int c) { VLT3_WS(ShowWindow(w, c), FALSE); }
-BOOL SetWindowPos(HWND w, HWND a, int x, int y, int cx, int cy, UINT f) {
-  VLT3_WS(SetWindowPos(w, a, x, y, cx, cy, f), FALSE);
+HWND SWELL_MakeControl(const char* text, int id, const char* cls, int style, int x, int y, int w,
+                       int h, int ex) {
+  VLT3_WS(MakeControl(text, id, cls, style, x, y, w, h, ex), nullptr);
 }
-BOOL GetClientRect(HWND w, RECT* r) { VLT3_WS(GetClientRect(w, r), FALSE); }
-BOOL GetWindowRect(HWND w, RECT* r) { VLT3_WS(GetWindowRect(w, r), FALSE); }
-BOOL ClientToScreen(HWND w, POINT* p) { VLT3_WS(ClientToScreen(w, p), FALSE); }
-BOOL ScreenToClient(HWND w, POINT* p) { VLT3_WS(ScreenToClient(w, p), FALSE); }
+void SWELL_SetClassName(HWND w, const char* name) {
+  if (WindowSystem* s = S()) s->SetClassName(w, name);
+}
+void DestroyWindow(HWND w) {
+  if (WindowSystem* s = S()) s->DestroyWindow(w);
+}
+bool IsWindow(HWND w) { VLT3_WS(IsValidWindow(w), false); }
+bool IsWindowVisible(HWND w) { VLT3_WS(IsWindowVisible(w) != FALSE, false); }
+int IsChild(HWND p, HWND w) { VLT3_WS(IsChild(p, w) ? 1 : 0, 0); }
+void ShowWindow(HWND w, int c) {
+  if (WindowSystem* s = S()) s->ShowWindow(w, c);
+}
+void SetWindowPos(HWND w, HWND a, int x, int y, int cx, int cy, int f) {
+  if (WindowSystem* s = S()) s->SetWindowPos(w, a, x, y, cx, cy, static_cast<UINT>(f));
+}
+void GetClientRect(HWND w, RECT* r) {
+  if (r) *r = RECT{0, 0, 0, 0};
+  if (WindowSystem* s = S()) s->GetClientRect(w, r);
+}
+bool GetWindowRect(HWND w, RECT* r) { VLT3_WS(GetWindowRect(w, r) != FALSE, false); }
+void ClientToScreen(HWND w, POINT* p) {
+  if (WindowSystem* s = S()) s->ClientToScreen(w, p);
+}
+void ScreenToClient(HWND w, POINT* p) {
+  if (WindowSystem* s = S()) s->ScreenToClient(w, p);
+}
+HWND WindowFromPoint(POINT p) { VLT3_WS(WindowAtPoint(p), nullptr); }
 HWND GetParent(HWND w) { VLT3_WS(GetParent(w), nullptr); }
-HWND GetDlgItem(HWND d, int id) { VLT3_WS(GetDlgItem(d, id), nullptr); }
-int GetDlgCtrlID(HWND w) { VLT3_WS(GetDlgCtrlID(w), 0); }
+HWND GetDlgItem(HWND d, int id) {
+  WindowSystem* s = S();
+  if (!s) return nullptr;
+  // Item 0 is the window itself.
+  if (id == 0) return s->IsValidWindow(d) ? d : nullptr;
+  return s->GetDlgItem(d, id);
+}
 BOOL SetDlgItemText(HWND d, int id, const char* t) {
   WindowSystem* s = S();
   if (!s) return FALSE;
-  // Item 0 is the dialog itself, as the macOS layer has it.
   HWND target = id == 0 ? d : s->GetDlgItem(d, id);
   return s->SetWindowText(target, t);
 }
-BOOL SetWindowText(HWND w, const char* t) { VLT3_WS(SetWindowText(w, t), FALSE); }
-int GetWindowText(HWND w, char* b, int n) {
+BOOL GetDlgItemText(HWND d, int id, char* b, int n) {
   if (b && n > 0) b[0] = '\0';
-  VLT3_WS(GetWindowText(w, b, n), 0);
+  WindowSystem* s = S();
+  if (!s || !b || n <= 0) return FALSE;
+  HWND target = id == 0 ? d : s->GetDlgItem(d, id);
+  if (!s->IsValidWindow(target)) return FALSE;
+  s->GetWindowText(target, b, n);
+  return TRUE;
 }
 int GetWindowTextLength(HWND w) { VLT3_WS(GetWindowTextLength(w), 0); }
-LONG_PTR GetWindowLongPtr(HWND w, int i) { VLT3_WS(GetWindowLongPtr(w, i), 0); }
-LONG_PTR SetWindowLongPtr(HWND w, int i, LONG_PTR v) { VLT3_WS(SetWindowLongPtr(w, i, v), 0); }
+LONG_PTR GetWindowLong(HWND w, int i) { VLT3_WS(GetWindowLongPtr(w, i), 0); }
+LONG_PTR SetWindowLong(HWND w, int i, LONG_PTR v) { VLT3_WS(SetWindowLongPtr(w, i, v), 0); }
 LRESULT DefWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   VLT3_WS(DefWindowProc(w, m, wp, lp), 0);
-}
-LRESULT CallWindowProc(WNDPROC p, HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  VLT3_WS(CallWindowProc(p, w, m, wp, lp), 0);
 }
 LRESULT SendMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) { VLT3_WS(SendMessage(w, m, wp, lp), 0); }
 BOOL PostMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -67,52 +93,77 @@ BOOL PostMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 UINT_PTR SetTimer(HWND w, UINT_PTR id, UINT ms, TIMERPROC p) { VLT3_WS(SetTimer(w, id, ms, p), 0); }
 BOOL KillTimer(HWND w, UINT_PTR id) { VLT3_WS(KillTimer(w, id), FALSE); }
-BOOL InvalidateRect(HWND w, const RECT* r, BOOL e) { VLT3_WS(InvalidateRect(w, r, e), FALSE); }
-BOOL RedrawWindow(HWND w, const RECT* r, HRGN, UINT f) { VLT3_WS(RedrawWindow(w, r, f), FALSE); }
-BOOL UpdateWindow(HWND w) { VLT3_WS(UpdateWindow(w), FALSE); }
-BOOL GetUpdateRect(HWND w, RECT* r, BOOL e) { VLT3_WS(GetUpdateRect(w, r, e), FALSE); }
+BOOL InvalidateRect(HWND w, const RECT* r, int e) {
+  VLT3_WS(InvalidateRect(w, r, e != 0 ? TRUE : FALSE), FALSE);
+}
+void UpdateWindow(HWND w) {
+  if (WindowSystem* s = S()) s->UpdateWindow(w);
+}
 HDC BeginPaint(HWND w, PAINTSTRUCT* p) { VLT3_WS(BeginPaint(w, p), nullptr); }
-BOOL EndPaint(HWND w, const PAINTSTRUCT* p) { VLT3_WS(EndPaint(w, p), FALSE); }
+BOOL EndPaint(HWND w, PAINTSTRUCT* p) { VLT3_WS(EndPaint(w, p), FALSE); }
 HDC GetDC(HWND w) { VLT3_WS(GetDC(w), nullptr); }
-int ReleaseDC(HWND w, HDC d) { VLT3_WS(ReleaseDC(w, d), 0); }
+void ReleaseDC(HWND w, HDC d) {
+  if (WindowSystem* s = S()) s->ReleaseDC(w, d);
+}
 HDC SWELL_CreateMemContext(HDC, int w, int h) { VLT3_WS(CreateMemContext(w, h), nullptr); }
 void SWELL_DeleteGfxContext(HDC d) {
   if (WindowSystem* s = S()) s->DeleteMemContext(d);
 }
 void* SWELL_GetCtxFrameBuffer(HDC d) { VLT3_WS(MemContextFrameBuffer(d), nullptr); }
-HBRUSH CreateSolidBrush(COLORREF c) { VLT3_WS(CreateSolidBrush(c), nullptr); }
-HPEN CreatePen(int st, int w, COLORREF c) { VLT3_WS(CreatePen(st, w, c), nullptr); }
-HFONT CreateFont(int height, int, int, int, int weight, DWORD italic, DWORD, DWORD, DWORD, DWORD,
-                 DWORD, DWORD, DWORD, const char* face) {
+HBRUSH CreateSolidBrush(int c) { VLT3_WS(CreateSolidBrush(static_cast<COLORREF>(c)), nullptr); }
+HPEN CreatePen(int st, int w, int c) {
+  VLT3_WS(CreatePen(st, w, static_cast<COLORREF>(c)), nullptr);
+}
+HFONT CreateFont(int height, int, int, int, int weight, char italic, char, char, char, char, char,
+                 char, char, const char* face) {
   VLT3_WS(CreateFont(height, weight, italic != 0, face), nullptr);
 }
-HGDIOBJ GetStockObject(int i) { VLT3_WS(GetStockObject(i), nullptr); }
+// SWELL has only the null pen and brush.
+HGDIOBJ GetStockObject(int i) {
+  if (i != NULL_PEN && i != NULL_BRUSH) return nullptr;
+  VLT3_WS(GetStockObject(i), nullptr);
+}
 HGDIOBJ SelectObject(HDC d, HGDIOBJ o) { VLT3_WS(SelectObject(d, o), nullptr); }
-BOOL DeleteObject(HGDIOBJ o) { VLT3_WS(DeleteObject(o), FALSE); }
-COLORREF SetTextColor(HDC d, COLORREF c) { VLT3_WS(SetTextColor(d, c), 0xFFFFFFFF); }
-COLORREF SetBkColor(HDC d, COLORREF c) { VLT3_WS(SetBkColor(d, c), 0xFFFFFFFF); }
-int SetBkMode(HDC d, int m) { VLT3_WS(SetBkMode(d, m), 0); }
-int FillRect(HDC d, const RECT* r, HBRUSH b) { VLT3_WS(FillRect(d, r, b), 0); }
-BOOL Rectangle(HDC d, int l, int t, int r, int b) { VLT3_WS(Rectangle(d, l, t, r, b), FALSE); }
-BOOL RoundRect(HDC d, int l, int t, int r, int b, int w, int h) {
-  VLT3_WS(RoundRect(d, l, t, r, b, w, h), FALSE);
+void DeleteObject(HGDIOBJ o) {
+  if (WindowSystem* s = S()) s->DeleteObject(o);
 }
-BOOL Ellipse(HDC d, int l, int t, int r, int b) { VLT3_WS(Ellipse(d, l, t, r, b), FALSE); }
-BOOL MoveToEx(HDC d, int x, int y, POINT* p) { VLT3_WS(MoveToEx(d, x, y, p), FALSE); }
-BOOL LineTo(HDC d, int x, int y) { VLT3_WS(LineTo(d, x, y), FALSE); }
-BOOL Polygon(HDC d, const POINT* p, int n) { VLT3_WS(Polygon(d, p, n), FALSE); }
-COLORREF SetPixel(HDC d, int x, int y, COLORREF c) { VLT3_WS(SetPixel(d, x, y, c), 0xFFFFFFFF); }
-COLORREF GetPixel(HDC d, int x, int y) { VLT3_WS(GetPixel(d, x, y), 0xFFFFFFFF); }
-int DrawText(HDC d, const char* t, int n, RECT* r, UINT f) { VLT3_WS(DrawText(d, t, n, r, f), 0); }
-BOOL GetTextExtentPoint32(HDC d, const char* t, int n, SIZE* size) {
-  if (size) *size = SIZE{0, 0};
-  VLT3_WS(GetTextExtentPoint32(d, t, n, size), FALSE);
+void SetTextColor(HDC d, int c) {
+  if (WindowSystem* s = S()) s->SetTextColor(d, static_cast<COLORREF>(c));
 }
-int SaveDC(HDC d) { VLT3_WS(SaveDC(d), 0); }
-BOOL RestoreDC(HDC d, int n) { VLT3_WS(RestoreDC(d, n), FALSE); }
-int IntersectClipRect(HDC d, int l, int t, int r, int b) {
-  VLT3_WS(IntersectClipRect(d, l, t, r, b), 0);
+void SetBkColor(HDC d, int c) {
+  if (WindowSystem* s = S()) s->SetBkColor(d, static_cast<COLORREF>(c));
 }
+void SetBkMode(HDC d, int m) {
+  if (WindowSystem* s = S()) s->SetBkMode(d, m);
+}
+void SWELL_FillRect(HDC d, const RECT* r, HBRUSH b) {
+  if (WindowSystem* s = S()) s->FillRect(d, r, b);
+}
+void Rectangle(HDC d, int l, int t, int r, int b) {
+  if (WindowSystem* s = S()) s->Rectangle(d, l, t, r, b);
+}
+void RoundRect(HDC d, int l, int t, int r, int b, int w, int h) {
+  if (WindowSystem* s = S()) s->RoundRect(d, l, t, r, b, w, h);
+}
+void Ellipse(HDC d, int l, int t, int r, int b) {
+  if (WindowSystem* s = S()) s->Ellipse(d, l, t, r, b);
+}
+void MoveToEx(HDC d, int x, int y, POINT* p) {
+  if (WindowSystem* s = S()) s->MoveToEx(d, x, y, p);
+}
+void LineTo(HDC d, int x, int y) {
+  if (WindowSystem* s = S()) s->LineTo(d, x, y);
+}
+void SWELL_Polygon(HDC d, POINT* p, int n) {
+  if (WindowSystem* s = S()) s->Polygon(d, p, n);
+}
+void SetPixel(HDC d, int x, int y, int c) {
+  if (WindowSystem* s = S()) s->SetPixel(d, x, y, static_cast<COLORREF>(c));
+}
+int SWELL_DrawText(HDC d, const char* t, int n, RECT* r, int f) {
+  VLT3_WS(DrawText(d, t, n, r, static_cast<UINT>(f)), 0);
+}
+BOOL GetTextMetrics(HDC d, TEXTMETRIC* m) { VLT3_WS(GetTextMetrics(d, m) ? TRUE : FALSE, FALSE); }
 void SWELL_PushClipRegion(HDC d) {
   if (WindowSystem* s = S()) s->PushClipRegion(d);
 }
@@ -122,46 +173,74 @@ void SWELL_SetClipRegion(HDC d, const RECT* r) {
 void SWELL_PopClipRegion(HDC d) {
   if (WindowSystem* s = S()) s->PopClipRegion(d);
 }
-BOOL BitBlt(HDC d, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop) {
-  VLT3_WS(BitBlt(d, x, y, w, h, src, sx, sy, rop), FALSE);
+void BitBlt(HDC d, int x, int y, int w, int h, HDC src, int sx, int sy, int mode) {
+  if (WindowSystem* s = S()) s->BitBlt(d, x, y, w, h, src, sx, sy, mode);
 }
-BOOL StretchBlt(HDC d, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
-                DWORD rop) {
-  VLT3_WS(StretchBlt(d, x, y, w, h, src, sx, sy, sw, sh, rop), FALSE);
+void StretchBlt(HDC d, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
+                int mode) {
+  if (WindowSystem* s = S()) s->StretchBlt(d, x, y, w, h, src, sx, sy, sw, sh, mode);
 }
-HWND SetFocus(HWND w) { VLT3_WS(SetFocus(w), nullptr); }
+void SetFocus(HWND w) {
+  if (WindowSystem* s = S()) s->SetFocus(w);
+}
 HWND GetFocus() { VLT3_WS(GetFocus(), nullptr); }
 HWND SetCapture(HWND w) { VLT3_WS(SetCapture(w), nullptr); }
-BOOL ReleaseCapture() { VLT3_WS(ReleaseCapture(), FALSE); }
+void ReleaseCapture() {
+  if (WindowSystem* s = S()) s->ReleaseCapture();
+}
 HWND GetCapture() { VLT3_WS(GetCapture(), nullptr); }
-short GetAsyncKeyState(int k) { VLT3_WS(GetAsyncKeyState(k), 0); }
-short GetKeyState(int k) { VLT3_WS(GetKeyState(k), 0); }
+WORD GetAsyncKeyState(int k) { VLT3_WS(GetAsyncKeyState(k) != 0 ? WORD{0x8000} : WORD{0}, 0); }
 HMENU CreatePopupMenu() { VLT3_WS(CreatePopupMenu(), nullptr); }
-BOOL AppendMenu(HMENU m, UINT f, UINT_PTR id, const char* t) {
-  VLT3_WS(AppendMenu(m, f, id, t), FALSE);
+void SWELL_InsertMenu(HMENU m, int pos, unsigned int f, UINT_PTR id, const char* t) {
+  if (WindowSystem* s = S()) s->InsertMenu(m, pos, f, id, t);
 }
-DWORD CheckMenuItem(HMENU m, UINT i, UINT f) {
-  VLT3_WS(CheckMenuItem(m, i, f), static_cast<DWORD>(-1));
+bool CheckMenuItem(HMENU m, int i, int f) {
+  VLT3_WS(CheckMenuItem(m, static_cast<UINT>(i), static_cast<UINT>(f)) != static_cast<DWORD>(-1),
+          false);
 }
-BOOL EnableMenuItem(HMENU m, UINT i, UINT f) { VLT3_WS(EnableMenuItem(m, i, f), -1); }
+bool EnableMenuItem(HMENU m, int i, int f) {
+  VLT3_WS(EnableMenuItem(m, static_cast<UINT>(i), static_cast<UINT>(f)) != -1, false);
+}
 int GetMenuItemCount(HMENU m) { VLT3_WS(GetMenuItemCount(m), -1); }
-BOOL DestroyMenu(HMENU m) { VLT3_WS(DestroyMenu(m), FALSE); }
-BOOL TrackPopupMenu(HMENU m, UINT f, int x, int y, int, HWND owner, const RECT*) {
-  VLT3_WS(TrackPopupMenu(m, f, x, y, owner), FALSE);
+void DestroyMenu(HMENU m) {
+  if (WindowSystem* s = S()) s->DestroyMenu(m);
 }
-BOOL OpenClipboard(HWND w) { VLT3_WS(OpenClipboard(w), FALSE); }
-BOOL CloseClipboard() { VLT3_WS(CloseClipboard(), FALSE); }
-BOOL EmptyClipboard() { VLT3_WS(EmptyClipboard(), FALSE); }
-HANDLE SetClipboardData(UINT f, HANDLE h) { VLT3_WS(SetClipboardData(f, h), nullptr); }
+int TrackPopupMenu(HMENU m, int f, int x, int y, int, HWND owner, const RECT*) {
+  VLT3_WS(TrackPopupMenu(m, static_cast<UINT>(f), x, y, owner), 0);
+}
+bool OpenClipboard(HWND w) { VLT3_WS(OpenClipboard(w) != FALSE, false); }
+void CloseClipboard() {
+  if (WindowSystem* s = S()) s->CloseClipboard();
+}
+void EmptyClipboard() {
+  if (WindowSystem* s = S()) s->EmptyClipboard();
+}
+void SetClipboardData(UINT f, HANDLE h) {
+  if (WindowSystem* s = S()) s->SetClipboardData(f, h);
+}
 HANDLE GetClipboardData(UINT f) { VLT3_WS(GetClipboardData(f), nullptr); }
-HGLOBAL GlobalAlloc(UINT f, size_t n) { VLT3_WS(GlobalAlloc(f, n), nullptr); }
-void* GlobalLock(HGLOBAL h) { VLT3_WS(GlobalLock(h), nullptr); }
-BOOL GlobalUnlock(HGLOBAL h) { VLT3_WS(GlobalUnlock(h), FALSE); }
-size_t GlobalSize(HGLOBAL h) { VLT3_WS(GlobalSize(h), 0); }
-HGLOBAL GlobalFree(HGLOBAL h) { VLT3_WS(GlobalFree(h), h); }
-HCURSOR LoadCursor(HINSTANCE, const char* n) { VLT3_WS(LoadCursor(n), nullptr); }
-HCURSOR SetCursor(HCURSOR c) { VLT3_WS(SetCursor(c), nullptr); }
-BOOL GetCursorPos(POINT* p) { VLT3_WS(GetCursorPos(p), FALSE); }
+HANDLE GlobalAlloc(int f, int n) {
+  if (n < 0) return nullptr;
+  VLT3_WS(GlobalAlloc(static_cast<UINT>(f), static_cast<size_t>(n)), nullptr);
+}
+void* GlobalLock(HANDLE h) { VLT3_WS(GlobalLock(h), nullptr); }
+void GlobalUnlock(HANDLE h) {
+  if (WindowSystem* s = S()) s->GlobalUnlock(h);
+}
+int GlobalSize(HANDLE h) {
+  WindowSystem* s = S();
+  return s ? static_cast<int>(s->GlobalSize(h)) : 0;
+}
+void GlobalFree(HANDLE h) {
+  if (WindowSystem* s = S()) s->GlobalFree(h);
+}
+HCURSOR SWELL_LoadCursor(const char* n) { VLT3_WS(LoadCursor(n), nullptr); }
+void SWELL_SetCursor(HCURSOR c) {
+  if (WindowSystem* s = S()) s->SetCursor(c);
+}
+void GetCursorPos(POINT* p) {
+  if (WindowSystem* s = S()) s->GetCursorPos(p);
+}
 int GetSystemMetrics(int i) { VLT3_WS(GetSystemMetrics(i), 0); }
 void SWELL_GetViewPort(RECT* r, const RECT* nearRect, bool work) {
   if (WindowSystem* s = S()) s->GetViewPort(r, nearRect, work);
@@ -192,23 +271,24 @@ void screenset_unregister(char* id) {
 
 }  // namespace served
 
-const std::map<std::string, void*, std::less<>>& WinApiFunctionTable() {
+const std::map<std::string, void*, std::less<>>& SwellFunctionTable() {
   static const std::map<std::string, void*, std::less<>> kTable = [] {
     std::map<std::string, void*, std::less<>> table;
-#define VLT3_WINAPI(name, ret, params)                                           \
+#define VLT3_SWELL(name, ret, params)                                            \
   static_assert(std::is_same_v<decltype(&served::name), vlt3::winapi::name##Fn>, \
                 "served " #name " differs from the interface");                  \
   table[#name] = reinterpret_cast<void*>(&served::name);
 #include "platform/winapi/winapi_functions.inc"
-#undef VLT3_WINAPI
+#undef VLT3_SWELL
     return table;
   }();
   return kTable;
 }
 
-void* ResolveWinApiFunction(const char* name) {
-  if (!name) return nullptr;
-  const auto& table = WinApiFunctionTable();
+void* SwellLookup(const char* name) {
+  // SWELL's version marker.
+  if (!name) return reinterpret_cast<void*>(winapi::kSwellLookupMarker);
+  const auto& table = SwellFunctionTable();
   auto it = table.find(std::string_view(name));
   if (it != table.end()) return it->second;
   if (WindowSystem* s = WindowSystem::Current()) s->NoteUnknownName(name);

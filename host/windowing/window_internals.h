@@ -10,6 +10,17 @@
 
 namespace vlt3::windowing {
 
+// Values SWELL does not serve, used only inside the window system: its own text messages and
+// the device context's default objects.
+inline constexpr UINT kWmGetText = 0x000D;
+inline constexpr UINT kWmGetTextLength = 0x000E;
+inline constexpr int kPsNull = 5;
+inline constexpr int kStockWhiteBrush = 0x100;
+inline constexpr int kStockBlackBrush = 0x101;
+inline constexpr int kStockBlackPen = 0x102;
+inline constexpr int kStockWhitePen = 0x103;
+inline constexpr int kStockSystemFont = 0x104;
+
 // An EDIT control's text and selection, in bytes on character boundaries.
 struct EditState {
   std::string text;
@@ -51,6 +62,8 @@ struct WindowSystem::Window {
   bool destroyed = false;
   bool hasUpdate = false;
   RECT update{};
+  bool painting = false;  // inside its WM_PAINT
+  RECT paintArea{};
   std::unique_ptr<LICE_MemBitmap> surface;
   std::unique_ptr<EditState> edit;
 
@@ -83,7 +96,7 @@ struct WindowSystem::DeviceContext {
     HGDIOBJ font = nullptr;
     COLORREF textColor = 0;
     COLORREF bkColor = 0xFFFFFF;
-    int bkMode = OPAQUE;
+    int bkMode = TRANSPARENT;  // as SWELL starts a device context
     POINT position{};
     RECT clip{};
   };

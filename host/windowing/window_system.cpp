@@ -151,7 +151,8 @@ ATOM WindowSystem::RegisterClass(const WNDCLASS* windowClass) {
 
 HWND WindowSystem::MakeWindow(DWORD exStyle, const std::string& className, const char* title,
                               DWORD style, RECT rect, HWND parent, int id, WNDPROC proc,
-                              DLGPROC dialogProc, void* param, bool isDialog) {
+                              DLGPROC dialogProc, void* param, Creation creation,
+                              const SWELL_DialogResourceIndex* resource) {
   auto window = std::make_shared<Window>();
   window->handle = static_cast<HWND>(MakeHandle(Kind::kWindow));
   window->serial = SerialOf(window->handle, Kind::kWindow);
@@ -186,8 +187,28 @@ HWND WindowSystem::MakeWindow(DWORD exStyle, const std::string& className, const
     // The text goes through the control's own rules (valid UTF-8, one line).
     SendMessage(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title ? title : ""));
   }
-  if (isDialog) {
-    Dispatch(window, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(param));
+  if (creation == Creation::kSwellDialog) {
+    if (resource && resource->createFunc) {
+      MakeSetCurParms(1.0f, 1.0f, 0.0f, 0.0f, handle);
+      resource->createFunc(handle, resource->windowTypeFlags);
+    }
+    if (window->destroyed) return nullptr;
+    // wParam: the first control that takes the focus.
+    HWND first = nullptr;
+    for (HWND c : window->children) {
+      const Window* control = FindWindowObject(c);
+      if (control && control->IsVisible() && !(control->style & WS_DISABLED)) {
+        first = c;
+        break;
+      }
+    }
+    Dispatch(window, WM_INITDIALOG, reinterpret_cast<WPARAM>(first),
+             reinterpret_cast<LPARAM>(param));
+  } else if (creation == Creation::kSwellWindow) {
+    if (Dispatch(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1) {
+      DestroyWindow(handle);
+      return nullptr;
+    }
   } else {
     CREATESTRUCT create{};
     create.lpCreateParams = param;
@@ -235,18 +256,95 @@ HWND WindowSystem::CreateWindowEx(DWORD exStyle, const char* className, const ch
   RECT rect{x, y, ClampToInt(static_cast<long long>(x) + std::max(0, width)),
             ClampToInt(static_cast<long long>(y) + std::max(0, height))};
   int id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<intptr_t>(menuOrId)) : 0;
-  return MakeWindow(exStyle, name, title, style, rect, parent, id, proc, nullptr, param, false);
+  return MakeWindow(exStyle, name, title, style, rect, parent, id, proc, nullptr, param,
+                    Creation::kWin32);
 }
 
-HWND WindowSystem::CreateDialogParam(const char* resource, HWND parent, DLGPROC proc,
-                                     LPARAM param) {
-  if (parent && !IsValidWindow(parent)) return nullptr;
-  // Resource-less dialogs: 0 makes a child of the parent, anything else a top-level window
-  // owned by it. Both start hidden and empty.
-  bool child = resource == nullptr && parent != nullptr;
-  DWORD style = child ? WS_CHILD | WS_CLIPSIBLINGS : WS_OVERLAPPEDWINDOW;
-  return MakeWindow(0, "#32770", "", style, RECT{0, 0, 0, 0}, parent, 0, nullptr, proc,
-                    reinterpret_cast<void*>(param), true);
+HWND WindowSystem::CreateSwellDialog(SWELL_DialogResourceIndex* resources, const char* resid,
+                                     HWND parent, DLGPROC proc, LPARAM param) {
+  if (parent && !IsValidWindow(parent)) {
+    Log("SWELL_CreateDialog: the parent is not a window");
+    return nullptr;
+  }
+  const SWELL_DialogResourceIndex* resource = nullptr;
+  int guard = 0;
+  for (const SWELL_DialogResourceIndex* r = resources; r && guard < 4096; r = r->next, ++guard) {
+    if (r->resid == resid) {
+      resource = r;
+      break;
+    }
+  }
+  if (resource) {
+    const bool child = (resource->windowTypeFlags & SWELL_DLG_WS_CHILD) && parent;
+    RECT rect{0, 0, std::max(0, resource->width), std::max(0, resource->height)};
+    DWORD style = child ? WS_CHILD | WS_CLIPSIBLINGS : WS_CAPTION | WS_SYSMENU;
+    return MakeWindow(0, "#32770", resource->title, style, rect, parent, 0, nullptr, proc,
+                      reinterpret_cast<void*>(param), Creation::kSwellDialog, resource);
+  }
+  const auto value = reinterpret_cast<uintptr_t>(resid);
+  const bool topLevelId = (value & ~uintptr_t{0xF}) == kSwellTopLevelResource;
+  if (value != 0 && !topLevelId) {
+    Log("SWELL_CreateDialog: no dialog resource " + std::to_string(value) +
+        " in the module's list");
+    return nullptr;
+  }
+  if (!proc) {
+    // SWELL calls a resource-less window's procedure without checking it.
+    Log("SWELL_CreateDialog: a window without a resource needs a procedure");
+    return nullptr;
+  }
+  // 0 makes a child of the parent (a captioned window without one); 0x400000 | f a top-level
+  // window owned by the parent. Both start hidden, 300 x 200.
+  const bool child = !(topLevelId && value != kSwellTopLevelResource) && parent;
+  DWORD style = child ? WS_CHILD | WS_CLIPSIBLINGS : WS_CAPTION | WS_SYSMENU;
+  if (topLevelId && (value & 1)) style |= WS_THICKFRAME;
+  return MakeWindow(0, "", "", style, RECT{0, 0, 300, 200}, parent, 0,
+                    reinterpret_cast<WNDPROC>(proc), nullptr, reinterpret_cast<void*>(param),
+                    Creation::kSwellWindow);
+}
+
+void WindowSystem::MakeSetCurParms(float xScale, float yScale, float xOffset, float yOffset,
+                                   HWND parent) {
+  // Scale 0 is the default dialog scale; plain pixels here.
+  curParms_.xScale = xScale > 0 ? xScale : 1.0f;
+  curParms_.yScale = yScale > 0 ? yScale : 1.0f;
+  curParms_.xOffset = xOffset;
+  curParms_.yOffset = yOffset;
+  curParms_.parent = parent;
+}
+
+HWND WindowSystem::MakeControl(const char* text, int id, const char* className, int style, int x,
+                               int y, int width, int height, int exStyle) {
+  if (!className || !IsValidWindow(curParms_.parent)) return nullptr;
+  std::string name;
+  for (const char* known : {"Edit", "Static", "Button"}) {
+    if (EqualsIgnoringCase(className, known)) name = known;
+  }
+  if (name.empty()) {
+    Log(std::string("SWELL_MakeControl: no control class '") + className + "'");
+    return nullptr;
+  }
+  const auto at = [](int v, float scale, float offset) {
+    return ClampToInt(static_cast<long long>(v * scale + offset));
+  };
+  const int left = at(x, curParms_.xScale, curParms_.xOffset);
+  const int top = at(y, curParms_.yScale, curParms_.yOffset);
+  RECT rect{left, top,
+            ClampToInt(left + static_cast<long long>(std::max(0, width) * curParms_.xScale)),
+            ClampToInt(top + static_cast<long long>(std::max(0, height) * curParms_.yScale))};
+  const auto bits = static_cast<DWORD>(style);
+  // Visible unless asked hidden; WS_VISIBLE itself cannot be set.
+  DWORD windowStyle = (bits & ~(SWELL_NOT_WS_VISIBLE | WS_VISIBLE)) | WS_CHILD;
+  if (!(bits & SWELL_NOT_WS_VISIBLE)) windowStyle |= WS_VISIBLE;
+  const bool edit = name == "Edit";
+  // The edit field ignores the text it is made with.
+  return MakeWindow(static_cast<DWORD>(exStyle), edit ? "EDIT" : name, edit ? "" : text,
+                    windowStyle, rect, curParms_.parent, id, nullptr, nullptr, nullptr,
+                    Creation::kWin32);
+}
+
+void WindowSystem::SetClassName(HWND handle, const char* className) {
+  if (Window* w = FindWindowObject(handle)) w->className = className ? className : "";
 }
 
 BOOL WindowSystem::DestroyWindow(HWND handle) {
@@ -375,13 +473,12 @@ BOOL WindowSystem::SetWindowPos(HWND handle, HWND, int x, int y, int width, int 
   r.bottom = ClampToInt(static_cast<long long>(r.top) + h);
   bool resized = r.right - r.left != window->Width() || r.bottom - r.top != window->Height();
   window->rect = r;
-  if (flags & SWP_SHOWWINDOW) ShowWindow(handle, SW_SHOWNA);
-  if (flags & SWP_HIDEWINDOW) ShowWindow(handle, SW_HIDE);
+  // SWELL ignores SWP_SHOWWINDOW.
   if (window->destroyed) return TRUE;
   if (resized) {
     Dispatch(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window->Width(), window->Height()));
   }
-  if (!window->destroyed && (resized || (flags & SWP_FRAMECHANGED)) && !(flags & SWP_NOREDRAW)) {
+  if (!window->destroyed && (resized || (flags & SWP_FRAMECHANGED))) {
     InvalidateWindow(*window, nullptr, false);
   }
   return TRUE;
@@ -518,13 +615,13 @@ int WindowSystem::GetWindowText(HWND handle, char* buffer, int size) const {
   buffer[0] = '\0';
   if (!IsValidWindow(handle)) return 0;
   return static_cast<int>(const_cast<WindowSystem*>(this)->SendMessage(
-      handle, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+      handle, kWmGetText, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int WindowSystem::GetWindowTextLength(HWND handle) const {
   if (!IsValidWindow(handle)) return 0;
   return static_cast<int>(
-      const_cast<WindowSystem*>(this)->SendMessage(handle, WM_GETTEXTLENGTH, 0, 0));
+      const_cast<WindowSystem*>(this)->SendMessage(handle, kWmGetTextLength, 0, 0));
 }
 
 LONG_PTR WindowSystem::GetWindowLongPtr(HWND handle, int index) const {
@@ -642,7 +739,7 @@ LRESULT WindowSystem::DefWindowProc(HWND handle, UINT message, WPARAM wParam, LP
     case WM_SETTEXT:
       window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
       return TRUE;
-    case WM_GETTEXT: {
+    case kWmGetText: {
       char* buffer = reinterpret_cast<char*>(lParam);
       if (!buffer || wParam == 0) return 0;
       int count = SnapToCharBoundary(
@@ -651,7 +748,7 @@ LRESULT WindowSystem::DefWindowProc(HWND handle, UINT message, WPARAM wParam, LP
       buffer[count] = '\0';
       return count;
     }
-    case WM_GETTEXTLENGTH:
+    case kWmGetTextLength:
       return static_cast<LRESULT>(window->text.size());
     case WM_SETFONT:
       window->font = reinterpret_cast<HFONT>(wParam);
@@ -792,17 +889,6 @@ BOOL WindowSystem::InvalidateRect(HWND handle, const RECT* rect, BOOL) {
   return TRUE;
 }
 
-BOOL WindowSystem::RedrawWindow(HWND handle, const RECT* rect, UINT flags) {
-  std::shared_ptr<Window> w = Hold(handle);
-  if (!w) return FALSE;
-  if (flags & RDW_INVALIDATE) InvalidateWindow(*w, rect, (flags & RDW_ALLCHILDREN) != 0);
-  if (flags & RDW_UPDATENOW) {
-    if (IsWindowVisible(handle) && w->hasUpdate) PaintWindow(w);
-    if (flags & RDW_ALLCHILDREN) PaintInvalidWindows();
-  }
-  return TRUE;
-}
-
 BOOL WindowSystem::UpdateWindow(HWND handle) {
   std::shared_ptr<Window> w = Hold(handle);
   if (!w) return FALSE;
@@ -819,7 +905,15 @@ BOOL WindowSystem::GetUpdateRect(HWND handle, RECT* rect, BOOL /*erase*/) const 
 
 void WindowSystem::PaintWindow(const std::shared_ptr<Window>& window) {
   Surface(*window);
+  // While its WM_PAINT runs, GetDC on the window is the paint context, clipped to what is being
+  // painted, as on macOS.
+  const bool outer = !window->painting;
+  if (outer) {
+    window->painting = true;
+    window->paintArea = window->hasUpdate ? window->update : RECT{0, 0, 0, 0};
+  }
   Dispatch(window, WM_PAINT, 0, 0);
+  if (outer) window->painting = false;
   // A procedure that did not validate is not asked again until something changes.
   window->hasUpdate = false;
 }
@@ -928,6 +1022,30 @@ BOOL WindowSystem::AppendMenu(HMENU menu, UINT flags, UINT_PTR id, const char* t
   return TRUE;
 }
 
+void WindowSystem::InsertMenu(HMENU menu, int position, unsigned int flags, UINT_PTR id,
+                              const char* text) {
+  Menu* m = FindMenu(menu);
+  if (!m) return;
+  if ((flags & MF_POPUP) && !FindMenu(reinterpret_cast<HMENU>(id))) return;
+  const UINT stored = static_cast<UINT>(flags) & ~MF_BYPOSITION;
+  MenuItem item{id, (flags & MF_SEPARATOR) || !text ? "" : text, stored};
+  // By position; a position out of range appends. By command: before that command's item.
+  size_t at = m->items.size();
+  if (flags & MF_BYPOSITION) {
+    if (position >= 0 && static_cast<size_t>(position) < m->items.size()) {
+      at = static_cast<size_t>(position);
+    }
+  } else {
+    for (size_t i = 0; i < m->items.size(); ++i) {
+      if (m->items[i].id == static_cast<UINT_PTR>(position)) {
+        at = i;
+        break;
+      }
+    }
+  }
+  m->items.insert(m->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+}
+
 namespace {
 MenuItem* FindItem(std::vector<MenuItem>& items, UINT item, UINT flags) {
   if (flags & MF_BYPOSITION) return item < items.size() ? &items[item] : nullptr;
@@ -977,7 +1095,7 @@ std::vector<MenuItem> WindowSystem::MenuItems(HMENU menu) const {
   return m ? m->items : std::vector<MenuItem>{};
 }
 
-BOOL WindowSystem::TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
+int WindowSystem::TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
   const Menu* m = FindMenu(menu);
   if (!m) return FALSE;
   ShownMenu shown{m->items, POINT{x, y}, flags, owner, 0};
@@ -1118,11 +1236,6 @@ int WindowSystem::GetSystemMetrics(int index) const {
       return kScreenHeight;
     case SM_CXVSCROLL:
       return 15;
-    case SM_CXDRAG:
-    case SM_CYDRAG:
-    case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK:
-      return kDragThreshold;
     default:
       return 0;
   }
@@ -1146,9 +1259,10 @@ void WindowSystem::CreateReaperWindows() {
   reaper.lpszClassName = "REAPERTrackListWindow";
   reaper.lpfnWndProc = &ArrangeWindowProc;
   RegisterClass(&reaper);
-  mainWindow_ = CreateWindowEx(0, "REAPERwnd", "REAPER", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                               kWorkArea.left, kWorkArea.top, kWorkArea.right - kWorkArea.left,
-                               kWorkArea.bottom - kWorkArea.top, nullptr, nullptr, nullptr);
+  mainWindow_ =
+      CreateWindowEx(0, "REAPERwnd", "REAPER", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
+                     kWorkArea.left, kWorkArea.top, kWorkArea.right - kWorkArea.left,
+                     kWorkArea.bottom - kWorkArea.top, nullptr, nullptr, nullptr);
   int width = kWorkArea.right - kWorkArea.left;
   int height = kWorkArea.bottom - kWorkArea.top;
   constexpr int kDockerHeight = 400;

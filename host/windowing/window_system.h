@@ -1,4 +1,4 @@
-// The headless window system the host serves to the extension under Win32's names: a window
+// The headless window system the host serves to the extension as SWELL: a window
 // tree with procedures, messages and a pump, timers on a virtual clock, painting into surface
 // bitmaps, GDI-style device contexts, focus and capture, EDIT controls, popup menus with queued
 // answers, clipboard, key state, a fixed screen, and REAPER's main window, docker and
@@ -29,10 +29,11 @@ inline constexpr RECT kWorkArea = {0, 25, kScreenWidth, kScreenHeight};
 inline constexpr int kArrangeId = 1000;
 inline constexpr int kDragThreshold = 4;
 
-// Window functions by their Win32 names, for the interface's resolver.
-const std::map<std::string, void*, std::less<>>& WinApiFunctionTable();
-// The resolver the host serves: the window function of that name, or null.
-void* ResolveWinApiFunction(const char* name);
+// SWELL's functions by the names SWELL's lookup answers.
+const std::map<std::string, void*, std::less<>>& SwellFunctionTable();
+// SWELL's lookup as the host hands it to a module's SWELL_dllMain: the function of that exact
+// name or null; null asked answers SWELL's version marker.
+void* SwellLookup(const char* name);
 // REAPER's docking and screenset functions, by REAPER's names.
 const std::map<std::string, void*, std::less<>>& ReaperWindowFunctionTable();
 
@@ -186,7 +187,16 @@ class WindowSystem {
   ATOM RegisterClass(const WNDCLASS* windowClass);
   HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x,
                       int y, int width, int height, HWND parent, HMENU menuOrId, void* param);
-  HWND CreateDialogParam(const char* resource, HWND parent, DLGPROC proc, LPARAM param);
+  // SWELL's window making: a dialog resource from the module's list (matched by pointer), or the
+  // resource-less ids 0 and 0x400000 | f with `proc` as the window procedure.
+  HWND CreateSwellDialog(SWELL_DialogResourceIndex* resources, const char* resid, HWND parent,
+                         DLGPROC proc, LPARAM param);
+  void MakeSetCurParms(float xScale, float yScale, float xOffset, float yOffset, HWND parent);
+  HWND MakeControl(const char* text, int id, const char* className, int style, int x, int y,
+                   int width, int height, int exStyle);
+  void SetClassName(HWND window, const char* className);
+  bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+  void InsertMenu(HMENU menu, int position, unsigned int flags, UINT_PTR id, const char* text);
   BOOL DestroyWindow(HWND window);
   BOOL IsWindowVisible(HWND window) const;
   BOOL IsChild(HWND parent, HWND window) const;
@@ -212,7 +222,6 @@ class WindowSystem {
   UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
   BOOL KillTimer(HWND window, UINT_PTR id);
   BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-  BOOL RedrawWindow(HWND window, const RECT* rect, UINT flags);
   BOOL UpdateWindow(HWND window);
   // The bounds of what waits to be painted, in client coordinates; FALSE (and an empty
   // rectangle) when nothing does. Nothing is ever erased, so `erase` changes nothing.
@@ -252,9 +261,9 @@ class WindowSystem {
   void SetClipRegion(HDC dc, const RECT* rect);
   void PopClipRegion(HDC dc);
   BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-              DWORD rop);
+              int rop);
   BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX,
-                  int sourceY, int sourceWidth, int sourceHeight, DWORD rop);
+                  int sourceY, int sourceWidth, int sourceHeight, int rop);
   HWND SetFocus(HWND window);
   HWND GetFocus() const { return IsValidWindow(focus_) ? focus_ : nullptr; }
   HWND SetCapture(HWND window);
@@ -268,7 +277,7 @@ class WindowSystem {
   BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
   int GetMenuItemCount(HMENU menu) const;
   BOOL DestroyMenu(HMENU menu);
-  BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner);
+  int TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner);
   BOOL OpenClipboard(HWND owner);
   BOOL CloseClipboard();
   BOOL EmptyClipboard();
@@ -313,9 +322,13 @@ class WindowSystem {
 
   LRESULT Dispatch(const std::shared_ptr<Window>& window, UINT message, WPARAM wParam,
                    LPARAM lParam);
+  // How a window is made: Win32's CreateWindowEx (WM_CREATE with a CREATESTRUCT), a SWELL
+  // resource-less window (WM_CREATE with the parameter itself) or a SWELL resource dialog
+  // (its controls, then WM_INITDIALOG).
+  enum class Creation { kWin32, kSwellWindow, kSwellDialog };
   HWND MakeWindow(DWORD exStyle, const std::string& className, const char* title, DWORD style,
                   RECT rect, HWND parent, int id, WNDPROC proc, DLGPROC dialogProc, void* param,
-                  bool isDialog);
+                  Creation creation, const SWELL_DialogResourceIndex* resource = nullptr);
   void DestroyTree(const std::shared_ptr<Window>& window);
   void ReleaseWindow(const std::shared_ptr<Window>& window);
   POINT ClientOriginOnScreen(const Window& window) const;
@@ -333,8 +346,7 @@ class WindowSystem {
                  LICE_pixel color);
   void ComposeInto(const Window& window, LICE_IBitmap* target, POINT origin, RECT clip) const;
   HWND InputTarget(POINT screen) const;
-  LRESULT SendMouse(HWND target, UINT message, POINT screen, WPARAM keys);
-  WPARAM KeyFlags(Modifiers modifiers, WPARAM buttons) const;
+  LRESULT SendMouse(HWND target, UINT message, POINT screen);
   void HoldModifiers(Modifiers modifiers, bool down);
   void AfterInput();
   void SetCursorShape(int shape) { cursorShape_ = shape; }
@@ -354,6 +366,11 @@ class WindowSystem {
   std::map<uint64_t, std::vector<char>> globals_;
   std::map<std::string, WNDCLASS> classes_;
   std::vector<std::string> classNames_;  // keeps the registered names alive
+  struct CurParms {
+    float xScale = 1.0f, yScale = 1.0f, xOffset = 0.0f, yOffset = 0.0f;
+    HWND parent = nullptr;
+  };
+  CurParms curParms_;
 
   struct Posted {
     HWND window;

@@ -48,7 +48,7 @@ bool PopoverManager::HasActiveEdit() const {
 RECT PopoverManager::HostClientRect() const {
   RECT client{};
   if (host_ == nullptr || !IsWindow(host_)) return client;
-  if (!GetClientRect(host_, &client)) return RECT{};
+  GetClientRect(host_, &client);
   return client;
 }
 

@@ -33,7 +33,10 @@ int32_t* ProjectInt32Variable(const char* name) {
   int size = 0;
   int offset = g_reaper.projectconfig_var_getoffs(name, &size);
   if (offset == 0 || size != 4) return nullptr;
-  return static_cast<int32_t*>(g_reaper.projectconfig_var_addr(nullptr, offset));
+  // The current project: REAPER defines no null project here.
+  ReaProject* project = g_reaper.EnumProjects ? g_reaper.EnumProjects(-1, nullptr, 0) : nullptr;
+  if (!project) return nullptr;
+  return static_cast<int32_t*>(g_reaper.projectconfig_var_addr(project, offset));
 }
 
 }  // namespace

@@ -30,6 +30,29 @@ bool HasReadSet() {
 
 bool HasWriteSet() { return HasReadSet() && g_reaper.SetRegionOrMarkerInfo_Value; }
 
+// Only 24 colour bits and the flag are a colour; anything else is passed on as it is.
+bool IsColorWord(int32_t color) {
+  return color != 0 && (color & ~(kReaperCustomColorFlag | 0xFFFFFF)) == 0;
+}
+
+}  // namespace
+
+int32_t ToReaperNativeColor(int32_t color) {
+  if (!IsColorWord(color) || !g_reaper.ColorToNative) return color;
+  const int native =
+      g_reaper.ColorToNative((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
+  return (native & 0xFFFFFF) | (color & kReaperCustomColorFlag);
+}
+
+int32_t FromReaperNativeColor(int32_t native) {
+  if (!IsColorWord(native) || !g_reaper.ColorFromNative) return native;
+  int r = 0, g = 0, b = 0;
+  g_reaper.ColorFromNative(native & 0xFFFFFF, &r, &g, &b);
+  return (native & kReaperCustomColorFlag) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
+}
+
+namespace {
+
 bool IsRegion(NativeMarkerRegionKind kind) { return kind == NativeMarkerRegionKind::kRegion; }
 
 double InfoValue(ProjectMarker* object, const char* key) {
@@ -78,8 +101,10 @@ bool ReadNativeMarkerRegion(ProjectMarker* object, NativeMarkerRegionProperties&
   read.end = IsRegion(read.kind) ? std::max(read.start, read.end) : read.start;
   read.number = RoundReaperInteger(InfoValue(object, "I_NUMBER"), -1);
   read.index = RoundReaperInteger(InfoValue(object, "I_INDEX"), -1);
-  read.customColor = RoundReaperInteger(InfoValue(object, "I_CUSTOMCOLOR"), 0);
-  read.displayedColor = RoundReaperInteger(InfoValue(object, "I_DISPLAYEDCOLOR"), 0);
+  read.customColor =
+      FromReaperNativeColor(RoundReaperInteger(InfoValue(object, "I_CUSTOMCOLOR"), 0));
+  read.displayedColor =
+      FromReaperNativeColor(RoundReaperInteger(InfoValue(object, "I_DISPLAYEDCOLOR"), 0));
   read.laneNumber = RoundReaperInteger(InfoValue(object, "I_LANENUMBER"), -1);
   read.hidden = InfoFlag(object, "B_HIDDEN", false);
   read.visible = InfoFlag(object, "B_VISIBLE", true);
@@ -290,7 +315,7 @@ bool SetNativeMarkerRegionProperties(const NativeMarkerRegionProperties& propert
       // A negative number leaves REAPER's number as it is.
       {"I_NUMBER", static_cast<double>(normalized.number), normalized.number >= 0},
       {"I_LANENUMBER", static_cast<double>(normalized.laneNumber), true},
-      {"I_CUSTOMCOLOR", static_cast<double>(normalized.customColor), true},
+      {"I_CUSTOMCOLOR", static_cast<double>(ToReaperNativeColor(normalized.customColor)), true},
       {"B_UISEL", normalized.uiSelected ? 1.0 : 0.0, true},
       {"B_HIDDEN", normalized.hidden ? 1.0 : 0.0, true},
   };
@@ -327,7 +352,7 @@ bool CreateAfterEnumeration(const std::vector<NativeMarkerRegionProperties>& req
     const bool region = IsRegion(request.kind);
     const int number = g_reaper.AddProjectMarker2(
         nullptr, region, request.start, region ? request.end : -1, request.name.c_str(),
-        request.number >= 0 ? request.number : -1, request.customColor);
+        request.number >= 0 ? request.number : -1, ToReaperNativeColor(request.customColor));
     if (number < 0) break;
     numbers.push_back(number);
   }

@@ -35,6 +35,13 @@ using NativeMarkerRegionGuidSet = std::set<std::string, std::less<>>;
 // REAPER's custom-colour flag, set on every non-zero colour the extension writes.
 inline constexpr int32_t kReaperCustomColorFlag = 0x1000000;
 
+// A colour word (0xRRGGBB with the flag, 0 for REAPER's default) as REAPER stores it:
+// ColorToNative (r, g, b) with the flag. Without ColorToNative it is passed as it is.
+int32_t ToReaperNativeColor(int32_t color);
+// What REAPER stores back to a colour word: the low 24 bits through ColorFromNative, the flag
+// kept; 0 stays 0.
+int32_t FromReaperNativeColor(int32_t native);
+
 // REAPER offers the functions every read needs.
 bool IsNativeMarkerRegionApiAvailable();
 

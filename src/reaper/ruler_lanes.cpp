@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "reaper/native_markers.h"
 #include "reaper/reaper_api.h"
 #include "reaper/reaper_functions.h"
 #include "reaper/reaper_numbers.h"
@@ -88,7 +89,7 @@ bool GetRulerLaneProperties(int32_t lane, RulerLaneProperties& properties) {
   if (lane < 0 || !g_reaper.GetSetProjectInfo) return false;
   RulerLaneProperties read;
   read.index = lane;
-  read.color = RoundReaperInteger(GetLaneValue(kColorKey, lane), 0);
+  read.color = FromReaperNativeColor(RoundReaperInteger(GetLaneValue(kColorKey, lane), 0));
   // A flag is set for anything but 0, so a value that is no number reads as set.
   read.hidden = GetLaneValue(kHiddenKey, lane) != 0;
   read.locked = GetLaneValue(kLockedKey, lane) != 0;
@@ -104,7 +105,7 @@ bool GetRulerLaneProperties(int32_t lane, RulerLaneProperties& properties) {
 bool SetRulerLaneProperties(const RulerLaneProperties& properties) {
   const int32_t lane = properties.index;
   if (lane < 0 || !g_reaper.GetSetProjectInfo || !EnsureRulerLaneExists(lane)) return false;
-  SetLaneValue(kColorKey, lane, properties.color);
+  SetLaneValue(kColorKey, lane, ToReaperNativeColor(properties.color));
   SetLaneValue(kHiddenKey, lane, properties.hidden ? 1 : 0);
   SetLaneValue(kLockedKey, lane, properties.locked ? 1 : 0);
   if (properties.defaultValue >= 0) SetLaneValue(kDefaultKey, lane, properties.defaultValue);

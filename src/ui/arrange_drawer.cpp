@@ -45,6 +45,20 @@ ArrangeDrawer*& AttachedDrawer() {
   return drawer;
 }
 
+#ifndef _WIN32
+// SWELL sends no WM_MOUSELEAVE: while a marker is hovered, a timer looks where the pointer is.
+constexpr UINT_PTR kHoverPollTimer = 0x564C5433;  // 'VLT3'
+constexpr UINT kHoverPollMs = 100;
+
+void PollHover(HWND window, UINT, UINT_PTR, DWORD) {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  if (WindowFromPoint(cursor) == window) return;
+  KillTimer(window, kHoverPollTimer);
+  if (ArrangeDrawer* drawer = AttachedDrawer()) drawer->HideTooltip();
+}
+#endif
+
 constexpr double kContextTimeSlack = 1e-6;
 constexpr UINT kCancelMode = 0x001F;
 constexpr char kOverlayFace[] = "DejaVu Sans";
@@ -416,8 +430,13 @@ void ArrangeDrawer::DrawOverlay(HWND arrange, const RECT& paintRect) {
   if (IsRectEmpty(clip)) return;
   HDC dc = GetDC(arrange);
   if (dc == nullptr) return;
+#ifdef _WIN32
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+#else
+  SWELL_PushClipRegion(dc);
+  SWELL_SetClipRegion(dc, &clip);
+#endif
   const int dpi = cache_.context.dpi < 1 ? 96 : cache_.context.dpi;
   HFONT font = CreateFont(-Scaled(12, dpi), 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, kOverlayFace);
   HGDIOBJ previousFont = font != nullptr ? SelectObject(dc, font) : nullptr;
@@ -462,10 +481,10 @@ void ArrangeDrawer::DrawOverlay(HWND arrange, const RECT& paintRect) {
     if (item.selected) {
       const int half = std::max(4, Scaled(6, dpi));
       const int middle = (item.lineTop + item.lineBottom) / 2;
-      const POINT diamond[4] = {{item.x, middle - half},
-                                {ShiftedPixel(item.x, half), middle},
-                                {item.x, middle + half},
-                                {ShiftedPixel(item.x, -half), middle}};
+      POINT diamond[4] = {{item.x, middle - half},
+                          {ShiftedPixel(item.x, half), middle},
+                          {item.x, middle + half},
+                          {ShiftedPixel(item.x, -half), middle}};
       HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(base));
       HPEN pen = CreatePen(0, 2, static_cast<COLORREF>(colors[kFocusOutline]));
       HGDIOBJ oldBrush = SelectObject(dc, brush);
@@ -481,7 +500,11 @@ void ArrangeDrawer::DrawOverlay(HWND arrange, const RECT& paintRect) {
     SelectObject(dc, previousFont);
     DeleteObject(font);
   }
+#ifdef _WIN32
   RestoreDC(dc, saved);
+#else
+  SWELL_PopClipRegion(dc);
+#endif
   ReleaseDC(arrange, dc);
 }
 
@@ -527,14 +550,26 @@ void ArrangeDrawer::EndDrag(const char* undoLabel, bool releaseCapture) {
 void ArrangeDrawer::HideTooltip() {
   if (hoveredEventId_.empty()) return;
   hoveredEventId_.clear();
+#ifndef _WIN32
+  if (arrange_ != nullptr && IsWindow(arrange_)) KillTimer(arrange_, kHoverPollTimer);
+#endif
   // The cached markers still carry the hover.
   cache_.dirty = true;
   RepaintArrange();
 }
 
-void ArrangeDrawer::UpdateTooltip(HWND /*arrange*/, const HitResult& hit, int /*x*/, int /*y*/) {
+void ArrangeDrawer::UpdateTooltip(HWND arrange, const HitResult& hit, int /*x*/, int /*y*/) {
   // No tooltip window here; the hovered marker is still drawn hovered.
   if (hit.eventId == hoveredEventId_) return;
+  if (hit.eventId.empty()) {
+    HideTooltip();
+    return;
+  }
+#ifndef _WIN32
+  if (hoveredEventId_.empty()) SetTimer(arrange, kHoverPollTimer, kHoverPollMs, &PollHover);
+#else
+  (void)arrange;
+#endif
   hoveredEventId_ = hit.eventId;
   cache_.dirty = true;
   RepaintArrange();
@@ -619,7 +654,13 @@ LRESULT ArrangeDrawer::HandleArrangeMessage(HWND window, UINT message, WPARAM wP
     case WM_PAINT: {
       // Only what REAPER repaints gets the overlay again: text drawn twice over itself thickens.
       RECT update{};
+#ifdef _WIN32
       if (!GetUpdateRect(window, &update, FALSE)) GetClientRect(window, &update);
+#else
+      // SWELL keeps no update rectangle outside BeginPaint: the whole client, which the paint
+      // context GetDC answers inside WM_PAINT clips to what REAPER repaints.
+      GetClientRect(window, &update);
+#endif
       const LRESULT result = passOn();
       if (enabled_ && !IsRectEmpty(update)) DrawOverlay(window, update);
       return result;
@@ -631,22 +672,25 @@ LRESULT ArrangeDrawer::HandleArrangeMessage(HWND window, UINT message, WPARAM wP
       }
       if (enabled_) UpdateTooltip(window, HitTestOverlay(window, x, y), x, y);
       return passOn();
+#ifdef _WIN32
     case WM_MOUSELEAVE:
       HideTooltip();
       return passOn();
+#endif
     case WM_LBUTTONDOWN: {
       if (!enabled_ || model_ == nullptr) return passOn();
       const HitResult hit = HitTestOverlay(window, x, y);
       if (!hit.IsHit()) return passOn();
       model_->selection.SetFocusedSurface(SelectionFocusedSurface::kArrangeView);
       const EventSelectionEntry entry{hit.trackId, hit.eventId};
-      if ((wParam & MK_CONTROL) != 0) {
+      // SWELL's mouse messages carry no MK_ flags: the keys are read.
+      if (GetKeyState(VK_CONTROL) < 0) {
         if (GetSelectedEventIds(*model_).count(hit.eventId) > 0) {
           RemoveEventFromSelection(*model_, hit.eventId);
         } else {
           AddEventToSelection(*model_, entry);
         }
-      } else if ((wParam & MK_SHIFT) != 0) {
+      } else if (GetKeyState(VK_SHIFT) < 0) {
         const std::string anchor = model_->selection.AnchorId(SelectionEntityKind::kEvent);
         if (anchor.empty()) {
           SelectSingleEvent(*model_, entry);

@@ -199,12 +199,12 @@ HWND DockWindow::CreateTheWindow(HWND parent) {
   }
   return window;
 #else
-  // Resource-less dialogs: id 0 makes the docked child, 0x400001 the floating window.
-  const char* resource = IsDocked() ? nullptr : MAKEINTRESOURCE(0x400001);
-  HWND window = CreateDialogParam(Api().instance, resource, parent, nullptr, 0);
+  // SWELL's resource-less ids on the module's resources: 0 makes the docked child, 0x400001 the
+  // resizable floating window. Without a resource the procedure is a plain window procedure.
+  const char* resource = IsDocked() ? nullptr : MAKEINTRESOURCE(kSwellTopLevelResource | 1);
+  HWND window = SWELL_CreateDialog(winapi::ModuleDialogResources(), resource, parent,
+                                   reinterpret_cast<DLGPROC>(&DockWindow::sWndProc), 0);
   if (window == nullptr) return nullptr;
-  // A plain window procedure, so unhandled messages get default processing exactly once.
-  SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DockWindow::sWndProc));
   SetDlgItemText(window, 0, title_);
   hwnd_ = window;
   PlaceWindow(placement_);
@@ -480,6 +480,7 @@ LRESULT DockWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       root_->OnMouseWheel(point.x, point.y, GET_WHEEL_DELTA_WPARAM(wParam));
       return 0;
     }
+#ifdef _WIN32
     case WM_DPICHANGED: {
       HandleDpiChange();
       if (const auto* suggested = reinterpret_cast<const RECT*>(lParam); suggested && hwnd_) {
@@ -489,6 +490,7 @@ LRESULT DockWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       return 0;
     }
+#endif
     case WM_DPICHANGED_BEFOREPARENT:
       return 0;
     case WM_DPICHANGED_AFTERPARENT:

@@ -14,6 +14,11 @@ constexpr unsigned kEscapeChar = 27;
 constexpr unsigned kTabChar = '\t';
 constexpr unsigned kBackspaceChar = 8;
 constexpr unsigned kUndoChar = 26;
+#ifdef _WIN32
+constexpr UINT kNoRedraw = SWP_NOREDRAW;
+#else
+constexpr UINT kNoRedraw = 0;  // SWELL has no SWP_NOREDRAW
+#endif
 constexpr unsigned kPasteChar = 22;
 constexpr unsigned kCutChar = 24;
 
@@ -120,7 +125,7 @@ void TableCellEditorHost::ApplyThemeColours(HWND editor) {
 void TableCellEditorHost::Present(HWND editor, const RECT& rect) {
   const NativeControl control(editor);
   control.Move(rect.left, rect.top, std::max(1, rect.right - rect.left),
-               std::max(1, rect.bottom - rect.top), SWP_NOREDRAW);
+               std::max(1, rect.bottom - rect.top), kNoRedraw);
   control.Show(SW_SHOW);
   SetFocus(editor);
 }
@@ -196,7 +201,7 @@ void TableCellEditorHost::UpdateEditorBounds(const RECT& rect, int /*unused*/) {
   editorRect_ = rect;
   const int width = std::max(1, rect.right - rect.left);
   const int height = std::max(1, rect.bottom - rect.top);
-  constexpr UINT kFlags = SWP_NOZORDER | SWP_NOREDRAW;
+  constexpr UINT kFlags = SWP_NOZORDER | kNoRedraw;
   if (singleLine_ && activeKind_ == kEditorKindSingleLine) {
     singleLine_.Move(rect.left, rect.top, width, height, kFlags);
   }
@@ -325,6 +330,7 @@ LRESULT TableCellEditorHost::HandleEditorMessage(HWND window, UINT message, WPAR
       const int key = static_cast<int>(wParam);
       const bool control = IsKeyDown(VK_CONTROL);
       const bool shift = IsKeyDown(VK_SHIFT);
+#ifdef _WIN32
       if (control && key == 'Z') {
         // The control undoes Control+Z's character too; swallowed, so that it does not redo.
         swallowChar_ = kUndoChar;
@@ -339,6 +345,7 @@ LRESULT TableCellEditorHost::HandleEditorMessage(HWND window, UINT message, WPAR
         }
         return 0;
       }
+#endif
       if (control && key == 'A') {
         SendMessage(window, EM_SETSEL, 0, -1);
         return 0;
@@ -369,6 +376,16 @@ LRESULT TableCellEditorHost::HandleEditorMessage(HWND window, UINT message, WPAR
     }
     case WM_CHAR: {
       const auto ch = static_cast<unsigned>(wParam);
+#ifndef _WIN32
+      if (ch == kUndoChar) {
+        // SWELL's edits answer no EM_UNDO: the control's own Control+Z undoes, and its change
+        // notice reports the text.
+        const std::string before = CurrentText();
+        const LRESULT result = CallOriginal(window, message, wParam, lParam);
+        if (CurrentText() != before) userEdited_ = true;
+        return result;
+      }
+#endif
       if (swallowChar_ != 0 && swallowChar_ == ch) {
         swallowChar_ = 0;
         return 0;
@@ -414,10 +431,12 @@ LRESULT TableCellEditorHost::HandleEditorMessage(HWND window, UINT message, WPAR
       HandleFocusLoss(reinterpret_cast<HWND>(wParam));
       return result;
     }
+#ifdef _WIN32
     case WM_GETDLGCODE: {
       const LRESULT code = CallOriginal(window, message, wParam, lParam);
       return editorKeys ? (code | DLGC_WANTALLKEYS) : code;
     }
+#endif
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_CONTEXTMENU:

@@ -464,7 +464,7 @@ bool ViewContainer::HandleActiveEditReservedKeyFrom(HWND window, unsigned key) {
   } else if (key == VK_RETURN) {
     CommitActiveEdit();
   } else {
-    CommitActiveEditAndMove(GetAsyncKeyState(VK_SHIFT) < 0);
+    CommitActiveEditAndMove((GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0);
   }
   return true;
 }

@@ -21,8 +21,12 @@ std::vector<std::string>& Noted() {
   return noted;
 }
 
+// SWELL's mouse messages carry no modifier bits: the keys are read.
 std::string Held(WPARAM keys) {
-  return std::string((keys & MK_SHIFT) ? " shift" : "") + ((keys & MK_CONTROL) ? " ctrl" : "");
+  EXPECT_EQ(keys, 0u);
+  const windowing::WindowSystem& windows = *windowing::WindowSystem::Current();
+  return std::string(windows.IsKeyDown(VK_SHIFT) ? " shift" : "") +
+         (windows.IsKeyDown(VK_CONTROL) ? " ctrl" : "");
 }
 
 // Notes mouse input at its client point and keys by code; a right click opens a small menu.

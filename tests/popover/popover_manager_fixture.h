@@ -78,7 +78,8 @@ inline std::vector<PopoverPrimitive> AddEventsLikeList() {
 class PopoverHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(winapi::BindWinApi(&windowing::ResolveWinApiFunction).missing.empty());
+    SWELL_dllMain(nullptr, winapi::kSwellAttach, reinterpret_cast<void*>(&windowing::SwellLookup));
+    ASSERT_TRUE(winapi::IsBound() && winapi::LastBind().missing.empty());
     ui::ThemeManager::Get().ResetForTesting();
     ui::ThemeManager::Get().InitDpi(nullptr);
     ui::IconCache::Get().Init(nullptr, nullptr);
@@ -86,8 +87,8 @@ class PopoverHostTest : public ::testing::Test {
     windowClass.lpfnWndProc = &PopoverHostProc;
     windowClass.lpszClassName = "Vlt3PopoverHost";
     RegisterClass(&windowClass);
-    host_ = CreateWindowEx(0, "Vlt3PopoverHost", "host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600,
-                           nullptr, nullptr, nullptr, nullptr);
+    host_ = CreateWindowEx(0, "Vlt3PopoverHost", "host", WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                           nullptr, nullptr, nullptr);
     ASSERT_NE(host_, nullptr);
     SetFocus(host_);
     g_hostManager = &manager_;
@@ -99,7 +100,7 @@ class PopoverHostTest : public ::testing::Test {
     DestroyWindow(host_);
     ui::IconCache::Get().Shutdown();
     ui::ThemeManager::Get().ResetForTesting();
-    winapi::BindWinApi(nullptr);
+    SWELL_dllMain(nullptr, winapi::kSwellDetach, nullptr);
   }
 
   void UseDpi(int dpi) {

@@ -443,8 +443,8 @@ TEST_F(PopoverManagerTest, AddEventsLoop) {
   EXPECT_TRUE(manager_.HandleEscapeKey());
   EXPECT_EQ(dismissed.back(), "add-events:2");
   ASSERT_TRUE(manager_.Open(request));
-  HWND other = CreateWindowEx(0, "Vlt3PopoverHost", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
-                              nullptr, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowEx(0, "Vlt3PopoverHost", "other", WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                              nullptr, nullptr, nullptr);
   manager_.HandleHostFocusLoss(other);
   EXPECT_EQ(dismissed.back(), "add-events:4");
   DestroyWindow(other);

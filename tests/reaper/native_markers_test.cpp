@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 
+#include "host/color_theme.h"
 #include "project_state_host_fixture.h"
 #include "reaper/reaper_api.h"
 #include "reaper/state_commit.h"
@@ -207,6 +208,47 @@ TEST_F(NativeMarkersTest, AWriteOrdersRegionEndsSoTheStartNeverPassesTheEnd) {
   EXPECT_EQ(Project().lanes.size(), 4u);
   EXPECT_TRUE(region->hidden);
   EXPECT_EQ(region->number, 4);
+}
+
+// Colours reach REAPER as ColorToNative (r, g, b) with the custom flag and come back through
+// ColorFromNative: a pure red is red in REAPER's list whichever byte order REAPER keeps.
+TEST_F(NativeMarkersTest, ColoursGoThroughReapersNativeOrderBothWays) {
+  struct Case {
+    const char* name;
+    bool windowsOrder;
+    int stored;  // what REAPER keeps for pure red
+  };
+  const Case cases[] = {{"SWELL order", false, 0x1FF0000}, {"Windows order", true, 0x10000FF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::SetWindowsColorOrder(c.windowsOrder);
+    NativeMarkerRegionProperties red = Marker(1, c.name);
+    red.customColor = 0xFF0000;
+    std::vector<NativeMarkerRegionProperties> created;
+    ASSERT_TRUE(CreateNativeMarkerRegions({red}, created));
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].customColor, 0x1FF0000);
+    HostMarker* made = nullptr;
+    for (HostMarker* marker : Project().markers) {
+      if (marker->name == c.name) made = marker;
+    }
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->color, c.stored);
+    int r = 0, g = 0, b = 0;
+    host::HostColorFromNative(made->color & 0xFFFFFF, &r, &g, &b);
+    EXPECT_EQ(r, 255);
+    EXPECT_EQ(g + b, 0);
+    // A later write of the same colour goes through I_CUSTOMCOLOR the same way.
+    made->color = 0;
+    NativeMarkerRegionProperties record;
+    ASSERT_TRUE(GetNativeMarkerRegionByGuid(GuidOf(made), record));
+    record.customColor = 0xFF0000;
+    ASSERT_TRUE(SetNativeMarkerRegionProperties(record));
+    EXPECT_EQ(made->color, c.stored);
+    ASSERT_TRUE(GetNativeMarkerRegionByGuid(GuidOf(made), record));
+    EXPECT_EQ(record.customColor, 0x1FF0000);
+  }
+  host::SetWindowsColorOrder(false);
 }
 
 TEST_F(NativeMarkersTest, AWriteThatCannotApplyFailsAndAWrongKindWritesNothing) {

@@ -36,7 +36,9 @@ constexpr int kTrackColor = 0x3399FF;
 class ArrangeDrawerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(winapi::BindWinApiFromHost(host_.Info()));
+    // The host hands SWELL over as REAPER does on Linux.
+    SWELL_dllMain(nullptr, winapi::kSwellAttach, reinterpret_cast<void*>(&windowing::SwellLookup));
+    ASSERT_TRUE(winapi::IsBound());
     ThemeManager::Get().ResetForTesting();
     ThemeManager::Get().InitDpi(nullptr);
     reaper::InitAPI(host_.Info());
@@ -107,7 +109,7 @@ class ArrangeDrawerTest : public ::testing::Test {
     reaper::InitAPI(nullptr);
     ArrangeDrawer::InitAPI(nullptr);
     ThemeManager::Get().ResetForTesting();
-    winapi::BindWinApi(nullptr);
+    SWELL_dllMain(nullptr, winapi::kSwellDetach, nullptr);
   }
 
   static Event MakeEvent(const char* id, double position, const char* token) {
@@ -358,18 +360,24 @@ TEST_F(ArrangeDrawerTest, DragEndedWithoutCommitLeavesTheShowAsItWas) {
   EXPECT_EQ(commits_, 0);
 }
 
+// SWELL sends no WM_MOUSELEAVE: the overlay sees the pointer leave by looking where it is.
 TEST_F(ArrangeDrawerTest, MarkerIsNoLongerDrawnHoveredOnceTheMouseLeaves) {
   LICE_MemBitmap shot;
   Capture(&shot);
-  SendMessage(arrange_, WM_MOUSEMOVE, 0, MAKELPARAM(201, 150));
+  Windows().MoveMouse(Screen(201, 150));
   Capture(&shot);
   ASSERT_TRUE(Item("ev-1")->hovered);
-  SendMessage(arrange_, WM_MOUSELEAVE, 0, 0);
+  Windows().Advance(500);  // still over it
+  EXPECT_TRUE(Item("ev-1")->hovered);
+  const POINT outside = Screen(201, kArrangeHeight + 20);
+  ASSERT_NE(Windows().WindowAtPoint(outside), arrange_);
+  Windows().MoveMouse(outside);
+  Windows().Advance(500);
   Capture(&shot);
   EXPECT_FALSE(Item("ev-1")->hovered);
   EXPECT_EQ(RgbAt(shot, 200, 150), static_cast<unsigned>(kTrackColor));
   // Coming back over empty ground changes nothing.
-  SendMessage(arrange_, WM_MOUSEMOVE, 0, MAKELPARAM(300, 380));
+  Windows().MoveMouse(Screen(300, 380));
   Capture(&shot);
   EXPECT_FALSE(Item("ev-1")->hovered);
 }
@@ -394,13 +402,19 @@ TEST_F(ArrangeDrawerTest, EndDragWithoutLabelReleasesTheEditOnly) {
 TEST_F(ArrangeDrawerTest, ControlAndShiftClicksSelectWithoutDragging) {
   LICE_MemBitmap shot;
   Capture(&shot);
-  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
-  SendMessage(arrange_, WM_LBUTTONUP, 0, MAKELPARAM(200, 150));
-  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(400, 150));
+  // Through the host, as SWELL delivers clicks: no modifier bits, the keys held while clicking.
+  const windowing::Modifiers control{false, true, false};
+  const windowing::Modifiers shift{true, false, false};
+  Windows().Click(Screen(200, 150), windowing::MouseButton::kLeft, false);
+  Windows().Click(Screen(400, 150), windowing::MouseButton::kLeft, false, control);
   EXPECT_FALSE(drawer_.IsDragging());
   EXPECT_EQ(GetSelectedEventIds(model_), (SelectionIdSet{"ev-1", "ev-2"}));
-  SendMessage(arrange_, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(200, 150));
+  Windows().Click(Screen(200, 150), windowing::MouseButton::kLeft, false, control);
   EXPECT_EQ(GetSelectedEventIds(model_), (SelectionIdSet{"ev-2"}));
+  Windows().Click(Screen(1170, 150), windowing::MouseButton::kLeft, false, shift);
+  EXPECT_FALSE(drawer_.IsDragging());
+  EXPECT_EQ(GetSelectedEventIds(model_).count("ev-2"), 1u);
+  EXPECT_EQ(GetSelectedEventIds(model_).count("ev-5"), 1u);
   EXPECT_EQ(model_.selection.FocusedSurface(), SelectionFocusedSurface::kArrangeView);
   EXPECT_GE(selectionChanges_, 3);
   EXPECT_EQ(commits_, 0);

@@ -72,7 +72,9 @@ class TestDock : public DockWindow {
 class DockWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(winapi::BindWinApiFromHost(host_.Info()));
+    // The host hands SWELL over as REAPER does on Linux.
+    SWELL_dllMain(nullptr, winapi::kSwellAttach, reinterpret_cast<void*>(&windowing::SwellLookup));
+    ASSERT_TRUE(winapi::IsBound());
     ThemeManager::Get().ResetForTesting();
     ThemeManager::Get().InitDpi(nullptr);
     DockWindow::InitAPI(host_.Info(), nullptr);
@@ -80,7 +82,7 @@ class DockWindowTest : public ::testing::Test {
   void TearDown() override {
     ThemeManager::Get().ResetForTesting();
     DockWindow::InitAPI(nullptr, nullptr);
-    winapi::BindWinApi(nullptr);
+    SWELL_dllMain(nullptr, winapi::kSwellDetach, nullptr);
   }
   windowing::WindowSystem& Windows() { return host_.Windows(); }
   std::string StoredState() {

@@ -312,8 +312,8 @@ TEST_F(DrawingBackendsTest, DeviceContextBackendGivesBackWhatItSelects) {
   HWND window = MakePaintedWindow(40, 40, nullptr);
   HDC dc = GetDC(window);
   HGDIOBJ font = ThemeManager::Get().GetNativeFont(BackendFontRole::kSmall);
-  HGDIOBJ pen = GetStockObject(WHITE_PEN);
-  HGDIOBJ brush = GetStockObject(BLACK_BRUSH);
+  HGDIOBJ pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+  HGDIOBJ brush = GetStockObject(NULL_BRUSH);
   SelectObject(dc, font);
   SelectObject(dc, pen);
   SelectObject(dc, brush);
@@ -339,6 +339,7 @@ TEST_F(DrawingBackendsTest, DeviceContextBackendGivesBackWhatItSelects) {
   EXPECT_EQ(SelectObject(dc, pen), pen);
   EXPECT_EQ(SelectObject(dc, brush), brush);
   ReleaseDC(window, dc);
+  DeleteObject(pen);
 }
 
 TEST_F(DrawingBackendsTest, BitmapBackendWithoutABitmapDrawsNothing) {

@@ -51,7 +51,9 @@ class EditorDock : public DockWindow {
 class TableCellEditorHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(winapi::BindWinApiFromHost(host_.Info()));
+    // The host hands SWELL over as REAPER does on Linux.
+    SWELL_dllMain(nullptr, winapi::kSwellAttach, reinterpret_cast<void*>(&windowing::SwellLookup));
+    ASSERT_TRUE(winapi::IsBound());
     ThemeManager::Get().ResetForTesting();
     ThemeManager::Get().InitDpi(nullptr);
     DockWindow::InitAPI(host_.Info(), nullptr);
@@ -64,7 +66,7 @@ class TableCellEditorHostTest : public ::testing::Test {
     dock_.reset();
     ThemeManager::Get().ResetForTesting();
     DockWindow::InitAPI(nullptr, nullptr);
-    winapi::BindWinApi(nullptr);
+    SWELL_dllMain(nullptr, winapi::kSwellDetach, nullptr);
   }
   TableCellEditorHost& Editors() { return dock_->editors; }
   windowing::WindowSystem& Windows() { return host_.Windows(); }

@@ -25,8 +25,8 @@ HWND UiWindowingTest::MakePaintedWindow(int width, int height, std::function<voi
   windowClass.lpfnWndProc = &PaintProc;
   windowClass.lpszClassName = "Vlt3UiTestSurface";
   RegisterClass(&windowClass);
-  return CreateWindowEx(0, "Vlt3UiTestSurface", "surface", WS_POPUP | WS_VISIBLE, 0, 0, width,
-                        height, nullptr, nullptr, nullptr, nullptr);
+  return CreateWindowEx(0, "Vlt3UiTestSurface", "surface", WS_VISIBLE, 0, 0, width, height, nullptr,
+                        nullptr, nullptr, nullptr);
 }
 
 void UiWindowingTest::CaptureWindow(HWND window, LICE_MemBitmap* out) {

@@ -17,14 +17,15 @@ namespace vlt3::test {
 class UiWindowingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(winapi::BindWinApi(&windowing::ResolveWinApiFunction).missing.empty());
+    SWELL_dllMain(nullptr, winapi::kSwellAttach, reinterpret_cast<void*>(&windowing::SwellLookup));
+    ASSERT_TRUE(winapi::IsBound() && winapi::LastBind().missing.empty());
     ui::ThemeManager::Get().ResetForTesting();
     ui::IconCache::Get().Init(nullptr, nullptr);
   }
   void TearDown() override {
     ui::IconCache::Get().Shutdown();
     ui::ThemeManager::Get().ResetForTesting();
-    winapi::BindWinApi(nullptr);
+    SWELL_dllMain(nullptr, winapi::kSwellDetach, nullptr);
   }
 
   void UseDpi(int dpi) {

@@ -49,7 +49,9 @@ LRESULT PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 class ViewContainerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(winapi::BindWinApiFromHost(host_.Info()));
+    // The host hands SWELL over as REAPER does on Linux.
+    SWELL_dllMain(nullptr, winapi::kSwellAttach, reinterpret_cast<void*>(&windowing::SwellLookup));
+    ASSERT_TRUE(winapi::IsBound());
     ui::ThemeManager::Get().ResetForTesting();
     ui::ThemeManager::Get().InitDpi(nullptr);
     ASSERT_TRUE(ui::ThemeManager::Get().AreFontsValid());
@@ -62,9 +64,8 @@ class ViewContainerTest : public ::testing::Test {
     windowClass.lpfnWndProc = &PaneProc;
     windowClass.lpszClassName = "Vlt3ViewContainerPane";
     RegisterClass(&windowClass);
-    window_ =
-        CreateWindowEx(0, "Vlt3ViewContainerPane", "pane", WS_POPUP | WS_VISIBLE, kWindowOrigin.x,
-                       kWindowOrigin.y, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    window_ = CreateWindowEx(0, "Vlt3ViewContainerPane", "pane", WS_VISIBLE, kWindowOrigin.x,
+                             kWindowOrigin.y, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
     main_.BindModel(&show_);
     container_.SetViews(
@@ -91,7 +92,7 @@ class ViewContainerTest : public ::testing::Test {
     main_.DisconnectHost();
     ui::IconCache::Get().Shutdown();
     ui::ThemeManager::Get().ResetForTesting();
-    winapi::BindWinApi(nullptr);
+    SWELL_dllMain(nullptr, winapi::kSwellDetach, nullptr);
   }
 
   void SetGate() {
@@ -116,8 +117,9 @@ class ViewContainerTest : public ::testing::Test {
       case WM_LBUTTONDOWN: {
         const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (!container_.TryBeginCellEdit(p, true)) {
-          container_.HandlePointerDown(p, show_, (wParam & MK_CONTROL) != 0,
-                                       (wParam & MK_SHIFT) != 0, false);
+          // SWELL's mouse messages carry no modifier bits: the keys are read.
+          container_.HandlePointerDown(p, show_, GetKeyState(VK_CONTROL) < 0,
+                                       GetKeyState(VK_SHIFT) < 0, false);
         }
         InvalidateRect(window, nullptr, FALSE);
         return 0;

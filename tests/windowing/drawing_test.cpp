@@ -103,14 +103,9 @@ TEST_F(DrawingTest, PaintingClipsToTheInvalidAreaAndTheClipStack) {
   RECT part{0, 0, 50, 50};
   Hook() = [&](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
     if (w != top || m != WM_PAINT) return false;
-    RECT waiting{};
-    EXPECT_TRUE(GetUpdateRect(w, &waiting, FALSE));
-    EXPECT_EQ(waiting.right, 50);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(w, &paint);
     EXPECT_EQ(paint.rcPaint.right, 50);
-    EXPECT_FALSE(GetUpdateRect(w, &waiting, FALSE));
-    EXPECT_EQ(waiting.right, 0);
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
     RECT all{0, 0, 100, 100};
     FillRect(dc, &all, blue);
@@ -127,27 +122,26 @@ TEST_F(DrawingTest, PaintingClipsToTheInvalidAreaAndTheClipStack) {
   HDC dc = GetDC(top);
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   RECT all{0, 0, 100, 100};
-  int saved = SaveDC(dc);
-  IntersectClipRect(dc, 60, 60, 90, 90);
+  SWELL_PushClipRegion(dc);
+  RECT outer{60, 60, 90, 90};
+  SWELL_SetClipRegion(dc, &outer);
   SWELL_PushClipRegion(dc);
   RECT inner{70, 70, 200, 200};
   SWELL_SetClipRegion(dc, &inner);  // nested clips intersect
   FillRect(dc, &all, red);
   SWELL_PopClipRegion(dc);
-  RestoreDC(dc, saved);
+  SWELL_PopClipRegion(dc);
   SWELL_PopClipRegion(dc);  // one pop too many changes nothing
   HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
   RECT corner{95, 95, 100, 100};
   FillRect(dc, &corner, green);
-  EXPECT_EQ(GetPixel(dc, 97, 97), RGB(0, 255, 0));
-  EXPECT_EQ(GetPixel(dc, 100, 50), 0xFFFFFFFFu);  // outside the window
   ReleaseDC(top, dc);
   DeleteObject(red);
   DeleteObject(green);
   EXPECT_EQ(PixelAt(top, 65, 65), kWhite);
   EXPECT_EQ(PixelAt(top, 75, 75), 0xFF0000u);
   EXPECT_EQ(PixelAt(top, 92, 92), kWhite);
-  EXPECT_EQ(PixelAt(top, 97, 97), 0x00FF00u);  // the saved clip came back
+  EXPECT_EQ(PixelAt(top, 97, 97), 0x00FF00u);  // the clip before the pushes came back
 }
 
 TEST_F(DrawingTest, BlitsCopyWithOrWithoutTheAlphaChannel) {
@@ -160,7 +154,7 @@ TEST_F(DrawingTest, BlitsCopyWithOrWithoutTheAlphaChannel) {
     BitBlt(dc, 10, 0, 4, 4, bitmap, 0, 0, SRCCOPY_USEALPHACHAN);
     StretchBlt(dc, 20, 0, 8, 8, bitmap, 2, 0, 2, 2, SRCCOPY);
     SWELL_DeleteGfxContext(bitmap);
-    EXPECT_FALSE(BitBlt(dc, 0, 0, 4, 4, bitmap, 0, 0, SRCCOPY));  // deleted context
+    BitBlt(dc, 30, 10, 4, 4, bitmap, 0, 0, SRCCOPY);  // a deleted context draws nothing
   });
   EXPECT_EQ(PixelAt(top, 0, 0), 0x000000u);
   EXPECT_EQ(PixelAt(top, 3, 0), 0x00FF00u);
@@ -223,35 +217,62 @@ TEST_F(DrawingTest, ChildrenAreComposedOverTheirParent) {
   EXPECT_EQ(PixelAt(top, 25, 25), kWhite);
 }
 
-TEST_F(DrawingTest, RedrawReachesChildrenAndPaintsNowOnlyWhenAsked) {
+// SWELL has no RedrawWindow: InvalidateRect waits for the next paint pass, UpdateWindow paints
+// what waits at once, each window on its own.
+TEST_F(DrawingTest, UpdateWindowPaintsWhatWaitsAtOnce) {
   struct Case {
     const char* name;
-    UINT flags;  // 0: InvalidateRect on the parent
+    bool update;
     int topPainted, childPainted;
-    bool childWaiting;
   };
-  const Case cases[] = {
-      {"invalidate", 0, 0, 0, false},
-      {"redraw", RDW_INVALIDATE, 0, 0, false},
-      {"redraw with children", RDW_INVALIDATE | RDW_ALLCHILDREN, 0, 0, true},
-      {"redraw now", RDW_INVALIDATE | RDW_UPDATENOW, 1, 0, false},
-      {"redraw now with children", RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN, 1, 1, false},
-  };
+  const Case cases[] = {{"invalidate", false, 0, 0}, {"invalidate and update", true, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HWND top = MakeTop(0, 0, 100, 100);
     HWND child = MakeChild(top, 1, 20, 20, 10, 10);
     system_.PaintInvalidWindows();
     SeenMessages().clear();
-    if (c.flags == 0) {
-      InvalidateRect(top, nullptr, FALSE);
-    } else {
-      RedrawWindow(top, nullptr, nullptr, c.flags);
-    }
+    InvalidateRect(top, nullptr, FALSE);
+    if (c.update) UpdateWindow(top);
     EXPECT_EQ(Count(top, WM_PAINT), c.topPainted);
     EXPECT_EQ(Count(child, WM_PAINT), c.childPainted);
-    RECT waiting{};
-    EXPECT_EQ(GetUpdateRect(child, &waiting, FALSE) != 0, c.childWaiting);
+    DestroyWindow(top);
+  }
+}
+
+// Text drawn in a transparent mode (SWELL's 0, and how a new context starts) leaves the pixels
+// behind it; the opaque mode (SWELL's 1) fills its box.
+TEST_F(DrawingTest, TransparentTextLeavesThePixelsBehindIt) {
+  struct Case {
+    const char* name;
+    int mode;  // -1: as the context starts
+    bool boxFilled;
+  };
+  const Case cases[] = {
+      {"new context", -1, false}, {"transparent", TRANSPARENT, false}, {"opaque", OPAQUE, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = MakeTop(0, 0, 120, 40);
+    PaintWith(system_, top, [&](HDC dc) {
+      HBRUSH green = CreateSolidBrush(RGB(0, 128, 0));
+      RECT all{0, 0, 120, 40};
+      FillRect(dc, &all, green);
+      DeleteObject(green);
+      HFONT font = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+      HGDIOBJ old = SelectObject(dc, font);
+      SetTextColor(dc, RGB(255, 255, 255));
+      SetBkColor(dc, RGB(255, 0, 0));
+      if (c.mode >= 0) SetBkMode(dc, c.mode);
+      RECT r{0, 0, 120, 40};
+      DrawText(dc, "i i", -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+      SelectObject(dc, old);
+      DeleteObject(font);
+    });
+    // Between the two letters, inside the text's box.
+    int background = 0;
+    for (int x = 0; x < 30; ++x) background += PixelAt(top, x, 8) == 0xFF0000u;
+    EXPECT_EQ(background > 0, c.boxFilled);
+    EXPECT_EQ(PixelAt(top, 110, 30), 0x008000u);
     DestroyWindow(top);
   }
 }
@@ -268,10 +289,10 @@ TEST_F(DrawingTest, DeletedObjectsAndContextsDrawNothing) {
   SelectObject(dc, pen);
   DeleteObject(pen);
   MoveToEx(dc, 2, 2, nullptr);
-  EXPECT_TRUE(LineTo(dc, 18, 18));
-  EXPECT_TRUE(Ellipse(dc, 2, 2, 18, 18));
-  const POINT triangle[] = {{2, 2}, {18, 2}, {10, 18}};
-  EXPECT_TRUE(Polygon(dc, triangle, 3));
+  LineTo(dc, 18, 18);
+  Ellipse(dc, 2, 2, 18, 18);
+  POINT triangle[] = {{2, 2}, {18, 2}, {10, 18}};
+  Polygon(dc, triangle, 3);
   HFONT font = CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
   SelectObject(dc, font);
   DeleteObject(font);
@@ -279,11 +300,13 @@ TEST_F(DrawingTest, DeletedObjectsAndContextsDrawNothing) {
   EXPECT_FALSE(GetTextExtentPoint32(dc, "Cue", 3, &extent));
   EXPECT_EQ(extent.cx, 0);
   RECT all{0, 0, 20, 20};
-  EXPECT_EQ(FillRect(dc, &all, brush), 0);
+  FillRect(dc, &all, brush);
   ReleaseDC(top, dc);
-  EXPECT_EQ(FillRect(dc, &all, GetStockObject(BLACK_BRUSH)), 0);
-  EXPECT_EQ(SetTextColor(dc, RGB(1, 2, 3)), 0xFFFFFFFFu);
-  EXPECT_EQ(SetBkColor(dc, RGB(1, 2, 3)), 0xFFFFFFFFu);
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  FillRect(dc, &all, black);
+  DeleteObject(black);
+  SetTextColor(dc, RGB(1, 2, 3));
+  SetBkColor(dc, RGB(1, 2, 3));
   EXPECT_EQ(PixelAt(top, 10, 10), kWhite);
   EXPECT_EQ(PixelAt(top, 0, 0), 0u);
 }

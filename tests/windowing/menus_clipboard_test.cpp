@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -48,9 +49,12 @@ TEST_F(MenusClipboardTest, PopupMenusAnswerFromTheQueueAndAreRecorded) {
 TEST_F(MenusClipboardTest, ItemStatesChangeAndAnAnswerWithoutReturnCmdIsPosted) {
   HWND owner = MakeTop(0, 0, 10, 10);
   HMENU menu = MakeMenu();
-  EXPECT_EQ(CheckMenuItem(menu, 1, MF_CHECKED), static_cast<DWORD>(MF_UNCHECKED));
-  EXPECT_EQ(CheckMenuItem(menu, 2, MF_UNCHECKED), static_cast<DWORD>(MF_CHECKED));
-  EXPECT_EQ(CheckMenuItem(menu, 77, MF_CHECKED), static_cast<DWORD>(-1));
+  // SWELL answers success, not the previous state.
+  EXPECT_TRUE(CheckMenuItem(menu, 1, MF_CHECKED));
+  EXPECT_TRUE(CheckMenuItem(menu, 2, MF_UNCHECKED));
+  EXPECT_FALSE(CheckMenuItem(menu, 77, MF_CHECKED));
+  EXPECT_TRUE(system_.MenuItems(menu)[0].IsChecked());
+  EXPECT_FALSE(system_.MenuItems(menu)[1].IsChecked());
   EnableMenuItem(menu, 3, MF_ENABLED);
   EXPECT_EQ(GetMenuItemCount(menu), 5);
   system_.QueueMenuAnswer(3);
@@ -60,7 +64,8 @@ TEST_F(MenusClipboardTest, ItemStatesChangeAndAnAnswerWithoutReturnCmdIsPosted) 
   ASSERT_EQ(Count(owner, WM_COMMAND), 1);
   DestroyMenu(menu);
   EXPECT_EQ(GetMenuItemCount(menu), -1);
-  EXPECT_FALSE(AppendMenu(menu, MF_STRING, 1, "stale"));
+  AppendMenu(menu, MF_STRING, 1, "stale");
+  EXPECT_EQ(GetMenuItemCount(menu), -1);
   EXPECT_FALSE(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, owner, nullptr));
 }
 
@@ -70,10 +75,10 @@ TEST_F(MenusClipboardTest, ClipboardTextGoesThroughGlobalMemory) {
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_FALSE(OpenClipboard(nullptr));
   EmptyClipboard();
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, static_cast<int>(std::strlen(text) + 1));
   std::memcpy(GlobalLock(memory), text, std::strlen(text) + 1);
   GlobalUnlock(memory);
-  EXPECT_NE(SetClipboardData(CF_TEXT, memory), nullptr);
+  SetClipboardData(CF_TEXT, memory);
   EXPECT_EQ(GlobalLock(memory), nullptr);  // the clipboard owns it now
   CloseClipboard();
   EXPECT_EQ(system_.ClipboardText(), text);
@@ -81,21 +86,21 @@ TEST_F(MenusClipboardTest, ClipboardTextGoesThroughGlobalMemory) {
   HANDLE data = GetClipboardData(CF_TEXT);
   ASSERT_NE(data, nullptr);
   EXPECT_STREQ(static_cast<const char*>(GlobalLock(data)), text);
-  EXPECT_EQ(GlobalSize(data), std::strlen(text) + 1);
+  EXPECT_EQ(GlobalSize(data), static_cast<int>(std::strlen(text) + 1));
   CloseClipboard();
 }
 
 TEST_F(MenusClipboardTest, GlobalMemoryIsBoundedAndFreedOnce) {
-  // A size past the cap, or one whose terminator would wrap, is refused, not handed out short.
-  for (size_t size : {SIZE_MAX, size_t{1} << 40}) {
+  // A size past the cap or below zero is refused, not handed out short.
+  for (int size : {INT_MAX, -1}) {
     EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, size), nullptr) << size;
   }
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 8);
   ASSERT_NE(memory, nullptr);
-  EXPECT_EQ(GlobalFree(memory), nullptr);
+  GlobalFree(memory);
   EXPECT_EQ(GlobalLock(memory), nullptr);
-  EXPECT_EQ(GlobalSize(memory), 0u);
-  EXPECT_EQ(GlobalFree(memory), memory);  // a second free fails by handing the handle back
+  EXPECT_EQ(GlobalSize(memory), 0);
+  GlobalFree(memory);  // a second free changes nothing
 }
 
 }  // namespace

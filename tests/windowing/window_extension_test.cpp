@@ -1,6 +1,7 @@
 // The test extension loaded by the host and driven only through the host's input API.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +48,7 @@ class WindowExtensionTest : public ::testing::Test {
 };
 
 TEST_F(WindowExtensionTest, TheWindowIsDockedAndEveryFunctionWasServed) {
+  EXPECT_EQ(Seen("swell"), "bound");
   EXPECT_EQ(Seen("unbound"), "0");
   bool floating = true;
   EXPECT_EQ(Windows().DockIsChildOfDock(window_, &floating), 0);
@@ -135,6 +137,25 @@ TEST_F(WindowExtensionTest, UnloadingDestroysTheWindowAndUndocksIt) {
   host_.UnloadExtension();
   EXPECT_FALSE(Windows().IsValidWindow(window_));
   EXPECT_FALSE(Windows().IsWindowVisible(Windows().DockerWindow()));
+}
+
+// SWELL reaches an extension only through its exported SWELL_dllMain: without it nothing of the
+// window layer is bound, no window is made, and the host says why.
+TEST(WindowExtensionWithoutSwellTest, TheWindowLayerStaysInertAndTheHostLogsWhy) {
+  vlt3::host::Host host;
+  std::string error;
+  ASSERT_TRUE(host.LoadExtension(VLT3_WINDOW_TEST_EXTENSION_NO_SWELL, &error)) << error;
+  const auto& lines = host.LogLines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("exports no SWELL_dllMain") != std::string::npos;
+  }));
+  const auto& state = host.GlobalExtState();
+  ASSERT_EQ(state.count("WindowTest"), 1u);
+  EXPECT_EQ(state.at("WindowTest").at("swell"), "absent");
+  EXPECT_EQ(host.ExtensionEntryResult(), 0);
+  EXPECT_EQ(host.Windows().FindWindow("#1001"), nullptr);
+  EXPECT_FALSE(host.Windows().IsWindowVisible(host.Windows().DockerWindow()));
+  host.UnloadExtension();
 }
 
 TEST(WindowExtensionProgramTest, AScriptDrivesTheWindowAndWritesAPng) {

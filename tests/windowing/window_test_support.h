@@ -45,7 +45,8 @@ inline constexpr const char* kRecordingClass = "Vlt3Recording";
 class WindowTest : public ::testing::Test {
  protected:
   WindowTest() {
-    vlt3::winapi::BindWinApi(&vlt3::windowing::ResolveWinApiFunction);
+    SWELL_dllMain(nullptr, vlt3::winapi::kSwellAttach,
+                  reinterpret_cast<void*>(&vlt3::windowing::SwellLookup));
     SeenMessages().clear();
     Hook() = nullptr;
     WNDCLASS recording{};
@@ -55,7 +56,7 @@ class WindowTest : public ::testing::Test {
   }
   ~WindowTest() override {
     Hook() = nullptr;
-    vlt3::winapi::BindWinApi(nullptr);
+    SWELL_dllMain(nullptr, vlt3::winapi::kSwellDetach, nullptr);
   }
 
   HWND MakeTop(int x, int y, int w, int h, DWORD style = WS_VISIBLE) {

@@ -1,12 +1,9 @@
 // Win32 types, constants and message numbers for the portable UI code. On Windows they are
-// <windows.h> itself; elsewhere they are our own declarations with Win32's documented values.
-// Where the macOS window layer that REAPER serves differs from Win32 in a value the UI relies on,
-// the non-Windows build takes the macOS value, marked "macOS value" below:
-// - colour words keep red in bits 16-23 and blue in bits 0-7 (RGB, GetRValue, GetBValue);
-// - SWP_NOACTIVATE is 8 (SWP_NOZORDER | SWP_NOACTIVATE is 12); SWP_NOREDRAW takes 0x10;
-// - stock objects NULL_PEN is 1 and NULL_BRUSH is 2;
-// - SRCCOPY_USEALPHACHAN (raster operation 0xDEADBEEF) copies with the source's alpha channel;
-// - texts are UTF-8 and WM_CHAR carries a Unicode code point.
+// <windows.h> itself. On macOS and Linux they are SWELL's, as REAPER serves it: SWELL's sizes
+// (BOOL is one byte), SWELL's numbers where they differ from Win32 (EM_*, SW_*, SWP_*,
+// TRANSPARENT/OPAQUE, WS_VISIBLE, stock objects, MAKEINTRESOURCE), red in bits 16-23 of a colour,
+// UTF-8 texts; a Win32 number SWELL does not define is not declared, so code cannot use it there.
+// WNDCLASS, CREATESTRUCT and SIZE are ours, for the Win32-named forwarders in winapi.h.
 #pragma once
 
 #ifdef _WIN32
@@ -20,7 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
-typedef int BOOL;
+// SWELL's BOOL is one byte (signed char, or the 1-byte Objective-C BOOL).
+typedef signed char BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
 typedef unsigned short ATOM;
@@ -88,9 +86,35 @@ typedef struct tagMSG {
 
 typedef struct tagPAINTSTRUCT {
   HDC hdc;
-  BOOL fErase;
+  BOOL fErase;  // one byte at offset 8
   RECT rcPaint;
 } PAINTSTRUCT;
+
+// SWELL's text metrics: only these five.
+typedef struct tagTEXTMETRIC {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmAveCharWidth;
+} TEXTMETRIC;
+
+// One record of a module's dialog resource list (SWELL's layout: 48 bytes, align 8). A window
+// is made from the record whose resid is the same pointer as the one asked for.
+struct SWELL_DialogResourceIndex {
+  const char* resid;
+  const char* title;
+  int windowTypeFlags;
+  void (*createFunc)(HWND window, int windowTypeFlags);
+  int width;
+  int height;
+  SWELL_DialogResourceIndex* next;
+};
+constexpr int SWELL_DLG_WS_CHILD = 1;
+constexpr int SWELL_DLG_WS_RESIZABLE = 2;
+// Resource-less ids: 0 a child (or a captioned window without a parent), 0x400000 | f a top-level
+// window owned by the parent (f & 1 resizable, f & 2 no minimize, f & 4 no close).
+constexpr int kSwellTopLevelResource = 0x400000;
 
 typedef struct tagNMHDR {
   HWND hwndFrom;
@@ -143,11 +167,12 @@ constexpr LPARAM MAKELPARAM(int lo, int hi) {
 constexpr WPARAM MAKEWPARAM(int lo, int hi) {
   return static_cast<WPARAM>(static_cast<DWORD>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
 }
+// The full value, no 16-bit cut.
 inline const char* MAKEINTRESOURCE(int id) {
-  return reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<WORD>(id)));
+  return reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<unsigned int>(id)));
 }
 
-// macOS value: red in bits 16-23, blue in bits 0-7.
+// Red in bits 16-23, blue in bits 0-7.
 constexpr COLORREF RGB(int r, int g, int b) {
   return static_cast<COLORREF>(((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF));
 }
@@ -156,7 +181,6 @@ constexpr int GetGValue(COLORREF c) { return (c >> 8) & 0xFF; }
 constexpr int GetBValue(COLORREF c) { return c & 0xFF; }
 
 // Messages.
-constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_MOVE = 0x0003;
@@ -165,8 +189,6 @@ constexpr UINT WM_ACTIVATE = 0x0006;
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_SETTEXT = 0x000C;
-constexpr UINT WM_GETTEXT = 0x000D;
-constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;
@@ -178,7 +200,6 @@ constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_NCDESTROY = 0x0082;
-constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
@@ -204,91 +225,82 @@ constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MOUSEHWHEEL = 0x020E;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
-constexpr UINT WM_MOUSELEAVE = 0x02A3;
-constexpr UINT WM_DPICHANGED = 0x02E0;
 constexpr UINT WM_USER = 0x0400;
 
 // Edit controls.
-constexpr UINT EM_GETSEL = 0x00B0;
-constexpr UINT EM_SETSEL = 0x00B1;
-constexpr UINT EM_REPLACESEL = 0x00C2;
-constexpr UINT EM_UNDO = 0x00C7;
+constexpr UINT EM_GETSEL = 0xF0B0;
+constexpr UINT EM_SETSEL = 0xF0B1;
+constexpr UINT EM_SCROLL = 0xF0B5;
+constexpr UINT EM_REPLACESEL = 0xF0C2;
+constexpr UINT EM_SETPASSWORDCHAR = 0xF0CC;
 constexpr UINT EN_SETFOCUS = 0x0100;
 constexpr UINT EN_KILLFOCUS = 0x0200;
 constexpr UINT EN_CHANGE = 0x0300;
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_PASSWORD = 0x0020;
-constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_READONLY = 0x0800;
 constexpr DWORD ES_WANTRETURN = 0x1000;
 
 // Window styles.
-constexpr DWORD WS_OVERLAPPED = 0x00000000;
-constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
+// Read-only: reported by GetWindowLong, never set; a control is made hidden with
+// SWELL_NOT_WS_VISIBLE instead.
+constexpr DWORD WS_VISIBLE = 0x02000000;
+constexpr DWORD SWELL_NOT_WS_VISIBLE = 0x80000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
-constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
-constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_BORDER = 0;
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
-constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
-constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
-constexpr UINT CS_VREDRAW = 0x0001;
-constexpr UINT CS_HREDRAW = 0x0002;
-constexpr UINT CS_DBLCLKS = 0x0008;
 
-constexpr int GWLP_WNDPROC = -4;
-constexpr int GWLP_ID = -12;
+constexpr int GWL_WNDPROC = -4;
+constexpr int GWL_ID = -12;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
-constexpr int GWLP_USERDATA = -21;
+constexpr int GWL_USERDATA = -21;
+constexpr int GWL_HWNDPARENT = -25;
+constexpr int DWL_DLGPROC = -8;
+// Win32's spellings of the same indexes.
+constexpr int GWLP_WNDPROC = GWL_WNDPROC;
+constexpr int GWLP_ID = GWL_ID;
+constexpr int GWLP_USERDATA = GWL_USERDATA;
 
 constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOW = 5;
-constexpr int SW_SHOWNA = 8;
+constexpr int SW_SHOWNOACTIVATE = 1;
+constexpr int SW_SHOWNA = 1;
+constexpr int SW_SHOWNORMAL = 2;
+constexpr int SW_SHOW = 2;
+constexpr int SW_SHOWDEFAULT = 2;
+constexpr int SW_SHOWMINIMIZED = 3;
+constexpr int SW_SHOWMAXIMIZED = 4;
+constexpr int SW_RESTORE = 5;
 
-constexpr UINT SWP_NOSIZE = 0x0001;
-constexpr UINT SWP_NOMOVE = 0x0002;
-constexpr UINT SWP_NOZORDER = 0x0004;
-constexpr UINT SWP_NOACTIVATE = 0x0008;  // macOS value
-constexpr UINT SWP_NOREDRAW = 0x0010;
-constexpr UINT SWP_FRAMECHANGED = 0x0020;
-constexpr UINT SWP_SHOWWINDOW = 0x0040;
-constexpr UINT SWP_HIDEWINDOW = 0x0080;
+constexpr int SWP_NOMOVE = 0x0001;
+constexpr int SWP_NOSIZE = 0x0002;
+constexpr int SWP_NOZORDER = 0x0004;
+constexpr int SWP_NOACTIVATE = 0x0008;
+constexpr int SWP_SHOWWINDOW = 0x0010;  // ignored
+constexpr int SWP_FRAMECHANGED = 0x0020;
+constexpr int SWP_NOCOPYBITS = 0;
 
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;
-
-constexpr UINT RDW_INVALIDATE = 0x0001;
-constexpr UINT RDW_ERASE = 0x0004;
-constexpr UINT RDW_NOERASE = 0x0020;
-constexpr UINT RDW_ALLCHILDREN = 0x0080;
-constexpr UINT RDW_UPDATENOW = 0x0100;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int HTCLIENT = 1;
 constexpr int WA_INACTIVE = 0;
-constexpr LRESULT DLGC_WANTARROWS = 0x0001;
-constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
-constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 
 // Mouse and keys.
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;
-constexpr WPARAM MK_SHIFT = 0x0004;
-constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
-constexpr short WHEEL_DELTA = 120;
 
 constexpr int VK_LBUTTON = 0x01;
 constexpr int VK_RBUTTON = 0x02;
@@ -329,20 +341,17 @@ constexpr UINT DT_NOPREFIX = 0x0800;
 constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
 constexpr int PS_SOLID = 0;
-constexpr int PS_NULL = 5;
-constexpr int TRANSPARENT = 1;
-constexpr int OPAQUE = 2;
-constexpr int NULL_PEN = 1;    // macOS value
-constexpr int NULL_BRUSH = 2;  // macOS value
-constexpr int WHITE_BRUSH = 3;
-constexpr int BLACK_BRUSH = 4;
-constexpr int BLACK_PEN = 5;
-constexpr int WHITE_PEN = 6;
-constexpr int SYSTEM_FONT = 7;
+// A new device context starts transparent.
+constexpr int TRANSPARENT = 0;
+constexpr int OPAQUE = 1;
+// The only stock objects.
+constexpr int NULL_PEN = 1;
+constexpr int NULL_BRUSH = 2;
 constexpr int FW_NORMAL = 400;
 constexpr int FW_BOLD = 700;
-constexpr DWORD SRCCOPY = 0x00CC0020;
-constexpr DWORD SRCCOPY_USEALPHACHAN = 0xDEADBEEF;  // macOS value
+// Every blit mode copies; this one blends with the source's alpha channel.
+constexpr int SRCCOPY = 0;
+constexpr int SRCCOPY_USEALPHACHAN = static_cast<int>(0xDEADBEEF);
 
 // Menus.
 constexpr UINT MF_STRING = 0x0000;
@@ -362,8 +371,9 @@ constexpr UINT TPM_RETURNCMD = 0x0100;
 
 // Clipboard and global memory.
 constexpr UINT CF_TEXT = 1;
-constexpr UINT GMEM_FIXED = 0x0000;
-constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr int GMEM_FIXED = 0;
+constexpr int GMEM_MOVEABLE = 0;
+constexpr int GMEM_ZEROINIT = 1;
 
 // Cursors (resource numbers for LoadCursor with no instance).
 constexpr int kIdcArrow = 32512;
@@ -381,9 +391,5 @@ constexpr int kIdcHand = 32649;
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXVSCROLL = 2;
-constexpr int SM_CXDOUBLECLK = 36;
-constexpr int SM_CYDOUBLECLK = 37;
-constexpr int SM_CXDRAG = 68;
-constexpr int SM_CYDRAG = 69;
 
 #endif  // _WIN32

@@ -92,8 +92,12 @@ using GetNumRegionsOrMarkersFn = int (*)(ReaProject* proj);
 using GetRegionOrMarkerFn = ProjectMarker* (*)(ReaProject* proj, int idx, const char* guidStr);
 using GetRegionOrMarkerInfo_ValueFn = double (*)(ReaProject* proj, ProjectMarker* marker,
                                                  const char* parmname);
-using SetRegionOrMarkerInfo_ValueFn = bool (*)(ReaProject* proj, ProjectMarker* marker,
-                                               const char* parmname, double newValue);
+// The result comes back in the floating-point register; its meaning is undocumented.
+using SetRegionOrMarkerInfo_ValueFn = double (*)(ReaProject* proj, ProjectMarker* marker,
+                                                 const char* parmname, double newValue);
+// Colours REAPER stores: Windows' RGB order on Windows, red in bits 16-23 elsewhere.
+using ColorToNativeFn = int (*)(int r, int g, int b);
+using ColorFromNativeFn = void (*)(int col, int* rOut, int* gOut, int* bOut);
 using GetSetRegionOrMarkerInfo_StringFn = bool (*)(ReaProject* proj, ProjectMarker* marker,
                                                    const char* parmname, char* stringNeedBig,
                                                    bool setNewValue);

@@ -1,5 +1,6 @@
-// A small extension for the window system's end-to-end tests: it binds the window interface
-// through the host, docks a window with an edit field and a clickable panel, paints text,
+// A small extension for the window system's end-to-end tests: SWELL is handed to it through its
+// exported SWELL_dllMain (unless built without it), it docks a window made from its own dialog
+// resource with an edit field and a clickable panel, paints text,
 // shapes and a bitmap, runs a timer and shows a popup menu. What it sees goes to the global
 // ext-state section "WindowTest", where the tests read it.
 #include <cstdio>
@@ -113,11 +114,19 @@ int TranslateAccel(MSG* message, accelerator_register_t*) {
 }
 accelerator_register_t g_accelerator = {&TranslateAccel, true, nullptr};
 
+// The dialog's controls, made by SWELL from the module's resource list.
+void MakeDialogControls(HWND window, int /*flags*/) {
+  SWELL_MakeSetCurParms(1, 1, 0, 0, window, false, false);
+  SWELL_MakeControl("", kEditId, "Edit", static_cast<int>(ES_AUTOHSCROLL), 10, 10, 200, 24, 0);
+}
+const char kDialogResource[] = "vlt3_window_test";
+vlt3::winapi::DialogResource g_dialog(kDialogResource, "Window test", SWELL_DLG_WS_CHILD,
+                                      &MakeDialogControls, 600, 200);
+
 INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      HWND edit = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 200,
-                                 24, window, reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
+      HWND edit = GetDlgItem(window, kEditId);
       SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(g_font), 0);
       CreateWindowEx(0, "Vlt3WindowTestPanel", "", WS_CHILD | WS_VISIBLE, 10, 50, 100, 40, window,
                      reinterpret_cast<HMENU>(kPanelId), nullptr, nullptr);
@@ -170,15 +179,16 @@ extern "C" REAPER_PLUGIN_DLL_EXPORT int ReaperPluginEntry(REAPER_PLUGIN_HINSTANC
     g_font = nullptr;
     return 0;
   }
-  vlt3::winapi::BindResult bound;
-  vlt3::winapi::BindWinApiFromHost(rec, {}, &bound);
+  // Linux: bound by SWELL_dllMain before this entry; macOS would ask the application here.
+  const bool bound = vlt3::winapi::BindFromApplication();
   g_setExtState = reinterpret_cast<sdk::SetExtStateFn>(rec->GetFunc("SetExtState"));
   g_dockAdd = reinterpret_cast<DockWindowAddExFn>(rec->GetFunc("DockWindowAddEx"));
   g_dockRemove = reinterpret_cast<DockWindowRemoveFn>(rec->GetFunc("DockWindowRemove"));
   auto getMain = reinterpret_cast<GetMainHwndFn>(rec->GetFunc("GetMainHwnd"));
   g_register = reinterpret_cast<sdk::PluginRegisterFn>(rec->GetFunc("plugin_register"));
   if (g_register) g_register("accelerator", &g_accelerator);
-  Note("unbound", std::to_string(bound.missing.size()));
+  Note("swell", bound ? "bound" : "absent");
+  Note("unbound", std::to_string(vlt3::winapi::LastBind().missing.size()));
 
   WNDCLASS panel{};
   panel.lpfnWndProc = &PanelProc;
@@ -186,7 +196,8 @@ extern "C" REAPER_PLUGIN_DLL_EXPORT int ReaperPluginEntry(REAPER_PLUGIN_HINSTANC
   panel.lpszClassName = "Vlt3WindowTestPanel";
   RegisterClass(&panel);
   g_font = CreateFont(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
-  g_window = CreateDialogParam(instance, nullptr, getMain ? getMain() : nullptr, &DialogProc, 0);
+  g_window = SWELL_CreateDialog(vlt3::winapi::ModuleDialogResources(), kDialogResource,
+                                getMain ? getMain() : nullptr, &DialogProc, 0);
   if (!g_window) return 0;
   SetDlgItemText(g_window, 0, "Window test");
   if (g_dockAdd) g_dockAdd(g_window, "Window test", "vlt3_window_test", true);
