@@ -101,8 +101,43 @@ bool ReadTextField(int line, std::string_view text, std::string_view what, std::
   return true;
 }
 
-bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* marker,
-                    bool* hasGuid, std::string* error) {
+// A field the host keeps without modelling it, to be written where fields may follow it: quoted as
+// it must be, or, where no quoting can hold it, as the line spells it with an open quote closed.
+std::string KeptField(std::string_view text, const Tokens& t, size_t index) {
+  if (CanWriteRppToken(t[index])) return QuoteRppToken(t[index]);
+  std::string raw(RppFieldText(text, RppFieldStart(text, index)));
+  const char quote = raw.empty() ? ' ' : raw.front();
+  const bool quoted = quote == '"' || quote == '\'' || quote == '`';
+  if (quoted && (raw.size() == 1 || raw.back() != quote)) raw += quote;
+  return raw;
+}
+
+// The fields of a MARKER start line the host does not model, where they are not the usual ones.
+void KeepMarkerFields(std::string_view text, const Tokens& t, HostMarker* marker) {
+  marker->hasFieldAfterGuid = t.size() > 9;
+  if ((t.size() <= 6 || t[6] == "1") && (t.size() <= 9 || t[9] == "0") && t.size() <= 11) {
+    marker->kept.reset();
+    return;
+  }
+  auto kept = std::make_shared<HostMarkerKeptFields>();
+  if (t.size() > 6) kept->afterColor = KeptField(text, t, 6);
+  if (t.size() > 9) kept->afterGuid = KeptField(text, t, 9);
+  if (t.size() > 11) kept->afterLane = text.substr(RppFieldStart(text, 11));
+  marker->kept = std::move(kept);
+}
+
+// The rest of a region's end line after its flags, kept with the region.
+void KeepEndLineFields(std::string_view text, HostMarker* region) {
+  const size_t rest = RppFieldStart(text, 5);
+  if (rest >= text.size()) return;
+  auto kept = region->kept ? std::make_shared<HostMarkerKeptFields>(*region->kept)
+                           : std::make_shared<HostMarkerKeptFields>();
+  kept->endLine.assign(text.substr(rest));
+  region->kept = std::move(kept);
+}
+
+bool ReadMarkerLine(int line, std::string_view text, const Tokens& t, bool unclosedQuote,
+                    HostMarker* marker, bool* hasGuid, std::string* error) {
   if (t.size() < 5) {
     *error =
         LinePrefix(line) + (unclosedQuote ? "MARKER has a quote that is never closed"
@@ -138,6 +173,7 @@ bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* m
     *error = LinePrefix(line) + "MARKER lane is negative: " + Quoted(t[10]);
     return false;
   }
+  KeepMarkerFields(text, t, marker);
   return true;
 }
 
@@ -212,6 +248,7 @@ bool ReadTrack(RppNode& block, HostTrack* track, std::mt19937_64& random, std::s
     }
   }
   if (!hasGuid) track->guid = MakeGuid(random);
+  track->guidAsRead = track->guid;
   track->block.isBlock = true;
   track->block.line = block.line;
   track->block.sourceLine = block.sourceLine;
@@ -386,18 +423,34 @@ std::string MarkerLine(const HostMarker& m, bool endLine) {
   line += endLine ? "\"\"" : QuoteRppToken(m.name);
   line += ' ';
   AppendWholeNumber(line, flags);
-  if (!endLine) {
-    line += ' ';
-    AppendWholeNumber(line, m.color);
-    line += " 1 ";
-    line += m.colorOrder.empty() ? "B" : QuoteRppToken(m.colorOrder);
-    line += ' ';
-    line += FormatGuid(m.guid);
-    line += " 0";
-    if (m.lane != 0) {
+  const HostMarkerKeptFields* kept = m.kept.get();
+  if (endLine) {
+    if (kept && !kept->endLine.empty()) {
       line += ' ';
-      AppendWholeNumber(line, m.lane);
+      line += kept->endLine;
     }
+    return line;
+  }
+  line += ' ';
+  AppendWholeNumber(line, m.color);
+  line += ' ';
+  line += kept ? kept->afterColor : "1";
+  line += ' ';
+  line += m.colorOrder.empty() ? "B" : QuoteRppToken(m.colorOrder);
+  line += ' ';
+  line += FormatGuid(m.guid);
+  const bool laneField = m.lane != 0 || (kept && !kept->afterLane.empty());
+  if (m.hasFieldAfterGuid || laneField) {
+    line += ' ';
+    line += kept ? kept->afterGuid : "0";
+  }
+  if (laneField) {
+    line += ' ';
+    AppendWholeNumber(line, m.lane);
+  }
+  if (kept && !kept->afterLane.empty()) {
+    line += ' ';
+    line += kept->afterLane;
   }
   return line;
 }
@@ -419,27 +472,51 @@ std::string RulerLaneLine(const HostRulerLane& lane, int index) {
   return JoinTokens(t);
 }
 
+// The fields of a line from `index` on, as the line spells them, after a blank; empty when the
+// line has no such field.
+std::string FieldsFrom(std::string_view line, size_t index) {
+  const size_t start = RppFieldStart(line, index);
+  if (start >= line.size()) return {};
+  std::string rest = " ";
+  rest += line.substr(start);
+  return rest;
+}
+
+// Field `index` of a line, unquoted, as the readers take it.
+std::string_view FieldToken(std::string_view line, size_t index) {
+  return FirstRppToken(line.substr(RppFieldStart(line, index)));
+}
+
 RppNode TrackBlock(const HostTrack& track) {
   RppNode block = track.block;
   std::string guid = FormatGuid(track.guid);
   block.isBlock = true;
-  block.line = "<TRACK " + guid;
+  {
+    // A GUID the line holds is the track's; other fields are kept after it.
+    const std::string_view head = track.block.line;
+    GUID read{};
+    const bool hadGuid = TryParseGuid(FieldToken(head, 1), &read);
+    block.line = "<TRACK " + guid + FieldsFrom(head, hadGuid ? 2 : 1);
+  }
   bool hasName = false, hasSel = false, hasId = false;
   for (RppNode& child : block.children) {
     if (child.isBlock) continue;
-    std::vector<std::string> t = TokenizeRppLine(child.line);
-    if (t.empty()) continue;
-    if (t[0] == "NAME" && !hasName) {
-      child.line = "NAME " + QuoteRppToken(track.name);
+    const std::string_view head = FirstRppToken(child.line);
+    if (head == "NAME" && !hasName) {
+      child.line = "NAME " + QuoteRppToken(track.name) + FieldsFrom(child.line, 2);
       hasName = true;
-    } else if (t[0] == "SEL" && !hasSel) {
+    } else if (head == "SEL" && !hasSel) {
       int sel = 0;
-      if (t.size() > 1) TryParseRppInt(t[1], &sel);
+      TryParseRppInt(FieldToken(child.line, 1), &sel);
       sel = track.selected ? (sel | 1) : (sel & ~1);
-      child.line = "SEL " + std::to_string(sel);
+      child.line = "SEL " + std::to_string(sel) + FieldsFrom(child.line, 2);
       hasSel = true;
-    } else if (t[0] == "TRACKID" && !hasId) {
-      child.line = "TRACKID " + guid;
+    } else if (head == "TRACKID" && !hasId) {
+      // Written from the model only where it named the track's own GUID.
+      GUID named{};
+      if (TryParseGuid(FieldToken(child.line, 1), &named) && named == track.guidAsRead) {
+        child.line = "TRACKID " + guid + FieldsFrom(child.line, 2);
+      }
       hasId = true;
     }
   }
@@ -526,7 +603,7 @@ bool ReadMarkerLineText(int sourceLine, std::string_view line, HostMarker* marke
   Tokens t;
   bool unclosed = false;
   TokenizeRppLineInto(line, &t, &unclosed);
-  return ReadMarkerLine(sourceLine, t, unclosed, marker, hasGuid, error);
+  return ReadMarkerLine(sourceLine, line, t, unclosed, marker, hasGuid, error);
 }
 
 ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& random) {
@@ -580,7 +657,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
         if (TryReadPlainMarkerLine(line.text, into, hasGuid)) return true;
         TokenizeRppLineInto(line.text, &t, &unclosed);
       }
-      return ReadMarkerLine(line.sourceLine, t, unclosed, into, hasGuid, &error);
+      return ReadMarkerLine(line.sourceLine, line.text, t, unclosed, into, hasGuid, &error);
     };
     if (openRegion && !isMarker) {
       error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
@@ -621,6 +698,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
         return result;
       }
       openRegion->end = end.start;
+      KeepEndLineFields(line.text, openRegion);
       openRegion = nullptr;
       continue;
     }
@@ -859,13 +937,15 @@ std::string WriteProjectText(const HostProject& project,
       children.push_back(RppNode{JoinRppTokens(t), false, {}, 0});
     } else if (head == "CURSOR") {
       hasCursor = true;
-      children.push_back(RppNode{"CURSOR " + FormatRppNumber(project.cursor), false, {}, 0});
+      children.push_back(RppNode{
+          "CURSOR " + FormatRppNumber(project.cursor) + FieldsFrom(node.line, 2), false, {}, 0});
     } else if (head == "SELECTION" || head == "SELECTION2") {
       bool loop = head == "SELECTION2";
       (loop ? hasLoop : hasSelection) = true;
       children.push_back(
           RppNode{head + " " + FormatRppNumber(loop ? project.loopStart : project.selectionStart) +
-                      " " + FormatRppNumber(loop ? project.loopEnd : project.selectionEnd),
+                      " " + FormatRppNumber(loop ? project.loopEnd : project.selectionEnd) +
+                      FieldsFrom(node.line, 3),
                   false,
                   {},
                   0});

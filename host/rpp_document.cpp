@@ -319,6 +319,20 @@ std::string_view FirstRppToken(std::string_view line) {
   return NextToken(line.data(), line.size(), i).token;
 }
 
+size_t RppFieldStart(std::string_view line, size_t index) {
+  size_t i = 0;
+  for (size_t field = 0;; ++field) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i >= line.size() || field == index) return i;
+    i = NextToken(line.data(), line.size(), i).next;
+  }
+}
+
+std::string_view RppFieldText(std::string_view line, size_t start) {
+  if (start >= line.size()) return {};
+  return line.substr(start, NextToken(line.data(), line.size(), start).next - start);
+}
+
 size_t RppRestAfterFirstToken(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && IsBlank(line[i])) ++i;
