@@ -31,6 +31,23 @@ std::string LinePrefix(const RppNode& node) { return LinePrefix(node.sourceLine)
 
 using Tokens = std::vector<std::string_view>;
 
+// The first `count` fields of a line alone: the rest of a long line is never taken apart.
+void TokenizeFirstFields(std::string_view line, size_t count, Tokens* t,
+                         bool* unclosedQuote = nullptr) {
+  TokenizeRppLineInto(line.substr(0, RppFieldStart(line, count)), t, unclosedQuote);
+}
+
+// How many fields of a project line the reader takes; 0 for lines it keeps without reading.
+size_t FieldsReadOf(std::string_view head) {
+  if (head == "MARKER") return 12;  // the lane's is the last modelled; what follows is kept whole
+  if (head == "RULERLANE") return std::numeric_limits<size_t>::max();
+  if (head == "TIMEMODE") return 6;
+  if (head == "TEMPO") return 4;
+  if (head == "SELECTION" || head == "SELECTION2") return 3;
+  if (head == "PROJOFFS" || head == "CURSOR") return 2;
+  return 0;
+}
+
 // Joins fields that are already quoted as they must be.
 std::string JoinTokens(const std::vector<std::string>& tokens) {
   std::string line;
@@ -230,20 +247,20 @@ bool ReadTrack(RppNode& block, HostTrack* track, std::mt19937_64& random, std::s
     if (child.isBlock) continue;
     std::string_view head = FirstRppToken(child.line);
     if (head == "NAME" && !hasName) {
-      TokenizeRppLineInto(child.line, &t);
+      TokenizeFirstFields(child.line, 2, &t);
       if (t.size() > 1 &&
           !ReadTextField(child.sourceLine, t[1], "track name", &track->name, error)) {
         return false;
       }
       hasName = true;
     } else if (head == "SEL" && !hasSel) {
-      TokenizeRppLineInto(child.line, &t);
+      TokenizeFirstFields(child.line, 2, &t);
       int sel = 0;
       if (!ReadIntField(child.sourceLine, t, 1, "state", &sel, error)) return false;
       track->selected = (sel & 1) != 0;
       hasSel = true;
     } else if (head == "TRACKID" && !hasGuid) {
-      TokenizeRppLineInto(child.line, &t);
+      TokenizeFirstFields(child.line, 2, &t);
       hasGuid = t.size() > 1 && TryParseGuid(t[1], &track->guid);
     }
   }
@@ -303,7 +320,7 @@ bool ReadExtState(const RppNode& block, ExtStateMap* state, std::string* error) 
     };
     for (const RppNode& entry : section.children) {
       if (entry.isBlock) {
-        TokenizeRppLineInto(entry.line, &t);
+        TokenizeFirstFields(entry.line, 2, &t);
         if (!IsTag(entry, "BIN") || t.size() < 2) {
           *error = LinePrefix(entry) + "ext-state section " + sectionName +
                    " holds a block that is no <BIN KEY value";
@@ -331,7 +348,7 @@ bool ReadExtState(const RppNode& block, ExtStateMap* state, std::string* error) 
         }
         continue;
       }
-      TokenizeRppLineInto(entry.line, &t);
+      TokenizeFirstFields(entry.line, 3, &t);
       if (t.empty()) continue;
       // A value of one token is that token; a longer one is the rest of the line as written.
       std::string value;
@@ -602,7 +619,7 @@ bool ReadMarkerLineText(int sourceLine, std::string_view line, HostMarker* marke
                         std::string* error) {
   Tokens t;
   bool unclosed = false;
-  TokenizeRppLineInto(line, &t, &unclosed);
+  TokenizeFirstFields(line, FieldsReadOf("MARKER"), &t, &unclosed);
   return ReadMarkerLine(sourceLine, line, t, unclosed, marker, hasGuid, error);
 }
 
@@ -649,13 +666,19 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
     const bool plainMarkerHead =
         !line.isBlock && (line.text.starts_with("MARKER ") || line.text.starts_with("MARKER\t"));
     t.clear();
-    if (!line.isBlock && !plainMarkerHead) TokenizeRppLineInto(line.text, &t, &unclosed);
-    std::string_view head = plainMarkerHead ? "MARKER" : t.empty() ? std::string_view() : t[0];
+    const std::string_view head = plainMarkerHead ? "MARKER"
+                                  : line.isBlock  ? std::string_view()
+                                                  : FirstRppToken(line.text);
+    if (!plainMarkerHead && !line.isBlock) {
+      if (const size_t fields = FieldsReadOf(head)) {
+        TokenizeFirstFields(line.text, fields, &t, &unclosed);
+      }
+    }
     const bool isMarker = plainMarkerHead || head == "MARKER";
     auto readMarker = [&](HostMarker* into, bool* hasGuid) {
       if (plainMarkerHead) {
         if (TryReadPlainMarkerLine(line.text, into, hasGuid)) return true;
-        TokenizeRppLineInto(line.text, &t, &unclosed);
+        TokenizeFirstFields(line.text, FieldsReadOf("MARKER"), &t, &unclosed);
       }
       return ReadMarkerLine(line.sourceLine, line.text, t, unclosed, into, hasGuid, &error);
     };
@@ -901,10 +924,10 @@ std::string WriteProjectText(const HostProject& project,
   bool hasOffset = false, hasTimeMode = false, hasCursor = false, hasSelection = false,
        hasLoop = false;
   for (const RppNode& node : project.document.root.children) {
-    std::string tag = RppBlockTag(node);
-    std::vector<std::string> t =
-        node.isBlock ? std::vector<std::string>{} : TokenizeRppLine(node.line);
-    std::string head = t.empty() ? "" : t[0];
+    const std::string tag = RppBlockTag(node);
+    // Only the first token says what a line is; the lines rewritten here are taken apart no
+    // further than their modelled fields.
+    const std::string head(node.isBlock ? std::string_view() : FirstRppToken(node.line));
     if (head == "RULERLANE") {
       emitLanes();
     } else if (head == "MARKER") {
@@ -920,11 +943,16 @@ std::string WriteProjectText(const HostProject& project,
       children.push_back(node);
     } else if (head == "PROJOFFS") {
       hasOffset = true;
-      if (t.size() < 2) t.resize(2);
-      t[1] = FormatRppNumber(project.timeOffset);
-      children.push_back(RppNode{JoinRppTokens(t), false, {}, 0});
+      children.push_back(
+          RppNode{"PROJOFFS " + FormatRppNumber(project.timeOffset) + FieldsFrom(node.line, 2),
+                  false,
+                  {},
+                  0});
     } else if (head == "TIMEMODE") {
       hasTimeMode = true;
+      constexpr size_t kFields = 6;
+      std::vector<std::string> t =
+          TokenizeRppLine(std::string_view(node.line).substr(0, RppFieldStart(node.line, kFields)));
       std::vector<std::string> defaults = {"TIMEMODE", "1", "5", "-1", "30", "0"};
       for (size_t i = t.size(); i < defaults.size(); ++i) t.push_back(defaults[i]);
       for (const auto& p : kTimeModePresets) {
@@ -934,7 +962,7 @@ std::string WriteProjectText(const HostProject& project,
       }
       t[4] = std::to_string(project.frameBase);
       t[5] = std::to_string(project.frameDrop);
-      children.push_back(RppNode{JoinRppTokens(t), false, {}, 0});
+      children.push_back(RppNode{JoinRppTokens(t) + FieldsFrom(node.line, kFields), false, {}, 0});
     } else if (head == "CURSOR") {
       hasCursor = true;
       children.push_back(RppNode{

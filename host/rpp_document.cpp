@@ -247,8 +247,21 @@ RppParseResult ParseRpp(std::string_view text) {
   return result;
 }
 
+namespace {
+
+// The bytes WriteNode appends, so that the text is made in one allocation.
+size_t WrittenSize(const RppNode& node, int depth, size_t eol) {
+  size_t size = static_cast<size_t>(depth) * 2 + node.line.size() + eol;
+  if (!node.isBlock) return size;
+  for (const RppNode& child : node.children) size += WrittenSize(child, depth + 1, eol);
+  return size + static_cast<size_t>(depth) * 2 + 1 + eol;
+}
+
+}  // namespace
+
 std::string WriteRpp(const RppDocument& document) {
   std::string out;
+  out.reserve(WrittenSize(document.root, 0, document.lineEnding.size()));
   WriteNode(document.root, 0, document.lineEnding, out);
   return out;
 }
