@@ -81,8 +81,9 @@ bool ReadNumberField(int line, const Tokens& t, size_t index, const char* what, 
     return false;
   }
   if (!TryParseRppDouble(t[index], value)) {
-    *error =
-        LinePrefix(line) + std::string(t[0]) + " " + what + " is not a number: " + Quoted(t[index]);
+    *error = LinePrefix(line) + std::string(t[0]) + " " + what +
+             (IsRppNumberOutOfRange(t[index]) ? " is out of range: " : " is not a number: ") +
+             Quoted(t[index]);
     return false;
   }
   return true;
@@ -96,7 +97,8 @@ bool ReadIntField(int line, const Tokens& t, size_t index, const char* what, int
   }
   if (!TryParseRppInt(t[index], value)) {
     *error = LinePrefix(line) + std::string(t[0]) + " " + what +
-             " is not a whole number: " + Quoted(t[index]);
+             (IsRppIntOutOfRange(t[index]) ? " is out of range: " : " is not a whole number: ") +
+             Quoted(t[index]);
     return false;
   }
   return true;

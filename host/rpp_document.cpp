@@ -443,6 +443,19 @@ bool TryParseRppDouble(std::string_view text, double* value) {
   return true;
 }
 
+bool IsRppNumberOutOfRange(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double parsed = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  return ec == std::errc::result_out_of_range && end == text.data() + text.size();
+}
+
+bool IsRppIntOutOfRange(std::string_view text) {
+  int parsed = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  return ec == std::errc::result_out_of_range && end == text.data() + text.size();
+}
+
 bool TryParseRppInt(std::string_view text, int* value) {
   if (text.empty()) return false;
   // Most are a few plain digits, which cannot overflow an int below ten of them.

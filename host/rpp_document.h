@@ -88,5 +88,9 @@ std::string JoinRppTokens(const std::vector<std::string>& tokens);
 std::string FormatRppNumber(double value);
 bool TryParseRppDouble(std::string_view text, double* value);
 bool TryParseRppInt(std::string_view text, int* value);
+// True for a text written as a number whose value the type cannot hold ("1e309" for a double,
+// "4294967296" for an int): such a text is out of range rather than not a number.
+bool IsRppNumberOutOfRange(std::string_view text);
+bool IsRppIntOutOfRange(std::string_view text);
 
 }  // namespace vlt3::host
