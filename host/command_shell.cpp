@@ -40,7 +40,10 @@ bool ParseSeconds(const std::vector<std::string>& args, size_t index, const char
     return false;
   }
   if (!TryParseRppDouble(args[index], value)) {
-    *error = args[0] + ": " + what + " must be a number of seconds, got " + Shown(args[index]);
+    *error = args[0] + ": " + what +
+             (IsRppNumberOutOfRange(args[index]) ? " is out of range, got "
+                                                 : " must be a number of seconds, got ") +
+             Shown(args[index]);
     return false;
   }
   if (*value < 0 && !mayBeNegative) {
@@ -70,7 +73,10 @@ bool ParseIndex(const std::vector<std::string>& args, size_t index, const char* 
     return false;
   }
   if (!TryParseRppInt(args[index], value)) {
-    *error = args[0] + ": " + what + " must be a whole number, got " + Shown(args[index]);
+    *error = args[0] + ": " + what +
+             (IsRppIntOutOfRange(args[index]) ? " is out of range, got "
+                                              : " must be a whole number, got ") +
+             Shown(args[index]);
     return false;
   }
   return true;
@@ -556,8 +562,10 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     double millis = 0;
     if (!ExpectArgs(args, 1, 1, error)) return false;
     if (!TryParseRppDouble(args[1], &millis) || millis < 0) {
-      *error =
-          "advance: the time must be a number of milliseconds of 0 or more, got " + Shown(args[1]);
+      *error = (IsRppNumberOutOfRange(args[1])
+                    ? "advance: the time is out of range, got "
+                    : "advance: the time must be a number of milliseconds of 0 or more, got ") +
+               Shown(args[1]);
       return false;
     }
     host_.Advance(millis / 1000.0);

@@ -41,6 +41,17 @@ struct HostTrack {
   std::optional<double> laneTop;
   std::optional<double> laneHeight;
   RppNode block;  // the <TRACK block as read; NAME, SEL and TRACKID are rewritten on save
+  // The GUID the track was read with: a TRACKID line that names another one is kept as it stands.
+  GUID guidAsRead{};
+};
+
+// The fields of a MARKER line the host does not model, where they are not the usual ones; each
+// as the file spells it, quotes included, and written back so.
+struct HostMarkerKeptFields {
+  std::string afterColor = "1";  // the field between the colour and the byte order
+  std::string afterGuid = "0";   // the field between the GUID and the lane
+  std::string afterLane;         // the rest of the line after the lane
+  std::string endLine;           // the rest of a region's end line after its flags
 };
 
 struct HostMarker {
@@ -54,10 +65,12 @@ struct HostMarker {
   int lane = 0;
   bool selected = false;
   bool hidden = false;
-  std::string colorOrder = "B";  // how the file spells the colour's byte order: B or R
-  int otherFlags = 0;            // flag bits the host does not model, kept as read
-  bool unreadable = false;       // fault for tests: REAPER cannot read its GUID
-  bool unreachable = false;      // fault for tests: REAPER hands out no handle for it
+  std::string colorOrder = "B";   // how the file spells the colour's byte order: B or R
+  int otherFlags = 0;             // flag bits the host does not model, kept as read
+  bool hasFieldAfterGuid = true;  // REAPER 7 writes it; files of REAPER 6 and older do not
+  std::shared_ptr<const HostMarkerKeptFields> kept;  // none: the usual fields
+  bool unreadable = false;                           // fault for tests: REAPER cannot read its GUID
+  bool unreachable = false;  // fault for tests: REAPER hands out no handle for it
 };
 
 // Where a project's marker records live: in blocks the project owns, so that the markers of a

@@ -31,6 +31,23 @@ std::string LinePrefix(const RppNode& node) { return LinePrefix(node.sourceLine)
 
 using Tokens = std::vector<std::string_view>;
 
+// The first `count` fields of a line alone: the rest of a long line is never taken apart.
+void TokenizeFirstFields(std::string_view line, size_t count, Tokens* t,
+                         bool* unclosedQuote = nullptr) {
+  TokenizeRppLineInto(line.substr(0, RppFieldStart(line, count)), t, unclosedQuote);
+}
+
+// How many fields of a project line the reader takes; 0 for lines it keeps without reading.
+size_t FieldsReadOf(std::string_view head) {
+  if (head == "MARKER") return 12;  // the lane's is the last modelled; what follows is kept whole
+  if (head == "RULERLANE") return std::numeric_limits<size_t>::max();
+  if (head == "TIMEMODE") return 6;
+  if (head == "TEMPO") return 4;
+  if (head == "SELECTION" || head == "SELECTION2") return 3;
+  if (head == "PROJOFFS" || head == "CURSOR") return 2;
+  return 0;
+}
+
 // Joins fields that are already quoted as they must be.
 std::string JoinTokens(const std::vector<std::string>& tokens) {
   std::string line;
@@ -64,8 +81,9 @@ bool ReadNumberField(int line, const Tokens& t, size_t index, const char* what, 
     return false;
   }
   if (!TryParseRppDouble(t[index], value)) {
-    *error =
-        LinePrefix(line) + std::string(t[0]) + " " + what + " is not a number: " + Quoted(t[index]);
+    *error = LinePrefix(line) + std::string(t[0]) + " " + what +
+             (IsRppNumberOutOfRange(t[index]) ? " is out of range: " : " is not a number: ") +
+             Quoted(t[index]);
     return false;
   }
   return true;
@@ -79,7 +97,8 @@ bool ReadIntField(int line, const Tokens& t, size_t index, const char* what, int
   }
   if (!TryParseRppInt(t[index], value)) {
     *error = LinePrefix(line) + std::string(t[0]) + " " + what +
-             " is not a whole number: " + Quoted(t[index]);
+             (IsRppIntOutOfRange(t[index]) ? " is out of range: " : " is not a whole number: ") +
+             Quoted(t[index]);
     return false;
   }
   return true;
@@ -101,8 +120,43 @@ bool ReadTextField(int line, std::string_view text, std::string_view what, std::
   return true;
 }
 
-bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* marker,
-                    bool* hasGuid, std::string* error) {
+// A field the host keeps without modelling it, to be written where fields may follow it: quoted as
+// it must be, or, where no quoting can hold it, as the line spells it with an open quote closed.
+std::string KeptField(std::string_view text, const Tokens& t, size_t index) {
+  if (CanWriteRppToken(t[index])) return QuoteRppToken(t[index]);
+  std::string raw(RppFieldText(text, RppFieldStart(text, index)));
+  const char quote = raw.empty() ? ' ' : raw.front();
+  const bool quoted = quote == '"' || quote == '\'' || quote == '`';
+  if (quoted && (raw.size() == 1 || raw.back() != quote)) raw += quote;
+  return raw;
+}
+
+// The fields of a MARKER start line the host does not model, where they are not the usual ones.
+void KeepMarkerFields(std::string_view text, const Tokens& t, HostMarker* marker) {
+  marker->hasFieldAfterGuid = t.size() > 9;
+  if ((t.size() <= 6 || t[6] == "1") && (t.size() <= 9 || t[9] == "0") && t.size() <= 11) {
+    marker->kept.reset();
+    return;
+  }
+  auto kept = std::make_shared<HostMarkerKeptFields>();
+  if (t.size() > 6) kept->afterColor = KeptField(text, t, 6);
+  if (t.size() > 9) kept->afterGuid = KeptField(text, t, 9);
+  if (t.size() > 11) kept->afterLane = text.substr(RppFieldStart(text, 11));
+  marker->kept = std::move(kept);
+}
+
+// The rest of a region's end line after its flags, kept with the region.
+void KeepEndLineFields(std::string_view text, HostMarker* region) {
+  const size_t rest = RppFieldStart(text, 5);
+  if (rest >= text.size()) return;
+  auto kept = region->kept ? std::make_shared<HostMarkerKeptFields>(*region->kept)
+                           : std::make_shared<HostMarkerKeptFields>();
+  kept->endLine.assign(text.substr(rest));
+  region->kept = std::move(kept);
+}
+
+bool ReadMarkerLine(int line, std::string_view text, const Tokens& t, bool unclosedQuote,
+                    HostMarker* marker, bool* hasGuid, std::string* error) {
   if (t.size() < 5) {
     *error =
         LinePrefix(line) + (unclosedQuote ? "MARKER has a quote that is never closed"
@@ -138,6 +192,7 @@ bool ReadMarkerLine(int line, const Tokens& t, bool unclosedQuote, HostMarker* m
     *error = LinePrefix(line) + "MARKER lane is negative: " + Quoted(t[10]);
     return false;
   }
+  KeepMarkerFields(text, t, marker);
   return true;
 }
 
@@ -194,24 +249,25 @@ bool ReadTrack(RppNode& block, HostTrack* track, std::mt19937_64& random, std::s
     if (child.isBlock) continue;
     std::string_view head = FirstRppToken(child.line);
     if (head == "NAME" && !hasName) {
-      TokenizeRppLineInto(child.line, &t);
+      TokenizeFirstFields(child.line, 2, &t);
       if (t.size() > 1 &&
           !ReadTextField(child.sourceLine, t[1], "track name", &track->name, error)) {
         return false;
       }
       hasName = true;
     } else if (head == "SEL" && !hasSel) {
-      TokenizeRppLineInto(child.line, &t);
+      TokenizeFirstFields(child.line, 2, &t);
       int sel = 0;
       if (!ReadIntField(child.sourceLine, t, 1, "state", &sel, error)) return false;
       track->selected = (sel & 1) != 0;
       hasSel = true;
     } else if (head == "TRACKID" && !hasGuid) {
-      TokenizeRppLineInto(child.line, &t);
+      TokenizeFirstFields(child.line, 2, &t);
       hasGuid = t.size() > 1 && TryParseGuid(t[1], &track->guid);
     }
   }
   if (!hasGuid) track->guid = MakeGuid(random);
+  track->guidAsRead = track->guid;
   track->block.isBlock = true;
   track->block.line = block.line;
   track->block.sourceLine = block.sourceLine;
@@ -266,7 +322,7 @@ bool ReadExtState(const RppNode& block, ExtStateMap* state, std::string* error) 
     };
     for (const RppNode& entry : section.children) {
       if (entry.isBlock) {
-        TokenizeRppLineInto(entry.line, &t);
+        TokenizeFirstFields(entry.line, 2, &t);
         if (!IsTag(entry, "BIN") || t.size() < 2) {
           *error = LinePrefix(entry) + "ext-state section " + sectionName +
                    " holds a block that is no <BIN KEY value";
@@ -294,7 +350,7 @@ bool ReadExtState(const RppNode& block, ExtStateMap* state, std::string* error) 
         }
         continue;
       }
-      TokenizeRppLineInto(entry.line, &t);
+      TokenizeFirstFields(entry.line, 3, &t);
       if (t.empty()) continue;
       // A value of one token is that token; a longer one is the rest of the line as written.
       std::string value;
@@ -386,18 +442,34 @@ std::string MarkerLine(const HostMarker& m, bool endLine) {
   line += endLine ? "\"\"" : QuoteRppToken(m.name);
   line += ' ';
   AppendWholeNumber(line, flags);
-  if (!endLine) {
-    line += ' ';
-    AppendWholeNumber(line, m.color);
-    line += " 1 ";
-    line += m.colorOrder.empty() ? "B" : QuoteRppToken(m.colorOrder);
-    line += ' ';
-    line += FormatGuid(m.guid);
-    line += " 0";
-    if (m.lane != 0) {
+  const HostMarkerKeptFields* kept = m.kept.get();
+  if (endLine) {
+    if (kept && !kept->endLine.empty()) {
       line += ' ';
-      AppendWholeNumber(line, m.lane);
+      line += kept->endLine;
     }
+    return line;
+  }
+  line += ' ';
+  AppendWholeNumber(line, m.color);
+  line += ' ';
+  line += kept ? kept->afterColor : "1";
+  line += ' ';
+  line += m.colorOrder.empty() ? "B" : QuoteRppToken(m.colorOrder);
+  line += ' ';
+  line += FormatGuid(m.guid);
+  const bool laneField = m.lane != 0 || (kept && !kept->afterLane.empty());
+  if (m.hasFieldAfterGuid || laneField) {
+    line += ' ';
+    line += kept ? kept->afterGuid : "0";
+  }
+  if (laneField) {
+    line += ' ';
+    AppendWholeNumber(line, m.lane);
+  }
+  if (kept && !kept->afterLane.empty()) {
+    line += ' ';
+    line += kept->afterLane;
   }
   return line;
 }
@@ -419,27 +491,51 @@ std::string RulerLaneLine(const HostRulerLane& lane, int index) {
   return JoinTokens(t);
 }
 
+// The fields of a line from `index` on, as the line spells them, after a blank; empty when the
+// line has no such field.
+std::string FieldsFrom(std::string_view line, size_t index) {
+  const size_t start = RppFieldStart(line, index);
+  if (start >= line.size()) return {};
+  std::string rest = " ";
+  rest += line.substr(start);
+  return rest;
+}
+
+// Field `index` of a line, unquoted, as the readers take it.
+std::string_view FieldToken(std::string_view line, size_t index) {
+  return FirstRppToken(line.substr(RppFieldStart(line, index)));
+}
+
 RppNode TrackBlock(const HostTrack& track) {
   RppNode block = track.block;
   std::string guid = FormatGuid(track.guid);
   block.isBlock = true;
-  block.line = "<TRACK " + guid;
+  {
+    // A GUID the line holds is the track's; other fields are kept after it.
+    const std::string_view head = track.block.line;
+    GUID read{};
+    const bool hadGuid = TryParseGuid(FieldToken(head, 1), &read);
+    block.line = "<TRACK " + guid + FieldsFrom(head, hadGuid ? 2 : 1);
+  }
   bool hasName = false, hasSel = false, hasId = false;
   for (RppNode& child : block.children) {
     if (child.isBlock) continue;
-    std::vector<std::string> t = TokenizeRppLine(child.line);
-    if (t.empty()) continue;
-    if (t[0] == "NAME" && !hasName) {
-      child.line = "NAME " + QuoteRppToken(track.name);
+    const std::string_view head = FirstRppToken(child.line);
+    if (head == "NAME" && !hasName) {
+      child.line = "NAME " + QuoteRppToken(track.name) + FieldsFrom(child.line, 2);
       hasName = true;
-    } else if (t[0] == "SEL" && !hasSel) {
+    } else if (head == "SEL" && !hasSel) {
       int sel = 0;
-      if (t.size() > 1) TryParseRppInt(t[1], &sel);
+      TryParseRppInt(FieldToken(child.line, 1), &sel);
       sel = track.selected ? (sel | 1) : (sel & ~1);
-      child.line = "SEL " + std::to_string(sel);
+      child.line = "SEL " + std::to_string(sel) + FieldsFrom(child.line, 2);
       hasSel = true;
-    } else if (t[0] == "TRACKID" && !hasId) {
-      child.line = "TRACKID " + guid;
+    } else if (head == "TRACKID" && !hasId) {
+      // Written from the model only where it named the track's own GUID.
+      GUID named{};
+      if (TryParseGuid(FieldToken(child.line, 1), &named) && named == track.guidAsRead) {
+        child.line = "TRACKID " + guid + FieldsFrom(child.line, 2);
+      }
       hasId = true;
     }
   }
@@ -525,8 +621,8 @@ bool ReadMarkerLineText(int sourceLine, std::string_view line, HostMarker* marke
                         std::string* error) {
   Tokens t;
   bool unclosed = false;
-  TokenizeRppLineInto(line, &t, &unclosed);
-  return ReadMarkerLine(sourceLine, t, unclosed, marker, hasGuid, error);
+  TokenizeFirstFields(line, FieldsReadOf("MARKER"), &t, &unclosed);
+  return ReadMarkerLine(sourceLine, line, t, unclosed, marker, hasGuid, error);
 }
 
 ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& random) {
@@ -572,15 +668,21 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
     const bool plainMarkerHead =
         !line.isBlock && (line.text.starts_with("MARKER ") || line.text.starts_with("MARKER\t"));
     t.clear();
-    if (!line.isBlock && !plainMarkerHead) TokenizeRppLineInto(line.text, &t, &unclosed);
-    std::string_view head = plainMarkerHead ? "MARKER" : t.empty() ? std::string_view() : t[0];
+    const std::string_view head = plainMarkerHead ? "MARKER"
+                                  : line.isBlock  ? std::string_view()
+                                                  : FirstRppToken(line.text);
+    if (!plainMarkerHead && !line.isBlock) {
+      if (const size_t fields = FieldsReadOf(head)) {
+        TokenizeFirstFields(line.text, fields, &t, &unclosed);
+      }
+    }
     const bool isMarker = plainMarkerHead || head == "MARKER";
     auto readMarker = [&](HostMarker* into, bool* hasGuid) {
       if (plainMarkerHead) {
         if (TryReadPlainMarkerLine(line.text, into, hasGuid)) return true;
-        TokenizeRppLineInto(line.text, &t, &unclosed);
+        TokenizeFirstFields(line.text, FieldsReadOf("MARKER"), &t, &unclosed);
       }
-      return ReadMarkerLine(line.sourceLine, t, unclosed, into, hasGuid, &error);
+      return ReadMarkerLine(line.sourceLine, line.text, t, unclosed, into, hasGuid, &error);
     };
     if (openRegion && !isMarker) {
       error = LinePrefix(openRegionLine) + "region " + std::to_string(openRegion->number) +
@@ -621,6 +723,7 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
         return result;
       }
       openRegion->end = end.start;
+      KeepEndLineFields(line.text, openRegion);
       openRegion = nullptr;
       continue;
     }
@@ -823,10 +926,10 @@ std::string WriteProjectText(const HostProject& project,
   bool hasOffset = false, hasTimeMode = false, hasCursor = false, hasSelection = false,
        hasLoop = false;
   for (const RppNode& node : project.document.root.children) {
-    std::string tag = RppBlockTag(node);
-    std::vector<std::string> t =
-        node.isBlock ? std::vector<std::string>{} : TokenizeRppLine(node.line);
-    std::string head = t.empty() ? "" : t[0];
+    const std::string tag = RppBlockTag(node);
+    // Only the first token says what a line is; the lines rewritten here are taken apart no
+    // further than their modelled fields.
+    const std::string head(node.isBlock ? std::string_view() : FirstRppToken(node.line));
     if (head == "RULERLANE") {
       emitLanes();
     } else if (head == "MARKER") {
@@ -842,11 +945,16 @@ std::string WriteProjectText(const HostProject& project,
       children.push_back(node);
     } else if (head == "PROJOFFS") {
       hasOffset = true;
-      if (t.size() < 2) t.resize(2);
-      t[1] = FormatRppNumber(project.timeOffset);
-      children.push_back(RppNode{JoinRppTokens(t), false, {}, 0});
+      children.push_back(
+          RppNode{"PROJOFFS " + FormatRppNumber(project.timeOffset) + FieldsFrom(node.line, 2),
+                  false,
+                  {},
+                  0});
     } else if (head == "TIMEMODE") {
       hasTimeMode = true;
+      constexpr size_t kFields = 6;
+      std::vector<std::string> t =
+          TokenizeRppLine(std::string_view(node.line).substr(0, RppFieldStart(node.line, kFields)));
       std::vector<std::string> defaults = {"TIMEMODE", "1", "5", "-1", "30", "0"};
       for (size_t i = t.size(); i < defaults.size(); ++i) t.push_back(defaults[i]);
       for (const auto& p : kTimeModePresets) {
@@ -856,16 +964,18 @@ std::string WriteProjectText(const HostProject& project,
       }
       t[4] = std::to_string(project.frameBase);
       t[5] = std::to_string(project.frameDrop);
-      children.push_back(RppNode{JoinRppTokens(t), false, {}, 0});
+      children.push_back(RppNode{JoinRppTokens(t) + FieldsFrom(node.line, kFields), false, {}, 0});
     } else if (head == "CURSOR") {
       hasCursor = true;
-      children.push_back(RppNode{"CURSOR " + FormatRppNumber(project.cursor), false, {}, 0});
+      children.push_back(RppNode{
+          "CURSOR " + FormatRppNumber(project.cursor) + FieldsFrom(node.line, 2), false, {}, 0});
     } else if (head == "SELECTION" || head == "SELECTION2") {
       bool loop = head == "SELECTION2";
       (loop ? hasLoop : hasSelection) = true;
       children.push_back(
           RppNode{head + " " + FormatRppNumber(loop ? project.loopStart : project.selectionStart) +
-                      " " + FormatRppNumber(loop ? project.loopEnd : project.selectionEnd),
+                      " " + FormatRppNumber(loop ? project.loopEnd : project.selectionEnd) +
+                      FieldsFrom(node.line, 3),
                   false,
                   {},
                   0});

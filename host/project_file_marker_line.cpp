@@ -123,12 +123,15 @@ bool TryReadPlainMarkerLine(std::string_view line, HostMarker* marker, bool* has
   GUID guid = marker->guid;
   int lane = marker->lane;
   bool readGuid = false;
+  bool fieldAfterGuid = false;
+  // The fields the host keeps without modelling them are left to the general reader unless they
+  // hold their usual values.
   if (fields.NextField()) [[likely]] {
     if (!fields.TakeDigits(&color)) [[unlikely]]
       return false;
     if (fields.NextField()) [[likely]] {
-      if (fields.TakeBare().empty()) [[unlikely]]
-        return false;  // not read, but a quote would need the rules
+      if (fields.TakeBare() != "1") [[unlikely]]
+        return false;
       if (fields.NextField()) [[likely]] {
         colorOrder = fields.TakeBare();
         if (colorOrder != "B" && colorOrder != "R") [[unlikely]]
@@ -138,9 +141,11 @@ bool TryReadPlainMarkerLine(std::string_view line, HostMarker* marker, bool* has
             return false;
           readGuid = true;
           if (fields.NextField()) [[likely]] {
-            if (fields.TakeBare().empty()) [[unlikely]]
+            if (fields.TakeBare() != "0") [[unlikely]]
               return false;
-            if (fields.NextField() && !fields.TakeDigits(&lane)) [[unlikely]]
+            fieldAfterGuid = true;
+            if (fields.NextField() && (!fields.TakeDigits(&lane) || fields.NextField()))
+                [[unlikely]]
               return false;
           }
         }
@@ -158,6 +163,8 @@ bool TryReadPlainMarkerLine(std::string_view line, HostMarker* marker, bool* has
   }
   marker->guid = guid;
   marker->lane = lane;
+  marker->hasFieldAfterGuid = fieldAfterGuid;
+  marker->kept.reset();
   *hasGuid = readGuid;
   return true;
 }

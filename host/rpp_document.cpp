@@ -247,8 +247,21 @@ RppParseResult ParseRpp(std::string_view text) {
   return result;
 }
 
+namespace {
+
+// The bytes WriteNode appends, so that the text is made in one allocation.
+size_t WrittenSize(const RppNode& node, int depth, size_t eol) {
+  size_t size = static_cast<size_t>(depth) * 2 + node.line.size() + eol;
+  if (!node.isBlock) return size;
+  for (const RppNode& child : node.children) size += WrittenSize(child, depth + 1, eol);
+  return size + static_cast<size_t>(depth) * 2 + 1 + eol;
+}
+
+}  // namespace
+
 std::string WriteRpp(const RppDocument& document) {
   std::string out;
+  out.reserve(WrittenSize(document.root, 0, document.lineEnding.size()));
   WriteNode(document.root, 0, document.lineEnding, out);
   return out;
 }
@@ -317,6 +330,20 @@ std::string_view FirstRppToken(std::string_view line) {
   while (i < line.size() && IsBlank(line[i])) ++i;
   if (i >= line.size()) return {};
   return NextToken(line.data(), line.size(), i).token;
+}
+
+size_t RppFieldStart(std::string_view line, size_t index) {
+  size_t i = 0;
+  for (size_t field = 0;; ++field) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i >= line.size() || field == index) return i;
+    i = NextToken(line.data(), line.size(), i).next;
+  }
+}
+
+std::string_view RppFieldText(std::string_view line, size_t start) {
+  if (start >= line.size()) return {};
+  return line.substr(start, NextToken(line.data(), line.size(), start).next - start);
 }
 
 size_t RppRestAfterFirstToken(std::string_view line) {
@@ -414,6 +441,19 @@ bool TryParseRppDouble(std::string_view text, double* value) {
   if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) return false;
   *value = parsed;
   return true;
+}
+
+bool IsRppNumberOutOfRange(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double parsed = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  return ec == std::errc::result_out_of_range && end == text.data() + text.size();
+}
+
+bool IsRppIntOutOfRange(std::string_view text) {
+  int parsed = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  return ec == std::errc::result_out_of_range && end == text.data() + text.size();
 }
 
 bool TryParseRppInt(std::string_view text, int* value) {

@@ -64,6 +64,11 @@ void TokenizeRppLineInto(std::string_view line, std::vector<std::string_view>* t
                          bool* unclosedQuote = nullptr);
 // The first token of a line alone.
 std::string_view FirstRppToken(std::string_view line);
+// Where field `index` (0 for the first) of a line starts, its opening quote included; the line's
+// size when the line has fewer fields.
+size_t RppFieldStart(std::string_view line, size_t index);
+// The field that starts at `start` as the line spells it, quotes included.
+std::string_view RppFieldText(std::string_view line, size_t start);
 // Where the text after the first token and the blanks that follow it starts.
 size_t RppRestAfterFirstToken(std::string_view line);
 // The tag of a block line ("<TRACK {..}" -> "TRACK"); empty for other lines.
@@ -83,5 +88,9 @@ std::string JoinRppTokens(const std::vector<std::string>& tokens);
 std::string FormatRppNumber(double value);
 bool TryParseRppDouble(std::string_view text, double* value);
 bool TryParseRppInt(std::string_view text, int* value);
+// True for a text written as a number whose value the type cannot hold ("1e309" for a double,
+// "4294967296" for an int): such a text is out of range rather than not a number.
+bool IsRppNumberOutOfRange(std::string_view text);
+bool IsRppIntOutOfRange(std::string_view text);
 
 }  // namespace vlt3::host

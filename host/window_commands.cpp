@@ -23,6 +23,8 @@ bool IsWindowReference(const std::string& text) {
           std::isdigit(static_cast<unsigned char>(text[1])));
 }
 
+std::string Describe(const WindowSystem& windows, HWND window);
+
 // Reads "[WINDOW] X Y" from args at index; the point comes back on the screen.
 bool ReadPoint(const WindowSystem& windows, const std::vector<std::string>& args, size_t* index,
                POINT* point, std::string* error) {
@@ -31,6 +33,11 @@ bool ReadPoint(const WindowSystem& windows, const std::vector<std::string>& args
     window = windows.FindWindow(args[*index]);
     if (!window) {
       *error = args[0] + ": no window '" + args[*index] + "' (see 'windows')";
+      return false;
+    }
+    if (!windows.IsVisibleOnScreen(window)) {
+      *error = args[0] + ": window " + Describe(windows, window) +
+               " is hidden; the input would reach the window beneath it";
       return false;
     }
     ++*index;

@@ -1,5 +1,6 @@
 // Project files are outside input: reading one must never crash, and a file that reads must
-// save to text that reads back to the same project and saves again to the very same bytes.
+// save to text that keeps every field the host does not model as it was, reads back to the same
+// project and saves again to the very same bytes.
 // MARKER lines the one-pass reader takes must read the same by the general rules.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/first_save_check.h"
 #include "host/modelled_project.h"
 #include "host/project_file.h"
 
@@ -30,7 +32,11 @@ bool SameMarker(const vlt3::host::HostMarker& a, const vlt3::host::HostMarker& b
   return a.guid == b.guid && a.isRegion == b.isRegion && a.number == b.number &&
          a.start == b.start && a.end == b.end && a.name == b.name && a.color == b.color &&
          a.lane == b.lane && a.selected == b.selected && a.hidden == b.hidden &&
-         a.colorOrder == b.colorOrder && a.otherFlags == b.otherFlags;
+         a.colorOrder == b.colorOrder && a.otherFlags == b.otherFlags &&
+         a.hasFieldAfterGuid == b.hasFieldAfterGuid && !a.kept == !b.kept &&
+         (!a.kept ||
+          (a.kept->afterColor == b.kept->afterColor && a.kept->afterGuid == b.kept->afterGuid &&
+           a.kept->afterLane == b.kept->afterLane && a.kept->endLine == b.kept->endLine));
 }
 
 // Every line the one-pass MARKER reader takes must read the same by the general rules.
@@ -72,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vlt3::host::ProjectFileReadResult read = vlt3::host::ReadProjectText(text, random);
   if (!read.ok) return 0;
   std::string written = Save(read);
+  const std::string lost = vlt3::test::FirstSaveDifference(text, written);
+  if (!lost.empty()) Fail("the first save changes a field the host does not model:", lost);
   vlt3::host::ProjectFileReadResult again = vlt3::host::ReadProjectText(written, random);
   if (!again.ok) Fail("a saved file does not reopen:", again.error);
   std::string before = vlt3::test::DescribeModelledProject(*read.project, read.fileExtState);

@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::string_view kMailboxRecord = "release4_mailbox";
 constexpr std::string_view kOmittedMailboxPrefix = "; omitted malformed Release 4 mailbox entry: ";
+// Omitted entries named one by one; the rest are counted, so that a text of many malformed lines
+// gives a message of a few lines.
+constexpr std::size_t kOmittedMailboxesNamed = 5;
 
 // Record shapes of earlier releases, skipped without a word.
 constexpr std::array<std::string_view, 7> kRetiredRecords = {
@@ -85,6 +88,7 @@ class StateTextReader {
   ShowProject& Fresh() { return fresh_; }
   const StateTextMetaSeen& Seen() const { return seen_; }
   const std::vector<std::string>& OmittedMailboxes() const { return omittedMailboxes_; }
+  std::size_t OmittedMailboxesUnnamed() const { return omittedMailboxesUnnamed_; }
   const LoadedEntityIndex& Entities() const { return entities_; }
 
  private:
@@ -157,7 +161,8 @@ class StateTextReader {
 
   ShowProject fresh_;
   StateTextMetaSeen seen_;
-  std::vector<std::string> omittedMailboxes_;
+  std::vector<std::string> omittedMailboxes_;  // the first kOmittedMailboxesNamed
+  std::size_t omittedMailboxesUnnamed_ = 0;
   StateLineFields fields_;
   std::string_view rest_;  // the text after the line being read
   EventTokenFacts tokens_;
@@ -286,7 +291,13 @@ bool StateTextReader::Read(std::string_view text, std::string& error) {
 }
 
 void StateTextReader::ReadMailbox(bool wellFormed) {
-  const auto omit = [this](std::string_view reason) { omittedMailboxes_.emplace_back(reason); };
+  const auto omit = [this](std::string_view reason) {
+    if (omittedMailboxes_.size() < kOmittedMailboxesNamed) {
+      omittedMailboxes_.emplace_back(reason);
+    } else {
+      ++omittedMailboxesUnnamed_;
+    }
+  };
   if (!wellFormed || fields_.Count() != 6) {
     return omit("malformed record shape");
   }
@@ -741,6 +752,11 @@ bool ProjectStateCodec::Deserialize(std::string_view text, ShowProject& project,
   status.assign(kProjectStateLoadedStatus);
   for (const std::string& reason : reader.OmittedMailboxes()) {
     status.append(kOmittedMailboxPrefix).append(reason);
+  }
+  if (const std::size_t more = reader.OmittedMailboxesUnnamed()) {
+    status.append("; and ").append(std::to_string(more));
+    status.append(more == 1 ? " more malformed Release 4 mailbox entry omitted"
+                            : " more malformed Release 4 mailbox entries omitted");
   }
   return true;
 }

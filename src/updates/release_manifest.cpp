@@ -101,7 +101,21 @@ bool IsUtcTimestamp(std::string_view text) {
     }
     if (expected != 0 ? text[i] != expected : (text[i] < '0' || text[i] > '9')) return false;
   }
-  return true;
+  // A time that can be: each field in its range, the day within its month; a second of 60 is a
+  // leap second.
+  auto field = [&](std::size_t at, std::size_t digits) {
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const int year = field(0, 4);
+  const int month = field(5, 2);
+  const int day = field(8, 2);
+  if (month < 1 || month > 12 || day < 1) return false;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  return field(11, 2) <= 23 && field(14, 2) <= 59 && field(17, 2) <= 60;
 }
 
 bool IsBuildLabel(std::string_view text) {

@@ -29,7 +29,12 @@ inline std::string DescribeModelledProject(const host::HostProject& p,
     out += "marker " + FormatGuid(m->guid) + " " + whole(m->isRegion) + whole(m->number) +
            number(m->start) + number(m->end) + text(m->name) + whole(m->color) + whole(m->lane) +
            whole(m->selected) + whole(m->hidden) + text(m->colorOrder) + whole(m->otherFlags) +
-           "\n";
+           whole(m->hasFieldAfterGuid);
+    if (m->kept) {
+      out += text(m->kept->afterColor) + text(m->kept->afterGuid) + text(m->kept->afterLane) +
+             text(m->kept->endLine);
+    }
+    out += "\n";
   }
   for (const auto& l : p.lanes) {
     out += "lane " + FormatGuid(l.guid) + " " + text(l.name) + whole(l.color) + whole(l.hidden) +

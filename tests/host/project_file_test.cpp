@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 
+#include "first_save_check.h"
 #include "host/reaper_host.h"
 #include "host_test_support.h"
 #include "modelled_project.h"
@@ -83,6 +84,7 @@ TEST_P(SampleProjectTest, SavesAndReopensEveryModelledFieldUnchanged) {
     EXPECT_EQ(original.find(kept) != std::string::npos, saved.find(kept) != std::string::npos)
         << kept;
   }
+  EXPECT_EQ(test::FirstSaveDifference(original, saved), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleProjectTest,
@@ -180,6 +182,74 @@ SavedProject ReadAndSave(const std::string& input, std::mt19937_64& random) {
     saved.text = WriteProjectText(*saved.read.project, {});
   }
   return saved;
+}
+
+// What the host does not model is written back as it was read, on the first save and after the
+// fields it models have changed: the unknown MARKER fields, the rest of a region's end line and of
+// the CURSOR, SELECTION, NAME, SEL and <TRACK lines, and a TRACKID naming another GUID.
+TEST(ProjectFileTest, FirstSaveKeepsEveryFieldTheHostDoesNotModel) {
+  std::mt19937_64 random(1);
+  const std::string input = test::ReadWholeFile(std::string(VLT3_FIXTURES_DIR) +
+                                                "/host/unmodelled_fields_of_rewritten_lines.rpp");
+  SavedProject first = ReadAndSave(input, random);
+  ASSERT_TRUE(first.read.ok) << first.read.error;
+  EXPECT_EQ(first.text, input);
+  EXPECT_EQ(test::FirstSaveDifference(input, first.text), "");
+  // The field-by-field check finds each loss a save could make.
+  const std::pair<std::string, std::string> losses[] = {
+      {"0 0 2 B", "0 0 1 B"},
+      {"} 7 0 tail", "} 0 0 tail"},
+      {" tail \"after lane\"", ""},
+      {"1 16842751 1 R\n  <", "1\n  <"},
+      {"CURSOR 2 cursor-extra 7", "CURSOR 2"},
+      {"SELECTION2 0 4 \"loop extra\"", "SELECTION2 0 4"},
+      {"TRACKID {77777777", "TRACKID {66666666"},
+      {"SEL 0 sel-extra", "SEL 0"},
+      {"666666666666} track-extra", "666666666666}"},
+  };
+  for (const auto& [from, to] : losses) {
+    std::string lossy = input;
+    lossy.replace(lossy.find(from), from.size(), to);
+    EXPECT_NE(test::FirstSaveDifference(input, lossy), "") << from;
+  }
+
+  HostProject& project = *first.read.project;
+  project.cursor = 9;
+  project.selectionStart = 5;
+  project.selectionEnd = 6;
+  project.loopEnd = 8;
+  for (HostMarker* marker : project.markers) {
+    marker->name += "x";
+    marker->end += 1;
+    marker->lane = 1;
+  }
+  project.tracks[0]->name = "Bass";
+  project.tracks[0]->selected = true;
+  project.tracks[0]->guid = MakeGuid(random);
+  const std::string edited = WriteProjectText(project, {});
+  EXPECT_EQ(test::FirstSaveDifference(input, edited), "");
+  EXPECT_NE(
+      edited.find("\n  MARKER 1 0.5 Introx 0 0 2 B {33333333-3333-3333-3333-333333333333} 7 1 "
+                  "tail \"after lane\"\n  MARKER 2 1 x 0 0 1 R "
+                  "{44444444-4444-4444-4444-444444444444} 0 1\n"),
+      std::string::npos)
+      << edited;
+  EXPECT_NE(edited.find("\n  MARKER 1 5 \"\" 1 16842751 1 R\n"), std::string::npos) << edited;
+  EXPECT_NE(edited.find("\n    TRACKID {77777777-7777-7777-7777-777777777777}\n"),
+            std::string::npos);
+  EXPECT_NE(edited.find("\n    SEL 1 sel-extra\n"), std::string::npos);
+  EXPECT_EQ(edited.find("{66666666"), std::string::npos);
+
+  // A TRACKID that named the track's own GUID follows the GUID.
+  SavedProject plain = ReadAndSave(
+      "<REAPER_PROJECT\n<TRACK {66666666-6666-6666-6666-666666666666}\nTRACKID "
+      "{66666666-6666-6666-6666-666666666666} x\n>\n>\n",
+      random);
+  ASSERT_TRUE(plain.read.ok) << plain.read.error;
+  plain.read.project->tracks[0]->guid = project.tracks[0]->guid;
+  EXPECT_NE(WriteProjectText(*plain.read.project, {})
+                .find("TRACKID " + FormatGuid(project.tracks[0]->guid) + " x\n"),
+            std::string::npos);
 }
 
 // The preset field names the rate for REAPER; the rate fields after it say it again.
@@ -445,7 +515,10 @@ std::string DescribeMarker(const HostMarker& m) {
          " [" + m.name + "] r" + std::to_string(m.isRegion) + " s" + std::to_string(m.selected) +
          " h" + std::to_string(m.hidden) + " o" + std::to_string(m.otherFlags) + " c" +
          std::to_string(m.color) + m.colorOrder + " l" + std::to_string(m.lane) + " " +
-         FormatGuid(m.guid);
+         FormatGuid(m.guid) + " f" + std::to_string(m.hasFieldAfterGuid) +
+         (m.kept ? " [" + m.kept->afterColor + "|" + m.kept->afterGuid + "|" + m.kept->afterLane +
+                       "|" + m.kept->endLine + "]"
+                 : "");
 }
 
 // The one-pass reader of MARKER lines takes the usual shapes and leaves every other line, with the
@@ -463,9 +536,15 @@ TEST(ProjectFileTest, PlainMarkerLinesReadInOnePassAsTheGeneralReaderReadsThem) 
       {"MARKER 2 0.9 \"\" 1", true},
       {"MARKER 3 1.5 'it\"s' 8", true},
       {"MARKER 4 -2 `say \"hi\" it's` 16 0", true},
-      {"MARKER\t5\t3.25\tname\t\t4 7 x R", true},
+      {"MARKER\t5\t3.25\tname\t\t4 7 1 R", true},
+      {"MARKER\t5\t3.25\tname\t\t4 7 x R", false},
       {"MARKER 6 1e2 x 0   ", true},
-      {"MARKER 007 5 x 25 0 1 B {9e93b833-c300-4ab1-92e3-6e938a2df27b} 0 3 extra \"open", true},
+      {"MARKER 007 5 x 25 0 1 B {9e93b833-c300-4ab1-92e3-6e938a2df27b} 0 3", true},
+      {"MARKER 1 12.5 Cue_1 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B}", true},
+      // Fields the host keeps without modelling them, where they are not the usual ones.
+      {"MARKER 007 5 x 25 0 1 B {9e93b833-c300-4ab1-92e3-6e938a2df27b} 0 3 extra \"open", false},
+      {"MARKER 1 12.5 Cue_1 0 0 2 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B} 0", false},
+      {"MARKER 1 12.5 Cue_1 0 0 1 B {9E93B833-C300-4AB1-92E3-6E938A2DF27B} 7", false},
       {"MARKER 8 5 \"a\"b 0", false},
       {"MARKER 8 5 \"never closed 0", false},
       {"MARKER 8 5 x", false},

@@ -131,6 +131,8 @@ TEST(RppDocumentTest, RefusesMalformedFilesWithExactReasons) {
       {"rulerlane_bad_index.rpp", "line 2: RULERLANE needs a whole-number index and flags"},
       {"cursor_nan.rpp", "line 2: CURSOR position is not a number: 'nan'"},
       {"cursor_not_a_number.rpp", "line 2: CURSOR position is not a number: 'abc'"},
+      {"cursor_out_of_range.rpp", "line 2: CURSOR position is out of range: '1e309'"},
+      {"marker_index_out_of_range.rpp", "line 2: MARKER index is out of range: '4294967296'"},
       {"projoffs_infinite.rpp", "line 2: PROJOFFS start time is not a number: 'inf'"},
       {"projoffs_nan.rpp", "line 2: PROJOFFS start time is not a number: 'nan'"},
       {"tempo_nan.rpp", "line 2: TEMPO bpm is not a number: 'nan'"},

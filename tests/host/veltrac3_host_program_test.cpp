@@ -105,6 +105,8 @@ TEST(Veltrac3HostProgramTest, BadCommandsAreReportedAndChangeNothing) {
                        "open\n"
                        "markers\n"
                        "quit\n"
+                       "add-marker 1e309 Huge\n"
+                       "select-track 4294967296\n"
                        "quit --discard\n");
   ProgramRun run = RunHost(scratch, {"--empty", "--no-extension", "--quiet", "--resource-dir",
                                      scratch.File("res"), "--script", script});
@@ -115,7 +117,9 @@ TEST(Veltrac3HostProgramTest, BadCommandsAreReportedAndChangeNothing) {
             "error: line 4: add-region: the end lies before the start\n"
             "error: line 5: open: the project file path is missing (see 'help')\n"
             "error: line 7: quit: unsaved changes in tab 0 (unsaved); save, or use 'quit "
-            "--discard'\n");
+            "--discard'\n"
+            "error: line 8: add-marker: the position is out of range, got '1e309'\n"
+            "error: line 9: select-track: the track number is out of range, got '4294967296'\n");
   EXPECT_NE(run.out.find("0 marker 1 2 Keep lane 0"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("Lost"), std::string::npos) << run.out;
 }

@@ -208,5 +208,19 @@ TEST_F(WindowCommandsTest, MalformedLinesAreRefusedWithTheirReason) {
   EXPECT_EQ(out_.str(), "");
 }
 
+// Input aimed at a hidden window is refused by its name: it would reach the window beneath.
+TEST_F(WindowCommandsTest, InputAtAHiddenWindowIsRefused) {
+  host_.Windows().ShowWindow(probe_, SW_HIDE);
+  for (const char* line : {"click #2001 5 6", "wheel #2001 5 6 120", "drag #2001 5 6 7 8"}) {
+    SCOPED_TRACE(line);
+    err_.str("");
+    EXPECT_EQ(Run(std::string(line) + "\n"), 1);
+    const std::string command = std::string(line).substr(0, std::string(line).find(' '));
+    EXPECT_EQ(err_.str(), "error: line 1: " + command + ": window " + Probe() +
+                              " is hidden; the input would reach the window beneath it\n");
+  }
+  EXPECT_EQ(out_.str(), "");
+}
+
 }  // namespace
 }  // namespace vlt3::host

@@ -225,6 +225,29 @@ TEST(ProjectStateReaderTest, FixtureTable) {
   }
 }
 
+// A text of many malformed mailbox lines gives a message of a few: the first entries by name,
+// the rest counted.
+TEST(ProjectStateReaderTest, ManyOmittedMailboxEntriesAreCountedNotListed) {
+  const std::string fixture = ReadFixture("mailbox_peer_id_invalid.txt");
+  const std::string line =
+      "release4_mailbox|peer|1|BBBBBBBBBBBBBBBBBBBBBB-G|CCCCCCCCCCCCCCCCCCCCCC|"
+      "343A52344231313A30\n";
+  const size_t at = fixture.find(line);
+  ASSERT_NE(at, std::string::npos);
+  std::string lines;
+  for (int i = 0; i < 100000; ++i) lines += line;
+  std::string text = fixture;
+  text.replace(at, line.size(), lines);
+  ShowProject project = CallerModel();
+  std::string status;
+  ASSERT_TRUE(ProjectStateCodec::Deserialize(text, project, status)) << status.substr(0, 200);
+  std::string expected = kLoaded;
+  for (int i = 0; i < 5; ++i)
+    expected += "; omitted malformed Release 4 mailbox entry: invalid peer id";
+  expected += "; and 99995 more malformed Release 4 mailbox entries omitted";
+  EXPECT_EQ(status, expected);
+}
+
 using test::StateText;
 
 ShowProject LoadOrFail(const std::string& text) {

@@ -148,7 +148,7 @@ TEST_F(ReleaseManifestTest, SignedPayloadFixturesGiveTheirError) {
     const char* error;  // empty: accepted
   };
   const Case cases[] = {
-      {"payload_unchecked_date_ranges.txt", ""},
+      {"payload_published_at_leap_day_and_second.txt", ""},
       {"payload_build_and_sha256_edge_characters.txt", ""},
       {"payload_beta_version.txt", kClaims},
       {"payload_version_leading_zero.txt", kClaims},
@@ -160,6 +160,13 @@ TEST_F(ReleaseManifestTest, SignedPayloadFixturesGiveTheirError) {
       {"payload_published_at_without_zone.txt", kClaims},
       {"payload_published_at_blank_for_t.txt", kClaims},
       {"payload_published_at_letter_for_digit.txt", kClaims},
+      {"payload_published_at_impossible_ranges.txt", kClaims},
+      {"payload_published_at_month_13.txt", kClaims},
+      {"payload_published_at_february_30.txt", kClaims},
+      {"payload_published_at_february_29_not_leap.txt", kClaims},
+      {"payload_published_at_hour_24.txt", kClaims},
+      {"payload_published_at_minute_60.txt", kClaims},
+      {"payload_published_at_second_61.txt", kClaims},
       {"payload_sha256_upper_case.txt", kClaims},
       {"payload_sha256_too_short.txt", kClaims},
       {"payload_channel_beta.txt", kClaims},
