@@ -498,6 +498,39 @@ BENCHMARK(BM_ApplyCreatingEvents)->Arg(2000)->Arg(20000)->Unit(benchmark::kMilli
 void BM_ApplyDeletingEvents(benchmark::State& state) { RunApply(state, DeletionTable); }
 BENCHMARK(BM_ApplyDeletingEvents)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The same deletions from a show whose 20,000 events sit on one track.
+ShowProject OneTrackShow() {
+  BenchShowBuilder builder;
+  builder.AddSequences(1, 100);
+  const std::string sequenceId = builder.Project().sequences.front().id;
+  const std::vector<Cue> cues = builder.Project().sequences.front().cues;
+  Timecode& timecode = builder.AddTimecode(0.0, 6000.0);
+  builder.AddTrack(timecode, sequenceId, 20000, [&](Event& event, int e) {
+    event.token = "Go";
+    event.positionSeconds = e * 0.25;
+    event.cueId = cues[static_cast<std::size_t>(e) % cues.size()].id;
+  });
+  return builder.Finish();
+}
+
+void BM_ApplyDeletingEventsOfOneTrack(benchmark::State& state) {
+  const ShowProject show = OneTrackShow();
+  const std::string body = DeletionTable(show, static_cast<int>(state.range(0)));
+  std::uint64_t counter = 0;
+  const SyncRandomHook random = test::CountingRandom(&counter);
+  for (auto _ : state) {
+    const SyncWireResult table = DecodeSyncWire(SyncSender::kPeer, body);
+    const SyncBufferApplyResult applied = ApplySyncBuffer(
+        show, *table.tableParentHead, *table.tableRequest, table.changeSection, random);
+    if (applied.status != SyncApplyStatus::kApplied || !applied.projectionChanged) {
+      state.SkipWithError("not applied");
+      break;
+    }
+    benchmark::DoNotOptimize(applied.answerTree.data());
+  }
+}
+BENCHMARK(BM_ApplyDeletingEventsOfOneTrack)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace vlt3::reaper
 

@@ -428,8 +428,12 @@ ModelMutationResult SetEventPosition(ShowProject& project, std::string_view even
   return result;
 }
 
-ModelMutationResult SetEventPosition(ShowProject& project, ModelMutationContext& context,
-                                     std::string_view eventId, double positionSeconds) {
+namespace {
+
+// Every event's membership afterwards, or only the moved one's for a batch that refreshes later.
+ModelMutationResult SetIndexedEventPosition(ShowProject& project, ModelMutationContext& context,
+                                            std::string_view eventId, double positionSeconds,
+                                            bool refreshAll) {
   const auto place = FindIndexedEvent(project, context, eventId);
   if (place.timecode == nullptr) {
     return Refused(kNoTimecodeText);
@@ -459,10 +463,30 @@ ModelMutationResult SetEventPosition(ShowProject& project, ModelMutationContext&
     place.event->positionSeconds = relative;
     result.changed = true;
   }
-  if (RefreshEventNativeRegionMemberships(project)) {
+  if (refreshAll) {
+    if (RefreshEventNativeRegionMemberships(project)) {
+      result.changed = true;
+    }
+    return result;
+  }
+  std::string regionId = NativeRegionIdFor(project, timecode, *place.event);
+  if (place.event->nativeRegionId != regionId) {
+    place.event->nativeRegionId = std::move(regionId);
     result.changed = true;
   }
   return result;
+}
+
+}  // namespace
+
+ModelMutationResult SetEventPosition(ShowProject& project, ModelMutationContext& context,
+                                     std::string_view eventId, double positionSeconds) {
+  return SetIndexedEventPosition(project, context, eventId, positionSeconds, true);
+}
+
+ModelMutationResult SetEventPositionInBatch(ShowProject& project, ModelMutationContext& context,
+                                            std::string_view eventId, double positionSeconds) {
+  return SetIndexedEventPosition(project, context, eventId, positionSeconds, false);
 }
 
 Event* AddEvent(ShowProject& project, std::string_view trackId, double positionSeconds,

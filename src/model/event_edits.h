@@ -55,6 +55,11 @@ ModelMutationResult SetEventPosition(ShowProject& project, std::string_view even
                                      double positionSeconds);
 ModelMutationResult SetEventPosition(ShowProject& project, ModelMutationContext& context,
                                      std::string_view eventId, double positionSeconds);
+// The context form for one edit of a batch: only the moved event's native region is resolved
+// again, and the caller refreshes every event's membership once when its batch is done
+// (`RefreshEventNativeRegionMemberships`).
+ModelMutationResult SetEventPositionInBatch(ShowProject& project, ModelMutationContext& context,
+                                            std::string_view eventId, double positionSeconds);
 
 // Appends a new event (token empty: the track's default). Returns the event inside its track, or
 // null when refused. The plain form ignores a cue id under a token that cannot target cues; the

@@ -484,4 +484,23 @@ bool ModelMutationContext::MarkDeleted(const ShowProject& project, std::string_v
   return true;
 }
 
+bool ModelMutationContext::MarkDeletedTogether(const ShowProject& project,
+                                               const std::vector<std::string>& ids,
+                                               ProductObjectKind kind, std::string_view ownerId) {
+  bool complete = true;
+  bool retired = false;
+  for (const std::string& id : ids) {
+    ProductIdentityRecord* record = FindMutable(id);
+    if (record == nullptr || !record->live || record->kind != kind || record->ownerId != ownerId) {
+      complete = false;
+      break;
+    }
+    record->live = false;
+    record->position = kNoPosition;
+    retired = true;
+  }
+  if (retired) ReindexSiblings(project, kind, ownerId);
+  return complete;
+}
+
 }  // namespace vlt3

@@ -80,6 +80,12 @@ class ModelMutationContext {
   // Retires a live id after its object was removed from the project; the id stays reserved.
   bool MarkDeleted(const ShowProject& project, std::string_view id, ProductObjectKind kind,
                    std::string_view ownerId);
+  // Retires live ids whose objects were all removed from one level (the owner's children of the
+  // kind) before this call, as MarkDeleted would retire each in turn, re-indexing the level once
+  // instead of once per id. Stops at the first record that is not live for the owner's kind;
+  // false then.
+  bool MarkDeletedTogether(const ShowProject& project, const std::vector<std::string>& ids,
+                           ProductObjectKind kind, std::string_view ownerId);
 
  private:
   struct Entry {

@@ -18,6 +18,7 @@
 #include "model/event_deletion.h"
 #include "model/event_edits.h"
 #include "model/model_lookups.h"
+#include "model/native_mirror.h"
 #include "model/product_identity_index.h"
 #include "model/property_edits.h"
 #include "model/structure_creation.h"
@@ -80,6 +81,8 @@ class Applier {
   }
 
   const std::vector<std::pair<std::string, std::string>>& Retired() const { return retired_; }
+  // Moves that left the other events' native region memberships to one refresh after the walk.
+  bool MovedEvents() const { return movedEvents_; }
 
  private:
   ProductIdentityClass Classify(const SyncTreeNode& node, const std::string& parent) const {
@@ -105,7 +108,9 @@ class Applier {
                                                                              : SyncAtomKind::kNull);
       const bool leftMatches = presence.atom == model;
       if (right.kind == SyncAtomKind::kNull && cls == ProductIdentityClass::kLive && leftMatches) {
-        Delete(node);
+        // An event goes with its track's other deletions; it takes no further edit, as a
+        // retired id would not.
+        if (Delete(node, parent)) return;
       } else if (right.kind == SyncAtomKind::kObject && cls == ProductIdentityClass::kFree &&
                  leftMatches) {
         Create(node, parent);
@@ -120,18 +125,22 @@ class Applier {
     Tail(node);
   }
 
-  void Delete(const SyncTreeNode& node) {
+  // True when the deletion waits for the end of the track's rows.
+  bool Delete(const SyncTreeNode& node, const std::string& parent) {
     switch (node.kind) {
       case SyncNodeKind::kCue:
         DeleteCueById(candidate_, context_, node.identity);
         break;
       case SyncNodeKind::kEvent: {
+        // What the single deletion would refuse stays, and takes the row's other cells.
         const Event* event = FindEvent(candidate_, context_, node.identity);
-        const std::string cueId = event != nullptr ? event->cueId : std::string();
-        if (DeleteEventById(candidate_, context_, node.identity).changed && !cueId.empty()) {
-          retired_.emplace_back(node.identity, cueId);
+        if (event == nullptr ||
+            !IsIndexedEventEditable(candidate_, context_, node.identity, nullptr)) {
+          return false;
         }
-        break;
+        pendingDeletions_.emplace_back(node.identity, event->cueId);
+        pendingTrack_ = parent;
+        return true;
       }
       case SyncNodeKind::kTrack:
         // As for the user's own deletion: a locked or disabled track (or timecode) keeps its
@@ -143,6 +152,31 @@ class Applier {
       default:
         break;  // timecodes and sequences stay
     }
+    return false;
+  }
+
+  // The track's events deleted by its rows leave it in one pass, and the index takes them out
+  // once: one at a time, each would shift and re-index the rest of the track.
+  void FlushDeletions() {
+    if (pendingDeletions_.empty()) return;
+    TimecodeTrack* track = FindTrack(candidate_, context_, pendingTrack_);
+    std::vector<std::string> ids;
+    ids.reserve(pendingDeletions_.size());
+    std::unordered_set<std::string_view> doomed;
+    doomed.reserve(pendingDeletions_.size());
+    for (const auto& [id, cueId] : pendingDeletions_) {
+      ids.push_back(id);
+      doomed.insert(id);
+    }
+    if (track != nullptr) {
+      std::erase_if(track->events, [&](const Event& event) { return doomed.count(event.id) != 0; });
+    }
+    for (const auto& [id, cueId] : pendingDeletions_) {
+      candidate_.selection.Remove(SelectionEntityKind::kEvent, id);
+      if (!cueId.empty()) retired_.emplace_back(id, cueId);
+    }
+    context_.MarkDeletedTogether(candidate_, ids, ProductObjectKind::kEvent, pendingTrack_);
+    pendingDeletions_.clear();
   }
 
   void Create(const SyncTreeNode& node, const std::string& parent) {
@@ -277,7 +311,11 @@ class Applier {
         if (field == "sequenceId") SetTrackSequenceId(candidate_, context_, id, text);
         return;
       case SyncNodeKind::kEvent:
-        if (field == "position") SetEventPosition(candidate_, context_, id, number);
+        if (field == "position") {
+          if (SetEventPositionInBatch(candidate_, context_, id, number).error.empty()) {
+            movedEvents_ = true;
+          }
+        }
         if (field == "token") SetEventToken(candidate_, context_, id, text);
         if (field == "fadeOverwrite") SetEventFadeOverride(candidate_, context_, id, number);
         if (field == "cueId") {
@@ -329,6 +367,7 @@ class Applier {
     }
     if (node.kind == SyncNodeKind::kSequence) RenumberCues(node);
     Walk(node.children, node.identity);
+    if (node.kind == SyncNodeKind::kTrack) FlushDeletions();
   }
 
   void RenumberCues(const SyncTreeNode& sequenceNode) {
@@ -466,6 +505,10 @@ class Applier {
   ModelMutationContext& context_;
   std::set<std::string> renumbered_;
   std::vector<std::pair<std::string, std::string>> retired_;
+  // The events of `pendingTrack_` its rows delete, with the cue each targeted.
+  std::vector<std::pair<std::string, std::string>> pendingDeletions_;
+  std::string pendingTrack_;
+  bool movedEvents_ = false;
 };
 
 bool IsEmptyHeadOf(const SyncAppliedHead& head, const std::string& peerId) {
@@ -581,6 +624,7 @@ SyncBufferApplyResult ApplySyncBuffer(const ShowProject& product, const SyncAppl
 
   Applier applier(candidate, context);
   applier.Walk(change, {});
+  if (applier.MovedEvents()) RefreshEventNativeRegionMemberships(candidate);
   for (const auto& [eventId, cueId] : applier.Retired()) {
     RetireCueMadeForEvent(candidate, context, eventId, cueId);
   }

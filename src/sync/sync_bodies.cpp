@@ -147,6 +147,12 @@ SyncWireResult DecodeSyncWire(SyncSender sender, std::string_view body) {
       Refuse("the TABLE request does not follow its parent head");
       return malformed;
     }
+    std::size_t rows = 0;
+    if (EstimateParsedBytes(payload, rows) > kSyncMaxTableTreeBytes) {
+      Refuse("the TABLE's " + std::to_string(rows) + " rows would take more than " +
+             std::to_string(kSyncMaxTableTreeBytes >> 20) + " MiB to read");
+      return malformed;
+    }
     if (!ParseTree(payload, TreeMode::kChange, result.changeSection)) return malformed;
     result.tag = SyncWireTag::table;
     result.tableRequest = SyncRequest{parent.peerId, counter, std::string(fields[6])};

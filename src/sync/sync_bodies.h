@@ -14,6 +14,11 @@
 // the peer.
 namespace vlt3::reaper {
 
+// The most heap the rows of one peer TABLE may take once read: with the frame itself, decoding a
+// frame at the cap holds at most four times its bytes. A TABLE beyond it names more rows than
+// any show holds, and is refused before a node is made.
+inline constexpr std::uint64_t kSyncMaxTableTreeBytes = 3 * kSyncMaxIncomingFrameBytes;
+
 struct SyncAppliedHead {
   std::string peerId;
   std::uint64_t appliedCounter = 0;

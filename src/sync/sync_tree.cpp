@@ -460,15 +460,87 @@ bool ParseAtom(std::string_view text, FieldType type, SlotPosition position, Syn
   return true;
 }
 
+namespace {
+
+// How many rows each row leads to and how many rows sit at the top, so that no list of nodes grows
+// past its final size: by doubling alone, the lists of a large section would hold up to three
+// times their nodes while they move.
+struct SectionShape {
+  std::size_t roots = 0;
+  std::vector<std::uint32_t> children;  // per row, in row order
+};
+
+SectionShape MeasureSection(std::string_view text) {
+  SectionShape shape;
+  shape.children.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  std::size_t lastAtDepth[3] = {0, 0, 0};
+  bool seenAtDepth[3] = {false, false, false};
+  for (std::size_t lineStart = 0; lineStart < text.size();) {
+    std::size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string_view::npos) lineEnd = text.size();
+    const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 1;
+    const std::size_t depth = std::min<std::size_t>(line.find_first_not_of(' '), 2);
+    const std::size_t row = shape.children.size();
+    shape.children.push_back(0);
+    if (depth == 0) {
+      ++shape.roots;
+    } else if (seenAtDepth[depth - 1]) {
+      ++shape.children[lastAtDepth[depth - 1]];
+    }
+    lastAtDepth[depth] = row;
+    seenAtDepth[depth] = true;
+    for (std::size_t deeper = depth + 1; deeper < 3; ++deeper) seenAtDepth[deeper] = false;
+  }
+  return shape;
+}
+
+// A repeated identity, found by sorting views of them all: a hash set would cost several times
+// the section's own bytes for a section of short rows.
+bool HasRepeatedIdentity(const std::vector<SyncTreeNode>& nodes, std::size_t count) {
+  std::vector<std::string_view> identities;
+  identities.reserve(count);
+  const auto collect = [&](const auto& self, const std::vector<SyncTreeNode>& level) -> void {
+    for (const SyncTreeNode& node : level) {
+      identities.push_back(node.identity);
+      self(self, node.children);
+    }
+  };
+  collect(collect, nodes);
+  std::sort(identities.begin(), identities.end());
+  return std::adjacent_find(identities.begin(), identities.end()) != identities.end();
+}
+
+bool ParseSection(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& nodes,
+                  IdentityFacts* facts);
+
+// Grows by doubling up to the expected size, so a section refused early has made little room.
+SyncTreeNode& Append(std::vector<SyncTreeNode>& level, SyncTreeNode node, std::size_t expected) {
+  if (level.size() == level.capacity()) {
+    const std::size_t doubled = std::max<std::size_t>(2 * level.capacity(), 4);
+    level.reserve(std::max(level.size() + 1, std::min(expected, doubled)));
+  }
+  level.push_back(std::move(node));
+  return level.back();
+}
+
+}  // namespace
+
 bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& nodes) {
-  IdentityFacts facts;
-  return ParseTree(text, mode, nodes, facts);
+  return ParseSection(text, mode, nodes, nullptr);
 }
 
 bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& nodes,
                IdentityFacts& facts) {
-  nodes.clear();
   facts.clear();
+  return ParseSection(text, mode, nodes, &facts);
+}
+
+namespace {
+
+bool ParseSection(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& nodes,
+                  IdentityFacts* facts) {
+  nodes.clear();
   if (text.empty()) return true;
   if (text.back() != '\n') {
     Refuse("the section does not end in a newline");
@@ -478,8 +550,11 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
     Refuse("the section is not valid UTF-8");
     return false;
   }
+  const SectionShape shape = MeasureSection(text);
   std::vector<SyncTreeNode*> path;
+  std::size_t expected[3] = {0, 0, 0};  // the rows each node on the path leads to
   std::size_t lineStart = 0;
+  std::size_t row = 0;
   std::string identity;
   while (lineStart < text.size()) {
     const std::size_t lineEnd = text.find('\n', lineStart);
@@ -535,6 +610,7 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
     node.kind = kind;
     node.identity = identity;
     node.slots.resize(types.size());
+    const std::size_t leads = shape.children[row++];
     if (!ParseSlot(parts[1], FieldType::kPresence, mode, false, node.slots[0])) {
       Refuse(rowName + " presence=" + std::string(parts[1]));
       return false;
@@ -552,8 +628,8 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
     }
     if (depth == 0) {
       if (RefuseEmptyLeaf(path, depth, mode)) return false;
-      nodes.push_back(std::move(node));
-      path.assign(1, &nodes.back());
+      path.assign(1, &Append(nodes, std::move(node), shape.roots));
+      expected[0] = leads;
       continue;
     }
     SyncTreeNode* parent = FindPathNode(path, depth);
@@ -567,13 +643,19 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
     }
     if (RefuseEmptyLeaf(path, depth, mode)) return false;
     path.resize(depth);
-    parent->children.push_back(std::move(node));
-    path.push_back(&parent->children.back());
+    path.push_back(&Append(parent->children, std::move(node), expected[depth - 1]));
+    expected[depth] = leads;
   }
   if (RefuseEmptyLeaf(path, 0, mode)) return false;
   if (!ValidateCanonicalOrder(nodes)) return false;
-  facts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-  if (!AddIdentityFacts(nodes, std::string_view(), facts)) {
+  bool repeated = false;
+  if (facts != nullptr) {
+    facts->reserve(shape.children.size());
+    repeated = !AddIdentityFacts(nodes, std::string_view(), *facts);
+  } else {
+    repeated = HasRepeatedIdentity(nodes, shape.children.size());
+  }
+  if (repeated) {
     Refuse("one id appears twice in the section");
     return false;
   }
@@ -585,6 +667,35 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
     }
   }
   return true;
+}
+
+}  // namespace
+
+std::size_t EstimateParsedBytes(std::string_view text, std::size_t& rows) {
+  // Per row: the node (twice while its list moves), its cells, the allocator's header on each of
+  // its blocks, the row's texts
+  // copied at most twice (identity and values, with their own headers), and the parse's own
+  // bookkeeping (shape and the sorted identities).
+  constexpr std::size_t kPerRow =
+      2 * sizeof(SyncTreeNode) + 4 * 16 + sizeof(std::uint32_t) + sizeof(std::string_view);
+  std::size_t bytes = 0;
+  rows = 0;
+  for (std::size_t lineStart = 0; lineStart < text.size();) {
+    std::size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string_view::npos) lineEnd = text.size();
+    const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 1;
+    const std::size_t depth = std::min(line.find_first_not_of(' '), line.size());
+    std::size_t slots = SlotCount(SyncNodeKind::kCue);  // the most any kind has
+    for (int k = 0; k <= static_cast<int>(SyncNodeKind::kCue); ++k) {
+      if (line.substr(depth, 2) == RowCode(static_cast<SyncNodeKind>(k))) {
+        slots = SlotCount(static_cast<SyncNodeKind>(k));
+      }
+    }
+    bytes += kPerRow + slots * sizeof(SyncSlot) + 2 * (line.size() + 1);
+    ++rows;
+  }
+  return bytes;
 }
 
 bool AddIdentityFacts(const std::vector<SyncTreeNode>& nodes, std::string_view parent,

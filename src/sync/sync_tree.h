@@ -79,6 +79,10 @@ bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& 
 bool ParseTree(std::string_view text, TreeMode mode, std::vector<SyncTreeNode>& nodes,
                IdentityFacts& facts);
 
+// An upper bound of the heap that parsing the section takes, counted before any node is made; the
+// row count goes to `rows`.
+std::size_t EstimateParsedBytes(std::string_view text, std::size_t& rows);
+
 // Collects kind and parent of every identity; false on a repeated identity.
 bool AddIdentityFacts(const std::vector<SyncTreeNode>& nodes, std::string_view parent,
                       IdentityFacts& facts);

@@ -8,12 +8,15 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "console_peer.h"
 #include "model/model_lookups.h"
+#include "model/native_mirror.h"
 #include "model/validation_policies.h"
 #include "persistence/project_state_codec.h"
 #include "persistence/release4_buffer.h"
+#include "reference_apply.h"
 #include "support/model_invariants.h"
 #include "support/sync_test_peer.h"
 #include "sync/model_projection.h"
@@ -826,6 +829,102 @@ TEST_F(ApplyTest, RandomTablesOnALocallyEditedShow) {
     }
   }
   EXPECT_GT(applied, 180);
+}
+
+// The apply show crowded: forty events on the bound track, some locked, one time range locked and
+// two attached native regions that overlap, so that deletions share a track and moves land in and
+// out of regions.
+ShowProject CrowdedShow() {
+  ShowProject show = ApplyShow();
+  Timecode& timecode = show.timecodes[0];
+  timecode.offsetSeconds = 5;
+  TimeRange& open = timecode.ranges.emplace_back();
+  open.id = "range-open";
+  open.durationSeconds = 10;
+  TimeRange& locked = timecode.ranges.emplace_back();
+  locked.id = "range-locked";
+  locked.startSeconds = 20;
+  locked.durationSeconds = 5;
+  locked.state = EntityState::kLocked;
+  for (const auto& [id, start, end] :
+       {std::tuple{"mr-1", 6.0, 16.0}, std::tuple{"mr-2", 12.0, 40.0}}) {
+    NativeMarkerRegion& region = show.native_marker_regions.emplace_back();
+    region.id = id;
+    region.guid = std::string("{") + id + "}";
+    region.kind = NativeMarkerRegionKind::kRegion;
+    region.startSeconds = start;
+    region.endSeconds = end;
+    timecode.markerRegionMemberships.push_back({id});
+  }
+  std::vector<Event>& events = timecode.tracks[0].events;
+  for (int n = 0; n < 40; ++n) {
+    Event event = test::MakeEvent("ev-" + std::to_string(100 + n), n * 0.75, n % 3 ? "Go" : "Goto",
+                                  "cue-" + std::to_string(1 + n % 3));
+    if (n % 11 == 5) event.state = EntityState::kLocked;
+    events.push_back(event);
+  }
+  RefreshEventNativeRegionMemberships(show);
+  return show;
+}
+
+// Deletions of one track go together and moves resolve regions once per apply: on random tables,
+// the model, the answer and every refusal are those of the apply that took them one at a time.
+TEST(ApplyBatchTest, RandomTablesApplyAsOneAtATime) {
+  struct Start {
+    const char* what;
+    ShowProject show;
+    std::string peer;
+  };
+  ShowProject synced = test::SyncShow();
+  FindEvent(synced, "ev-2")->cueId.clear();
+  const std::vector<Start> starts = {{"apply show", ApplyShow(), kPeerId},
+                                     {"crowded show", CrowdedShow(), kPeerId},
+                                     {"show with a mailbox", synced, test::kShowPeer}};
+  int applied = 0;
+  for (const Start& start : starts) {
+    TableHead head;
+    head.peer = start.peer;
+    const auto mailbox = start.show.release4_mailboxes.find(start.peer);
+    if (mailbox != start.show.release4_mailboxes.end()) {
+      head.parentCounter = mailbox->second.appliedCounter;
+      head.parentGeneration = mailbox->second.generationKey;
+      head.parentResult = mailbox->second.resultKey;
+      head.counter = mailbox->second.appliedCounter + 1;
+    }
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+      RandomTables random(seed);
+      const std::optional<RandomTable> table =
+          MakeRandomTable(random, BuildFullProjection(start.show), head);
+      if (!table) continue;
+      const SyncWireResult wire = DecodeSyncWire(SyncSender::kPeer, table->body);
+      std::uint64_t batchedKeys = 0;
+      std::uint64_t referenceKeys = 0;
+      const SyncBufferApplyResult batched =
+          ApplySyncBuffer(start.show, *wire.tableParentHead, *wire.tableRequest, wire.changeSection,
+                          test::CountingRandom(&batchedKeys));
+      const SyncBufferApplyResult reference =
+          test::ReferenceApplySyncBuffer(start.show, *wire.tableParentHead, *wire.tableRequest,
+                                         wire.changeSection, test::CountingRandom(&referenceKeys));
+      const std::string where =
+          std::string(start.what) + " seed " + std::to_string(seed) + "\n" + table->rows;
+      ASSERT_EQ(batched.status, reference.status) << where;
+      EXPECT_EQ(batched.reasonCode, reference.reasonCode) << where;
+      EXPECT_EQ(batched.detail, reference.detail) << where;
+      EXPECT_EQ(batched.appliedHead, reference.appliedHead) << where;
+      EXPECT_EQ(batched.answerTree, reference.answerTree) << where;
+      EXPECT_EQ(batched.bootstrapRequired, reference.bootstrapRequired) << where;
+      EXPECT_EQ(batched.showChanged, reference.showChanged) << where;
+      EXPECT_EQ(batched.projectionChanged, reference.projectionChanged) << where;
+      ASSERT_EQ(batched.candidate.has_value(), reference.candidate.has_value()) << where;
+      if (!batched.candidate) continue;
+      ++applied;
+      EXPECT_EQ(ProjectStateCodec::Serialize(*batched.candidate),
+                ProjectStateCodec::Serialize(*reference.candidate))
+          << where;
+      EXPECT_TRUE(vlt3::test::CheckModelInvariants(*batched.candidate)) << where;
+    }
+  }
+  EXPECT_GT(applied, 450);
 }
 
 // The peer's picture: per identity the atom of every slot.

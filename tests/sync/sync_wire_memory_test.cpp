@@ -124,6 +124,21 @@ TEST(SyncWireMemoryTest, EmptyTableRowsAreRefusedBeforeTheyPileUp) {
   EXPECT_LE(peak, 4 * body.size()) << body.size() << " bytes";
 }
 
+// A TABLE of more one-cell rows than any show holds is refused from its bytes alone: read, its
+// rows would take some thirty times the body.
+TEST(SyncWireMemoryTest, ATableOfMoreRowsThanAShowHoldsIsRefusedUnread) {
+  constexpr int kOneCellRows = 520000;
+  std::string body =
+      "TABLE\t" + std::string(22, 'p') + "-P\t0\t~n\t~n\t1\t" + std::string(22, 'g') + "-G\n";
+  body.reserve(body.size() + 13 * kOneCellRows);
+  for (int i = 0; i < kOneCellRows; ++i) body += "SQ" + Id('x', i) + "\t\tA|\n";
+  SyncWireResult result;
+  const std::size_t peak = PeakOf([&] { result = DecodeSyncWire(SyncSender::kPeer, body); });
+  EXPECT_EQ(result.tag, SyncWireTag::malformed_wire_body);
+  EXPECT_EQ(LastSyncWireRefusal(), "the TABLE's 520000 rows would take more than 192 MiB to read");
+  EXPECT_LE(peak, body.size() / 4) << body.size() << " bytes";
+}
+
 // Field counts are read from the bytes: a line of a million TABs is refused for its count
 // without a cut part for each, which would cost sixteen times its bytes.
 TEST(SyncWireMemoryTest, ManyTabsAreCountedNotCut) {
