@@ -87,6 +87,17 @@ class ActionRow {
 // The disabled column: the action cannot run unless the flag holds.
 void EnabledWhen(RibbonAction& action, bool flag) { action.disabled = !flag; }
 
+// The quiet lock and disable buttons, pressed when the whole selection has that state.
+void AddLockAndDisable(ActionRow& row, bool canLock, bool allLocked, bool canDisable,
+                       bool allDisabled) {
+  RibbonAction& lock = row.Quiet("lock", "Lock", "L", kIconLock);
+  EnabledWhen(lock, canLock);
+  lock.pressed = allLocked;
+  RibbonAction& disable = row.Quiet("disable", "Disable", kProhibitedGlyph, kIconProhibited);
+  EnabledWhen(disable, canDisable);
+  disable.pressed = allDisabled;
+}
+
 void AddEventActions(ActionRow& row, const ShowProject& project, const ui::RibbonToolState& tools,
                      const RibbonRuntimeState& runtime, const ui::ThemeColors& colors) {
   RibbonAction& add = row.Split("add", BuildEventAddLabel(project), true,
@@ -107,9 +118,7 @@ void AddEventActions(ActionRow& row, const ShowProject& project, const ui::Ribbo
               runtime.canCopyEvents);
   EnabledWhen(row.Compact("paste", "Paste", "P", kIconClipboard), runtime.canPasteEvents);
   row.Separator();
-  row.Quiet("lock", "Lock", "L", kIconLock).pressed = runtime.allEventsLocked;
-  row.Quiet("disable", "Disable", kProhibitedGlyph, kIconProhibited).pressed =
-      runtime.allEventsDisabled;
+  AddLockAndDisable(row, true, runtime.allEventsLocked, true, runtime.allEventsDisabled);
   EnabledWhen(row.Quiet("delete", "Delete", "X", kIconTrash), runtime.canDeleteEvents);
 }
 
@@ -121,9 +130,7 @@ void AddTrackActions(ActionRow& row, const RibbonRuntimeState& runtime) {
   row.Separator();
   EnabledWhen(row.Button("duplicate", "Duplicate", kIconDuplicate), runtime.canDuplicateTracks);
   row.Separator();
-  row.Quiet("lock", "Lock", "L", kIconLock).pressed = runtime.allTracksLocked;
-  row.Quiet("disable", "Disable", kProhibitedGlyph, kIconProhibited).pressed =
-      runtime.allTracksDisabled;
+  AddLockAndDisable(row, true, runtime.allTracksLocked, true, runtime.allTracksDisabled);
   EnabledWhen(row.Quiet("delete", "Delete", "X", kIconTrash), runtime.canDeleteTracks);
 }
 
@@ -138,12 +145,8 @@ void AddRegionActions(ActionRow& row, const RibbonRuntimeState& runtime) {
               runtime.canAddEventsAtMarkers);
   EnabledWhen(row.Compact("paste", "Paste", "P", kIconClipboard), runtime.canPasteRegions);
   row.Separator();
-  RibbonAction& lock = row.Quiet("lock", "Lock", "L", kIconLock);
-  EnabledWhen(lock, runtime.canLockMarkerRegions);
-  lock.pressed = runtime.allMarkerRegionsLocked;
-  RibbonAction& disable = row.Quiet("disable", "Disable", kProhibitedGlyph, kIconProhibited);
-  EnabledWhen(disable, runtime.canDisableMarkerRegions);
-  disable.pressed = runtime.allMarkerRegionsHidden;
+  AddLockAndDisable(row, runtime.canLockMarkerRegions, runtime.allMarkerRegionsLocked,
+                    runtime.canDisableMarkerRegions, runtime.allMarkerRegionsHidden);
   EnabledWhen(row.Quiet("delete", "Delete", "X", kIconTrash), runtime.canDeleteRegions);
 }
 
@@ -152,12 +155,8 @@ void AddTimecodeActions(ActionRow& row, const RibbonRuntimeState& runtime) {
   row.Separator();
   EnabledWhen(row.Button("duplicate", "Duplicate", kIconDuplicate), runtime.canDuplicateTimecodes);
   row.Separator();
-  RibbonAction& lock = row.Quiet("lock", "Lock", "L", kIconLock);
-  EnabledWhen(lock, runtime.canLockTimecodes);
-  lock.pressed = runtime.allTimecodesLocked;
-  RibbonAction& disable = row.Quiet("disable", "Disable", kProhibitedGlyph, kIconProhibited);
-  EnabledWhen(disable, runtime.canDisableTimecodes);
-  disable.pressed = runtime.allTimecodesDisabled;
+  AddLockAndDisable(row, runtime.canLockTimecodes, runtime.allTimecodesLocked,
+                    runtime.canDisableTimecodes, runtime.allTimecodesDisabled);
   EnabledWhen(row.Quiet("delete", "Delete", "X", kIconTrash), runtime.canDeleteTimecodes);
 }
 

@@ -150,7 +150,9 @@ std::string DescribeAction(const RibbonAction& action) {
   const std::size_t dot = action.id.rfind('.');
   std::string text = (dot == std::string::npos ? action.id : action.id.substr(dot + 1)) + " '" +
                      action.label + "'";
-  if (action.glyph != action.label) text += " g'" + action.glyph + "'";
+  // A split button that is not compact has no glyph.
+  const bool plainSplit = action.kind == 1 && action.glyph.empty();
+  if (action.glyph != action.label && !plainSplit) text += " g'" + action.glyph + "'";
   if (action.iconId != 0) text += " i" + std::to_string(action.iconId);
   if (action.kind == 1) text += " split";
   if (action.style == PrimitiveButtonStyle::kBase) text += " quiet";

@@ -31,7 +31,8 @@ void Select(ShowProject& project, SelectionEntityKind kind, std::initializer_lis
 // c<rank>, icon<id>, ind<kind>#<colour>, swatch#<colour>, dots<n>#<colour>[#a,#b,#c].
 std::string DescribePill(const RibbonPill& pill);
 std::vector<std::string> DescribePills(const std::vector<RibbonPill>& pills);
-// "name 'label'" (a separator is "|"), then g'<glyph>' when the glyph differs from the label,
+// "name 'label'" (a separator is "|"), then g'<glyph>' when the glyph differs from the label
+// (and a split button has one),
 // i<icon>, and the flags: split, quiet, small, compact, chevron, popover, dis, pressed,
 // stripe#<colour>, key'<shortcut>', c<rank>.
 std::string DescribeAction(const RibbonAction& action);

@@ -247,6 +247,30 @@ TEST(RegionRibbonPillsTest, CaseTable) {
         Mixed("regions.name Name=", " w2 edit muted icon3005"),
         "regions.start Start=00:01:15.250 w4 edit bold num icon3005", "- Length=1m30.5s w8 bold",
         Mixed("regions.color Color=", " w5 edit muted icon3016")}},
+      {"two markers without colour share the default colour",
+       2,
+       0,
+       [](ShowProject& p, RibbonRuntimeState&) {
+         p.native_marker_regions[0].kind = NativeMarkerRegionKind::kMarker;
+         p.native_marker_regions[0].customColor = 0;
+         Select(p, kMarkers, {"m1", "m2"});
+       },
+       {"- Selection=2 markers/regions w3 muted dots2#3366CC",
+        Mixed("regions.name Name=", " w2 edit muted icon3005"),
+        "regions.start Start=00:01:15.250 w4 edit bold num icon3005",
+        "regions.color Color= w5 edit bold icon3016 swatch#5A80A0"}},
+      {"two colours with empty low bits are both Default",
+       2,
+       0,
+       [](ShowProject& p, RibbonRuntimeState&) {
+         p.native_marker_regions[0].displayedColor = 0x02000000;
+         p.native_marker_regions[1].customColor = 0x01000000;
+         Select(p, kMarkers, {"m1", "m2"});
+       },
+       {"- Selection=2 markers/regions w3 muted dots2#3366CC",
+        Mixed("regions.name Name=", " w2 edit muted icon3005"),
+        "regions.start Start=00:01:15.250 w4 edit bold num icon3005", "- Length=1m30.5s w8 bold",
+        "regions.color Color= w5 edit bold icon3016 swatch#000000"}},
       {"one stale id among two",
        2,
        0,
