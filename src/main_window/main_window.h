@@ -24,6 +24,7 @@
 #include "popover/popover_manager.h"
 #include "reaper/native_markers.h"
 #include "reaper/sdk/reaper_plugin.h"
+#include "ribbon_model/ribbon_model_records.h"
 #include "sync/sync_hooks.h"
 #include "sync/sync_server.h"
 #include "ui/arrange_drawer.h"
@@ -38,21 +39,6 @@
 #include "views/table_columns.h"
 #include "views/table_row_cache.h"
 #include "views/view_container.h"
-
-#if __has_include("ribbon_model/ribbon_model_records.h")
-#include "ribbon_model/ribbon_model_records.h"
-#else
-namespace vlt3::ui {
-// Until the ribbon presentation model lands: the tool settings the window keeps and persists.
-struct RibbonToolState {
-  std::int32_t addCount = 4;
-  std::string nudgeStepText = "1f";
-  std::int32_t copyMode = 0;
-  bool addEventsMultiMode = false;
-  std::string addEventsIntervalText = "1s";
-};
-}  // namespace vlt3::ui
-#endif
 
 namespace vlt3 {
 
