@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_input.h"
+#include "../fuzz_input.h"
 #include "main_window/ui_state_text.h"
 
 namespace vlt3 {
