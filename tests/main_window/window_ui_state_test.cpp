@@ -240,6 +240,23 @@ TEST_F(WindowUiStateTest, StatusBarPaintedAt96And192Dpi) {
   EXPECT_EQ(anchor.bottom - anchor.top, 2);
 }
 
+TEST_F(WindowUiStateTest, ReaperTracksAsColumnOptions) {
+  host::HostProject* project = host_->CurrentProject();
+  host_->AddTrack(project, "Music");
+  host_->AddTrack(project, "");
+  std::string longName = "x";
+  while (longName.size() < 300) longName += "\xC3\xA9";  // "é", two bytes each
+  host_->AddTrack(project, longName);
+  std::vector<ui::ReaperTrackOption> options = window_->BuildReaperTrackOptions();
+  ASSERT_EQ(options.size(), 3u);
+  EXPECT_EQ(options[0].name, "1: Music");
+  EXPECT_EQ(options[1].name, "2: Track 2");
+  EXPECT_FALSE(options[0].guid.empty());
+  // Cut to 255 bytes, never inside a character.
+  EXPECT_EQ(options[2].name.size(), 254u);
+  EXPECT_EQ(options[2].name.substr(0, 3), "3: ");
+}
+
 TEST_F(WindowUiStateTest, TheSameStatusTwiceWritesOneLogLine) {
   window_->SetStatusMessage("Saved the show");
   window_->SetStatusMessage("Saved the show");
