@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "main_window/question_gate.h"
+#include "main_window/reaper_state_poll_memo.h"
 #include "model/cue_clipboard.h"
 #include "model/product_identity_index.h"
 #include "model/selection_model.h"
@@ -262,6 +264,17 @@ class MainWindow : public ui::DockWindow {
   void ReloadProjectModelAfterReaperUndoRedo();
   bool RestoreMissingProjectStateFromCurrentModel();
   bool CleanupUndonePendingNativeMarkerRegionCreations();
+  // Dismisses staged UI, loads, hands the model to the overlay, closes a popover it cannot
+  // rebuild and repaints.
+  void RunReloadSequence(bool reloadAfterReaperUndoRedo, bool stateReset, bool skipMarkerAdoption);
+  // True when the periodic work of this timer must wait for the open question's answer.
+  bool DeferTimerWhileAsking(UINT_PTR id);
+  bool IsAskingQuestion() const { return questionGate_.IsOpen(); }
+  const std::vector<VeltracUndoSnapshot>& UndoStack() const { return undoStack_; }
+  const std::vector<VeltracUndoSnapshot>& RedoStack() const { return redoStack_; }
+  const std::string& LoadedProjectIdentity() const { return loadedProjectIdentity_; }
+  const ShowProject& Baseline() const { return baseline_; }
+  int LoadCount() const { return loadCount_; }
 
   // MA update server hosting (main_window_sync_server.cpp).
   void StartPeerMailboxServerFromSettings();
@@ -500,6 +513,13 @@ class MainWindow : public ui::DockWindow {
   std::vector<StatusBarHitRect> statusBarHitRects_;
   // Not in the member table: set while the shell-edit gate opened the current commit.
   bool shellEditOpenedCommit_ = false;
+  // Not in the member table: the question asked during a load, the poll's memo, and whether the
+  // last load failed (main_window_load.cpp, main_window_poll.cpp).
+  QuestionGate questionGate_;
+  ReaperStatePollMemo pollMemo_;
+  bool lastLoadFailed_ = false;
+  int loadCount_ = 0;
+  void RunDeferredQuestionWork();
 };
 
 }  // namespace vlt3
