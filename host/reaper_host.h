@@ -215,7 +215,6 @@ class Host {
   std::string NextSaveFileAnswer(SaveFileDialogRecord record);
   const std::vector<SaveFileDialogRecord>& SaveFileDialogs() const { return saveFileDialogs_; }
 
-
   // Message boxes answer from the queue, else with the safe default for their buttons. While
   // one waits it runs the window system's loop, as REAPER's does: a queued answer may come only
   // after `afterMs` of virtual time, during which timers keep firing.

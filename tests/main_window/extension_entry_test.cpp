@@ -273,8 +273,8 @@ TEST_F(ExtensionEntryTest, SaveDiagnosticLogAsksForAPath) {
   EXPECT_EQ(asked.initialName, "Veltrac3-REAPER.log");
   EXPECT_EQ(asked.filters, (std::vector<std::string>{"Log files", "*.log", "All files", "*"}));
   std::string path = scratch_.File("exported.log");
-  // Nothing logged yet: the export fails and says why.
-  host_->QueueSaveFileAnswer(path);
+  // A folder that does not exist: the export fails and says why.
+  host_->QueueSaveFileAnswer(scratch_.File("missing") + "/exported.log");
   EXPECT_TRUE(host_->RunAction(command));
   ASSERT_EQ(host_->MessageBoxes().size(), 1u);
   EXPECT_EQ(host_->MessageBoxes()[0].title, "Veltrac3 diagnostic log");
