@@ -1,0 +1,505 @@
+// The extension's one window: a dockable window that owns the edited show model and every piece
+// of user interface the extension draws. One class; its methods live in files by concern
+// (main_window_lifecycle.cpp, main_window_timers.cpp, main_window_ui_state.cpp,
+// main_window_status_bar.cpp, main_window_load.cpp, main_window_poll.cpp, main_window_undo.cpp,
+// main_window_sync_server.cpp, main_window_product_commit.cpp, main_window_edit_commit.cpp, ...).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/cue_clipboard.h"
+#include "model/product_identity_index.h"
+#include "model/selection_model.h"
+#include "model/show_project.h"
+#include "popover/popover_manager.h"
+#include "reaper/native_markers.h"
+#include "reaper/sdk/reaper_plugin.h"
+#include "sync/sync_hooks.h"
+#include "sync/sync_server.h"
+#include "ui/arrange_drawer.h"
+#include "ui/dock_window.h"
+#include "ui/status_bar.h"
+#include "ui/table_cell_editor_host.h"
+#include "updates/update_check.h"
+#include "updates/update_check_runner.h"
+#include "views/navigator_view.h"
+#include "views/ribbon.h"
+#include "views/table_cell_edit.h"
+#include "views/table_columns.h"
+#include "views/table_row_cache.h"
+#include "views/view_container.h"
+
+#if __has_include("ribbon_model/ribbon_model_records.h")
+#include "ribbon_model/ribbon_model_records.h"
+#else
+namespace vlt3::ui {
+// Until the ribbon presentation model lands: the tool settings the window keeps and persists.
+struct RibbonToolState {
+  std::int32_t addCount = 4;
+  std::string nudgeStepText = "1f";
+  std::int32_t copyMode = 0;
+  bool addEventsMultiMode = false;
+  std::string addEventsIntervalText = "1s";
+};
+}  // namespace vlt3::ui
+#endif
+
+namespace vlt3 {
+
+inline constexpr char kMainWindowIdent[] = "TC_MAIN_WND";
+inline constexpr char kMainWindowTitle[] = "Veltrac3";
+inline constexpr char kMainWindowSection[] = "Veltrac3";
+inline constexpr char kUnsupportedReaperText[] = "Veltrac3 requires REAPER 7.71 or newer";
+
+// Window timers of the main window's native window.
+inline constexpr UINT_PTR kColumnAnimationTimer = 56513;
+inline constexpr UINT_PTR kReaperStatePollTimer = 56514;
+inline constexpr UINT_PTR kSelectionSyncTimer = 56515;
+inline constexpr UINT_PTR kSyncServerTimer = 56516;
+inline constexpr UINT_PTR kUpdateCheckTimer = 56517;
+inline constexpr UINT_PTR kRowMarqueeTimer = 56518;
+inline constexpr UINT_PTR kPendingCueNameEditTimer = 56519;
+
+struct MainWindowConfig {
+  const char* ident = kMainWindowIdent;
+  const char* title = kMainWindowTitle;
+  const char* section = kMainWindowSection;
+};
+
+// Pane layout preferences; widths in 96-DPI units, splits in per mille.
+struct MainWindowLayoutPrefs {
+  bool navigatorVisible = true;
+  int navigatorWidth = 340;
+  bool sidePaneVisible = true;
+  int sidePaneWidth = 320;
+  int layoutMode = 0;  // 0 automatic, 1 horizontal, 2 vertical
+  int portraitPaneSplit = 500;
+  int portraitColumnSplit = 500;
+  int statusBarMode = -1;  // -1 automatic, 0 hidden, 1 shown
+
+  friend bool operator==(const MainWindowLayoutPrefs&, const MainWindowLayoutPrefs&) = default;
+};
+
+// A native marker or region the window created and that is not settled yet.
+struct PendingNativeMarkerRegionCreation {
+  std::string guid;
+  std::string undoLabel;  // "VLT3: Add native marker" or "VLT3: Add native region"
+};
+
+struct ProjectFrameRateSnapshot {
+  double framesPerSecond = 30.0;
+  bool dropFrame = false;
+};
+
+// Both absent, or both present with rates within 0.01 and the same drop flag.
+bool ProjectFrameRateSnapshotsEqual(const std::optional<ProjectFrameRateSnapshot>& a,
+                                    const std::optional<ProjectFrameRateSnapshot>& b);
+
+// One entry of the extension's undo or redo stack.
+struct VeltracUndoSnapshot {
+  std::string label;
+  ShowProject before;
+  ShowProject after;
+  std::optional<ProjectFrameRateSnapshot> frameRateBefore;
+  std::optional<ProjectFrameRateSnapshot> frameRateAfter;
+  bool selectionOnly = false;
+  std::uint64_t selectionStepBefore = 0;
+  std::uint64_t selectionStepAfter = 0;
+};
+
+// The model with its map of peer mailboxes emptied; everything else, the selection included, kept.
+ShowProject ProductOnlyUndoProject(ShowProject model);
+void MergeCurrentRelease4AuthorityForUndoRestore(ShowProject& candidate, const ShowProject& live);
+
+class MainWindow : public ui::DockWindow {
+ public:
+  struct ColumnAnimationState {
+    float widthFraction = 1.0f;
+    float fadeFraction = 1.0f;
+    float widthStart = 1.0f;
+    float widthTarget = 1.0f;
+    float fadeStart = 1.0f;
+    float fadeTarget = 1.0f;
+    bool running = false;
+    bool targetShown = true;
+    std::chrono::steady_clock::time_point startTime{};
+  };
+
+  // The one open product commit.
+  struct Release4ProductCommit {
+    ReaProject* project = nullptr;
+    reaper::SyncServerProductGuard guard;
+    std::shared_ptr<ModelMutationContext> context;
+    ShowProject before;
+    std::optional<std::string> confirmationText;
+    bool changed = false;
+    bool projectionChanged = false;
+
+    Release4ProductCommit() = default;
+    Release4ProductCommit(Release4ProductCommit&&) = default;
+    Release4ProductCommit& operator=(Release4ProductCommit&&) = default;
+    Release4ProductCommit(const Release4ProductCommit&) = delete;
+    Release4ProductCommit& operator=(const Release4ProductCommit&) = delete;
+  };
+
+  // Opens or joins the window's product commit for one edit; ends it when it opened it.
+  class ProductCommitScope {
+   public:
+    explicit ProductCommitScope(MainWindow& window);
+    ~ProductCommitScope();
+    ProductCommitScope(const ProductCommitScope&) = delete;
+    ProductCommitScope& operator=(const ProductCommitScope&) = delete;
+
+    bool Ok() const { return ok_; }
+    bool Owns() const { return owns_; }
+    const std::string& Error() const { return error_; }
+    ModelMutationContext* Context() const;
+    const ShowProject* BeforeProduct() const;
+    void Release();
+
+   private:
+    MainWindow& window_;
+    bool ok_ = false;
+    bool owns_ = false;
+    std::string error_;
+  };
+
+  // Held for the cell popovers and the clipboards; filled in by their commands.
+  struct EventTargetPopoverSession {
+    std::string eventId;
+    std::vector<std::string> eventIds;
+    bool open = false;
+  };
+  struct EventClipboardItem {
+    std::string trackId;
+    Event event;
+  };
+  struct RegionClipboardPayload {
+    std::vector<NativeMarkerRegion> entries;
+  };
+
+  explicit MainWindow(MainWindowConfig config);
+  ~MainWindow() override;
+
+  // Construction, initialisation and tear-down (main_window_lifecycle.cpp).
+  bool CommitActiveViewEdits();
+  bool CommitActiveEditsForHostBoundary();
+  void AbortActiveViewEdits();
+  void DismissStagedUiForModelChange();
+
+  // Timers, message routing and keyboard navigation (main_window_timers.cpp,
+  // main_window_keys.cpp).
+  void StartColumnAnimation(ColumnAnimationState& state, bool show);
+  bool AdvanceColumnAnimation(ColumnAnimationState& state, bool& shown);
+  void EnsureColumnAnimationTimer();
+  void StopColumnAnimationTimer();
+  void SyncColumnAnimationState();
+  void FinalizeColumnAnimations();
+  void StartRowMarqueeAutoScroll();
+  void StopRowMarqueeAutoScroll();
+  void TickRowMarqueeAutoScroll();
+  bool CanHandleNavigationKeyFrom(HWND window) const;
+  bool DispatchMainShellNavigationKey(unsigned key);
+  bool HandleNavigationAccelerator(MSG* message);
+  bool HandleFocusedEditReservedKeyFrom(HWND window, unsigned key);
+  bool ShouldPassKeyToReaper(const MSG* message) const;
+
+  // UI-state persistence and pane layout (main_window_ui_state.cpp).
+  void LoadUiState();
+  bool SaveUiState() const;
+  void ResetWindowLayoutToDefaults();
+  int ShellClientWidthInLayoutUnits() const;
+  bool SetNavigatorPaneWidth(int width);
+  bool SetSidePaneWidth(int width);
+  void ResetMainShellRects();
+  void UpdateViewContainerHosts();
+
+  // Status bar and window context menu (main_window_status_bar.cpp).
+  void SetStatusMessage(const char* text);
+  void PaintPublicStatusBar(ui::IDrawingBackend& backend, const RECT& rect);
+  bool TryGetStatusBarItemRect(const char* id, RECT& rect) const;
+  bool ActivateStatusBarItem(const char* id, const RECT& anchor);
+  bool HandleStatusBarClick(POINT point);
+  bool IsStatusBarShown() const;
+  std::string StatusCountsText() const;
+  std::string DisplaySettingsStatusText() const;
+  std::string ProjectFrameRateStatusText() const;
+
+  // Project model load (main_window_load.cpp).
+  void LoadProjectModel(bool reloadAfterReaperUndoRedo, bool stateReset, bool skipMarkerAdoption);
+  void ReloadProjectModelFromHost(bool skipMarkerAdoption);
+  bool ProjectionTargetsLoadedProject() const;
+  void AdoptMarkerEditsMadeWithoutExtension(ReaProject* project);
+  void SyncEventNativeProjection(bool againstPrevious, const char* undoLabel,
+                                 const ShowProject* previous);
+  void SyncViewContainers();
+  bool RefreshProjectFrameRateFromReaper(bool* changed);
+  void InvalidateArrangeOverlay();
+
+  // Extension undo and redo (main_window_undo.cpp).
+  void RecordVeltracUndoPoint(const char* label,
+                              const std::optional<ProjectFrameRateSnapshot>& frameRateBefore,
+                              const std::optional<ProjectFrameRateSnapshot>& frameRateAfter,
+                              const ShowProject* before, std::uint64_t selectionStepBefore,
+                              bool selectionStep);
+  void CaptureVeltracUndoRedoSnapshot();
+  bool TryHandleReaperUndoCommand();
+  bool TryHandleReaperRedoCommand();
+  bool TryHandleVeltracUndoRedoCommand(bool redo);
+  bool RestoreVeltracUndoRedoSnapshot(bool redo, const std::string& label);
+  bool TryRestoreVeltracUndoRedoSnapshotForHostState();
+  bool VeltracUndoRedoStackChanged();
+  void RestoreRuntimeStateFromUndoSnapshot(const ShowProject& source);
+
+  // REAPER state poll (main_window_poll.cpp).
+  void PollReaperState();
+  void ReloadProjectModelAfterReaperUndoRedo();
+  bool RestoreMissingProjectStateFromCurrentModel();
+  bool CleanupUndonePendingNativeMarkerRegionCreations();
+
+  // MA update server hosting (main_window_sync_server.cpp).
+  void StartPeerMailboxServerFromSettings();
+  void StopRelease4SyncServer();
+  void PollRelease4SyncServer();
+  bool SetPeerMailboxServerEnabled(bool enabled);
+  bool SetPeerMailboxServerPortFromText(const std::string& text);
+  std::string PeerMailboxServerStatusText() const;
+  reaper::SyncServerHooks BuildRelease4SyncServerHooks();
+  bool Release4ProjectHandleMatches(ReaProject* project) const;
+
+  // Product commits (main_window_product_commit.cpp).
+  bool BeginRelease4ProductCommit(std::string& error);
+  void EndRelease4ProductCommit(bool committed, bool changed);
+  void ReleaseRelease4ProductCommit();
+  std::optional<ShowProject> FoldRelease4ProductCandidate(const ShowProject& edited,
+                                                          bool& projectionChanged,
+                                                          std::string& error);
+  bool FinishGuardedInPlaceProductChange(ProductCommitScope& scope, bool changed);
+  ModelMutationContext* BeginShellProductEdit(std::string& error);
+  void ReleaseShellProductEdit();
+  ReaProject* CurrentRelease4ProjectHandle() const;
+
+  // Edit-commit routing (main_window_edit_commit.cpp). True when the project took the change.
+  bool HandleViewContainerEditCommitted(
+      const char* label, const ShowProject* before,
+      const std::vector<reaper::NativeMarkerRegionProperties>* nativeBatch);
+
+  // Routed to by the entry and the shell; inert until their commands land
+  // (main_window_routes.cpp).
+  void CreateEventAtPosition(double position, bool flag);
+  void CreateEventAtPositionAndEditCueName(double position);
+  void TickPendingCueNameEdit();
+  void CreateEventOnTrackAtPositionInActiveTimecode(int trackNumber, double position);
+  void SelectTrackAtPositionInActiveTimecode(int trackNumber);
+  void DeleteSelectedEvents();
+  bool CanConvertVeltrac2Markers() const;
+  void ConvertVeltrac2MarkersToEvents();
+  ui::TableCellApplyResult ApplyNativeMarkerRegionCellEdit(const std::string& rowId, int column,
+                                                           const std::string& text, double value);
+  void CloseOpenCellKeypadPopover();
+  std::vector<ui::ReaperTrackOption> BuildReaperTrackOptions() const;
+  // Selection sync, navigator and shell input; inert until they land.
+  void SetTimeSelectionToSelectedEvents();
+  void SelectEventsOfSelectedTracks();
+  void RefreshAfterArrangeSelectionChanged();
+  void RefreshCursorDependentRibbonState();
+  void PushSelectionToReaperIfEnabled(const char* undoLabel, bool force);
+  void PushMarkerRegionSelectionToReaperIfEnabled();
+  void RunReaperFollowSelectionPass();
+  void PrimeSyncedMarkerRegionSelection();
+  void ForgetFollowSelectionState();
+  void ForgetPushedSelection();
+  bool UsesNativeEventSelection() const;
+  void CommitEventSelectionGesture(const ShowProject& before);
+  void RebuildNavigatorRows();
+  bool HandleNavigatorKeyDown(unsigned key);
+  bool BeginFocusedNavigatorRename();
+  void CommitNavigatorRename();
+  void AbortNavigatorRename();
+  bool IsNavigatorRenameActive() const;
+  void ReResolveActiveSequenceCueFromCursor();
+  void ReResolveActiveTrackEventFromCursor(const std::string& trackId);
+  void PollUpdateCheck();
+  void OpenAboutPopover(const RECT& anchor);
+  void OpenDisplaySettingsPopover(const RECT& anchor);
+  void OpenProjectFrameRatePopover(const RECT& anchor);
+  bool HandleMainShellSetCursor();
+  bool HandleMainShellMouseMove(POINT point);
+  bool HandleMainShellLeftButtonDown(POINT point);
+  bool HandleMainShellLeftButtonUp(POINT point);
+  bool HandleMainShellLeftButtonDblClk(POINT point);
+  bool HandleMainShellRightButtonDown(POINT point);
+  bool HandleMainShellRightButtonUp(POINT point);
+  bool HandleMainShellMouseWheel(short delta, POINT point);
+  bool HandleMainShellMouseHWheel(short delta, POINT point);
+  void CancelMainShellRowMarquee();
+  bool EndPaneDividerDrag();
+
+  // Reading state (tests and the other parts of the window).
+  ShowProject& Model() { return model_; }
+  const ShowProject& Model() const { return model_; }
+  const std::string& StatusMessage() const { return statusMessage_; }
+  const MainWindowLayoutPrefs& LayoutPrefs() const { return layout_; }
+  MainWindowLayoutPrefs& LayoutPrefs() { return layout_; }
+  const ColumnAnimationState& NavigatorAnimation() const { return navigatorAnimation_; }
+  const ColumnAnimationState& SideAnimation() const { return sideAnimation_; }
+  const std::vector<StatusBarHitRect>& StatusBarHitRects() const { return statusBarHitRects_; }
+  const RECT& StatusBarRect() const { return statusBarRect_; }
+  ViewContainer& CenterContainer() { return centerContainer_; }
+  ViewContainer& SideContainer() { return sideContainer_; }
+  PopoverManager& Popovers() { return popoverManager_; }
+  ui::RibbonToolState& RibbonTools() { return ribbonToolState_; }
+  const ui::RibbonToolState& RibbonTools() const { return ribbonToolState_; }
+  bool IsReaperVersionSupported() const { return reaperVersionSupported_; }
+  bool FollowReaper() const { return followReaper_; }
+  bool ReaperFollows() const { return reaperFollows_; }
+  bool CheckUpdatesAutomatically() const { return checkUpdatesAutomatically_; }
+  std::int64_t LastUpdateCheckEpoch() const { return lastUpdateCheckEpoch_; }
+  bool ServerEnabled() const { return serverEnabled_; }
+  std::uint16_t ServerPort() const { return serverPort_; }
+  bool SideViewsHostedInCenter() const { return sideViewsHostedInCenter_; }
+  bool ColumnAnimationTimerRunning() const { return columnAnimationTimerRunning_; }
+
+ protected:
+  void OnInitDlg() override;
+  void OnDestroy() override;
+  void OnPaint(LICE_IBitmap* bitmap, const RECT* area) override;
+  void OnResize() override;
+  void OnTimer(UINT_PTR id) override;
+  void AppendWindowContextMenu(HMENU menu) override;
+  bool HandleWindowContextMenuCommand(int id) override;
+  bool SuppressWindowContextMenu(POINT clientPoint) const override;
+  bool HandleRawWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT* result) override;
+
+ private:
+  friend class ProductCommitScope;
+
+  void InvalidateWindow();
+  void CaptureLossCleanUp();
+  bool HasAnyActiveEdit() const;
+
+  // Members in declaration order; their defaults are the window's state after construction.
+  const char* section_;
+  ShowProject model_;
+  std::unique_ptr<reaper::SyncServer> server_;
+  std::optional<Release4ProductCommit> productCommit_;
+  bool commitOpenedByEditGate_ = false;
+  bool serverEnabled_ = true;
+  std::uint16_t serverPort_ = 48003;
+  std::string loadedProjectIdentity_;
+  bool statePendingAtLoad_ = false;
+  int lastChangeCount_ = -1;
+  std::uint64_t lastRestoreRevision_ = 0;
+  std::string lastMarkerSignature_;
+  std::string cachedUndoText_;
+  std::string cachedRedoText_;
+  bool reloadAfterUndoPending_ = false;
+  ShowProject baseline_;
+  std::vector<VeltracUndoSnapshot> undoStack_;
+  std::vector<VeltracUndoSnapshot> redoStack_;
+  MainWindowLayoutPrefs layout_;
+  ColumnAnimationState navigatorAnimation_;
+  ColumnAnimationState sideAnimation_;
+  NavigatorView navigator_;
+  std::vector<RECT> dividerHitRects_;
+  int hoveredNavigatorRow_ = -1;
+  ViewContainer centerContainer_;
+  ViewContainer sideContainer_;
+  ui::ArrangeDrawer arrangeDrawer_;
+  EventTargetPopoverSession eventTargetSession_;
+  std::string openCellPopoverId_;
+  std::string openCellPopoverHost_;
+  int openCellPopoverRow_ = -1;
+  int openCellPopoverColumn_ = -1;
+  ui::RibbonToolState ribbonToolState_;
+  std::vector<EventClipboardItem> eventClipboard_;
+  RegionClipboardPayload regionClipboard_;
+  std::vector<CueClipboardItem> cueClipboard_;
+  std::string statusMessage_;
+  bool checkUpdatesAutomatically_ = true;
+  std::int64_t lastUpdateCheckEpoch_ = 0;
+  bool updateCheckManual_ = false;
+  bool updateCheckPending_ = false;
+  updates::UpdateCheckRunner updateCheckRunner_;
+  std::optional<updates::UpdateCheckResult> lastUpdateCheckResult_;
+  double projectFrameRate_ = 30.0;
+  bool projectDropFrame_ = false;
+  bool projectFrameRateValid_ = false;
+  ui::TableView lastCenterView_ = ui::TableView::kEvents;
+  bool sideViewsHostedInCenter_ = false;
+  int navigatorExpandWidth_ = 0;
+  int navigatorExpandFullWidth_ = 0;
+  int navigatorExpandCompact_ = 0;
+  bool sideExpandWidth_ = false;
+  ui::TableCellEditorHost shellEditorHost_;
+  std::string navigatorRenameId_;
+  std::string navigatorRenameText_;
+  int pendingRenameRow_ = -1;
+  bool navigatorScopeTracks_ = true;
+  bool navigatorScopeMarkerRegions_ = true;
+  bool navigatorScopeUnassigned_ = false;
+  bool markersShown_ = true;
+  bool regionsShown_ = true;
+  std::set<std::string> pendingCreationGuids_;
+  std::vector<PendingNativeMarkerRegionCreation> pendingCreations_;
+  bool undoForcedCleanup_ = false;
+  bool reaperVersionSupported_ = true;
+  std::string reaperVersionText_;
+  bool selectionSyncBusy_ = false;
+  bool followReaper_ = true;
+  bool reaperFollows_ = true;
+  bool followPassPrimed_ = false;
+  std::set<std::string> lastPushedEventIds_;
+  std::set<std::string> lastPushedMarkerRegionIds_;
+  std::string lastFollowedCursorText_;
+  int navigatorPressedRow_ = -1;
+  std::string navigatorPressedId_;
+  SelectionModel navigatorPressSelection_;
+  std::string cachedShortcutLabels_;
+  PopoverManager popoverManager_;
+  Ribbon mainRibbon_;
+  Ribbon sideRibbon_;
+  bool pendingRightClick_ = false;
+  POINT pendingRightClickPoint_{0, 0};
+  bool marqueeCandidate_ = false;
+  std::optional<ShowProject> marqueeBaseline_;
+  bool rowMarqueeTimerRunning_ = false;
+  std::uint64_t lastFileLoadRevision_ = 0;
+  std::string pendingCueNameEventId_;
+  int pendingCueNameTicks_ = 0;
+  int pendingCueNameAttempts_ = 0;
+  bool marqueeActive_ = false;
+  bool marqueeAdditive_ = false;
+  POINT marqueeAnchor_{0, 0};
+  ViewContainer* marqueeContainer_ = nullptr;
+  bool columnAnimationTimerRunning_ = false;
+  bool navigatorThumbDrag_ = false;
+  bool centerVerticalThumbDrag_ = false;
+  bool sideVerticalThumbDrag_ = false;
+  bool centerHorizontalThumbDrag_ = false;
+  bool sideHorizontalThumbDrag_ = false;
+  int navigatorThumbGrabOffset_ = 0;
+  std::uint8_t hoverState_ = 0;
+  int hoveredDivider_ = 0;
+  int dragDivider_ = 0;
+  int dragStartCoordinate_ = 0;
+  int dragStartValue_ = 0;
+  int dragExtent_ = 0;
+  RECT navigatorCollapseButton_{0, 0, 0, 0};
+  RECT sideCollapseButton_{0, 0, 0, 0};
+  RECT navigatorExpand_{0, 0, 0, 0};
+  RECT sideExpand_{0, 0, 0, 0};
+  RECT statusBarRect_{0, 0, 0, 0};
+  std::vector<StatusBarHitRect> statusBarHitRects_;
+  // Not in the member table: set while the shell-edit gate opened the current commit.
+  bool shellEditOpenedCommit_ = false;
+};
+
+}  // namespace vlt3
