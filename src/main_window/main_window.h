@@ -17,6 +17,7 @@
 #include "model/product_identity_index.h"
 #include "model/selection_model.h"
 #include "model/show_project.h"
+#include "persistence/project_state_store.h"
 #include "popover/popover_manager.h"
 #include "reaper/native_markers.h"
 #include "reaper/sdk/reaper_plugin.h"
@@ -140,6 +141,9 @@ class MainWindow : public ui::DockWindow {
     std::optional<std::string> confirmationText;
     bool changed = false;
     bool projectionChanged = false;
+    // A restore reached the project without reaching the peer mailbox: ending this commit drops
+    // the peer's session whatever the edit did.
+    bool dropPeerSession = false;
 
     Release4ProductCommit() = default;
     Release4ProductCommit(Release4ProductCommit&&) = default;
@@ -267,11 +271,20 @@ class MainWindow : public ui::DockWindow {
   void StartPeerMailboxServerFromSettings();
   void StopRelease4SyncServer();
   void PollRelease4SyncServer();
+  // The status texts of one service pass: the connected peer, then the pass's outcome.
+  void ShowSyncServerEvent(const reaper::SyncServerEvent& event);
   bool SetPeerMailboxServerEnabled(bool enabled);
   bool SetPeerMailboxServerPortFromText(const std::string& text);
   std::string PeerMailboxServerStatusText() const;
   reaper::SyncServerHooks BuildRelease4SyncServerHooks();
   bool Release4ProjectHandleMatches(ReaProject* project) const;
+  // Tests bind the listener to loopback; the product listens on all IPv4 interfaces.
+  void SetPeerMailboxServerBindAddress(reaper::SyncBindAddress address);
+  reaper::SyncServer* SyncServerObject() { return server_.get(); }
+  const std::optional<Release4ProductCommit>& OpenProductCommit() const { return productCommit_; }
+  const ShowProject& Baseline() const { return baseline_; }
+  // Makes every fold into the peer mailbox fail, as a refusing server would.
+  void SetProductFoldFailureForTesting(bool fail) { failProductFoldsForTesting_ = fail; }
 
   // Product commits (main_window_product_commit.cpp).
   bool BeginRelease4ProductCommit(std::string& error);
@@ -382,6 +395,27 @@ class MainWindow : public ui::DockWindow {
   friend class ProductCommitScope;
 
   void InvalidateWindow();
+
+  // MA update server hosting (main_window_sync_server.cpp).
+  // Null when the project check passes, else why not: `changedText` for another project or a
+  // pending load, the stored model's refusal while nothing was read from the project.
+  std::optional<std::string> Release4ProjectRefusal(ReaProject* project,
+                                                    const char* changedText) const;
+  std::string ModelNotLoadedText(ReaProject* project) const;
+  reaper::SyncProjectIdentityResult ProvideProjectSyncIdentity(ReaProject* project);
+  reaper::SyncCandidateCommitResult CommitPeerCandidate(ReaProject* project, ShowProject candidate,
+                                                        bool productChanged);
+  bool ApplyRestoredProjectModel(ReaProject* project, bool isUndo, ShowProject restored,
+                                 const ProjectConfigStatePersist& persist);
+  // Product commits (main_window_product_commit.cpp).
+  reaper::SyncServerProductFoldResult FoldThroughServer(const reaper::SyncServerProductGuard& guard,
+                                                        const ShowProject& reference,
+                                                        const ShowProject& base,
+                                                        const ShowProject& edited);
+  void EndOpenProductCommitWithItsFlags();
+  // Edit-commit routing (main_window_edit_commit.cpp).
+  ShowProject BeforeStateWithCurrentSelection() const;
+  void RefreshAfterRolledBackEdit();
   void CaptureLossCleanUp();
   bool HasAnyActiveEdit() const;
 
@@ -500,6 +534,9 @@ class MainWindow : public ui::DockWindow {
   std::vector<StatusBarHitRect> statusBarHitRects_;
   // Not in the member table: set while the shell-edit gate opened the current commit.
   bool shellEditOpenedCommit_ = false;
+  // Not in the member table: the MA update server's listener address and a test's fold refusal.
+  reaper::SyncBindAddress serverBindAddress_ = reaper::SyncBindAddress::kAny;
+  bool failProductFoldsForTesting_ = false;
 };
 
 }  // namespace vlt3
