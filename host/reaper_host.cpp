@@ -194,15 +194,7 @@ Host::Host(HostOptions options)
   windows_ = std::make_unique<windowing::WindowSystem>();
   windows_->SetLogSink([this](const std::string& line) { Log("windows: " + line); });
   SetMainWindow(windows_->MainWindow());
-  windows_->SetKeyFilter([this](MSG* message) {
-    for (void* hook : std::vector(hooks_["accelerator"])) {
-      auto* accelerator = static_cast<accelerator_register_t*>(hook);
-      if (!accelerator || !accelerator->translateAccel) continue;
-      int answer = accelerator->translateAccel(message, accelerator);
-      if (answer != 0) return answer;
-    }
-    return 0;
-  });
+  windows_->SetKeyFilter([this](MSG* message) { return FilterKey(message); });
   LoadGlobalExtState();
   NewProject();
 }
@@ -223,7 +215,7 @@ void* Host::GetFunc(const char* name) {
   auto it = table.find(std::string_view(name));
   if (it != table.end()) return it->second;
   if (std::string_view(name) == winapi::kWinApiResolverName) {
-    return reinterpret_cast<void*>(&windowing::ResolveWinApiFunction);
+    return HostWinApiResolver();
   }
   const auto& windowTable = windowing::ReaperWindowFunctionTable();
   if (auto w = windowTable.find(std::string_view(name)); w != windowTable.end()) return w->second;
@@ -803,6 +795,9 @@ bool Host::RunAction(int command) {
       Log("a hookcommand callback threw an exception");
     }
   }
+  // REAPER's own actions that no hook took.
+  if (command == kUndoCommand) return Undo(CurrentProject());
+  if (command == kRedoCommand) return Redo(CurrentProject());
   return false;
 }
 
@@ -891,6 +886,9 @@ bool Host::LoadExtension(const std::string& path, std::string* error) {
 void Host::UnloadExtension() {
   if (!extensionLibrary_) return;
   extensionEntry_(extensionLibrary_, nullptr);
+  if (extensionsMenu_) windows_->DestroyMenu(extensionsMenu_);
+  extensionsMenu_ = nullptr;
+  extensionsMenuRequested_ = false;
   dlclose(extensionLibrary_);
   extensionLibrary_ = nullptr;
   extensionEntry_ = nullptr;

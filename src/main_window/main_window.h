@@ -7,17 +7,21 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "main_window/ui_state_text.h"
 #include "model/cue_clipboard.h"
 #include "model/product_identity_index.h"
 #include "model/selection_model.h"
 #include "model/show_project.h"
 #include "persistence/project_state_store.h"
+#include "platform/winapi/winapi.h"
 #include "popover/popover_manager.h"
 #include "reaper/native_markers.h"
 #include "reaper/sdk/reaper_plugin.h"
@@ -71,20 +75,6 @@ struct MainWindowConfig {
   const char* ident = kMainWindowIdent;
   const char* title = kMainWindowTitle;
   const char* section = kMainWindowSection;
-};
-
-// Pane layout preferences; widths in 96-DPI units, splits in per mille.
-struct MainWindowLayoutPrefs {
-  bool navigatorVisible = true;
-  int navigatorWidth = 340;
-  bool sidePaneVisible = true;
-  int sidePaneWidth = 320;
-  int layoutMode = 0;  // 0 automatic, 1 horizontal, 2 vertical
-  int portraitPaneSplit = 500;
-  int portraitColumnSplit = 500;
-  int statusBarMode = -1;  // -1 automatic, 0 hidden, 1 shown
-
-  friend bool operator==(const MainWindowLayoutPrefs&, const MainWindowLayoutPrefs&) = default;
 };
 
 // A native marker or region the window created and that is not settled yet.
@@ -199,6 +189,9 @@ class MainWindow : public ui::DockWindow {
 
   // Timers, message routing and keyboard navigation (main_window_timers.cpp,
   // main_window_keys.cpp).
+  // REAPER's time_precise; null: the steady clock.
+  using PreciseClock = double (*)();
+  static void SetAnimationClock(PreciseClock clock);
   void StartColumnAnimation(ColumnAnimationState& state, bool show);
   bool AdvanceColumnAnimation(ColumnAnimationState& state, bool& shown);
   void EnsureColumnAnimationTimer();
@@ -223,6 +216,9 @@ class MainWindow : public ui::DockWindow {
   bool SetSidePaneWidth(int width);
   void ResetMainShellRects();
   void UpdateViewContainerHosts();
+  // The per-project add-events settings as stored with the project, and their reader.
+  std::string BuildProjectUiState() const;
+  void ApplyProjectUiState(std::string_view text);
 
   // Status bar and window context menu (main_window_status_bar.cpp).
   void SetStatusMessage(const char* text);
@@ -378,6 +374,12 @@ class MainWindow : public ui::DockWindow {
   std::uint16_t ServerPort() const { return serverPort_; }
   bool SideViewsHostedInCenter() const { return sideViewsHostedInCenter_; }
   bool ColumnAnimationTimerRunning() const { return columnAnimationTimerRunning_; }
+  // How often a window timer of the window's own (56513 to 56519) has fired.
+  int TimerTickCount(UINT_PTR id) const {
+    return id >= kColumnAnimationTimer && id <= kPendingCueNameEditTimer
+               ? timerTicks_[id - kColumnAnimationTimer]
+               : 0;
+  }
 
  protected:
   void OnInitDlg() override;
@@ -394,6 +396,23 @@ class MainWindow : public ui::DockWindow {
  private:
   friend class ProductCommitScope;
 
+ public:
+  // Runs one entry from REAPER or the window system: an exception is logged, shown in the status
+  // bar and answered with the fallback ("not handled"), never passed on.
+  template <typename R, typename F>
+  R GuardEntry(const char* where, R fallback, F&& body) noexcept {
+    try {
+      return body();
+    } catch (const std::exception& e) {
+      ReportEntryFailure(where, e.what());
+    } catch (...) {
+      ReportEntryFailure(where, nullptr);
+    }
+    return fallback;
+  }
+  void ReportEntryFailure(const char* where, const char* what) noexcept;
+
+ private:
   void InvalidateWindow();
 
   // MA update server hosting (main_window_sync_server.cpp).
@@ -416,6 +435,13 @@ class MainWindow : public ui::DockWindow {
   // Edit-commit routing (main_window_edit_commit.cpp).
   ShowProject BeforeStateWithCurrentSelection() const;
   void RefreshAfterRolledBackEdit();
+  void DispatchTimer(UINT_PTR id);
+  void InitialiseNativeWindow();
+  bool RunContextMenuCommand(int id);
+  void PaintShell(LICE_IBitmap* bitmap);
+  void TearDownNativeWindow();
+  bool FilterWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                           LRESULT* result);
   void CaptureLossCleanUp();
   bool HasAnyActiveEdit() const;
 
@@ -537,6 +563,7 @@ class MainWindow : public ui::DockWindow {
   // Not in the member table: the MA update server's listener address and a test's fold refusal.
   reaper::SyncBindAddress serverBindAddress_ = reaper::SyncBindAddress::kAny;
   bool failProductFoldsForTesting_ = false;
+  int timerTicks_[kPendingCueNameEditTimer - kColumnAnimationTimer + 1] = {};
 };
 
 }  // namespace vlt3

@@ -1,13 +1,11 @@
 // Hosting the MA update server: start, stop, service passes, the hooks it calls back and the
 // transaction through which REAPER's restores reach the peer mailbox.
-#include <algorithm>
-#include <cctype>
-#include <string_view>
 #include <utility>
 
 #include "main_window/main_window.h"
 #include "main_window/release4_random.h"
 #include "main_window/sync_server_status.h"
+#include "main_window/ui_state_text.h"
 #include "persistence/project_state_store.h"
 #include "reaper/event_projection.h"
 #include "reaper/reaper_api.h"
@@ -29,25 +27,6 @@ ReaProject* ProjectOfHandle(std::uint64_t handle) { return reinterpret_cast<ReaP
 
 std::uint64_t HandleOfProject(ReaProject* project) {
   return reinterpret_cast<std::uint64_t>(project);
-}
-
-// Until the UI state's reader lands: 1..65535 in base 10 after optional white space and a sign,
-// nothing after it.
-bool TryParseListenerPort(std::string_view text, std::uint16_t& port) {
-  std::size_t at = 0;
-  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  const std::size_t digits = at;
-  std::uint32_t value = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-    value =
-        std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(text[at] - '0'), 100000);
-    ++at;
-  }
-  if (at == digits || at != text.size() || negative || value < 1 || value > 65535) return false;
-  port = static_cast<std::uint16_t>(value);
-  return true;
 }
 
 bool ProjectedTreesDiffer(const ShowProject& a, const ShowProject& b) {

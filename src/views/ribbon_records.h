@@ -57,6 +57,7 @@ struct RibbonAction {
   bool disabled = false;
   bool pressed = false;
   bool dropArrow = false;
+  bool opensPopover = false;  // read by the dispatcher; the strip ignores it
   bool iconOnly = false;
   std::string glyph;
   std::int32_t iconId = 0;

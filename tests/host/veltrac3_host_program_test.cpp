@@ -154,21 +154,22 @@ TEST(Veltrac3HostProgramTest, HelpListsTheCommands) {
   EXPECT_EQ(two.err, "veltrac3-host: only one project may be given (see --help)\n");
 }
 
-TEST(Veltrac3HostProgramTest, StartsOnTheDemoShowAndSaysWhenNoExtensionIsBuilt) {
+TEST(Veltrac3HostProgramTest, StartsOnTheDemoShowWithTheBuiltExtension) {
   test::ScratchFolder scratch;
   std::string script = scratch.File("script.txt");
-  test::WriteWholeFile(script, "markers\n");
+  test::WriteWholeFile(script, "markers\nregistrations\n");
   ProgramRun run = RunHost(scratch, {"--resource-dir", scratch.File("res"), "--script", script});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("demo show opened as a new project"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("no extension loaded"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ReaperPluginEntry returned 1"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"Lights up\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("hookcustommenu\n"), std::string::npos) << run.out;
 
   // --quiet leaves what the commands print alone.
   ProgramRun quiet =
       RunHost(scratch, {"--quiet", "--resource-dir", scratch.File("res"), "--script", script});
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
-  EXPECT_EQ(quiet.out.rfind("0 region 1 ", 0), 0u) << quiet.out;
+  EXPECT_EQ(quiet.out.rfind("0 marker 0 2 \"Lights up\" ", 0), 0u) << quiet.out;
   EXPECT_EQ(quiet.out.find("demo show"), std::string::npos) << quiet.out;
   EXPECT_EQ(quiet.out.find("simulating REAPER"), std::string::npos) << quiet.out;
 }
