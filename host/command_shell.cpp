@@ -132,9 +132,9 @@ const std::vector<CommandHelp>& ShellCommands() {
       {"ext-state [SECTION]", "print the project's ext-state"},
       {"global-ext-state [SECTION]", "print the global ext-state"},
       {"action NAME|ID", "run an action through the extension's command hooks"},
-      {"answer BUTTON",
+      {"answer BUTTON [after MILLISECONDS]",
        "queue the answer of the next message box (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, "
-       "6 Yes, 7 No)"},
+       "6 Yes, 7 No), given once that much time has passed with the box open"},
       {"load-extension PATH", "load a REAPER extension shared library"},
       {"unload-extension", "unload the extension"},
       {"registrations", "list the extension's registrations still in force"},
@@ -614,7 +614,14 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
   }
   if (command == "answer") {
     int answer = 0;
-    if (!ExpectArgs(args, 1, 1, error) || !ParseIndex(args, 1, "the button", &answer, error)) {
+    if (!ExpectArgs(args, 1, 3, error) || !ParseIndex(args, 1, "the button", &answer, error)) {
+      return false;
+    }
+    double afterMs = 0;
+    if (args.size() > 2 &&
+        (args.size() != 4 || args[2] != "after" || !TryParseRppDouble(args[3], &afterMs) ||
+         afterMs < 0 || afterMs > 1e9)) {
+      *error = "answer: expected \"answer BUTTON [after MILLISECONDS]\"";
       return false;
     }
     if (answer < kFirstAnswer || answer > kLastAnswer) {
@@ -624,8 +631,11 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
           args[1];
       return false;
     }
-    host_.QueueMessageBoxAnswer(answer);
-    out_ << "next message box answers " << answer << "\n";
+    const auto waitMs = static_cast<uint64_t>(std::llround(afterMs));
+    host_.QueueMessageBoxAnswer(answer, waitMs);
+    out_ << "next message box answers " << answer;
+    if (waitMs > 0) out_ << " after " << waitMs << " ms";
+    out_ << "\n";
     return true;
   }
   if (command == "load-extension") {

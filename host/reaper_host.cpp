@@ -821,14 +821,24 @@ int Host::ShowMessageBox(const char* text, const char* title, int type) {
   record.title = title ? title : "";
   record.type = type;
   if (!messageBoxAnswers_.empty()) {
-    record.answer = messageBoxAnswers_.front();
+    record.answer = messageBoxAnswers_.front().answer;
+    record.waitedMs = messageBoxAnswers_.front().afterMs;
     messageBoxAnswers_.erase(messageBoxAnswers_.begin());
   } else {
     record.answer = DefaultMessageBoxAnswer(type);
   }
   Log("message box \"" + record.title + "\": " + record.text + " -> " +
-      std::to_string(record.answer));
+      std::to_string(record.answer) +
+      (record.waitedMs ? " after " + std::to_string(record.waitedMs) + " ms" : ""));
   messageBoxes_.push_back(record);
+  // The box's own loop: the play position moves and timers fire until the answer comes.
+  ++openMessageBoxes_;
+  HostProject* project = CurrentProject();
+  if (project && project->playState == kPlaying && record.waitedMs > 0) {
+    project->playPosition += static_cast<double>(record.waitedMs) / 1000.0;
+  }
+  windows_->RunModalLoop(record.waitedMs);
+  --openMessageBoxes_;
   return record.answer;
 }
 

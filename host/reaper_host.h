@@ -55,6 +55,7 @@ struct MessageBoxRecord {
   std::string title;
   int type = 0;
   int answer = 0;
+  uint64_t waitedMs = 0;  // virtual time the box stayed open
 };
 
 struct CallRecord {
@@ -214,10 +215,15 @@ class Host {
   std::string NextSaveFileAnswer(SaveFileDialogRecord record);
   const std::vector<SaveFileDialogRecord>& SaveFileDialogs() const { return saveFileDialogs_; }
 
-  // Message boxes answer from the queue, else with the safe default for their buttons.
-  void QueueMessageBoxAnswer(int answer) { messageBoxAnswers_.push_back(answer); }
+  // Message boxes answer from the queue, else with the safe default for their buttons. While
+  // one waits it runs the window system's loop, as REAPER's does: a queued answer may come only
+  // after `afterMs` of virtual time, during which timers keep firing.
+  void QueueMessageBoxAnswer(int answer, uint64_t afterMs = 0) {
+    messageBoxAnswers_.push_back({answer, afterMs});
+  }
   int ShowMessageBox(const char* text, const char* title, int type);
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
+  int OpenMessageBoxCount() const { return openMessageBoxes_; }
 
   // Every registration and unregistration, in order, and those still in force.
   const std::vector<Registration>& Registrations() const { return registrations_; }
@@ -243,6 +249,9 @@ class Host {
     callCounts_.clear();
     markerLaneCalls_ = {};
   }
+  // Bytes of project ext-state values copied out to callers' buffers.
+  void NoteExtStateBytesHandedOut(std::size_t bytes) { extStateBytesHandedOut_ += bytes; }
+  std::size_t ExtStateBytesHandedOut() const { return extStateBytesHandedOut_; }
   void SetCallLogging(bool enabled) { callLogging_ = enabled; }
   bool IsCallLogging() const { return callLogging_; }
   const std::vector<CallRecord>& CallLog() const { return callLog_; }
@@ -311,7 +320,12 @@ class Host {
   std::deque<std::string> saveFileAnswers_;
   std::vector<SaveFileDialogRecord> saveFileDialogs_;
 
-  std::vector<int> messageBoxAnswers_;
+  struct QueuedAnswer {
+    int answer = 0;
+    uint64_t afterMs = 0;
+  };
+  std::vector<QueuedAnswer> messageBoxAnswers_;
+  int openMessageBoxes_ = 0;
   std::vector<MessageBoxRecord> messageBoxes_;
 
   std::set<std::string> removed_;
@@ -320,6 +334,7 @@ class Host {
   std::map<std::string, CallFault, std::less<>> faults_;
   std::map<std::string, int, std::less<>> callCounts_;
   bool callLogging_ = false;
+  std::size_t extStateBytesHandedOut_ = 0;
   std::vector<CallRecord> callLog_;
   std::set<std::string> unknownNames_;
 

@@ -717,6 +717,23 @@ bool WindowSystem::Advance(uint64_t milliseconds) {
     return false;
   }
   advancing_ = true;
+  DeliverTimersFor(milliseconds);
+  PaintInvalidWindows();
+  advancing_ = false;
+  return true;
+}
+
+void WindowSystem::RunModalLoop(uint64_t milliseconds) {
+  const bool wasPumping = pumping_;
+  const bool wasAdvancing = advancing_;
+  pumping_ = false;
+  advancing_ = true;
+  DeliverTimersFor(milliseconds);
+  pumping_ = wasPumping;
+  advancing_ = wasAdvancing;
+}
+
+void WindowSystem::DeliverTimersFor(uint64_t milliseconds) {
   uint64_t target =
       nowMs_ + milliseconds < nowMs_ ? std::numeric_limits<uint64_t>::max() : nowMs_ + milliseconds;
   Pump();
@@ -730,7 +747,8 @@ bool WindowSystem::Advance(uint64_t milliseconds) {
       }
     }
     if (!next) break;
-    nowMs_ = next->due;
+    // A modal loop inside a timer may have moved the clock past this one's due time.
+    nowMs_ = std::max(nowMs_, next->due);
     // Re-armed before the call, so that a KillTimer or SetTimer inside it wins.
     next->due = nowMs_ + next->period;
     next->order = ++timerOrder_;
@@ -748,11 +766,8 @@ bool WindowSystem::Advance(uint64_t milliseconds) {
     }
     Pump();
   }
-  nowMs_ = target;
+  nowMs_ = std::max(nowMs_, target);
   Pump();
-  PaintInvalidWindows();
-  advancing_ = false;
-  return true;
 }
 
 // ---- Invalidation and painting ----

@@ -116,6 +116,9 @@ class WindowSystem {
   // windows that need it are painted at the end. False (nothing done) when called from inside.
   uint64_t NowMs() const { return nowMs_; }
   bool Advance(uint64_t milliseconds);
+  // A modal loop, as a message box runs while it waits: time passes, timers fire and posted
+  // messages are delivered, also when called from inside a timer or a message.
+  void RunModalLoop(uint64_t milliseconds);
   // Delivers posted messages until none is left; returns how many were delivered.
   int Pump();
   // Sends WM_PAINT to every visible window with an invalid area; returns how many.
@@ -366,6 +369,7 @@ class WindowSystem {
   uint64_t timerOrder_ = 0;
   UINT_PTR nextFreeTimerId_ = 0x7F00;
   bool advancing_ = false;
+  void DeliverTimersFor(uint64_t milliseconds);
 
   HWND focus_ = nullptr;
   HWND capture_ = nullptr;

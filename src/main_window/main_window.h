@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "main_window/question_gate.h"
+#include "main_window/reaper_state_poll_memo.h"
 #include "main_window/ui_state_text.h"
 #include "model/cue_clipboard.h"
 #include "model/product_identity_index.h"
@@ -262,6 +264,17 @@ class MainWindow : public ui::DockWindow {
   void ReloadProjectModelAfterReaperUndoRedo();
   bool RestoreMissingProjectStateFromCurrentModel();
   bool CleanupUndonePendingNativeMarkerRegionCreations();
+  // Dismisses staged UI, loads, hands the model to the overlay, closes a popover it cannot
+  // rebuild and repaints.
+  void RunReloadSequence(bool reloadAfterReaperUndoRedo, bool stateReset, bool skipMarkerAdoption);
+  // True when the periodic work of this timer must wait for the open question's answer.
+  bool DeferTimerWhileAsking(UINT_PTR id);
+  bool IsAskingQuestion() const { return questionGate_.IsOpen(); }
+  const std::vector<VeltracUndoSnapshot>& UndoStack() const { return undoStack_; }
+  const std::vector<VeltracUndoSnapshot>& RedoStack() const { return redoStack_; }
+  const std::string& LoadedProjectIdentity() const { return loadedProjectIdentity_; }
+  const ShowProject& Baseline() const { return baseline_; }
+  int LoadCount() const { return loadCount_; }
 
   // MA update server hosting (main_window_sync_server.cpp).
   void StartPeerMailboxServerFromSettings();
@@ -278,7 +291,6 @@ class MainWindow : public ui::DockWindow {
   void SetPeerMailboxServerBindAddress(reaper::SyncBindAddress address);
   reaper::SyncServer* SyncServerObject() { return server_.get(); }
   const std::optional<Release4ProductCommit>& OpenProductCommit() const { return productCommit_; }
-  const ShowProject& Baseline() const { return baseline_; }
   // Makes every fold into the peer mailbox fail, as a refusing server would.
   void SetProductFoldFailureForTesting(bool fail) { failProductFoldsForTesting_ = fail; }
 
@@ -421,6 +433,8 @@ class MainWindow : public ui::DockWindow {
   std::optional<std::string> Release4ProjectRefusal(ReaProject* project,
                                                     const char* changedText) const;
   std::string ModelNotLoadedText(ReaProject* project) const;
+  // A model was read from REAPER's current project by its last load.
+  bool ModelLoadedFromCurrentProject() const;
   reaper::SyncProjectIdentityResult ProvideProjectSyncIdentity(ReaProject* project);
   reaper::SyncCandidateCommitResult CommitPeerCandidate(ReaProject* project, ShowProject candidate,
                                                         bool productChanged);
@@ -564,6 +578,13 @@ class MainWindow : public ui::DockWindow {
   reaper::SyncBindAddress serverBindAddress_ = reaper::SyncBindAddress::kAny;
   bool failProductFoldsForTesting_ = false;
   int timerTicks_[kPendingCueNameEditTimer - kColumnAnimationTimer + 1] = {};
+  // Not in the member table: the question asked during a load, the poll's memo, and whether the
+  // last load failed (main_window_load.cpp, main_window_poll.cpp).
+  QuestionGate questionGate_;
+  ReaperStatePollMemo pollMemo_;
+  bool lastLoadFailed_ = false;
+  int loadCount_ = 0;
+  void RunDeferredQuestionWork();
 };
 
 }  // namespace vlt3

@@ -43,8 +43,8 @@ bool MainWindow::HandleViewContainerEditCommitted(
     InvalidateWindow();
     return false;
   }
-  if (loadedProjectIdentity_.empty()) {
-    // Nothing was read from this project yet: its stored text must not be written over.
+  if (!ModelLoadedFromCurrentProject()) {
+    // Nothing was read from this project: its stored text must not be written over.
     SetStatusMessage(ModelNotLoadedText(CurrentRelease4ProjectHandle()).c_str());
     InvalidateWindow();
     return false;

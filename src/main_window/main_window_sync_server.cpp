@@ -122,11 +122,13 @@ std::optional<std::string> MainWindow::Release4ProjectRefusal(ReaProject* projec
   }
   // Until a model was read from this project, the window's model must not be written over what
   // the project stores, however unreadable.
-  if (loadedProjectIdentity_.empty() ||
-      loadedProjectIdentity_ != reaper::GetCurrentProjectIdentity()) {
-    return ModelNotLoadedText(project);
-  }
+  if (!ModelLoadedFromCurrentProject()) return ModelNotLoadedText(project);
   return std::nullopt;
+}
+
+bool MainWindow::ModelLoadedFromCurrentProject() const {
+  return !lastLoadFailed_ && !loadedProjectIdentity_.empty() &&
+         loadedProjectIdentity_ == reaper::GetCurrentProjectIdentity();
 }
 
 std::string MainWindow::ModelNotLoadedText(ReaProject* project) const {
@@ -223,8 +225,9 @@ bool MainWindow::ApplyRestoredProjectModel(ReaProject* project, bool /*isUndo*/,
     return false;
   }
   // A model counts as loaded only once one was read: the empty one before a first load must not
-  // lend the restored model its default identity and empty mailboxes.
-  const bool loaded = ProjectionTargetsLoadedProject() && !loadedProjectIdentity_.empty();
+  // lend the restored model its default identity and empty mailboxes, nor a stale one after a
+  // failed load.
+  const bool loaded = ProjectionTargetsLoadedProject() && ModelLoadedFromCurrentProject();
   const ShowProject before = loaded ? model_ : restored;
   if (loaded) {
     // A restore never rolls back the sync identity or the peer mailboxes.

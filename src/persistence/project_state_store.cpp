@@ -57,6 +57,7 @@ std::unordered_map<ReaProject*, CachedProjectConfigState> s_projectConfigStateCa
 std::unordered_map<ReaProject*, ProjectConfigLoadState> s_projectConfigLoads;
 std::uint64_t s_projectConfigRestoreRevision = 0;
 std::uint64_t s_projectFileLoadRevision = 0;
+std::uint64_t s_projectStateWriteRevision = 0;
 std::uint64_t s_nextSelectionUndoStep = 0;
 ProjectConfigStateRestoreTransaction s_projectConfigStateRestoreTransaction;
 
@@ -173,6 +174,12 @@ std::string UpperAsciiKey(std::string_view key) {
   return upper;
 }
 
+// A one-byte buffer takes only the terminator: REAPER reports the value without handing it out.
+bool IsExtStateValuePresent(ReaProject* project, const char* key) {
+  char terminator[1] = {'\0'};
+  return s_getProjExtState(project, kProjectStateSection, key, terminator, 1) > 0;
+}
+
 bool ReadExtStateValueWithSerializedKeyFallback(ReaProject* project, const char* key,
                                                 std::string& out, bool& found) {
   if (!ReadExtStateValue(project, key, out, found)) return false;
@@ -183,6 +190,7 @@ bool ReadExtStateValueWithSerializedKeyFallback(ReaProject* project, const char*
 }
 
 int SetProjectExtStateValue(ReaProject* project, const char* key, const std::string& value) {
+  ++s_projectStateWriteRevision;
   const int result = s_setProjExtState(project, kProjectStateSection, key, value.c_str());
   if (value.empty()) {
     const std::string upper = UpperAsciiKey(key);
@@ -477,6 +485,14 @@ bool ProjectStateStore::HasProjectState(ReaProject* project) {
          found;
 }
 
+bool ProjectStateStore::IsProjectStatePresent(ReaProject* project) {
+  if (!s_getProjExtState) return false;
+  project = ResolveProject(project);
+  if (IsExtStateValuePresent(project, kProjectStateKey)) return true;
+  const std::string upper = UpperAsciiKey(kProjectStateKey);
+  return IsExtStateValuePresent(project, upper.c_str());
+}
+
 bool ProjectStateStore::IsProjectStateLoadPending(ReaProject* project) {
   return FindPendingLoad(ResolveProject(project)) != nullptr;
 }
@@ -668,6 +684,8 @@ std::uint64_t ProjectStateStore::ProjectConfigRestoreRevision() {
 }
 
 std::uint64_t ProjectStateStore::ProjectFileLoadRevision() { return s_projectFileLoadRevision; }
+
+std::uint64_t ProjectStateStore::ProjectStateWriteRevision() { return s_projectStateWriteRevision; }
 
 project_config_extension_t* ProjectStateStore::ProjectConfigRegistration() {
   return &s_ProjectConfigExtension;

@@ -33,6 +33,8 @@ class ProjectStateStore {
   static bool IsAvailable();
 
   static bool HasProjectState(ReaProject* project);
+  // Whether a model text is stored, asked of REAPER without copying the text out.
+  static bool IsProjectStatePresent(ReaProject* project);
   static bool IsProjectStateLoadPending(ReaProject* project);
   static bool ResolvePendingProjectStateAsMissing(ReaProject* project);
 
@@ -57,6 +59,8 @@ class ProjectStateStore {
 
   static std::uint64_t ProjectConfigRestoreRevision();
   static std::uint64_t ProjectFileLoadRevision();
+  // Advances on every write and clear the store makes to a project's ext-state.
+  static std::uint64_t ProjectStateWriteRevision();
 
   // The record to register under "projectconfig" (and remove with "-projectconfig").
   static project_config_extension_t* ProjectConfigRegistration();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -159,6 +160,67 @@ TEST_F(ProjectStateStoreTest, AValueBeyondTheCapIsReportedTooLargeWithoutAllocat
   EXPECT_EQ(status, "Failed to load project UI state: state is too large");
   EXPECT_FALSE(ProjectStateStore::HasProjectState(p1));
   EXPECT_EQ(*std::max_element(reaper.readBufferSizes.begin(), reaper.readBufferSizes.end()), 4096);
+}
+
+// The presence check answers as the full read does, but REAPER is never handed a buffer that
+// could take any of the text.
+TEST_F(ProjectStateStoreTest, ThePresenceCheckCopiesNoText) {
+  struct Case {
+    const char* what;
+    const char* key;
+    std::optional<int> reported;
+    bool present;
+  };
+  const Case cases[] = {
+      {"nothing stored", nullptr, std::nullopt, false},
+      {"stored", kProjectStateKey, std::nullopt, true},
+      {"stored under the upper-case key", "PROJECT_STATE_V1", std::nullopt, true},
+      {"REAPER reports only that the key exists", kProjectStateKey, 1, true},
+      {"REAPER reports a length beyond the cap", kProjectStateKey, 0x7ffffff0, true},
+      {"only the UI text stored", kProjectUiStateKey, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reaper.extState[p1].clear();
+    if (c.key) reaper.Put(p1, c.key, std::string(20000, 's'));
+    reaper.reportedLength = c.reported;
+    reaper.readBufferSizes.clear();
+    EXPECT_EQ(ProjectStateStore::IsProjectStatePresent(p1), c.present);
+    ASSERT_FALSE(reaper.readBufferSizes.empty());
+    EXPECT_EQ(*std::max_element(reaper.readBufferSizes.begin(), reaper.readBufferSizes.end()), 1);
+  }
+  reaper.Remove("GetProjExtState");
+  EXPECT_FALSE(ProjectStateStore::IsProjectStatePresent(p1));
+}
+
+// Only the store's own writes and clears move the revision; reads leave it.
+TEST_F(ProjectStateStoreTest, TheWriteRevisionMovesWithEveryWriteAndClearOfTheStore) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool moves;
+  };
+  const std::vector<std::string> block = [&] {
+    SaveOrFail(Model("Filed"), p2);
+    return reaper.SaveChunk(p2, false);
+  }();
+  const Case cases[] = {
+      {"save", [&] { SaveOrFail(Model("Saved"), p1); }, true},
+      {"load", [&] { LoadOrFail(p1); }, false},
+      {"full read", [&] { ProjectStateStore::HasProjectState(p1); }, false},
+      {"presence check", [&] { ProjectStateStore::IsProjectStatePresent(p1); }, false},
+      {"UI text save", [&] { ProjectStateStore::SaveProjectUiState(p1, "ui", status); }, true},
+      {"model clear", [&] { ProjectStateStore::ClearProjectModel(p1); }, true},
+      {"state clear", [&] { ProjectStateStore::ClearProjectState(p1); }, true},
+      {"project file block", [&] { reaper.LoadChunk(p1, false, block); }, true},
+      {"file save", [&] { reaper.SaveChunk(p1, false); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t before = ProjectStateStore::ProjectStateWriteRevision();
+    c.act();
+    EXPECT_EQ(ProjectStateStore::ProjectStateWriteRevision() != before, c.moves);
+  }
 }
 
 TEST_F(ProjectStateStoreTest, UpperCaseKeysAreReadAndDeletedButNeverWritten) {
