@@ -270,6 +270,9 @@ class MainWindow : public ui::DockWindow {
   // True when the periodic work of this timer must wait for the open question's answer.
   bool DeferTimerWhileAsking(UINT_PTR id);
   bool IsAskingQuestion() const { return questionGate_.IsOpen(); }
+  bool HasDeferredQuestionWork() const { return questionGate_.HasDeferredWork(); }
+  // Timer jobs that waited for a question's answer and ran after it.
+  int DeferredTimerRunCount() const { return deferredTimerRuns_; }
   const std::vector<VeltracUndoSnapshot>& UndoStack() const { return undoStack_; }
   const std::vector<VeltracUndoSnapshot>& RedoStack() const { return redoStack_; }
   const std::string& LoadedProjectIdentity() const { return loadedProjectIdentity_; }
@@ -584,6 +587,7 @@ class MainWindow : public ui::DockWindow {
   ReaperStatePollMemo pollMemo_;
   bool lastLoadFailed_ = false;
   int loadCount_ = 0;
+  int deferredTimerRuns_ = 0;
   void RunDeferredQuestionWork();
 };
 

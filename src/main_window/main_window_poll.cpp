@@ -34,6 +34,7 @@ void MainWindow::RunDeferredQuestionWork() {
     RunReloadSequence(load->reloadAfterReaperUndoRedo, load->stateReset, load->skipMarkerAdoption);
   }
   for (const std::uint64_t id : questionGate_.TakeDeferredTimers()) {
+    ++deferredTimerRuns_;
     OnTimer(static_cast<UINT_PTR>(id));
   }
 }

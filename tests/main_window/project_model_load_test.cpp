@@ -4,19 +4,24 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host_test_support.h"
+#include "host/windowing/window_system.h"
+#include "main_window/extension_entry.h"
 #include "main_window/main_window.h"
 #include "model/model_lookups.h"
 #include "model/show_fixture.h"
 #include "persistence/project_state_codec.h"
 #include "persistence/project_state_store.h"
+#include "platform/winapi/winapi.h"
 #include "reaper/action_transactions.h"
 #include "reaper/event_projection.h"
 #include "reaper/model_load.h"
 #include "reaper/reaper_api.h"
 #include "reaper/state_commit.h"
 #include "support/new_project.h"
+#include "ui/theme_manager.h"
 
 namespace vlt3 {
 namespace {
@@ -245,6 +250,96 @@ TEST_F(ProjectModelLoadTest, AFailedLoadLeavesTheCachesAndIsTriedAgainOnlyWhenSo
   window->PollReaperState();
   EXPECT_EQ(window->LoadCount(), loads + 1);
   EXPECT_EQ(window->LoadedProjectIdentity(), reaper::GetCurrentProjectIdentity());
+}
+
+}  // namespace
+}  // namespace vlt3
+
+namespace vlt3 {
+namespace {
+
+// What the window looked like each time a host timer fired while the marker question was open.
+struct QuestionSample {
+  bool asking = false;
+  int loads = 0;
+  std::string model;
+  bool deferred = false;
+};
+
+std::vector<QuestionSample>& Samples() {
+  static std::vector<QuestionSample> samples;
+  return samples;
+}
+
+void SampleWindow(HWND, UINT, UINT_PTR, DWORD) {
+  MainWindow* window = ExistingMainWindow();
+  if (!window || !window->IsAskingQuestion()) return;
+  // The user moves REAPER's edit cursor while the box is open.
+  if (Host* host = Host::Current()) host->CurrentProject()->cursor += 0.5;
+  Samples().push_back({true, window->LoadCount(), ProjectStateCodec::Serialize(window->Model()),
+                       window->HasDeferredQuestionWork()});
+}
+
+class MarkerQuestionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Samples().clear();
+    host = std::make_unique<Host>(
+        host::HostOptions{scratch.Path().string(), host::kDefaultAppVersion, 71});
+    ASSERT_EQ(ExtensionEntry(nullptr, host->Info()), 1);
+    host->Windows().Advance(1);
+    window = ExistingMainWindow();
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    ExtensionEntry(nullptr, nullptr);
+    host.reset();
+    ui::ThemeManager::Get().ResetForTesting();
+    winapi::BindWinApi(nullptr);
+  }
+
+  test::ScratchFolder scratch;
+  std::unique_ptr<Host> host;
+  MainWindow* window = nullptr;
+};
+
+// A tab the window has never seen holds a stored show whose projection marker was moved: the
+// poll's reload asks, and the answer takes two seconds of timers firing.
+TEST_F(MarkerQuestionTest, TimersAndNestedLoadsWaitWhileTheQuestionIsOpen) {
+  HostProject* other = test::NewProjectAsMainWindowTakesIt(*host);
+  ShowProject show = BuildShow("Other show");
+  ASSERT_TRUE(
+      reaper::CommitActionCandidateWithEventProjection(show, ShowProject{}, "VLT3: Create events")
+          .committed);
+  for (host::HostMarker* marker : other->markers) {
+    if (marker->name.find("Goto") == std::string::npos || marker->start < 14.0) continue;
+    marker->start += 1.0;
+    marker->end = marker->start;
+    other->RepositionMarker(marker);
+    break;
+  }
+  const double eventBefore = FindEvent(show, "ev-2")->positionSeconds;
+
+  host->QueueMessageBoxAnswer(6, 2000);
+  const UINT_PTR sampler = host->Windows().SetTimer(nullptr, 0, 100, &SampleWindow);
+  const int ticksBefore = window->TimerTickCount(kSyncServerTimer);
+  host->Windows().Advance(250);
+  host->Windows().KillTimer(nullptr, sampler);
+
+  ASSERT_EQ(host->MessageBoxes().size(), 1u);
+  ASSERT_GE(Samples().size(), 15u) << "the box stayed open for two seconds";
+  for (const QuestionSample& sample : Samples()) {
+    EXPECT_EQ(sample.loads, Samples().front().loads) << "no nested load";
+    EXPECT_EQ(sample.model, Samples().front().model) << "the live model stays put";
+  }
+  EXPECT_TRUE(Samples().back().deferred);
+  EXPECT_GE(window->TimerTickCount(kSyncServerTimer) - ticksBefore, 40)
+      << "the timers kept firing inside the box";
+  EXPECT_FALSE(window->IsAskingQuestion());
+  EXPECT_FALSE(window->HasDeferredQuestionWork());
+  EXPECT_EQ(window->DeferredTimerRunCount(), 4) << "each waiting job ran once after the answer";
+  EXPECT_EQ(window->StatusMessage(), "Applied marker changes: 1 moved, 0 deleted, 0 renamed");
+  EXPECT_NEAR(FindEvent(window->Model(), "ev-2")->positionSeconds, eventBefore + 1.0, 1e-9);
 }
 
 }  // namespace
