@@ -249,6 +249,9 @@ class Host {
     callCounts_.clear();
     markerLaneCalls_ = {};
   }
+  // Bytes of project ext-state values copied out to callers' buffers.
+  void NoteExtStateBytesHandedOut(std::size_t bytes) { extStateBytesHandedOut_ += bytes; }
+  std::size_t ExtStateBytesHandedOut() const { return extStateBytesHandedOut_; }
   void SetCallLogging(bool enabled) { callLogging_ = enabled; }
   bool IsCallLogging() const { return callLogging_; }
   const std::vector<CallRecord>& CallLog() const { return callLog_; }
@@ -331,6 +334,7 @@ class Host {
   std::map<std::string, CallFault, std::less<>> faults_;
   std::map<std::string, int, std::less<>> callCounts_;
   bool callLogging_ = false;
+  std::size_t extStateBytesHandedOut_ = 0;
   std::vector<CallRecord> callLog_;
   std::set<std::string> unknownNames_;
 

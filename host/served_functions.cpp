@@ -573,6 +573,9 @@ int GetProjExtState(ReaProject* proj, const char* extname, const char* key, char
   auto value = section->second.find(key);
   if (value == section->second.end()) return 0;
   CopyOut(value->second, buffer, size);
+  if (buffer && size > 0) {
+    H().NoteExtStateBytesHandedOut(std::min(value->second.size(), static_cast<size_t>(size - 1)));
+  }
   return static_cast<int>(std::min<size_t>(value->second.size(), 0x7fffffff));
 }
 int SetProjExtState(ReaProject* proj, const char* extname, const char* key, const char* value) {

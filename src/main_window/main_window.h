@@ -15,11 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "main_window/question_gate.h"
+#include "main_window/reaper_state_poll_memo.h"
 #include "main_window/ui_state_text.h"
 #include "model/cue_clipboard.h"
 #include "model/product_identity_index.h"
 #include "model/selection_model.h"
 #include "model/show_project.h"
+#include "persistence/project_state_store.h"
 #include "platform/winapi/winapi.h"
 #include "popover/popover_manager.h"
 #include "reaper/native_markers.h"
@@ -116,6 +119,9 @@ class MainWindow : public ui::DockWindow {
     std::optional<std::string> confirmationText;
     bool changed = false;
     bool projectionChanged = false;
+    // A restore reached the project without reaching the peer mailbox: ending this commit drops
+    // the peer's session whatever the edit did.
+    bool dropPeerSession = false;
 
     Release4ProductCommit() = default;
     Release4ProductCommit(Release4ProductCommit&&) = default;
@@ -244,16 +250,38 @@ class MainWindow : public ui::DockWindow {
   void ReloadProjectModelAfterReaperUndoRedo();
   bool RestoreMissingProjectStateFromCurrentModel();
   bool CleanupUndonePendingNativeMarkerRegionCreations();
+  // Dismisses staged UI, loads, hands the model to the overlay, closes a popover it cannot
+  // rebuild and repaints.
+  void RunReloadSequence(bool reloadAfterReaperUndoRedo, bool stateReset, bool skipMarkerAdoption);
+  // True when the periodic work of this timer must wait for the open question's answer.
+  bool DeferTimerWhileAsking(UINT_PTR id);
+  bool IsAskingQuestion() const { return questionGate_.IsOpen(); }
+  bool HasDeferredQuestionWork() const { return questionGate_.HasDeferredWork(); }
+  // Timer jobs that waited for a question's answer and ran after it.
+  int DeferredTimerRunCount() const { return deferredTimerRuns_; }
+  const std::vector<VeltracUndoSnapshot>& UndoStack() const { return undoStack_; }
+  const std::vector<VeltracUndoSnapshot>& RedoStack() const { return redoStack_; }
+  const std::string& LoadedProjectIdentity() const { return loadedProjectIdentity_; }
+  const ShowProject& Baseline() const { return baseline_; }
+  int LoadCount() const { return loadCount_; }
 
   // MA update server hosting (main_window_sync_server.cpp).
   void StartPeerMailboxServerFromSettings();
   void StopRelease4SyncServer();
   void PollRelease4SyncServer();
+  // The status texts of one service pass: the connected peer, then the pass's outcome.
+  void ShowSyncServerEvent(const reaper::SyncServerEvent& event);
   bool SetPeerMailboxServerEnabled(bool enabled);
   bool SetPeerMailboxServerPortFromText(const std::string& text);
   std::string PeerMailboxServerStatusText() const;
   reaper::SyncServerHooks BuildRelease4SyncServerHooks();
   bool Release4ProjectHandleMatches(ReaProject* project) const;
+  // Tests bind the listener to loopback; the product listens on all IPv4 interfaces.
+  void SetPeerMailboxServerBindAddress(reaper::SyncBindAddress address);
+  reaper::SyncServer* SyncServerObject() { return server_.get(); }
+  const std::optional<Release4ProductCommit>& OpenProductCommit() const { return productCommit_; }
+  // Makes every fold into the peer mailbox fail, as a refusing server would.
+  void SetProductFoldFailureForTesting(bool fail) { failProductFoldsForTesting_ = fail; }
 
   // Product commits (main_window_product_commit.cpp).
   bool BeginRelease4ProductCommit(std::string& error);
@@ -387,6 +415,29 @@ class MainWindow : public ui::DockWindow {
 
  private:
   void InvalidateWindow();
+
+  // MA update server hosting (main_window_sync_server.cpp).
+  // Null when the project check passes, else why not: `changedText` for another project or a
+  // pending load, the stored model's refusal while nothing was read from the project.
+  std::optional<std::string> Release4ProjectRefusal(ReaProject* project,
+                                                    const char* changedText) const;
+  std::string ModelNotLoadedText(ReaProject* project) const;
+  // A model was read from REAPER's current project by its last load.
+  bool ModelLoadedFromCurrentProject() const;
+  reaper::SyncProjectIdentityResult ProvideProjectSyncIdentity(ReaProject* project);
+  reaper::SyncCandidateCommitResult CommitPeerCandidate(ReaProject* project, ShowProject candidate,
+                                                        bool productChanged);
+  bool ApplyRestoredProjectModel(ReaProject* project, bool isUndo, ShowProject restored,
+                                 const ProjectConfigStatePersist& persist);
+  // Product commits (main_window_product_commit.cpp).
+  reaper::SyncServerProductFoldResult FoldThroughServer(const reaper::SyncServerProductGuard& guard,
+                                                        const ShowProject& reference,
+                                                        const ShowProject& base,
+                                                        const ShowProject& edited);
+  void EndOpenProductCommitWithItsFlags();
+  // Edit-commit routing (main_window_edit_commit.cpp).
+  ShowProject BeforeStateWithCurrentSelection() const;
+  void RefreshAfterRolledBackEdit();
   void DispatchTimer(UINT_PTR id);
   void InitialiseNativeWindow();
   bool RunContextMenuCommand(int id);
@@ -512,7 +563,18 @@ class MainWindow : public ui::DockWindow {
   std::vector<StatusBarHitRect> statusBarHitRects_;
   // Not in the member table: set while the shell-edit gate opened the current commit.
   bool shellEditOpenedCommit_ = false;
+  // Not in the member table: the MA update server's listener address and a test's fold refusal.
+  reaper::SyncBindAddress serverBindAddress_ = reaper::SyncBindAddress::kAny;
+  bool failProductFoldsForTesting_ = false;
   int timerTicks_[kPendingCueNameEditTimer - kColumnAnimationTimer + 1] = {};
+  // Not in the member table: the question asked during a load, the poll's memo, and whether the
+  // last load failed (main_window_load.cpp, main_window_poll.cpp).
+  QuestionGate questionGate_;
+  ReaperStatePollMemo pollMemo_;
+  bool lastLoadFailed_ = false;
+  int loadCount_ = 0;
+  int deferredTimerRuns_ = 0;
+  void RunDeferredQuestionWork();
 };
 
 }  // namespace vlt3

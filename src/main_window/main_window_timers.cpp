@@ -73,6 +73,8 @@ void MainWindow::DispatchTimer(UINT_PTR id) {
   if (id >= kColumnAnimationTimer && id <= kPendingCueNameEditTimer) {
     ++timerTicks_[id - kColumnAnimationTimer];
   }
+  // The periodic work waits while a question is open (main_window_poll.cpp).
+  if (DeferTimerWhileAsking(id)) return;
   switch (id) {
     case kColumnAnimationTimer: {
       bool wasNavigatorRunning = navigatorAnimation_.running;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "host/reaper_host.h"
 #include "host/windowing/window_system.h"
 #include "platform/winapi/winapi.h"
+#include "reaper/diagnostic_log.h"
 #include "ui/theme_manager.h"
 
 namespace vlt3 {
@@ -39,6 +41,8 @@ class ExtensionEntryTest : public testing::Test {
     if (host_) ExtensionEntry(nullptr, nullptr);
     host_.reset();
     host_ = std::make_unique<host::Host>(host::HostOptions{scratch_.Path().string(), version, 11});
+    // No MA update server listening on every interface from a test.
+    host_->SetGlobalExtState("Veltrac3", "vlt3_ma_server_enabled", "0", false);
     ui::ThemeManager::Get().ResetForTesting();
   }
   int Load() { return ExtensionEntry(nullptr, host_->Info()); }
@@ -273,7 +277,8 @@ TEST_F(ExtensionEntryTest, SaveDiagnosticLogAsksForAPath) {
   EXPECT_EQ(asked.initialName, "Veltrac3-REAPER.log");
   EXPECT_EQ(asked.filters, (std::vector<std::string>{"Log files", "*.log", "All files", "*"}));
   std::string path = scratch_.File("exported.log");
-  // Nothing logged yet: the export fails and says why.
+  // Nothing logged (what the start-up logged is gone): the export fails and says why.
+  std::filesystem::remove(scratch_.File(reaper::kDiagnosticLogFileName));
   host_->QueueSaveFileAnswer(path);
   EXPECT_TRUE(host_->RunAction(command));
   ASSERT_EQ(host_->MessageBoxes().size(), 1u);
