@@ -93,9 +93,9 @@ bool MainWindow::HandleViewContainerEditCommitted(
 
   model_ = std::move(*candidate);
   // Recorded before the baseline moves on, so that without a caller's before-model the baseline
-  // with the current selection is the before-state, as a copy of it would be.
+  // with the current selection is the before-state, as a copy of it would be. The record makes
+  // the committed model the baseline.
   RecordVeltracUndoPoint(label, std::nullopt, std::nullopt, before, 0, false);
-  baseline_ = model_;
   EndRelease4ProductCommit(true, projectionChanged);
   if (receipt.changeCount >= 0) lastChangeCount_ = receipt.changeCount;
   lastMarkerSignature_ = reaper::BuildNativeMarkerRegionSignature(model_);
