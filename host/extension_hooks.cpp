@@ -32,7 +32,6 @@ bool BrowseForSaveFile(const char* title, const char* /*initialDir*/, const char
   return true;
 }
 
-
 }  // namespace
 
 void InstallSaveFileDialog() { windowing::SetSaveFileDialog(&BrowseForSaveFile); }
