@@ -138,6 +138,7 @@ Host::Host(HostOptions options)
       mainSection_(std::make_unique<KbdSectionInfo>()) {
   if (g_current) std::fprintf(stderr, "veltrac3-host: a second Host replaces the first\n");
   g_current = this;
+  InstallSaveFileDialog();
   random_.seed(options.randomSeed ? options.randomSeed : std::random_device{}());
   info_.caller_version = REAPER_PLUGIN_VERSION;
   info_.hwnd_main = nullptr;
@@ -843,7 +844,6 @@ bool Host::LoadExtension(const std::string& path, std::string* error) {
   // its exported SWELL_dllMain; 0 unloads it. Without the export the module gets no window layer.
   auto swellEntry = reinterpret_cast<SwellEntryProc>(dlsym(library, "SWELL_dllMain"));
   if (swellEntry) {
-    InstallSaveFileDialog();
     if (!swellEntry(library, winapi::kSwellAttach,
                     reinterpret_cast<void*>(&windowing::SwellLookup))) {
       swellEntry(library, winapi::kSwellDetach, nullptr);

@@ -9,6 +9,7 @@
 #include "host/host_test_support.h"
 #include "host/reaper_host.h"
 #include "main_window/extension_entry.h"
+#include "main_window/swell_attached_entry.h"
 #include "persistence/project_state_store.h"
 #include "platform/winapi/winapi.h"
 #include "ui/theme_manager.h"
@@ -29,7 +30,7 @@ TEST(DemoShow, LoadsThroughTheExtension) {
   test::ScratchFolder scratch;
   {
     host::Host host(host::HostOptions{scratch.Path().string(), host::kDefaultAppVersion, 9});
-    ASSERT_EQ(ExtensionEntry(nullptr, host.Info()), 1);
+    ASSERT_EQ(EnterWithSwell(host.Info()), 1);
     std::string error;
     ASSERT_TRUE(host.OpenProjectTemplate(VLT3_DEMO_PROJECT, &error)) << error;
     ShowProject model;

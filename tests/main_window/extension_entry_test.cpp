@@ -12,6 +12,7 @@
 #include "host/host_test_support.h"
 #include "host/reaper_host.h"
 #include "host/windowing/window_system.h"
+#include "main_window/swell_attached_entry.h"
 #include "platform/winapi/winapi.h"
 #include "reaper/diagnostic_log.h"
 #include "ui/theme_manager.h"
@@ -45,7 +46,7 @@ class ExtensionEntryTest : public testing::Test {
     host_->SetGlobalExtState("Veltrac3", "vlt3_ma_server_enabled", "0", false);
     ui::ThemeManager::Get().ResetForTesting();
   }
-  int Load() { return ExtensionEntry(nullptr, host_->Info()); }
+  int Load() { return EnterWithSwell(host_->Info()); }
   windowing::WindowSystem& Windows() { return host_->Windows(); }
   int Command(const char* name) { return host_->LookupCommand(name); }
   // The first floating opening waits for one timer tick before it shows the window.

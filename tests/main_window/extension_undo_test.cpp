@@ -14,6 +14,7 @@
 #include "host/windowing/window_system.h"
 #include "main_window/extension_entry.h"
 #include "main_window/main_window.h"
+#include "main_window/swell_attached_entry.h"
 #include "model/model_lookups.h"
 #include "persistence/project_state_codec.h"
 #include "persistence/project_state_store.h"
@@ -40,7 +41,7 @@ class ExtensionUndoTest : public ::testing::Test {
           ProjectStateCodec::Serialize(test::StorableShow());
     }
     ui::ThemeManager::Get().ResetForTesting();
-    ASSERT_EQ(ExtensionEntry(nullptr, host_->Info()), 1);
+    ASSERT_EQ(EnterWithSwell(host_->Info()), 1);
     host_->Windows().Advance(1);
     window_ = ExistingMainWindow();
     ASSERT_NE(window_, nullptr);

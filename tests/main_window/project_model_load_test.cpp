@@ -10,6 +10,7 @@
 #include "host/windowing/window_system.h"
 #include "main_window/extension_entry.h"
 #include "main_window/main_window.h"
+#include "main_window/swell_attached_entry.h"
 #include "model/model_lookups.h"
 #include "model/show_fixture.h"
 #include "persistence/project_state_codec.h"
@@ -286,7 +287,7 @@ class MarkerQuestionTest : public testing::Test {
     Samples().clear();
     host = std::make_unique<Host>(
         host::HostOptions{scratch.Path().string(), host::kDefaultAppVersion, 71});
-    ASSERT_EQ(ExtensionEntry(nullptr, host->Info()), 1);
+    ASSERT_EQ(EnterWithSwell(host->Info()), 1);
     host->Windows().Advance(1);
     window = ExistingMainWindow();
     ASSERT_NE(window, nullptr);

@@ -9,6 +9,7 @@
 #include "host/reaper_host.h"
 #include "host/windowing/window_system.h"
 #include "main_window/extension_entry.h"
+#include "main_window/swell_attached_entry.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/winapi/winapi.h"
 #include "ui/lice_drawing_backend.h"
@@ -35,7 +36,7 @@ class WindowUiStateTest : public testing::Test {
     ui::ThemeManager::Get().ResetForTesting();
     host_ = std::make_unique<host::Host>(
         host::HostOptions{scratch_.Path().string(), host::kDefaultAppVersion, 3});
-    EXPECT_EQ(ExtensionEntry(nullptr, host_->Info()), 1);
+    EXPECT_EQ(EnterWithSwell(host_->Info()), 1);
     host_->Windows().Advance(1);
     window_ = ExistingMainWindow();
     EXPECT_NE(window_, nullptr);
