@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "color_theme.h"
+#include "host/windowing/window_system.h"
 #include "window_commands.h"
 
 namespace vlt3::host {
@@ -143,6 +144,10 @@ const std::vector<CommandHelp>& ShellCommands() {
       {"load-extension PATH", "load a REAPER extension shared library"},
       {"unload-extension", "unload the extension"},
       {"registrations", "list the extension's registrations still in force"},
+      {"extensions-menu [PATH]",
+       "list the Extensions menu, or run its entry at PATH (texts joined by '/')"},
+      {"save-file-answer PATH|cancel", "queue the answer of the next save-file dialog"},
+      {"accelerator", "print what the accelerators answered for the last key"},
       {"quit [--discard]", "leave (refused while a project has unsaved changes)"},
   };
   static const std::vector<CommandHelp> kWithWindows = [] {
@@ -664,6 +669,37 @@ bool CommandShell::Dispatch(const std::vector<std::string>& args, std::string* e
     for (const Registration& r : host_.LiveRegistrations()) out_ << r.name << "\n";
     return true;
   }
+  if (command == "extensions-menu") {
+    if (!ExpectArgs(args, 0, 1, error)) return false;
+    if (args.size() == 2) {
+      if (!host_.PickExtensionsMenuItem(args[1], error)) {
+        *error = "extensions-menu: " + *error;
+        return false;
+      }
+      out_ << "ran " << QuoteRppToken(args[1]) << "\n";
+      return true;
+    }
+    HMENU menu = host_.ShowExtensionsMenu();
+    if (!menu) {
+      *error = "extensions-menu: no extension added the Extensions menu";
+      return false;
+    }
+    PrintMenu(menu, 0);
+    return true;
+  }
+  if (command == "save-file-answer") {
+    if (!ExpectArgs(args, 1, 1, error)) return false;
+    host_.QueueSaveFileAnswer(args[1] == "cancel" ? "" : ExpandUserPath(args[1]));
+    out_ << "next save-file dialog answers " << QuoteRppToken(args[1]) << "\n";
+    return true;
+  }
+  if (command == "accelerator") {
+    if (!ExpectArgs(args, 0, 0, error)) return false;
+    out_ << "accelerator answered " << host_.LastAcceleratorAnswer();
+    if (host_.LastKeyAction() != 0) out_ << "; ran action " << host_.LastKeyAction();
+    out_ << "\n";
+    return true;
+  }
   if (command == "quit" || command == "exit") {
     if (!ExpectArgs(args, 0, 1, error)) return false;
     bool discard = args.size() > 1 && args[1] == "--discard";
@@ -704,6 +740,21 @@ void CommandShell::PrintMarkers() {
     out_ << " " << QuoteRppToken(m.name) << " lane " << m.lane << " color " << m.color << " "
          << FormatGuid(m.guid) << (m.selected ? " selected" : "") << (m.hidden ? " hidden" : "")
          << "\n";
+  }
+}
+
+void CommandShell::PrintMenu(HMENU__* menu, int depth) {
+  for (const windowing::MenuItem& item : host_.Windows().MenuItems(menu)) {
+    out_ << std::string(static_cast<size_t>(depth) * 2, ' ');
+    if (item.IsSeparator()) {
+      out_ << "----\n";
+      continue;
+    }
+    out_ << item.text;
+    if (item.IsGrayed()) out_ << " (grayed)";
+    if (item.IsChecked()) out_ << " (checked)";
+    out_ << "\n";
+    if (item.flags & MF_POPUP) PrintMenu(reinterpret_cast<HMENU>(item.id), depth + 1);
   }
 }
 

@@ -37,6 +37,7 @@ class CommandShell {
   void PrintMarkers();
   void PrintTracks();
   void PrintHistory();
+  void PrintMenu(HMENU__* menu, int depth);
   void PrintExtState(const ExtStateMap& state, const std::string& section);
   bool HasUnsavedProjects(std::string* which) const;
 

@@ -24,6 +24,7 @@ void PrintUsage(std::ostream& out) {
          "  --script FILE        run the commands in FILE instead of reading standard input\n"
          "  --extension PATH     load this extension library (default: the built Veltrac3)\n"
          "  --no-extension       load no extension\n"
+         "  --reaper-version V    the REAPER version to report (default 7.71/linux-x86_64)\n"
          "  --resource-dir DIR   REAPER's resource folder (global ext-state file); default\n"
          "                       $HOME/.config/veltrac3-host\n"
          "  --empty              start with an empty project instead of the demo show\n"
@@ -44,7 +45,7 @@ std::string DefaultResourceDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string script, project, resourceDir = DefaultResourceDir();
+  std::string script, project, resourceDir = DefaultResourceDir(), appVersion;
   std::string extension = VLT3_HOST_DEFAULT_EXTENSION;
   bool noExtension = false, empty = false, quiet = false;
   for (int i = 1; i < argc; ++i) {
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
       extension = value("--extension");
     } else if (arg == "--no-extension") {
       noExtension = true;
+    } else if (arg == "--reaper-version") {
+      appVersion = value("--reaper-version");
     } else if (arg == "--resource-dir") {
       resourceDir = value("--resource-dir");
     } else if (arg == "--empty") {
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
 
   vlt3::host::HostOptions options;
   options.resourcePath = resourceDir;
+  if (!appVersion.empty()) options.appVersion = appVersion;
   vlt3::host::Host host(options);
   // The host's own notes; --quiet leaves only what commands print and errors.
   std::ostringstream discarded;

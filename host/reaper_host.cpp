@@ -138,6 +138,7 @@ Host::Host(HostOptions options)
       mainSection_(std::make_unique<KbdSectionInfo>()) {
   if (g_current) std::fprintf(stderr, "veltrac3-host: a second Host replaces the first\n");
   g_current = this;
+  InstallSaveFileDialog();
   random_.seed(options.randomSeed ? options.randomSeed : std::random_device{}());
   info_.caller_version = REAPER_PLUGIN_VERSION;
   info_.hwnd_main = nullptr;
@@ -150,15 +151,7 @@ Host::Host(HostOptions options)
   windows_ = std::make_unique<windowing::WindowSystem>();
   windows_->SetLogSink([this](const std::string& line) { Log("windows: " + line); });
   SetMainWindow(windows_->MainWindow());
-  windows_->SetKeyFilter([this](MSG* message) {
-    for (void* hook : std::vector(hooks_["accelerator"])) {
-      auto* accelerator = static_cast<accelerator_register_t*>(hook);
-      if (!accelerator || !accelerator->translateAccel) continue;
-      int answer = accelerator->translateAccel(message, accelerator);
-      if (answer != 0) return answer;
-    }
-    return 0;
-  });
+  windows_->SetKeyFilter([this](MSG* message) { return FilterKey(message); });
   LoadGlobalExtState();
   NewProject();
 }
@@ -756,6 +749,9 @@ bool Host::RunAction(int command) {
       Log("a hookcommand callback threw an exception");
     }
   }
+  // REAPER's own actions that no hook took.
+  if (command == kUndoCommand) return Undo(CurrentProject());
+  if (command == kRedoCommand) return Redo(CurrentProject());
   return false;
 }
 
@@ -871,6 +867,9 @@ void Host::UnloadExtension() {
   extensionEntry_(extensionLibrary_, nullptr);
   if (extensionSwellEntry_) extensionSwellEntry_(extensionLibrary_, winapi::kSwellDetach, nullptr);
   extensionSwellEntry_ = nullptr;
+  if (extensionsMenu_) windows_->DestroyMenu(extensionsMenu_);
+  extensionsMenu_ = nullptr;
+  extensionsMenuRequested_ = false;
   dlclose(extensionLibrary_);
   extensionLibrary_ = nullptr;
   extensionEntry_ = nullptr;

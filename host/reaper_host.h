@@ -25,6 +25,9 @@ struct KbdSectionInfo {
   const char* name = "";
 };
 
+struct HMENU__;
+struct tagMSG;
+
 namespace vlt3::windowing {
 class WindowSystem;
 }
@@ -66,6 +69,19 @@ struct CallFault {
   FaultKind kind = FaultKind::kFail;
   double value = 0;                 // kReturn for numeric results
   std::optional<std::string> text;  // kReturn for text results
+};
+
+// REAPER's own undo and redo actions, offered to the extension's command hooks first.
+inline constexpr int kUndoCommand = 40029;
+inline constexpr int kRedoCommand = 40030;
+inline constexpr const char* kExtensionsMenuName = "Main extensions";
+
+// One call of SWELL's save-file dialog, and what it answered (empty: cancelled).
+struct SaveFileDialogRecord {
+  std::string title;
+  std::string initialName;
+  std::vector<std::string> filters;
+  std::string answer;
 };
 
 struct Shortcut {
@@ -180,6 +196,25 @@ class Host {
   int QueryToggleState(int command);
   KbdSectionInfo* MainSection() { return mainSection_.get(); }
 
+  // The Extensions menu: made and handed to the "hookcustommenu" hooks (flag 0) once, when it is
+  // first shown, and refreshed through them (flag 1) before every showing; null when no
+  // extension asked for it with AddExtensionsMainMenu.
+  void RequestExtensionsMenu() { extensionsMenuRequested_ = true; }
+  HMENU__* ShowExtensionsMenu();
+  // Runs the entry at a path of item texts ("Veltrac3/Events/Create event at cursor").
+  bool PickExtensionsMenuItem(const std::string& path, std::string* error);
+
+  // Keys: the extension's accelerators see each key first; -666 runs the action whose default
+  // key it is. The last answer is kept for tests.
+  int FilterKey(tagMSG* message);
+  int LastAcceleratorAnswer() const { return lastAcceleratorAnswer_; }
+  int LastKeyAction() const { return lastKeyAction_; }
+
+  // SWELL's save-file dialog answers from this queue (an empty text cancels), else cancels.
+  void QueueSaveFileAnswer(std::string path) { saveFileAnswers_.push_back(std::move(path)); }
+  std::string NextSaveFileAnswer(SaveFileDialogRecord record);
+  const std::vector<SaveFileDialogRecord>& SaveFileDialogs() const { return saveFileDialogs_; }
+
   // Message boxes answer from the queue, else with the safe default for their buttons. While
   // one waits it runs the window system's loop, as REAPER's does: a queued answer may come only
   // after `afterMs` of virtual time, during which timers keep firing.
@@ -214,6 +249,9 @@ class Host {
     callCounts_.clear();
     markerLaneCalls_ = {};
   }
+  // Bytes of project ext-state values copied out to callers' buffers.
+  void NoteExtStateBytesHandedOut(std::size_t bytes) { extStateBytesHandedOut_ += bytes; }
+  std::size_t ExtStateBytesHandedOut() const { return extStateBytesHandedOut_; }
   void SetCallLogging(bool enabled) { callLogging_ = enabled; }
   bool IsCallLogging() const { return callLogging_; }
   const std::vector<CallRecord>& CallLog() const { return callLog_; }
@@ -275,6 +313,13 @@ class Host {
   std::map<int, std::vector<Shortcut>> shortcuts_;
   std::unique_ptr<KbdSectionInfo> mainSection_;
 
+  bool extensionsMenuRequested_ = false;
+  HMENU__* extensionsMenu_ = nullptr;
+  int lastAcceleratorAnswer_ = 0;
+  int lastKeyAction_ = 0;
+  std::deque<std::string> saveFileAnswers_;
+  std::vector<SaveFileDialogRecord> saveFileDialogs_;
+
   struct QueuedAnswer {
     int answer = 0;
     uint64_t afterMs = 0;
@@ -289,6 +334,7 @@ class Host {
   std::map<std::string, CallFault, std::less<>> faults_;
   std::map<std::string, int, std::less<>> callCounts_;
   bool callLogging_ = false;
+  std::size_t extStateBytesHandedOut_ = 0;
   std::vector<CallRecord> callLog_;
   std::set<std::string> unknownNames_;
 
@@ -312,6 +358,9 @@ std::string DescribeAccelerator(unsigned char flags, unsigned short key);
 // Backslash, line feed and carriage return as \\, \n and \r, so that a value fits on one line
 // (the global ext-state file, the shell's listings).
 std::string EscapeToOneLine(std::string_view text);
+
+// Serves the host's queued save-file dialog as SWELL's BrowseForSaveFile.
+void InstallSaveFileDialog();
 
 // REAPER's functions the host serves, by name.
 const std::map<std::string, void*, std::less<>>& ServedFunctions();

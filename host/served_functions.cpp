@@ -279,7 +279,13 @@ int ShowMessageBox(const char* text, const char* title, int type) {
   return H().ShowMessageBox(text, title, type);
 }
 int plugin_register(const char* name, void* info) { return H().Register(name, info); }
-bool AddExtensionsMainMenu() { return true; }
+bool AddExtensionsMainMenu() {
+  H().RequestExtensionsMenu();
+  return true;
+}
+
+// REAPER's precise clock: the host's virtual clock, so time passes only with "advance".
+double time_precise() { return static_cast<double>(H().Windows().NowMs()) / 1000.0; }
 
 double TimeMap_curFrameRate(ReaProject* proj, bool* dropFrame) {
   HostProject* project = P(proj);
@@ -567,6 +573,9 @@ int GetProjExtState(ReaProject* proj, const char* extname, const char* key, char
   auto value = section->second.find(key);
   if (value == section->second.end()) return 0;
   CopyOut(value->second, buffer, size);
+  if (buffer && size > 0) {
+    H().NoteExtStateBytesHandedOut(std::min(value->second.size(), static_cast<size_t>(size - 1)));
+  }
   return static_cast<int>(std::min<size_t>(value->second.size(), 0x7fffffff));
 }
 int SetProjExtState(ReaProject* proj, const char* extname, const char* key, const char* value) {
@@ -852,6 +861,7 @@ const std::map<std::string, void*, std::less<>>& ServedFunctions() {
       VLT3_SERVE(ShowMessageBox),
       Entry<sdk::PluginRegisterFn, "plugin_register", &impl::plugin_register>(),
       VLT3_SERVE(AddExtensionsMainMenu),
+      VLT3_SERVE(time_precise),
       VLT3_SERVE(TimeMap_curFrameRate),
       VLT3_SERVE(GetProjectTimeOffset),
       VLT3_SERVE(projectconfig_var_getoffs),

@@ -266,10 +266,22 @@ void screenset_registerNew(char* id, ScreensetCallback callback, void* param) {
 void screenset_unregister(char* id) {
   if (WindowSystem* s = S()) s->UnregisterScreenset(id);
 }
+bool BrowseForSaveFile(const char* title, const char* initialDir, const char* initialName,
+                       const char* filters, char* out, int outSize) {
+  SaveFileDialog dialog = CurrentSaveFileDialog();
+  return dialog && dialog(title, initialDir, initialName, filters, out, outSize);
+}
 
 #undef VLT3_WS
 
 }  // namespace served
+
+namespace {
+SaveFileDialog g_saveFileDialog = nullptr;
+}  // namespace
+
+void SetSaveFileDialog(SaveFileDialog dialog) { g_saveFileDialog = dialog; }
+SaveFileDialog CurrentSaveFileDialog() { return g_saveFileDialog; }
 
 const std::map<std::string, void*, std::less<>>& SwellFunctionTable() {
   static const std::map<std::string, void*, std::less<>> kTable = [] {

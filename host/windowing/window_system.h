@@ -29,6 +29,12 @@ inline constexpr RECT kWorkArea = {0, 25, kScreenWidth, kScreenHeight};
 inline constexpr int kArrangeId = 1000;
 inline constexpr int kDragThreshold = 4;
 
+// SWELL's save-file dialog is the host's (it answers from a queue); none set cancels.
+using SaveFileDialog = bool (*)(const char* title, const char* initialDir, const char* initialName,
+                                const char* filters, char* out, int outSize);
+void SetSaveFileDialog(SaveFileDialog dialog);
+SaveFileDialog CurrentSaveFileDialog();
+
 // SWELL's functions by the names SWELL's lookup answers.
 const std::map<std::string, void*, std::less<>>& SwellFunctionTable();
 // SWELL's lookup as the host hands it to a module's SWELL_dllMain: the function of that exact

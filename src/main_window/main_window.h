@@ -7,19 +7,27 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "main_window/question_gate.h"
+#include "main_window/reaper_state_poll_memo.h"
+#include "main_window/ui_state_text.h"
 #include "model/cue_clipboard.h"
 #include "model/product_identity_index.h"
 #include "model/selection_model.h"
 #include "model/show_project.h"
+#include "persistence/project_state_store.h"
+#include "platform/winapi/winapi.h"
 #include "popover/popover_manager.h"
 #include "reaper/native_markers.h"
 #include "reaper/sdk/reaper_plugin.h"
+#include "ribbon_model/ribbon_model_records.h"
 #include "sync/sync_hooks.h"
 #include "sync/sync_server.h"
 #include "ui/arrange_drawer.h"
@@ -34,21 +42,6 @@
 #include "views/table_columns.h"
 #include "views/table_row_cache.h"
 #include "views/view_container.h"
-
-#if __has_include("ribbon_model/ribbon_model_records.h")
-#include "ribbon_model/ribbon_model_records.h"
-#else
-namespace vlt3::ui {
-// Until the ribbon presentation model lands: the tool settings the window keeps and persists.
-struct RibbonToolState {
-  std::int32_t addCount = 4;
-  std::string nudgeStepText = "1f";
-  std::int32_t copyMode = 0;
-  bool addEventsMultiMode = false;
-  std::string addEventsIntervalText = "1s";
-};
-}  // namespace vlt3::ui
-#endif
 
 namespace vlt3 {
 
@@ -70,20 +63,6 @@ struct MainWindowConfig {
   const char* ident = kMainWindowIdent;
   const char* title = kMainWindowTitle;
   const char* section = kMainWindowSection;
-};
-
-// Pane layout preferences; widths in 96-DPI units, splits in per mille.
-struct MainWindowLayoutPrefs {
-  bool navigatorVisible = true;
-  int navigatorWidth = 340;
-  bool sidePaneVisible = true;
-  int sidePaneWidth = 320;
-  int layoutMode = 0;  // 0 automatic, 1 horizontal, 2 vertical
-  int portraitPaneSplit = 500;
-  int portraitColumnSplit = 500;
-  int statusBarMode = -1;  // -1 automatic, 0 hidden, 1 shown
-
-  friend bool operator==(const MainWindowLayoutPrefs&, const MainWindowLayoutPrefs&) = default;
 };
 
 // A native marker or region the window created and that is not settled yet.
@@ -140,6 +119,9 @@ class MainWindow : public ui::DockWindow {
     std::optional<std::string> confirmationText;
     bool changed = false;
     bool projectionChanged = false;
+    // A restore reached the project without reaching the peer mailbox: ending this commit drops
+    // the peer's session whatever the edit did.
+    bool dropPeerSession = false;
 
     Release4ProductCommit() = default;
     Release4ProductCommit(Release4ProductCommit&&) = default;
@@ -195,6 +177,9 @@ class MainWindow : public ui::DockWindow {
 
   // Timers, message routing and keyboard navigation (main_window_timers.cpp,
   // main_window_keys.cpp).
+  // REAPER's time_precise; null: the steady clock.
+  using PreciseClock = double (*)();
+  static void SetAnimationClock(PreciseClock clock);
   void StartColumnAnimation(ColumnAnimationState& state, bool show);
   bool AdvanceColumnAnimation(ColumnAnimationState& state, bool& shown);
   void EnsureColumnAnimationTimer();
@@ -219,6 +204,9 @@ class MainWindow : public ui::DockWindow {
   bool SetSidePaneWidth(int width);
   void ResetMainShellRects();
   void UpdateViewContainerHosts();
+  // The per-project add-events settings as stored with the project, and their reader.
+  std::string BuildProjectUiState() const;
+  void ApplyProjectUiState(std::string_view text);
 
   // Status bar and window context menu (main_window_status_bar.cpp).
   void SetStatusMessage(const char* text);
@@ -262,16 +250,38 @@ class MainWindow : public ui::DockWindow {
   void ReloadProjectModelAfterReaperUndoRedo();
   bool RestoreMissingProjectStateFromCurrentModel();
   bool CleanupUndonePendingNativeMarkerRegionCreations();
+  // Dismisses staged UI, loads, hands the model to the overlay, closes a popover it cannot
+  // rebuild and repaints.
+  void RunReloadSequence(bool reloadAfterReaperUndoRedo, bool stateReset, bool skipMarkerAdoption);
+  // True when the periodic work of this timer must wait for the open question's answer.
+  bool DeferTimerWhileAsking(UINT_PTR id);
+  bool IsAskingQuestion() const { return questionGate_.IsOpen(); }
+  bool HasDeferredQuestionWork() const { return questionGate_.HasDeferredWork(); }
+  // Timer jobs that waited for a question's answer and ran after it.
+  int DeferredTimerRunCount() const { return deferredTimerRuns_; }
+  const std::vector<VeltracUndoSnapshot>& UndoStack() const { return undoStack_; }
+  const std::vector<VeltracUndoSnapshot>& RedoStack() const { return redoStack_; }
+  const std::string& LoadedProjectIdentity() const { return loadedProjectIdentity_; }
+  const ShowProject& Baseline() const { return baseline_; }
+  int LoadCount() const { return loadCount_; }
 
   // MA update server hosting (main_window_sync_server.cpp).
   void StartPeerMailboxServerFromSettings();
   void StopRelease4SyncServer();
   void PollRelease4SyncServer();
+  // The status texts of one service pass: the connected peer, then the pass's outcome.
+  void ShowSyncServerEvent(const reaper::SyncServerEvent& event);
   bool SetPeerMailboxServerEnabled(bool enabled);
   bool SetPeerMailboxServerPortFromText(const std::string& text);
   std::string PeerMailboxServerStatusText() const;
   reaper::SyncServerHooks BuildRelease4SyncServerHooks();
   bool Release4ProjectHandleMatches(ReaProject* project) const;
+  // Tests bind the listener to loopback; the product listens on all IPv4 interfaces.
+  void SetPeerMailboxServerBindAddress(reaper::SyncBindAddress address);
+  reaper::SyncServer* SyncServerObject() { return server_.get(); }
+  const std::optional<Release4ProductCommit>& OpenProductCommit() const { return productCommit_; }
+  // Makes every fold into the peer mailbox fail, as a refusing server would.
+  void SetProductFoldFailureForTesting(bool fail) { failProductFoldsForTesting_ = fail; }
 
   // Product commits (main_window_product_commit.cpp).
   bool BeginRelease4ProductCommit(std::string& error);
@@ -365,6 +375,12 @@ class MainWindow : public ui::DockWindow {
   std::uint16_t ServerPort() const { return serverPort_; }
   bool SideViewsHostedInCenter() const { return sideViewsHostedInCenter_; }
   bool ColumnAnimationTimerRunning() const { return columnAnimationTimerRunning_; }
+  // How often a window timer of the window's own (56513 to 56519) has fired.
+  int TimerTickCount(UINT_PTR id) const {
+    return id >= kColumnAnimationTimer && id <= kPendingCueNameEditTimer
+               ? timerTicks_[id - kColumnAnimationTimer]
+               : 0;
+  }
 
  protected:
   void OnInitDlg() override;
@@ -381,7 +397,54 @@ class MainWindow : public ui::DockWindow {
  private:
   friend class ProductCommitScope;
 
+ public:
+  // Runs one entry from REAPER or the window system: an exception is logged, shown in the status
+  // bar and answered with the fallback ("not handled"), never passed on.
+  template <typename R, typename F>
+  R GuardEntry(const char* where, R fallback, F&& body) noexcept {
+    try {
+      return body();
+    } catch (const std::exception& e) {
+      ReportEntryFailure(where, e.what());
+    } catch (...) {
+      ReportEntryFailure(where, nullptr);
+    }
+    return fallback;
+  }
+  void ReportEntryFailure(const char* where, const char* what) noexcept;
+
+ private:
   void InvalidateWindow();
+
+  // MA update server hosting (main_window_sync_server.cpp).
+  // Null when the project check passes, else why not: `changedText` for another project or a
+  // pending load, the stored model's refusal while nothing was read from the project.
+  std::optional<std::string> Release4ProjectRefusal(ReaProject* project,
+                                                    const char* changedText) const;
+  std::string ModelNotLoadedText(ReaProject* project) const;
+  // A model was read from REAPER's current project by its last load.
+  bool ModelLoadedFromCurrentProject() const;
+  reaper::SyncProjectIdentityResult ProvideProjectSyncIdentity(ReaProject* project);
+  reaper::SyncCandidateCommitResult CommitPeerCandidate(ReaProject* project, ShowProject candidate,
+                                                        bool productChanged);
+  bool ApplyRestoredProjectModel(ReaProject* project, bool isUndo, ShowProject restored,
+                                 const ProjectConfigStatePersist& persist);
+  // Product commits (main_window_product_commit.cpp).
+  reaper::SyncServerProductFoldResult FoldThroughServer(const reaper::SyncServerProductGuard& guard,
+                                                        const ShowProject& reference,
+                                                        const ShowProject& base,
+                                                        const ShowProject& edited);
+  void EndOpenProductCommitWithItsFlags();
+  // Edit-commit routing (main_window_edit_commit.cpp).
+  ShowProject BeforeStateWithCurrentSelection() const;
+  void RefreshAfterRolledBackEdit();
+  void DispatchTimer(UINT_PTR id);
+  void InitialiseNativeWindow();
+  bool RunContextMenuCommand(int id);
+  void PaintShell(LICE_IBitmap* bitmap);
+  void TearDownNativeWindow();
+  bool FilterWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                           LRESULT* result);
   void CaptureLossCleanUp();
   bool HasAnyActiveEdit() const;
 
@@ -500,6 +563,18 @@ class MainWindow : public ui::DockWindow {
   std::vector<StatusBarHitRect> statusBarHitRects_;
   // Not in the member table: set while the shell-edit gate opened the current commit.
   bool shellEditOpenedCommit_ = false;
+  // Not in the member table: the MA update server's listener address and a test's fold refusal.
+  reaper::SyncBindAddress serverBindAddress_ = reaper::SyncBindAddress::kAny;
+  bool failProductFoldsForTesting_ = false;
+  int timerTicks_[kPendingCueNameEditTimer - kColumnAnimationTimer + 1] = {};
+  // Not in the member table: the question asked during a load, the poll's memo, and whether the
+  // last load failed (main_window_load.cpp, main_window_poll.cpp).
+  QuestionGate questionGate_;
+  ReaperStatePollMemo pollMemo_;
+  bool lastLoadFailed_ = false;
+  int loadCount_ = 0;
+  int deferredTimerRuns_ = 0;
+  void RunDeferredQuestionWork();
 };
 
 }  // namespace vlt3

@@ -2,6 +2,8 @@
 // sync, the navigator, the status bar popovers and the shell's mouse input. Inert until those
 // land: each does nothing and answers "not handled".
 #include "main_window/main_window.h"
+#include "ui/lice_drawing_backend.h"
+#include "ui/theme_manager.h"
 
 namespace vlt3 {
 
@@ -32,7 +34,6 @@ void MainWindow::RunReaperFollowSelectionPass() {}
 void MainWindow::PrimeSyncedMarkerRegionSelection() {}
 void MainWindow::ForgetFollowSelectionState() {}
 void MainWindow::ForgetPushedSelection() {}
-bool MainWindow::UsesNativeEventSelection() const { return true; }
 void MainWindow::CommitEventSelectionGesture(const ShowProject& /*before*/) {}
 void MainWindow::RebuildNavigatorRows() {}
 bool MainWindow::HandleNavigatorKeyDown(unsigned /*key*/) { return false; }
@@ -57,5 +58,28 @@ bool MainWindow::HandleMainShellMouseWheel(short /*delta*/, POINT /*point*/) { r
 bool MainWindow::HandleMainShellMouseHWheel(short /*delta*/, POINT /*point*/) { return false; }
 void MainWindow::CancelMainShellRowMarquee() {}
 bool MainWindow::EndPaneDividerDrag() { return false; }
+
+// Until the shell layout lands: the background, the status bar along the bottom and the popover.
+void MainWindow::OnPaint(LICE_IBitmap* bitmap, const RECT* /*area*/) {
+  GuardEntry("paint", 0, [&] {
+    PaintShell(bitmap);
+    return 0;
+  });
+}
+
+void MainWindow::PaintShell(LICE_IBitmap* bitmap) {
+  HWND window = GetHwnd();
+  if (!bitmap || !window) return;
+  ui::LiceDrawingBackend backend(bitmap);
+  ui::ThemeManager& theme = ui::ThemeManager::Get();
+  RECT client{};
+  GetClientRect(window, &client);
+  backend.FillRectSolid(client, theme.colors[ui::kWindowBackground]);
+  RECT bar{0, 0, 0, 0};
+  if (IsStatusBarShown())
+    bar = RECT{client.left, client.bottom - theme.Dpi(28), client.right, client.bottom};
+  PaintPublicStatusBar(backend, bar);
+  popoverManager_.Paint(backend);
+}
 
 }  // namespace vlt3

@@ -190,8 +190,9 @@ bool ReadExtStateValueWithSerializedKeyFallback(ReaProject* project, const char*
 }
 
 int SetProjectExtStateValue(ReaProject* project, const char* key, const std::string& value) {
-  ++s_projectStateWriteRevision;
   const int result = s_setProjExtState(project, kProjectStateSection, key, value.c_str());
+  // A refused write changed nothing; a clear may report 0 for the emptied section.
+  if (result >= 1 || value.empty()) ++s_projectStateWriteRevision;
   if (value.empty()) {
     const std::string upper = UpperAsciiKey(key);
     if (!upper.empty() && upper != key) {

@@ -158,23 +158,60 @@ TEST(Veltrac3HostProgramTest, HelpListsTheCommands) {
   EXPECT_EQ(two.err, "veltrac3-host: only one project may be given (see --help)\n");
 }
 
-TEST(Veltrac3HostProgramTest, StartsOnTheDemoShowAndSaysWhenNoExtensionIsBuilt) {
+TEST(Veltrac3HostProgramTest, StartsOnTheDemoShowWithTheBuiltExtension) {
   test::ScratchFolder scratch;
   std::string script = scratch.File("script.txt");
-  test::WriteWholeFile(script, "markers\n");
+  test::WriteWholeFile(script, "markers\nregistrations\n");
   ProgramRun run = RunHost(scratch, {"--resource-dir", scratch.File("res"), "--script", script});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("demo show opened as a new project"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("no extension loaded"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ReaperPluginEntry returned 1"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"Lights up\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("hookcustommenu\n"), std::string::npos) << run.out;
 
   // --quiet leaves what the commands print alone.
   ProgramRun quiet =
       RunHost(scratch, {"--quiet", "--resource-dir", scratch.File("res"), "--script", script});
   EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
-  EXPECT_EQ(quiet.out.rfind("0 region 1 ", 0), 0u) << quiet.out;
+  EXPECT_EQ(quiet.out.rfind("0 marker 0 2 \"Lights up\" ", 0), 0u) << quiet.out;
   EXPECT_EQ(quiet.out.find("demo show"), std::string::npos) << quiet.out;
   EXPECT_EQ(quiet.out.find("simulating REAPER"), std::string::npos) << quiet.out;
+}
+
+// The shell's roads into the extension: the Extensions menu, keys through the accelerators,
+// the save-file dialog's answers, and the REAPER version of the run.
+TEST(Veltrac3HostProgramTest, DrivesTheExtensionThroughMenuKeysAndDialogs) {
+  test::ScratchFolder scratch;
+  std::string script = scratch.File("script.txt");
+  test::WriteWholeFile(script,
+                       "advance 1\n"
+                       "extensions-menu\n"
+                       "extensions-menu \"Veltrac3/Show UI\"\n"
+                       "extensions-menu \"Veltrac3/No such entry\"\n"
+                       "extensions-menu \"Veltrac3/Show UI\"\n"
+                       "key K\n"
+                       "accelerator\n"
+                       "save-file-answer cancel\n"
+                       "action VLT3_SaveDiagnosticLog\n"
+                       "unload-extension\n");
+  ProgramRun run = RunHost(scratch, {"--quiet", "--reaper-version", "7.72/linux-x86_64",
+                                     "--resource-dir", scratch.File("res"), "--script", script});
+  EXPECT_EQ(run.exitCode, 1) << run.err;  // the one entry that does not exist
+  EXPECT_NE(run.out.find("----\nVeltrac3\n  Show UI\n  Save diagnostic log...\n  Events\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("ran \"Veltrac3/Show UI\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("the Extensions menu has no entry 'No such entry' here"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("accelerator answered -666\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" handled\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("extension unloaded; 0 registration(s) left\n"), std::string::npos)
+      << run.out;
+
+  ProgramRun noisy = RunHost(scratch, {"--reaper-version", "7.70/linux-x86_64", "--empty",
+                                       "--resource-dir", scratch.File("res"), "--script", script});
+  EXPECT_NE(noisy.out.find("simulating REAPER 7.70/linux-x86_64"), std::string::npos) << noisy.out;
 }
 
 // The global ext-state is read from the resource folder given; a missing extension is noted

@@ -9,7 +9,7 @@ namespace {
 TEST(MainWindowObject, ConstructsWithTheDocumentedDefaults) {
   MainWindow window(MainWindowConfig{});
   EXPECT_EQ(window.LayoutPrefs(), MainWindowLayoutPrefs{});
-  EXPECT_EQ(window.RibbonTools().addCount, 4);
+  EXPECT_EQ(window.RibbonTools().addCount, 8);
   EXPECT_TRUE(window.StatusMessage().empty());
   EXPECT_TRUE(window.ServerEnabled());
   EXPECT_EQ(window.ServerPort(), 48003);

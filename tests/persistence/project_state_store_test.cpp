@@ -214,6 +214,13 @@ TEST_F(ProjectStateStoreTest, TheWriteRevisionMovesWithEveryWriteAndClearOfTheSt
       {"state clear", [&] { ProjectStateStore::ClearProjectState(p1); }, true},
       {"project file block", [&] { reaper.LoadChunk(p1, false, block); }, true},
       {"file save", [&] { reaper.SaveChunk(p1, false); }, false},
+      {"refused save",
+       [&] {
+         reaper.failingWriteKeys.insert(kProjectStateKey);
+         ProjectStateStore::Save(p1, Model("Refused"), status);
+         reaper.failingWriteKeys.clear();
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -135,6 +135,7 @@ constexpr SheetEntry kSheet[] = {
     {"GetCursorPos", 0, 1},
     {"GetSystemMetrics", 4, 1},
     {"SWELL_GetViewPort", 0, 3},
+    {"BrowseForSaveFile", 1, 6},
     {"SWELL_MakeSetCurParms", 0, 7},
     {"SWELL_MakeControl", 8, 9},
     {"SWELL_SetClassName", 0, 2},

@@ -41,6 +41,7 @@ using GetActionShortcutDescFn = bool (*)(KbdSectionInfo* section, int cmdID, int
 using ShowMessageBoxFn = int (*)(const char* msg, const char* title, int type);
 using PluginRegisterFn = int (*)(const char* name, void* infostruct);
 using AddExtensionsMainMenuFn = bool (*)();
+using time_preciseFn = double (*)();
 
 // Time map and transport.
 using TimeMap_curFrameRateFn = double (*)(ReaProject* proj, bool* dropFrameOut);
