@@ -85,30 +85,29 @@ void MainWindow::PaintPublicStatusBar(ui::IDrawingBackend& backend, const RECT& 
     statusBarHitRects_.clear();
     return;
   }
-  StatusBarSpec spec;
-  spec.leftItems.push_back({kStatusBarTitle, "Veltrac3", "menu.about"});
+  StatusBarSpec bar;
+  bar.leftItems.push_back({kStatusBarTitle, "Veltrac3", "menu.about"});
   if (!statusMessage_.empty()) {
-    spec.leftItems.push_back({kStatusBarSeparator});
-    spec.leftItems.push_back({kStatusBarText, statusMessage_});
+    bar.leftItems.push_back({kStatusBarSeparator});
+    bar.leftItems.push_back({kStatusBarText, statusMessage_});
   }
   if (!UsesNativeEventSelection()) {
-    spec.rightItems.push_back({kStatusBarSeparator});
-    spec.rightItems.push_back({kStatusBarUncappedText, "events table"});
-    spec.rightItems.push_back(
+    bar.rightItems.push_back({kStatusBarSeparator});
+    bar.rightItems.push_back({kStatusBarUncappedText, "events table"});
+    bar.rightItems.push_back(
         {kStatusBarToggle, "follow cursor", "toggle.followReaper", followReaper_});
-    spec.rightItems.push_back(
+    bar.rightItems.push_back(
         {kStatusBarToggle, "cursor follows", "toggle.reaperFollows", reaperFollows_});
   }
-  spec.rightItems.push_back({kStatusBarSeparator});
-  spec.rightItems.push_back(
-      {kStatusBarButton, DisplaySettingsStatusText(), "menu.displaySettings"});
-  spec.rightItems.push_back({kStatusBarSeparator});
-  spec.rightItems.push_back({kStatusBarText, StatusCountsText()});
-  spec.rightItems.push_back({kStatusBarSeparator});
-  spec.rightItems.push_back({kStatusBarButton, ProjectFrameRateStatusText(), "menu.projectFps"});
-  spec.reserveLeftGroup = !statusMessage_.empty();
+  bar.rightItems.push_back({kStatusBarSeparator});
+  bar.rightItems.push_back({kStatusBarButton, DisplaySettingsStatusText(), "menu.displaySettings"});
+  bar.rightItems.push_back({kStatusBarSeparator});
+  bar.rightItems.push_back({kStatusBarText, StatusCountsText()});
+  bar.rightItems.push_back({kStatusBarSeparator});
+  bar.rightItems.push_back({kStatusBarButton, ProjectFrameRateStatusText(), "menu.projectFps"});
+  bar.reserveLeftGroup = !statusMessage_.empty();
   statusBarRect_ = rect;
-  PaintStatusBar(backend, rect, spec, ui::ThemeManager::Get().GetDpi(), &statusBarHitRects_);
+  PaintStatusBar(backend, rect, bar, ui::ThemeManager::Get().GetDpi(), &statusBarHitRects_);
 }
 
 bool MainWindow::TryGetStatusBarItemRect(const char* id, RECT& rect) const {
