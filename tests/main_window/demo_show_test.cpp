@@ -30,6 +30,7 @@ TEST(DemoShow, LoadsThroughTheExtension) {
   test::ScratchFolder scratch;
   {
     host::Host host(host::HostOptions{scratch.Path().string(), host::kDefaultAppVersion, 9});
+    QuietMaServer(host);
     ASSERT_EQ(EnterWithSwell(host.Info()), 1);
     std::string error;
     ASSERT_TRUE(host.OpenProjectTemplate(VLT3_DEMO_PROJECT, &error)) << error;

@@ -287,6 +287,7 @@ class MarkerQuestionTest : public testing::Test {
     Samples().clear();
     host = std::make_unique<Host>(
         host::HostOptions{scratch.Path().string(), host::kDefaultAppVersion, 71});
+    QuietMaServer(*host);
     ASSERT_EQ(EnterWithSwell(host->Info()), 1);
     host->Windows().Advance(1);
     window = ExistingMainWindow();

@@ -36,6 +36,7 @@ class WindowUiStateTest : public testing::Test {
     ui::ThemeManager::Get().ResetForTesting();
     host_ = std::make_unique<host::Host>(
         host::HostOptions{scratch_.Path().string(), host::kDefaultAppVersion, 3});
+    QuietMaServer(*host_);
     EXPECT_EQ(EnterWithSwell(host_->Info()), 1);
     host_->Windows().Advance(1);
     window_ = ExistingMainWindow();
