@@ -17,6 +17,7 @@
 
 #include "main_window/question_gate.h"
 #include "main_window/reaper_state_poll_memo.h"
+#include "main_window/shell_layout.h"
 #include "main_window/ui_state_text.h"
 #include "model/cue_clipboard.h"
 #include "model/product_identity_index.h"
@@ -295,6 +296,40 @@ class MainWindow : public ui::DockWindow {
   void ReleaseShellProductEdit();
   ReaProject* CurrentRelease4ProjectHandle() const;
 
+  // Shell layout and painting (main_window_shell_paint.cpp).
+  bool IsNavigatorCollapsed() const;
+  bool IsSidePaneCollapsed() const;
+  // The shell's regions in the current client rect with these ribbon heights.
+  ShellRects CurrentShellRects(int mainRibbonHeight, int sideRibbonHeight) const;
+  // Measured with a backend and cached; hit tests pass none and get the cached width.
+  int MeasureNavigatorExpandIdentityWidth(ui::IDrawingBackend* backend);
+  int MeasureSideExpandPillWidth(ui::IDrawingBackend* backend);
+  void ResolveCurrentMainShellAffordanceRects(RECT& navigatorCollapse, RECT& sideCollapse,
+                                              RECT& navigatorExpand, RECT& sideExpand,
+                                              ui::IDrawingBackend* backend);
+  void ResolveCurrentPaneDividerRects(RECT& navigator, RECT& side) const;
+  void ResolveCurrentPortraitDividerRects(RECT& row, RECT& column, int* rowExtent,
+                                          int* columnExtent) const;
+  // REAPER's track options, read again only when the project or its change count moved.
+  const std::vector<ui::ReaperTrackOption>& CachedReaperTrackOptions();
+  int ShellPaintCount() const { return shellPaintCount_; }
+  // The stored affordance rects of the last paint, as hit testing reads them.
+  const RECT& NavigatorExpandRect() const { return navigatorExpand_; }
+  const RECT& SideExpandRect() const { return sideExpand_; }
+  const RECT& SideCollapseButtonRect() const { return sideCollapseButton_; }
+  const RECT& NavigatorCollapseButtonRect() const { return navigatorCollapseButton_; }
+  bool IsNavigatorExpandCompact() const { return navigatorExpandCompact_ != 0; }
+
+  // What the shell's paint and mouse input call of the editing commands and the cell popovers;
+  // inert until they land (main_window_later_hooks.cpp).
+  RibbonRuntimeState BuildRibbonRuntimeState() const;
+  bool HandleRibbonActionClick(POINT point);
+  void OpenEventColumnsPopoverAt(POINT point);
+  bool TryOpenCellPopoverForViewContainer(ViewContainer& container, const char* host, POINT point,
+                                          bool singleClick);
+  bool CloseOpenPopoverIfSameToggleAnchor(POINT point);
+  void OpenCellKeypadForViewContainer(ViewContainer& container, const char* host);
+
   // Edit-commit routing (main_window_edit_commit.cpp). True when the project took the change.
   bool HandleViewContainerEditCommitted(
       const char* label, const ShowProject* before,
@@ -500,7 +535,7 @@ class MainWindow : public ui::DockWindow {
   int navigatorExpandWidth_ = 0;
   int navigatorExpandFullWidth_ = 0;
   int navigatorExpandCompact_ = 0;
-  bool sideExpandWidth_ = false;
+  int sideExpandWidth_ = 0;
   ui::TableCellEditorHost shellEditorHost_;
   std::string navigatorRenameId_;
   std::string navigatorRenameText_;
@@ -561,6 +596,23 @@ class MainWindow : public ui::DockWindow {
   RECT sideExpand_{0, 0, 0, 0};
   RECT statusBarRect_{0, 0, 0, 0};
   std::vector<StatusBarHitRect> statusBarHitRects_;
+  // Shell layout and painting (main_window_shell_paint.cpp): hover bits of hoverState_, the
+  // painters, and the track options cache.
+  static constexpr std::uint8_t kSideCollapseHover = 1;
+  static constexpr std::uint8_t kNavigatorExpandHover = 2;
+  static constexpr std::uint8_t kSideExpandHover = 4;
+  void PaintShellInto(ui::IDrawingBackend& backend, const RECT& client);
+  void PaintUnsupportedReaperScreen(ui::IDrawingBackend& backend, const RECT& client);
+  void PaintEmptyNavigatorCard(ui::IDrawingBackend& backend, const RECT& pane);
+  void PaintNavigatorExpandAffordance(ui::IDrawingBackend& backend,
+                                      const MainRibbonShellLayout& layout);
+  void PaintSideExpandAffordance(ui::IDrawingBackend& backend, const RECT& pill);
+  std::string NavigatorIdentityTimeText() const;
+  std::vector<ui::ReaperTrackOption> trackOptions_;
+  ReaProject* trackOptionsProject_ = nullptr;
+  int trackOptionsChangeCount_ = 0;
+  bool trackOptionsCached_ = false;
+  int shellPaintCount_ = 0;
   // Not in the member table: set while the shell-edit gate opened the current commit.
   bool shellEditOpenedCommit_ = false;
   // Not in the member table: the MA update server's listener address and a test's fold refusal.

@@ -59,27 +59,4 @@ bool MainWindow::HandleMainShellMouseHWheel(short /*delta*/, POINT /*point*/) { 
 void MainWindow::CancelMainShellRowMarquee() {}
 bool MainWindow::EndPaneDividerDrag() { return false; }
 
-// Until the shell layout lands: the background, the status bar along the bottom and the popover.
-void MainWindow::OnPaint(LICE_IBitmap* bitmap, const RECT* /*area*/) {
-  GuardEntry("paint", 0, [&] {
-    PaintShell(bitmap);
-    return 0;
-  });
-}
-
-void MainWindow::PaintShell(LICE_IBitmap* bitmap) {
-  HWND window = GetHwnd();
-  if (!bitmap || !window) return;
-  ui::LiceDrawingBackend backend(bitmap);
-  ui::ThemeManager& theme = ui::ThemeManager::Get();
-  RECT client{};
-  GetClientRect(window, &client);
-  backend.FillRectSolid(client, theme.colors[ui::kWindowBackground]);
-  RECT bar{0, 0, 0, 0};
-  if (IsStatusBarShown())
-    bar = RECT{client.left, client.bottom - theme.Dpi(28), client.right, client.bottom};
-  PaintPublicStatusBar(backend, bar);
-  popoverManager_.Paint(backend);
-}
-
 }  // namespace vlt3
