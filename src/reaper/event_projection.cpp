@@ -298,15 +298,16 @@ std::vector<EventNativeProjectionArtifact> BuildDesiredEventNativeProjection(
   return artifacts;
 }
 
-std::string BuildEventProjectionNativeObservationSignature(
-    const ShowProject& model, const std::vector<NativeMarkerRegionProperties>& observed) {
-  const NativeMarkerRegionGuidSet guids = CollectEventProjectionNativeGuids(model);
-  if (guids.empty()) return {};
+namespace {
+
+// The projection part of the signature, for the model's projection GUIDs.
+void AppendProjectionObservationSignature(
+    std::string& text, const NativeMarkerRegionGuidSet& guids,
+    const std::vector<NativeMarkerRegionProperties>& observed) {
   std::unordered_map<std::string_view, const NativeMarkerRegionProperties*> byGuid;
   for (const NativeMarkerRegionProperties& object : observed) {
     if (guids.count(object.guid)) byGuid[object.guid] = &object;  // the later one wins
   }
-  std::string text;
   for (const std::string& guid : guids) {
     text += "projection|";
     text += guid;
@@ -332,6 +333,15 @@ std::string BuildEventProjectionNativeObservationSignature(
     }
     text += '\n';
   }
+}
+
+}  // namespace
+
+std::string BuildEventProjectionNativeObservationSignature(
+    const ShowProject& model, const std::vector<NativeMarkerRegionProperties>& observed) {
+  const NativeMarkerRegionGuidSet guids = CollectEventProjectionNativeGuids(model);
+  std::string text;
+  if (!guids.empty()) AppendProjectionObservationSignature(text, guids, observed);
   return text;
 }
 
@@ -357,9 +367,8 @@ std::string BuildNativeMarkerRegionSignature(const ShowProject& model) {
   std::string text = "projectStart|";
   AppendFixed9(text, GetProjectStartOffset(false, 0));
   text += '\n';
-  if (!projectionGuids.empty()) {
-    text += BuildEventProjectionNativeObservationSignature(model, observed);
-  }
+  if (!projectionGuids.empty())
+    AppendProjectionObservationSignature(text, projectionGuids, observed);
   for (const NativeMarkerRegionProperties* object : foreign) {
     text += object->guid;
     text += '|';
