@@ -106,6 +106,31 @@ TEST_F(ExtensionUndoTest, TheMenuUndoIsReplayedByThePoll) {
   EXPECT_EQ(window_->RedoStack().size(), 1u);
 }
 
+// Control+Z while a cell edit is open belongs to the edit: the extension's undo stays untouched
+// until the edit has closed.
+TEST_F(ExtensionUndoTest, ControlZInAnOpenCellEditDoesNotReachTheExtensionsUndo) {
+  Open(true);
+  TypeCueName("Opening");
+  const std::size_t position = Project().undoPosition;
+  ViewContainer& events = window_->CenterContainer();
+  ASSERT_TRUE(events.BeginEditSession(ui::TableView::kEvents, 0, kCueNameColumn, "ev-a",
+                                      RECT{200, 100, 400, 126}, false, POINT{0, 0}, {}));
+  host_->Windows().Type("x");
+  host_->Windows().Key('Z', {false, true, false});
+  EXPECT_TRUE(events.HasActiveEdit());
+  EXPECT_EQ(CueName(), "Opening");
+  EXPECT_EQ(Project().undoPosition, position) << "REAPER undid nothing";
+  EXPECT_EQ(window_->UndoStack().size(), 1u);
+  EXPECT_TRUE(window_->RedoStack().empty());
+
+  host_->Windows().Key(VK_ESCAPE);
+  ASSERT_FALSE(events.HasActiveEdit());
+  host_->Windows().SetFocus(window_->GetHwnd());
+  host_->Windows().Key('Z', {false, true, false});
+  EXPECT_EQ(CueName(), "Cue 1") << "without an open edit the key undoes";
+  EXPECT_EQ(window_->StatusMessage(), std::string("Undid ") + kTypedLabel);
+}
+
 // REAPER's undo of a point that is not the extension's, in the same poll period as the edit,
 // undoes that point alone: the extension's edit stays, on both roads.
 TEST_F(ExtensionUndoTest, AnUnrelatedPointOnTopIsUndoneAlone) {
