@@ -195,6 +195,87 @@ TEST_F(NavigatorControllerTest, RenamesCommitOneUndoPoint) {
   EXPECT_EQ(Project().undo.size(), points);
 }
 
+TEST_F(NavigatorControllerTest, KeysMoveTheFocusedRowAndSelectIt) {
+  ASSERT_TRUE(Click(PlainPoint(RowIndex(3, "Front wash"))));
+  struct Step {
+    const char* name;
+    int key;
+    bool handled;
+    int kind;  // of the focused row afterwards
+    std::string label;
+  };
+  const std::vector<Step> steps = {
+      {"Home", VK_HOME, true, 0, "Opening song"},
+      {"Up on the first row", VK_UP, true, 0, "Opening song"},
+      {"Down over the section header", VK_DOWN, true, 3, "Front wash"},
+      {"Left", VK_LEFT, false, 3, "Front wash"},
+      {"Right", VK_RIGHT, false, 3, "Front wash"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Layout();
+    EXPECT_EQ(Window().HandleNavigatorKeyDown(static_cast<unsigned>(step.key)), step.handled);
+    const NavigatorRow* row = View().RowAt(Window().FocusedNavigatorRow());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->kind, step.kind);
+    EXPECT_EQ(row->label, step.label);
+    if (step.kind == 3) {
+      EXPECT_TRUE(row->selected);
+    }
+  }
+  // The last row is the list entry of the other timecode, which becomes the active one. Keys
+  // reach the navigator through REAPER's accelerator while the window has the focus.
+  Layout();
+  host_->Windows().Key(VK_END);
+  EXPECT_EQ(GetActiveTimecodeId(Model()), Model().timecodes[1].id);
+  EXPECT_EQ(View().RowAt(0)->label, "Encore");
+}
+
+TEST_F(NavigatorControllerTest, PageKeysMoveByTheRowsThatFitAndStopAtTheEnds) {
+  // One timecode, so that its own list entry is the last row.
+  ShowProject show = StoredModel();
+  show.timecodes.resize(1);
+  Timecode& song = show.timecodes[0];
+  while (song.tracks.size() < 14) {
+    TimecodeTrack track;
+    track.id = "tr-extra-" + std::to_string(song.tracks.size());
+    track.name = "Extra " + std::to_string(song.tracks.size());
+    song.tracks.push_back(track);
+  }
+  TearDown();
+  OpenOn(show);
+  ASSERT_TRUE(Click(PlainPoint(RowIndex(0, "Opening song"))));
+  std::vector<int> selectable;
+  for (int index = 0; index < View().RowCount(); ++index) {
+    if (View().RowAt(index)->kind != 2) selectable.push_back(index);
+  }
+  ASSERT_GT(selectable.size(), 12u);
+  // 260 px of rows at 96 DPI: ten rows a page.
+  const auto page = [this](unsigned key) {
+    testing::FixedMetricsDrawingBackend backend;
+    View().Paint(backend, RECT{0, 0, 260, 282}, ui::ThemeManager::Get().colors, 96);
+    EXPECT_EQ(View().Viewport().bottom - View().Viewport().top, 260);
+    return Window().HandleNavigatorKeyDown(key);
+  };
+  ASSERT_TRUE(page(VK_NEXT));
+  EXPECT_EQ(Window().FocusedNavigatorRow(), selectable[10]);
+  ASSERT_TRUE(page(VK_NEXT));
+  EXPECT_EQ(Window().FocusedNavigatorRow(), selectable.back());
+  ASSERT_TRUE(page(VK_PRIOR));
+  EXPECT_EQ(Window().FocusedNavigatorRow(), selectable[selectable.size() - 11]);
+  ASSERT_TRUE(page(VK_PRIOR));
+  EXPECT_EQ(Window().FocusedNavigatorRow(), selectable.front());
+}
+
+TEST_F(NavigatorControllerTest, ShortcutTextsFollowReapersKeys) {
+  const std::string before = View().RowAt(RowIndex(3, "Front wash"))->caption;
+  host_->AddShortcut(host_->LookupCommand("VLT3_SelectTrack1"), "Ctrl+Alt+F9");
+  const std::string after = reaper::GetActionShortcutText("_VLT3_SelectTrack1");
+  ASSERT_NE(after, before);
+  host_->Windows().Advance(300);
+  EXPECT_EQ(View().RowAt(RowIndex(3, "Front wash"))->caption, after);
+}
+
 TEST_F(NavigatorControllerTest, FooterAddsATimecodeAsOneUndoPoint) {
   Layout();
   const RECT footer = View().FooterActionRect();
