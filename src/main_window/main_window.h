@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -370,6 +371,22 @@ class MainWindow : public ui::DockWindow {
   bool IsNavigatorRenameActive() const;
   void ReResolveActiveSequenceCueFromCursor();
   void ReResolveActiveTrackEventFromCursor(const std::string& trackId);
+  // Selection sync with REAPER (main_window_selection_sync.cpp).
+  void RunNativePlaybackSelectionPass();
+  // Marks the live event selection as pushed, as a load does, so it is not pushed back.
+  void PrimeSyncedEventSelection();
+  // Navigator controller (main_window_navigator.cpp).
+  bool HandleNavigatorClick(POINT point);
+  bool HandleNavigatorDoubleClick(POINT point);
+  bool RefreshActionShortcutLabels();
+  bool BeginNavigatorRename(int rowIndex);
+  void SelectActiveTrackAtCursor(const std::string& trackId);
+  void SelectActiveTimecodeAtCursor(const std::string& timecodeId,
+                                    const std::string& rememberedTrackId);
+  // The editing commands' selection of the events inside native regions; inert until they land.
+  bool SelectEventsOnlyForNativeRegions(const std::set<std::string>& ids, bool switchView);
+  NavigatorView& Navigator() { return navigator_; }
+  int FocusedNavigatorRow() const { return focusedNavigatorRow_; }
   void PollUpdateCheck();
   void OpenAboutPopover(const RECT& anchor);
   void OpenDisplaySettingsPopover(const RECT& anchor);
@@ -561,6 +578,38 @@ class MainWindow : public ui::DockWindow {
   std::string navigatorPressedId_;
   SelectionModel navigatorPressSelection_;
   std::string cachedShortcutLabels_;
+  // Selection sync with REAPER (main_window_selection_sync.cpp).
+  void StorePushedEventSelection();
+  void PrimeFollowSignatureAt(double position);
+  bool RestoredStateAwaitsReload() const;
+  double ribbonCursor_ = 0.0;
+  bool ribbonCursorValid_ = false;
+  std::string pushedPrimaryEventId_;
+  bool pushedEventsValid_ = false;
+  bool skipNextCursorMove_ = false;
+  double pushedBoundsStart_ = 0.0;
+  double pushedBoundsEnd_ = 0.0;
+  bool pushedHasBounds_ = false;
+  bool pushedMarkersValid_ = false;
+  double followPosition_ = 0.0;
+  bool followHasTimeSelection_ = false;
+  double followSelectionStart_ = 0.0;
+  double followSelectionEnd_ = 0.0;
+  reaper::NativeMarkerRegionGuidSet reaperMarkerSelection_;
+  bool reaperMarkerSelectionValid_ = false;
+  bool playbackWasPlaying_ = false;
+  double playbackPosition_ = 0.0;
+  // Navigator controller (main_window_navigator.cpp).
+  void CommitNavigatorEdit(ProductCommitScope& scope, const char* label, const ShowProject& before,
+                           bool syncProjection);
+  // Opens the product edit, runs the creation on the live model and commits it when it created.
+  void CommitNavigatorCreation(const char* label,
+                               const std::function<bool(ModelMutationContext&)>& create);
+  int focusedNavigatorRow_ = -1;
+  std::string lastClickedTrackId_;
+  SelectionModel navigatorClickSelection_;
+  std::string pendingRenameTrackId_;
+  std::string pendingRenameTimecodeId_;
   PopoverManager popoverManager_;
   Ribbon mainRibbon_;
   Ribbon sideRibbon_;

@@ -24,25 +24,6 @@ ui::TableCellApplyResult MainWindow::ApplyNativeMarkerRegionCellEdit(const std::
 }
 void MainWindow::CloseOpenCellKeypadPopover() {}
 
-void MainWindow::SetTimeSelectionToSelectedEvents() {}
-void MainWindow::SelectEventsOfSelectedTracks() {}
-void MainWindow::RefreshAfterArrangeSelectionChanged() {}
-void MainWindow::RefreshCursorDependentRibbonState() {}
-void MainWindow::PushSelectionToReaperIfEnabled(const char* /*undoLabel*/, bool /*force*/) {}
-void MainWindow::PushMarkerRegionSelectionToReaperIfEnabled() {}
-void MainWindow::RunReaperFollowSelectionPass() {}
-void MainWindow::PrimeSyncedMarkerRegionSelection() {}
-void MainWindow::ForgetFollowSelectionState() {}
-void MainWindow::ForgetPushedSelection() {}
-void MainWindow::CommitEventSelectionGesture(const ShowProject& /*before*/) {}
-void MainWindow::RebuildNavigatorRows() {}
-bool MainWindow::HandleNavigatorKeyDown(unsigned /*key*/) { return false; }
-bool MainWindow::BeginFocusedNavigatorRename() { return false; }
-void MainWindow::CommitNavigatorRename() {}
-void MainWindow::AbortNavigatorRename() {}
-bool MainWindow::IsNavigatorRenameActive() const { return false; }
-void MainWindow::ReResolveActiveSequenceCueFromCursor() {}
-void MainWindow::ReResolveActiveTrackEventFromCursor(const std::string& /*trackId*/) {}
 void MainWindow::PollUpdateCheck() {}
 void MainWindow::OpenAboutPopover(const RECT& /*anchor*/) {}
 void MainWindow::OpenDisplaySettingsPopover(const RECT& /*anchor*/) {}
