@@ -43,10 +43,6 @@ void MainWindow::AbortNavigatorRename() {}
 bool MainWindow::IsNavigatorRenameActive() const { return false; }
 void MainWindow::ReResolveActiveSequenceCueFromCursor() {}
 void MainWindow::ReResolveActiveTrackEventFromCursor(const std::string& /*trackId*/) {}
-void MainWindow::PollUpdateCheck() {}
-void MainWindow::OpenAboutPopover(const RECT& /*anchor*/) {}
-void MainWindow::OpenDisplaySettingsPopover(const RECT& /*anchor*/) {}
-void MainWindow::OpenProjectFrameRatePopover(const RECT& /*anchor*/) {}
 bool MainWindow::HandleMainShellSetCursor() { return false; }
 bool MainWindow::HandleMainShellMouseMove(POINT /*point*/) { return false; }
 bool MainWindow::HandleMainShellLeftButtonDown(POINT /*point*/) { return false; }
