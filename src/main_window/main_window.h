@@ -387,10 +387,6 @@ class MainWindow : public ui::DockWindow {
   bool SelectEventsOnlyForNativeRegions(const std::set<std::string>& ids, bool switchView);
   NavigatorView& Navigator() { return navigator_; }
   int FocusedNavigatorRow() const { return focusedNavigatorRow_; }
-  void PollUpdateCheck();
-  void OpenAboutPopover(const RECT& anchor);
-  void OpenDisplaySettingsPopover(const RECT& anchor);
-  void OpenProjectFrameRatePopover(const RECT& anchor);
   bool HandleMainShellSetCursor();
   bool HandleMainShellMouseMove(POINT point);
   bool HandleMainShellLeftButtonDown(POINT point);
@@ -402,6 +398,38 @@ class MainWindow : public ui::DockWindow {
   bool HandleMainShellMouseHWheel(short delta, POINT point);
   void CancelMainShellRowMarquee();
   bool EndPaneDividerDrag();
+
+  // Update-check scheduling and the status bar's popovers (main_window_update_check.cpp,
+  // main_window_status_popovers.cpp, main_window_peer_sync_popover.cpp).
+  // What tests replace; an absent or empty member keeps the product's own.
+  struct UpdateCheckSeams {
+    // The check's work; an empty function cannot be launched, as when no worker can start.
+    std::optional<updates::UpdateCheckJob> job;
+    std::function<std::int64_t()> clock;  // seconds since the Unix epoch
+    // The release server whose bundle addresses "Download update" may open.
+    std::optional<std::string> downloadHost;
+    std::function<bool(const std::string& url)> openUrl;
+  };
+  void SetUpdateCheckSeams(UpdateCheckSeams seams);
+  void StartUpdateCheck(bool manual);
+  void PollUpdateCheck();
+  bool IsUpdateCheckRunning() const { return updateCheckRunner_.IsRunning(); }
+  const std::optional<updates::UpdateCheckResult>& LastUpdateCheckResult() const {
+    return lastUpdateCheckResult_;
+  }
+  bool BuildAboutPopoverRequestForCurrentState(const RECT& anchor, PopoverOpenRequest& request);
+  bool OpenAboutPopover(const RECT& anchor);
+  void RefreshOpenAboutPopover();
+  void OpenPeerSyncStatePopover();
+  void OpenPeerSyncStateResetConfirmation(const std::string& peerId);
+  void ResetPeerSyncStateConfirmed(const std::string& peerId, const Release4PeerMailbox& snapshot);
+  bool OpenDisplaySettingsPopover(const RECT& anchor);
+  void ConfigureDisplaySettingsPopoverRequest(PopoverOpenRequest& request, const RECT& anchor);
+  bool ApplyDisplaySettingsPopoverState(const PopoverPrimitiveState& state, const char* text);
+  bool ApplyDisplaySettingsProfile(const DisplayProfile& profile, const char* text);
+  bool RefreshOpenDisplaySettingsPopover(const RECT& anchor, bool resetScroll);
+  bool OpenProjectFrameRatePopover(const RECT& anchor);
+  bool ApplyProjectFrameRatePreset(const std::string& presetId);
 
   // Reading state (tests and the other parts of the window).
   ShowProject& Model() { return model_; }
@@ -676,6 +704,10 @@ class MainWindow : public ui::DockWindow {
   int loadCount_ = 0;
   int deferredTimerRuns_ = 0;
   void RunDeferredQuestionWork();
+
+  // Update-check scheduling and the status bar's popovers.
+  std::int64_t UpdateCheckNow() const;
+  UpdateCheckSeams updateCheckSeams_;
 };
 
 }  // namespace vlt3

@@ -24,10 +24,6 @@ ui::TableCellApplyResult MainWindow::ApplyNativeMarkerRegionCellEdit(const std::
 }
 void MainWindow::CloseOpenCellKeypadPopover() {}
 
-void MainWindow::PollUpdateCheck() {}
-void MainWindow::OpenAboutPopover(const RECT& /*anchor*/) {}
-void MainWindow::OpenDisplaySettingsPopover(const RECT& /*anchor*/) {}
-void MainWindow::OpenProjectFrameRatePopover(const RECT& /*anchor*/) {}
 bool MainWindow::HandleMainShellSetCursor() { return false; }
 bool MainWindow::HandleMainShellMouseMove(POINT /*point*/) { return false; }
 bool MainWindow::HandleMainShellLeftButtonDown(POINT /*point*/) { return false; }
