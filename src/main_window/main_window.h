@@ -336,18 +336,44 @@ class MainWindow : public ui::DockWindow {
       const char* label, const ShowProject* before,
       const std::vector<reaper::NativeMarkerRegionProperties>* nativeBatch);
 
-  // Routed to by the entry and the shell; inert until their commands land
-  // (main_window_routes.cpp).
-  void CreateEventAtPosition(double position, bool flag);
+  // Event and cue creation and deletion commands (main_window_event_commands.cpp,
+  // main_window_quick_add_commands.cpp). The creating ones return the new event's id, empty when
+  // nothing was created.
+  std::string CreateEventAtPosition(double position);
+  std::string CreateEventOnTrack(const std::string& trackId, double position);
   void CreateEventAtPositionAndEditCueName(double position);
   void TickPendingCueNameEdit();
+  bool HasActiveTextEntry() const;
   void CreateEventOnTrackAtPositionInActiveTimecode(int trackNumber, double position);
   void SelectTrackAtPositionInActiveTimecode(int trackNumber);
   void DeleteSelectedEvents();
+  std::vector<std::string> ResolveSelectedTrackIdsInVisualOrder() const;
+  void QuickAddEventAtCursor();
+  void QuickAddCueAtCursor();
+  void AddEventsAtSelectedMarkers();
   bool CanConvertVeltrac2Markers() const;
   void ConvertVeltrac2MarkersToEvents();
+  const std::string& PendingCueNameEventId() const { return pendingCueNameEventId_; }
+
+  // REAPER marker and region adds and table edits (main_window_native_marker_commands.cpp).
+  bool AddNativeMarkerRegionFromCurrentTimeContext(NativeMarkerRegionKind kind,
+                                                   SelectionFocusedSurface surface);
+  using NativeMarkerRegionEdit = std::function<bool(NativeMarkerRegion&, std::string&)>;
+  ui::TableCellApplyResult CommitNativeMarkerRegionModelEdit(const std::string& id,
+                                                             const NativeMarkerRegionEdit& edit,
+                                                             const char* label,
+                                                             const char* successText);
   ui::TableCellApplyResult ApplyNativeMarkerRegionCellEdit(const std::string& rowId, int column,
-                                                           const std::string& text, double value);
+                                                           const std::string& text,
+                                                           double frameRate);
+  ui::TableCellApplyResult ApplyNativeMarkerRegionColorEdit(const std::string& id, unsigned color);
+  bool ApplyNativeMarkerRegionStateSelection(const std::string& rowId, const std::string& optionId);
+  const std::vector<PendingNativeMarkerRegionCreation>& PendingNativeCreations() const {
+    return pendingCreations_;
+  }
+
+  // Routed to by the entry and the shell; inert until their commands land
+  // (main_window_routes.cpp).
   void CloseOpenCellKeypadPopover();
   std::vector<ui::ReaperTrackOption> BuildReaperTrackOptions() const;
   // Selection sync, navigator and shell input; inert until they land.
@@ -650,6 +676,15 @@ class MainWindow : public ui::DockWindow {
   std::string pendingCueNameEventId_;
   int pendingCueNameTicks_ = 0;
   int pendingCueNameAttempts_ = 0;
+  // Event creation commands: the events table's paint count when the cue-name edit was armed.
+  int pendingCueNamePaintCount_ = 0;
+  // Event creation commands: one event (and its cue) added and routed inside a product commit;
+  // the new id, empty when nothing was created.
+  std::string AddSingleEventAndCommit(const std::string& trackId, double relative,
+                                      const std::string& token, std::optional<double> cueNumber,
+                                      const char* undoLabel, bool noteMissingCueNumber);
+  // REAPER marker and region table edits: the undo snapshot and refresh after a commit.
+  void FinishNativeMarkerRegionEdit(const char* label, std::int32_t changeCount);
   bool marqueeActive_ = false;
   bool marqueeAdditive_ = false;
   POINT marqueeAnchor_{0, 0};

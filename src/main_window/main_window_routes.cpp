@@ -7,21 +7,6 @@
 
 namespace vlt3 {
 
-void MainWindow::CreateEventAtPosition(double /*position*/, bool /*flag*/) {}
-void MainWindow::CreateEventAtPositionAndEditCueName(double /*position*/) {}
-void MainWindow::TickPendingCueNameEdit() {}
-void MainWindow::CreateEventOnTrackAtPositionInActiveTimecode(int /*trackNumber*/,
-                                                              double /*position*/) {}
-void MainWindow::SelectTrackAtPositionInActiveTimecode(int /*trackNumber*/) {}
-void MainWindow::DeleteSelectedEvents() {}
-bool MainWindow::CanConvertVeltrac2Markers() const { return false; }
-void MainWindow::ConvertVeltrac2MarkersToEvents() {}
-ui::TableCellApplyResult MainWindow::ApplyNativeMarkerRegionCellEdit(const std::string& /*rowId*/,
-                                                                     int /*column*/,
-                                                                     const std::string& /*text*/,
-                                                                     double /*value*/) {
-  return {};
-}
 void MainWindow::CloseOpenCellKeypadPopover() {}
 
 bool MainWindow::HandleMainShellSetCursor() { return false; }
