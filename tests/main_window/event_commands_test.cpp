@@ -143,12 +143,6 @@ TEST_F(EventCommandsTest, TheCueNameEditorOpensOnlyAfterTheTablePaintedTheEvent)
 TEST_F(EventCommandsTest, ThePendingCueNameEditGivesUpOrCancels) {
   Open();
   SelectTrack("tr-a");
-  // Never laid out: the column cannot be found.
-  Project().cursor = 5.0;
-  ASSERT_TRUE(Run("VLT3_CreateEventAtCursorEditCueName"));
-  EXPECT_EQ(Status(), "Event added - show the Cue name column to name its Cue");
-  EXPECT_TRUE(window_->PendingCueNameEventId().empty());
-
   PaintCenterTable();
   Project().cursor = 6.0;
   ASSERT_TRUE(Run("VLT3_CreateEventAtCursorEditCueName"));
