@@ -12,6 +12,7 @@
 #include "host/windowing/window_system.h"
 #include "main_window/extension_entry.h"
 #include "main_window/main_window.h"
+#include "main_window/swell_attached_entry.h"
 #include "model/active_entities.h"
 #include "model/bench_show.h"
 #include "persistence/project_state_codec.h"
@@ -41,6 +42,7 @@ ShowProject BuildShow(int events) {
     track.name = "Track " + std::to_string(t + 1);
   }
   ShowProject show = builder.Finish();
+  show.EnsureDefaults();
   SetActiveTimecode(show, show.timecodes[0].id);
   return show;
 }
@@ -55,13 +57,14 @@ class PaintedShow {
     host_->CurrentProject()->extState[kProjectStateSection][kProjectStateKey] =
         ProjectStateCodec::Serialize(BuildShow(events));
     ui::ThemeManager::Get().ResetForTesting();
-    ExtensionEntry(nullptr, host_->Info());
+    EnterWithSwell(host_->Info());
     host_->Windows().Advance(1);
     window_ = ExistingMainWindow();
     if (!window_) return;
     SetWindowPos(window_->GetHwnd(), nullptr, 0, 0, 1920, 1080,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     host_->Windows().Advance(300);
+    if (!Ready()) return;
     SelectionIdSet ids;
     std::string primary;
     for (const TimecodeTrack& track : window_->Model().timecodes[0].tracks) {
@@ -83,6 +86,9 @@ class PaintedShow {
   }
   bool Ready() const { return window_ != nullptr && !window_->Model().timecodes.empty(); }
   host::Host& Host() { return *host_; }
+  std::string Status() const {
+    return window_ ? "the show did not load: " + window_->StatusMessage() : "no window";
+  }
 
   void Paint() {
     InvalidateRect(window_->GetHwnd(), nullptr, FALSE);
@@ -97,7 +103,7 @@ class PaintedShow {
 void BM_FullShellPaint(benchmark::State& state) {
   PaintedShow show(static_cast<int>(state.range(0)));
   if (!show.Ready()) {
-    state.SkipWithError("the show did not load");
+    state.SkipWithError(show.Status().c_str());
     return;
   }
   show.Host().ResetCallCounts();
