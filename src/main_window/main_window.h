@@ -321,6 +321,19 @@ class MainWindow : public ui::DockWindow {
   const RECT& NavigatorCollapseButtonRect() const { return navigatorCollapseButton_; }
   bool IsNavigatorExpandCompact() const { return navigatorExpandCompact_ != 0; }
 
+  // Main shell mouse input (main_window_shell_input.cpp); the handlers themselves are declared
+  // with the routes above.
+  int HitTestPaneDivider(POINT point) const;
+  bool BeginPaneDividerDrag(POINT point);
+  bool UpdatePaneDividerDrag(POINT point);
+  bool UpdateMainShellHoverState(POINT point);
+  bool ClearMainShellHoverState();
+  bool HandleMainShellClick(POINT point);
+  int DraggedDivider() const { return dragDivider_; }
+  bool IsRowMarqueeActive() const { return marqueeActive_; }
+  // How many selection gestures the shell's presses and marquees have committed.
+  int SelectionGestureCommitCount() const { return selectionGestureCommits_; }
+
   // What the shell's paint and mouse input call of the editing commands and the cell popovers;
   // inert until they land (main_window_later_hooks.cpp).
   RibbonRuntimeState BuildRibbonRuntimeState() const;
@@ -725,6 +738,18 @@ class MainWindow : public ui::DockWindow {
   int trackOptionsChangeCount_ = 0;
   bool trackOptionsCached_ = false;
   int shellPaintCount_ = 0;
+  // Main shell mouse input (main_window_shell_input.cpp).
+  bool TryPressTableScrollbars(POINT point);
+  bool TryOpenCellAt(POINT point, bool singleClick);
+  bool PressTableContainer(ViewContainer& container, POINT point, bool control, bool shift,
+                           bool logClick);
+  void ResetRowMarqueeState();
+  void CommitSelectionGesture(const ShowProject& before);
+  int centerVerticalThumbGrab_ = 0;
+  int sideVerticalThumbGrab_ = 0;
+  int centerHorizontalThumbGrab_ = 0;
+  int sideHorizontalThumbGrab_ = 0;
+  int selectionGestureCommits_ = 0;
   // Not in the member table: set while the shell-edit gate opened the current commit.
   bool shellEditOpenedCommit_ = false;
   // Not in the member table: the MA update server's listener address and a test's fold refusal.

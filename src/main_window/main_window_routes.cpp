@@ -9,16 +9,4 @@ namespace vlt3 {
 
 void MainWindow::CloseOpenCellKeypadPopover() {}
 
-bool MainWindow::HandleMainShellSetCursor() { return false; }
-bool MainWindow::HandleMainShellMouseMove(POINT /*point*/) { return false; }
-bool MainWindow::HandleMainShellLeftButtonDown(POINT /*point*/) { return false; }
-bool MainWindow::HandleMainShellLeftButtonUp(POINT /*point*/) { return false; }
-bool MainWindow::HandleMainShellLeftButtonDblClk(POINT /*point*/) { return false; }
-bool MainWindow::HandleMainShellRightButtonDown(POINT /*point*/) { return false; }
-bool MainWindow::HandleMainShellRightButtonUp(POINT /*point*/) { return false; }
-bool MainWindow::HandleMainShellMouseWheel(short /*delta*/, POINT /*point*/) { return false; }
-bool MainWindow::HandleMainShellMouseHWheel(short /*delta*/, POINT /*point*/) { return false; }
-void MainWindow::CancelMainShellRowMarquee() {}
-bool MainWindow::EndPaneDividerDrag() { return false; }
-
 }  // namespace vlt3

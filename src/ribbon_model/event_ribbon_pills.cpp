@@ -1,6 +1,7 @@
 #include "ribbon_model/event_ribbon_pills.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "model/active_entities.h"
+#include "model/cached_event_index.h"
 #include "model/default_names.h"
 #include "model/event_tokens.h"
 #include "model/model_lookups.h"
@@ -210,7 +212,10 @@ bool HasText(const RibbonCommonText& common) {
 std::vector<RibbonPill> BuildManyEventPills(const ShowProject& project,
                                             const ui::ThemeColors& colors,
                                             const SelectionIdSet& ids) {
-  const EventIdIndex index(project, ids);
+  // The model's kept index, checked against the model, costs far less per paint on a large show
+  // than hashing every event again.
+  const std::shared_ptr<CachedEventIndex> cached = IndexEveryEvent(project);
+  const EventIdIndex& index = cached->Index();
   std::vector<SelectedEvent> selected;
   selected.reserve(ids.size());
   const EventPlace* previous = nullptr;

@@ -285,5 +285,23 @@ TEST_F(ShellPaintTest, AColumnScrolledHalfOutOfViewCaptionsItselfAsItsCellsDo) {
   EXPECT_LT(cellInk, layout.rect.right - pad);
 }
 
+// The ribbons' REAPER track options are read once and kept until the project changes.
+TEST_F(ShellPaintTest, ARepaintWithoutATrackChangeAsksReaperForNoTrack) {
+  Start(host::kDefaultAppVersion, VLT3_DEMO_PROJECT);
+  host_->AddTrack(host_->CurrentProject(), "Audio");
+  Resize(1400, 800);
+  Shoot();
+  host_->ResetCallCounts();
+  for (int paint = 0; paint < 3; ++paint) Shoot();
+  EXPECT_EQ(host_->CallCount("CountTracks"), 0);
+  EXPECT_EQ(host_->CallCount("GetTrack"), 0);
+  ASSERT_EQ(window_->CachedReaperTrackOptions().size(), host_->CurrentProject()->tracks.size());
+
+  host_->AddTrack(host_->CurrentProject(), "Audio 2");
+  Shoot();
+  EXPECT_EQ(host_->CallCount("CountTracks"), 1);
+  EXPECT_EQ(window_->CachedReaperTrackOptions().size(), host_->CurrentProject()->tracks.size());
+}
+
 }  // namespace
 }  // namespace vlt3
