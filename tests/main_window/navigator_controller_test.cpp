@@ -143,6 +143,24 @@ TEST_F(NavigatorControllerTest, ClicksSelectTracksAndShowTheirViews) {
   EXPECT_NE(RowIndex(3, "Movers"), -1);
 }
 
+TEST_F(NavigatorControllerTest, AMarkerClickedInTheNavigatorIsSelectedInReaper) {
+  const int row = RowIndex(4, "Lights up");
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(Click(PlainPoint(row)));
+  EXPECT_EQ(Window().CenterContainer().ActiveView(), ui::TableView::kMarkersRegions);
+  ASSERT_EQ(SelectedIds(SelectionEntityKind::kNativeMarkerRegion).size(), 1u);
+  host_->Windows().Advance(60);
+  for (const host::HostMarker* marker : Project().markers) {
+    SCOPED_TRACE(marker->name);
+    EXPECT_EQ(marker->selected, marker->name == "Lights up");
+  }
+  // REAPER's own selection of the other one comes back within a pass.
+  for (host::HostMarker* marker : Project().markers) marker->selected = marker->name == "Verse";
+  host_->Windows().Advance(60);
+  EXPECT_TRUE(View().RowAt(RowIndex(4, "Verse"))->selected);
+  EXPECT_FALSE(View().RowAt(RowIndex(4, "Lights up"))->selected);
+}
+
 TEST_F(NavigatorControllerTest, DoubleClicksSelectATracksEventsAndClearThem) {
   const POINT point = PlainPoint(RowIndex(3, "Front wash"));
   ASSERT_TRUE(DoubleClick(point));

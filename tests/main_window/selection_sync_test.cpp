@@ -70,6 +70,15 @@ TEST_F(SelectionSyncTest, SelectedEventsSelectTheirMarkersAndTheCursorGoesToTheP
   // REAPER's answer to the push is not taken back as a change.
   SyncPass();
   EXPECT_EQ(SelectedEvents(), (std::vector<std::string>{"ev-2", "ev-3"}));
+
+  // With markers projected the cursor setting is not consulted.
+  ASSERT_TRUE(Window().ActivateStatusBarItem("toggle.reaperFollows", RECT{0, 0, 0, 0}));
+  ASSERT_FALSE(Window().ReaperFollows());
+  Select({{"tr-b", "ev-4"}});
+  SyncPass();
+  EXPECT_TRUE(MarkerOf("ev-4")->selected);
+  EXPECT_FALSE(MarkerOf("ev-3")->selected);
+  EXPECT_DOUBLE_EQ(Project().cursor, 1.5);
 }
 
 TEST_F(SelectionSyncTest, MarkersSelectedInReaperSelectTheirEventsWithinOnePass) {
