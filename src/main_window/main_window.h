@@ -18,6 +18,7 @@
 
 #include "main_window/question_gate.h"
 #include "main_window/reaper_state_poll_memo.h"
+#include "main_window/shell_layout.h"
 #include "main_window/ui_state_text.h"
 #include "model/cue_clipboard.h"
 #include "model/product_identity_index.h"
@@ -296,23 +297,83 @@ class MainWindow : public ui::DockWindow {
   void ReleaseShellProductEdit();
   ReaProject* CurrentRelease4ProjectHandle() const;
 
+  // Shell layout and painting (main_window_shell_paint.cpp).
+  bool IsNavigatorCollapsed() const;
+  bool IsSidePaneCollapsed() const;
+  // The shell's regions in the current client rect with these ribbon heights.
+  ShellRects CurrentShellRects(int mainRibbonHeight, int sideRibbonHeight) const;
+  // Measured with a backend and cached; hit tests pass none and get the cached width.
+  int MeasureNavigatorExpandIdentityWidth(ui::IDrawingBackend* backend);
+  int MeasureSideExpandPillWidth(ui::IDrawingBackend* backend);
+  void ResolveCurrentMainShellAffordanceRects(RECT& navigatorCollapse, RECT& sideCollapse,
+                                              RECT& navigatorExpand, RECT& sideExpand,
+                                              ui::IDrawingBackend* backend);
+  void ResolveCurrentPaneDividerRects(RECT& navigator, RECT& side) const;
+  void ResolveCurrentPortraitDividerRects(RECT& row, RECT& column, int* rowExtent,
+                                          int* columnExtent) const;
+  // REAPER's track options, read again only when the project or its change count moved.
+  const std::vector<ui::ReaperTrackOption>& CachedReaperTrackOptions();
+  int ShellPaintCount() const { return shellPaintCount_; }
+  // The stored affordance rects of the last paint, as hit testing reads them.
+  const RECT& NavigatorExpandRect() const { return navigatorExpand_; }
+  const RECT& SideExpandRect() const { return sideExpand_; }
+  const RECT& SideCollapseButtonRect() const { return sideCollapseButton_; }
+  const RECT& NavigatorCollapseButtonRect() const { return navigatorCollapseButton_; }
+  bool IsNavigatorExpandCompact() const { return navigatorExpandCompact_ != 0; }
+
+  // What the shell's paint and mouse input call of the editing commands and the cell popovers;
+  // inert until they land (main_window_later_hooks.cpp).
+  RibbonRuntimeState BuildRibbonRuntimeState() const;
+  bool HandleRibbonActionClick(POINT point);
+  void OpenEventColumnsPopoverAt(POINT point);
+  bool TryOpenCellPopoverForViewContainer(ViewContainer& container, const char* host, POINT point,
+                                          bool singleClick);
+  bool CloseOpenPopoverIfSameToggleAnchor(POINT point);
+  void OpenCellKeypadForViewContainer(ViewContainer& container, const char* host);
+
   // Edit-commit routing (main_window_edit_commit.cpp). True when the project took the change.
   bool HandleViewContainerEditCommitted(
       const char* label, const ShowProject* before,
       const std::vector<reaper::NativeMarkerRegionProperties>* nativeBatch);
 
-  // Routed to by the entry and the shell; inert until their commands land
-  // (main_window_routes.cpp).
-  void CreateEventAtPosition(double position, bool flag);
+  // Event and cue creation and deletion commands (main_window_event_commands.cpp,
+  // main_window_quick_add_commands.cpp). The creating ones return the new event's id, empty when
+  // nothing was created.
+  std::string CreateEventAtPosition(double position);
+  std::string CreateEventOnTrack(const std::string& trackId, double position);
   void CreateEventAtPositionAndEditCueName(double position);
   void TickPendingCueNameEdit();
+  bool HasActiveTextEntry() const;
   void CreateEventOnTrackAtPositionInActiveTimecode(int trackNumber, double position);
   void SelectTrackAtPositionInActiveTimecode(int trackNumber);
   void DeleteSelectedEvents();
+  std::vector<std::string> ResolveSelectedTrackIdsInVisualOrder() const;
+  void QuickAddEventAtCursor();
+  void QuickAddCueAtCursor();
+  void AddEventsAtSelectedMarkers();
   bool CanConvertVeltrac2Markers() const;
   void ConvertVeltrac2MarkersToEvents();
+  const std::string& PendingCueNameEventId() const { return pendingCueNameEventId_; }
+
+  // REAPER marker and region adds and table edits (main_window_native_marker_commands.cpp).
+  bool AddNativeMarkerRegionFromCurrentTimeContext(NativeMarkerRegionKind kind,
+                                                   SelectionFocusedSurface surface);
+  using NativeMarkerRegionEdit = std::function<bool(NativeMarkerRegion&, std::string&)>;
+  ui::TableCellApplyResult CommitNativeMarkerRegionModelEdit(const std::string& id,
+                                                             const NativeMarkerRegionEdit& edit,
+                                                             const char* label,
+                                                             const char* successText);
   ui::TableCellApplyResult ApplyNativeMarkerRegionCellEdit(const std::string& rowId, int column,
-                                                           const std::string& text, double value);
+                                                           const std::string& text,
+                                                           double frameRate);
+  ui::TableCellApplyResult ApplyNativeMarkerRegionColorEdit(const std::string& id, unsigned color);
+  bool ApplyNativeMarkerRegionStateSelection(const std::string& rowId, const std::string& optionId);
+  const std::vector<PendingNativeMarkerRegionCreation>& PendingNativeCreations() const {
+    return pendingCreations_;
+  }
+
+  // Routed to by the entry and the shell; inert until their commands land
+  // (main_window_routes.cpp).
   void CloseOpenCellKeypadPopover();
   std::vector<ui::ReaperTrackOption> BuildReaperTrackOptions() const;
   // Selection sync, navigator and shell input; inert until they land.
@@ -336,6 +397,22 @@ class MainWindow : public ui::DockWindow {
   bool IsNavigatorRenameActive() const;
   void ReResolveActiveSequenceCueFromCursor();
   void ReResolveActiveTrackEventFromCursor(const std::string& trackId);
+  // Selection sync with REAPER (main_window_selection_sync.cpp).
+  void RunNativePlaybackSelectionPass();
+  // Marks the live event selection as pushed, as a load does, so it is not pushed back.
+  void PrimeSyncedEventSelection();
+  // Navigator controller (main_window_navigator.cpp).
+  bool HandleNavigatorClick(POINT point);
+  bool HandleNavigatorDoubleClick(POINT point);
+  bool RefreshActionShortcutLabels();
+  bool BeginNavigatorRename(int rowIndex);
+  void SelectActiveTrackAtCursor(const std::string& trackId);
+  void SelectActiveTimecodeAtCursor(const std::string& timecodeId,
+                                    const std::string& rememberedTrackId);
+  // The editing commands' selection of the events inside native regions; inert until they land.
+  bool SelectEventsOnlyForNativeRegions(const std::set<std::string>& ids, bool switchView);
+  NavigatorView& Navigator() { return navigator_; }
+  int FocusedNavigatorRow() const { return focusedNavigatorRow_; }
   bool HandleMainShellSetCursor();
   bool HandleMainShellMouseMove(POINT point);
   bool HandleMainShellLeftButtonDown(POINT point);
@@ -529,7 +606,7 @@ class MainWindow : public ui::DockWindow {
   int navigatorExpandWidth_ = 0;
   int navigatorExpandFullWidth_ = 0;
   int navigatorExpandCompact_ = 0;
-  bool sideExpandWidth_ = false;
+  int sideExpandWidth_ = 0;
   ui::TableCellEditorHost shellEditorHost_;
   std::string navigatorRenameId_;
   std::string navigatorRenameText_;
@@ -555,6 +632,38 @@ class MainWindow : public ui::DockWindow {
   std::string navigatorPressedId_;
   SelectionModel navigatorPressSelection_;
   std::string cachedShortcutLabels_;
+  // Selection sync with REAPER (main_window_selection_sync.cpp).
+  void StorePushedEventSelection();
+  void PrimeFollowSignatureAt(double position);
+  bool RestoredStateAwaitsReload() const;
+  double ribbonCursor_ = 0.0;
+  bool ribbonCursorValid_ = false;
+  std::string pushedPrimaryEventId_;
+  bool pushedEventsValid_ = false;
+  bool skipNextCursorMove_ = false;
+  double pushedBoundsStart_ = 0.0;
+  double pushedBoundsEnd_ = 0.0;
+  bool pushedHasBounds_ = false;
+  bool pushedMarkersValid_ = false;
+  double followPosition_ = 0.0;
+  bool followHasTimeSelection_ = false;
+  double followSelectionStart_ = 0.0;
+  double followSelectionEnd_ = 0.0;
+  reaper::NativeMarkerRegionGuidSet reaperMarkerSelection_;
+  bool reaperMarkerSelectionValid_ = false;
+  bool playbackWasPlaying_ = false;
+  double playbackPosition_ = 0.0;
+  // Navigator controller (main_window_navigator.cpp).
+  void CommitNavigatorEdit(ProductCommitScope& scope, const char* label, const ShowProject& before,
+                           bool syncProjection);
+  // Opens the product edit, runs the creation on the live model and commits it when it created.
+  void CommitNavigatorCreation(const char* label,
+                               const std::function<bool(ModelMutationContext&)>& create);
+  int focusedNavigatorRow_ = -1;
+  std::string lastClickedTrackId_;
+  SelectionModel navigatorClickSelection_;
+  std::string pendingRenameTrackId_;
+  std::string pendingRenameTimecodeId_;
   PopoverManager popoverManager_;
   Ribbon mainRibbon_;
   Ribbon sideRibbon_;
@@ -567,6 +676,15 @@ class MainWindow : public ui::DockWindow {
   std::string pendingCueNameEventId_;
   int pendingCueNameTicks_ = 0;
   int pendingCueNameAttempts_ = 0;
+  // Event creation commands: the events table's paint count when the cue-name edit was armed.
+  int pendingCueNamePaintCount_ = 0;
+  // Event creation commands: one event (and its cue) added and routed inside a product commit;
+  // the new id, empty when nothing was created.
+  std::string AddSingleEventAndCommit(const std::string& trackId, double relative,
+                                      const std::string& token, std::optional<double> cueNumber,
+                                      const char* undoLabel, bool noteMissingCueNumber);
+  // REAPER marker and region table edits: the undo snapshot and refresh after a commit.
+  void FinishNativeMarkerRegionEdit(const char* label, std::int32_t changeCount);
   bool marqueeActive_ = false;
   bool marqueeAdditive_ = false;
   POINT marqueeAnchor_{0, 0};
@@ -590,6 +708,23 @@ class MainWindow : public ui::DockWindow {
   RECT sideExpand_{0, 0, 0, 0};
   RECT statusBarRect_{0, 0, 0, 0};
   std::vector<StatusBarHitRect> statusBarHitRects_;
+  // Shell layout and painting (main_window_shell_paint.cpp): hover bits of hoverState_, the
+  // painters, and the track options cache.
+  static constexpr std::uint8_t kSideCollapseHover = 1;
+  static constexpr std::uint8_t kNavigatorExpandHover = 2;
+  static constexpr std::uint8_t kSideExpandHover = 4;
+  void PaintShellInto(ui::IDrawingBackend& backend, const RECT& client);
+  void PaintUnsupportedReaperScreen(ui::IDrawingBackend& backend, const RECT& client);
+  void PaintEmptyNavigatorCard(ui::IDrawingBackend& backend, const RECT& pane);
+  void PaintNavigatorExpandAffordance(ui::IDrawingBackend& backend,
+                                      const MainRibbonShellLayout& layout);
+  void PaintSideExpandAffordance(ui::IDrawingBackend& backend, const RECT& pill);
+  std::string NavigatorIdentityTimeText() const;
+  std::vector<ui::ReaperTrackOption> trackOptions_;
+  ReaProject* trackOptionsProject_ = nullptr;
+  int trackOptionsChangeCount_ = 0;
+  bool trackOptionsCached_ = false;
+  int shellPaintCount_ = 0;
   // Not in the member table: set while the shell-edit gate opened the current commit.
   bool shellEditOpenedCommit_ = false;
   // Not in the member table: the MA update server's listener address and a test's fold refusal.

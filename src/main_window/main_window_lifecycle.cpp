@@ -25,6 +25,10 @@ MainWindow::MainWindow(MainWindowConfig config)
     : ui::DockWindow(config.ident, config.title, RECT{120, 120, 1520, 920}),
       section_(config.section) {
   ribbonToolState_.addCount = 8;
+#ifndef _WIN32
+  // As SWELL builds paint: OnPaint draws the BeginPaint context, no back-buffer bitmap.
+  SetPaintThroughPainter(false);
+#endif
   SetDefaultViews(centerContainer_, sideContainer_);
   sideContainer_.SetFocusSurface(SelectionFocusedSurface::kCueTable);
   for (ViewContainer* container : {&centerContainer_, &sideContainer_}) {

@@ -7,42 +7,8 @@
 
 namespace vlt3 {
 
-void MainWindow::CreateEventAtPosition(double /*position*/, bool /*flag*/) {}
-void MainWindow::CreateEventAtPositionAndEditCueName(double /*position*/) {}
-void MainWindow::TickPendingCueNameEdit() {}
-void MainWindow::CreateEventOnTrackAtPositionInActiveTimecode(int /*trackNumber*/,
-                                                              double /*position*/) {}
-void MainWindow::SelectTrackAtPositionInActiveTimecode(int /*trackNumber*/) {}
-void MainWindow::DeleteSelectedEvents() {}
-bool MainWindow::CanConvertVeltrac2Markers() const { return false; }
-void MainWindow::ConvertVeltrac2MarkersToEvents() {}
-ui::TableCellApplyResult MainWindow::ApplyNativeMarkerRegionCellEdit(const std::string& /*rowId*/,
-                                                                     int /*column*/,
-                                                                     const std::string& /*text*/,
-                                                                     double /*value*/) {
-  return {};
-}
 void MainWindow::CloseOpenCellKeypadPopover() {}
 
-void MainWindow::SetTimeSelectionToSelectedEvents() {}
-void MainWindow::SelectEventsOfSelectedTracks() {}
-void MainWindow::RefreshAfterArrangeSelectionChanged() {}
-void MainWindow::RefreshCursorDependentRibbonState() {}
-void MainWindow::PushSelectionToReaperIfEnabled(const char* /*undoLabel*/, bool /*force*/) {}
-void MainWindow::PushMarkerRegionSelectionToReaperIfEnabled() {}
-void MainWindow::RunReaperFollowSelectionPass() {}
-void MainWindow::PrimeSyncedMarkerRegionSelection() {}
-void MainWindow::ForgetFollowSelectionState() {}
-void MainWindow::ForgetPushedSelection() {}
-void MainWindow::CommitEventSelectionGesture(const ShowProject& /*before*/) {}
-void MainWindow::RebuildNavigatorRows() {}
-bool MainWindow::HandleNavigatorKeyDown(unsigned /*key*/) { return false; }
-bool MainWindow::BeginFocusedNavigatorRename() { return false; }
-void MainWindow::CommitNavigatorRename() {}
-void MainWindow::AbortNavigatorRename() {}
-bool MainWindow::IsNavigatorRenameActive() const { return false; }
-void MainWindow::ReResolveActiveSequenceCueFromCursor() {}
-void MainWindow::ReResolveActiveTrackEventFromCursor(const std::string& /*trackId*/) {}
 bool MainWindow::HandleMainShellSetCursor() { return false; }
 bool MainWindow::HandleMainShellMouseMove(POINT /*point*/) { return false; }
 bool MainWindow::HandleMainShellLeftButtonDown(POINT /*point*/) { return false; }
@@ -54,28 +20,5 @@ bool MainWindow::HandleMainShellMouseWheel(short /*delta*/, POINT /*point*/) { r
 bool MainWindow::HandleMainShellMouseHWheel(short /*delta*/, POINT /*point*/) { return false; }
 void MainWindow::CancelMainShellRowMarquee() {}
 bool MainWindow::EndPaneDividerDrag() { return false; }
-
-// Until the shell layout lands: the background, the status bar along the bottom and the popover.
-void MainWindow::OnPaint(LICE_IBitmap* bitmap, const RECT* /*area*/) {
-  GuardEntry("paint", 0, [&] {
-    PaintShell(bitmap);
-    return 0;
-  });
-}
-
-void MainWindow::PaintShell(LICE_IBitmap* bitmap) {
-  HWND window = GetHwnd();
-  if (!bitmap || !window) return;
-  ui::LiceDrawingBackend backend(bitmap);
-  ui::ThemeManager& theme = ui::ThemeManager::Get();
-  RECT client{};
-  GetClientRect(window, &client);
-  backend.FillRectSolid(client, theme.colors[ui::kWindowBackground]);
-  RECT bar{0, 0, 0, 0};
-  if (IsStatusBarShown())
-    bar = RECT{client.left, client.bottom - theme.Dpi(28), client.right, client.bottom};
-  PaintPublicStatusBar(backend, bar);
-  popoverManager_.Paint(backend);
-}
 
 }  // namespace vlt3

@@ -120,6 +120,12 @@ class VirtualTable {
   const RECT& BodyRect() const { return bodyRect_; }
   const RECT& VScrollRect() const { return vScrollRect_; }
   const RECT& HScrollRect() const { return hScrollRect_; }
+  const RECT& VThumbRect() const { return vThumbRect_; }
+  const RECT& HThumbRect() const { return hThumbRect_; }
+  // The column whose right edge is being dragged, and the one whose edge is under the pointer;
+  // -1 for none.
+  int ResizingColumn() const { return resizeColumn_; }
+  int ResizeHoverColumn() const { return resizeHoverColumn_; }
   int RowCount() const;
   const ui::TableRowCache& RowCache() const { return cache_; }
   int PaintCount() const { return paintCount_; }

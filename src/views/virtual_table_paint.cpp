@@ -351,8 +351,9 @@ void VirtualTable::PaintHeader(ui::IDrawingBackend& backend, const ui::ThemeColo
     if (!ui::IsRectEmpty(cell) && (hovered || index == resizeHoverColumn_)) {
       backend.ApplyHoverWash(cell, ui::MakeColor(255, 255, 255), colors.HoverAlpha());
     }
-    RECT caption{layout.rect.left + S(8), layout.rect.top + S(1), layout.rect.right - S(8),
-                 layout.rect.bottom + S(1)};
+    // Inset from the visible part of the column, as the cells below it are, so a column
+    // scrolled partly out of view keeps its whole caption instead of a cut one.
+    RECT caption{cell.left + S(8), cell.top + S(1), cell.right - S(8), cell.bottom + S(1)};
     caption.right = std::max(caption.right, caption.left);
     const bool sorted = view_ == TableView::kEvents && def.sortable != 0 &&
                         ((def.id == 1 && sortMode_ == ui::EventSortMode::kTrackName) ||
