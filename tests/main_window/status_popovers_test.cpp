@@ -53,6 +53,35 @@ TEST_F(StatusPopoverTest, DisplaySettingsApplyEachChangeAsOneUndoPoint) {
   EXPECT_EQ(OpenPopoverId(), "");
 }
 
+// The first apply also puts back what the popover does not show, even for an option already
+// chosen; a stored projection mode 0 becomes 1 and the follow switches leave the status bar.
+TEST_F(StatusPopoverTest, DisplaySettingsFirstApplyResetsWhatThePopoverDoesNotShow) {
+  ShowProject show = StorableShow();
+  DisplayProfile* stored = FindActiveDisplayProfile(show);
+  ASSERT_NE(stored, nullptr);
+  stored->projectionMode = EventProjectionMode::kNone;
+  Start(&show);
+  const auto hasFollowSwitch = [&] {
+    host_->Windows().Advance(1);
+    for (const StatusBarHitRect& hit : window_->StatusBarHitRects()) {
+      if (hit.id == "toggle.followReaper") return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(hasFollowSwitch());
+  const std::size_t points = host_->CurrentProject()->undo.size();
+
+  ClickStatusItem("menu.displaySettings");
+  ClickPopover("display-settings.native.lane-mode.active-track-lanes", Part::kBody);
+  EXPECT_EQ(window_->StatusMessage(), "Display settings updated");
+  EXPECT_EQ(host_->CurrentProject()->undo.size(), points + 1);
+  const DisplayProfile& applied = *FindActiveDisplayProfile(window_->Model());
+  EXPECT_EQ(applied.projectionMode, EventProjectionMode::kMarkersAndRegions);
+  EXPECT_FALSE(applied.overlayCenterLabel);
+  EXPECT_EQ(applied.overlayTextSizePolicy, EventOverlayTextSizePolicy::kPolicy0);
+  EXPECT_FALSE(hasFollowSwitch());
+}
+
 TEST_F(StatusPopoverTest, AboutShowsUpdateChecksAndOpensOnlyTheReleaseBundle) {
   Start(nullptr);
   ScriptedUpdateCheck check;
