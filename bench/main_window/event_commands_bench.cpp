@@ -5,6 +5,8 @@
 // measured beside it by main_window_edit_bench.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +76,9 @@ class LoadedShow {
     host_->CurrentProject()->extState[kProjectStateSection][kProjectStateKey] =
         ProjectStateCodec::Serialize(BuildShow(events));
     ui::ThemeManager::Get().ResetForTesting();
+    // The host hands SWELL's lookup only to a module it loads: bound first, as REAPER's loader
+    // would.
+    SWELL_dllMain(nullptr, winapi::kSwellAttach, reinterpret_cast<void*>(&windowing::SwellLookup));
     ExtensionEntry(nullptr, host_->Info());
     host_->Windows().Advance(1);
     window_ = ExistingMainWindow();
@@ -89,6 +94,7 @@ class LoadedShow {
     winapi::BindWinApi(nullptr);
   }
   bool Ready() const { return window_ != nullptr && !window_->Model().timecodes.empty(); }
+  std::string Why() const { return window_ != nullptr ? window_->StatusMessage() : "no window"; }
   MainWindow& Window() { return *window_; }
   host::Host& Host() { return *host_; }
   bool Run(const char* action) { return host_->RunAction(host_->LookupCommand(action)); }
@@ -104,10 +110,11 @@ double NextCursor(int& round) { return 50000.0 + ++round * 0.5; }
 void BM_CreateEventAtCursorAction(benchmark::State& state) {
   LoadedShow loaded(static_cast<int>(state.range(0)));
   if (!loaded.Ready()) {
-    state.SkipWithError("the show did not load");
+    state.SkipWithError(("the show did not load: " + loaded.Why()).c_str());
     return;
   }
   int round = 0;
+  const int loadsBefore = loaded.Window().LoadCount();
   for (auto _ : state) {
     loaded.Host().CurrentProject()->cursor = NextCursor(round);
     loaded.Run("VLT3_CreateEventAtCursor");
@@ -116,6 +123,9 @@ void BM_CreateEventAtCursorAction(benchmark::State& state) {
       break;
     }
   }
+  // Model reloads per creation: 0 while the project state moved only by the window's commits.
+  state.counters["loads"] = static_cast<double>(loaded.Window().LoadCount() - loadsBefore) /
+                            static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
 }
 
 // What the command does before the routing takes over: the reload from the project state, the
@@ -123,14 +133,14 @@ void BM_CreateEventAtCursorAction(benchmark::State& state) {
 void BM_CreateEventOwnWork(benchmark::State& state) {
   LoadedShow loaded(static_cast<int>(state.range(0)));
   if (!loaded.Ready()) {
-    state.SkipWithError("the show did not load");
+    state.SkipWithError(("the show did not load: " + loaded.Why()).c_str());
     return;
   }
   MainWindow& window = loaded.Window();
   int round = 0;
   for (auto _ : state) {
     const double position = NextCursor(round);
-    window.LoadProjectModel(false, false, false);
+    window.LoadProjectModelForCommand();
     ShowProject& model = window.Model();
     const std::string trackId = GetActiveTrackId(model);
     bool refused = !EventCreateRefusal(model, trackId, position).empty() ||
@@ -157,7 +167,7 @@ void BM_CreateEventOwnWork(benchmark::State& state) {
 void BM_DeleteSelectedEvents(benchmark::State& state) {
   LoadedShow loaded(20000);
   if (!loaded.Ready()) {
-    state.SkipWithError("the show did not load");
+    state.SkipWithError(("the show did not load: " + loaded.Why()).c_str());
     return;
   }
   const int count = static_cast<int>(state.range(0));

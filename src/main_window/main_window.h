@@ -367,6 +367,9 @@ class MainWindow : public ui::DockWindow {
   bool CanConvertVeltrac2Markers() const;
   void ConvertVeltrac2MarkersToEvents();
   const std::string& PendingCueNameEventId() const { return pendingCueNameEventId_; }
+  // The reload from the project's stored state each command starts with, skipped while nothing
+  // that could change that state moved.
+  void LoadProjectModelForCommand();
 
   // REAPER marker and region adds and table edits (main_window_native_marker_commands.cpp).
   bool AddNativeMarkerRegionFromCurrentTimeContext(NativeMarkerRegionKind kind,

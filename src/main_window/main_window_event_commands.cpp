@@ -18,6 +18,8 @@
 #include "model/event_targets.h"
 #include "model/model_lookups.h"
 #include "model/visible_events.h"
+#include "persistence/project_state_store.h"
+#include "reaper/state_commit.h"
 #include "reaper/transport.h"
 
 namespace vlt3 {
@@ -51,8 +53,23 @@ std::string ResolveTrackNumber(const ShowProject& model, int trackNumber, std::s
 
 }  // namespace
 
+void MainWindow::LoadProjectModelForCommand() {
+  // Nothing that could change the stored state moved since the window last loaded or committed
+  // it: the live model is that state, and a reload of a large show would cost more than a frame.
+  ReaProject* project = reaper::GetCurrentProjectHandle();
+  const std::int32_t count = reaper::GetProjectStateChangeCount(project);
+  const bool inStep = !lastLoadFailed_ && !statePendingAtLoad_ && !reloadAfterUndoPending_ &&
+                      !questionGate_.IsOpen() && count >= 0 && count == lastChangeCount_ &&
+                      !loadedProjectIdentity_.empty() &&
+                      reaper::GetCurrentProjectIdentity() == loadedProjectIdentity_ &&
+                      ProjectStateStore::ProjectConfigRestoreRevision() == lastRestoreRevision_ &&
+                      ProjectStateStore::ProjectFileLoadRevision() == lastFileLoadRevision_ &&
+                      !ProjectStateStore::IsProjectStateLoadPending(project);
+  if (!inStep) LoadProjectModel(false, false, false);
+}
+
 std::string MainWindow::CreateEventAtPosition(double position) {
-  LoadProjectModel(false, false, false);
+  LoadProjectModelForCommand();
   const TimecodeTrack* track = GetActiveTrack(model_);
   if (track == nullptr) {
     SetStatusMessage(kNoActiveTrackText);
@@ -197,7 +214,7 @@ void MainWindow::TickPendingCueNameEdit() {
 
 void MainWindow::CreateEventOnTrackAtPositionInActiveTimecode(int trackNumber, double position) {
   if (HasActiveTextEntry()) return;
-  LoadProjectModel(false, false, false);
+  LoadProjectModelForCommand();
   std::string refusal;
   const std::string trackId = ResolveTrackNumber(model_, trackNumber, refusal);
   if (trackId.empty()) {
@@ -208,7 +225,7 @@ void MainWindow::CreateEventOnTrackAtPositionInActiveTimecode(int trackNumber, d
 }
 
 void MainWindow::SelectTrackAtPositionInActiveTimecode(int trackNumber) {
-  LoadProjectModel(false, false, false);
+  LoadProjectModelForCommand();
   std::string refusal;
   const std::string trackId = ResolveTrackNumber(model_, trackNumber, refusal);
   if (trackId.empty()) {
@@ -228,7 +245,7 @@ void MainWindow::SelectTrackAtPositionInActiveTimecode(int trackNumber) {
 }
 
 void MainWindow::DeleteSelectedEvents() {
-  if (GetSelectedEventIds(model_).empty()) LoadProjectModel(false, false, false);
+  if (GetSelectedEventIds(model_).empty()) LoadProjectModelForCommand();
   const SelectionIdSet selected = GetSelectedEventIds(model_);
   if (selected.empty()) {
     SetStatusMessage("Select one or more events to delete");

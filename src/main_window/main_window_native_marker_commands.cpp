@@ -167,7 +167,7 @@ bool MainWindow::AddNativeMarkerRegionFromCurrentTimeContext(NativeMarkerRegionK
     InvalidateWindow();
     return false;
   };
-  LoadProjectModel(false, false, false);
+  LoadProjectModelForCommand();
   std::string timecodeId = GetActiveTimecodeId(model_);
   if (timecodeId.empty() && !model_.timecodes.empty()) timecodeId = model_.timecodes.front().id;
   const Timecode* timecode = timecodeId.empty() ? nullptr : FindTimecode(model_, timecodeId);

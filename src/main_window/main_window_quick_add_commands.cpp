@@ -63,7 +63,7 @@ std::optional<CreationTrack> DescribeCreationTrack(const ShowProject& model,
 }  // namespace
 
 void MainWindow::QuickAddEventAtCursor() {
-  LoadProjectModel(false, false, false);
+  LoadProjectModelForCommand();
   const std::optional<CreationTrack> track = DescribeCreationTrack(model_, GetActiveTrack(model_));
   if (!track) {
     SetStatusMessage("No active track - select a track first");
@@ -81,7 +81,7 @@ void MainWindow::QuickAddEventAtCursor() {
 }
 
 void MainWindow::QuickAddCueAtCursor() {
-  LoadProjectModel(false, false, false);
+  LoadProjectModelForCommand();
   const std::string sequenceId =
       model_.selection.EffectivePrimaryId(SelectionEntityKind::kSequence);
   if (sequenceId.empty() || FindSequence(model_, sequenceId) == nullptr) {
@@ -119,7 +119,7 @@ void MainWindow::QuickAddCueAtCursor() {
 }
 
 void MainWindow::AddEventsAtSelectedMarkers() {
-  LoadProjectModel(false, false, false);
+  LoadProjectModelForCommand();
   if (model_.selection.SelectedIds(SelectionEntityKind::kTrack).size() >= 2) {
     SetStatusMessage("Select one track to add events at markers");
     return;
@@ -207,7 +207,7 @@ bool MainWindow::CanConvertVeltrac2Markers() const {
 }
 
 void MainWindow::ConvertVeltrac2MarkersToEvents() {
-  LoadProjectModel(false, false, false);
+  LoadProjectModelForCommand();
   if (!CanConvertVeltrac2Markers()) {
     SetStatusMessage("Veltrac 2 conversion is available only in a new marker project");
     return;

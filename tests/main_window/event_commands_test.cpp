@@ -218,6 +218,41 @@ TEST_F(EventCommandsTest, DeleteSkipsLockedEventsAndRetiresOnlyTheCuesMadeForThe
   }
 }
 
+// A command acts on the project's stored state: a state that moved behind the window is read
+// again first.
+TEST_F(EventCommandsTest, ACommandReadsAStateThatMovedBehindTheWindow) {
+  Open();
+  ShowProject stored = StoredModel();
+  FindTrack(stored, "tr-a")->name = "Renamed";
+  Project().extState[kProjectStateSection][kProjectStateKey] = ProjectStateCodec::Serialize(stored);
+  ++Project().changeCount;
+  SelectTrack("tr-a");
+  Project().cursor = 4.0;
+  ASSERT_TRUE(Run("VLT3_CreateEventAtCursor"));
+  EXPECT_EQ(Status(), "Added event+cue to 'Renamed' at 4.000");
+}
+
+TEST_F(EventCommandsTest, SelectedTracksComeInTheOrderTheUserSees) {
+  ShowProject show = test::CommandShow();
+  Timecode other;
+  other.id = "tc-b";
+  other.name = "Other";
+  TimecodeTrack elsewhere;
+  elsewhere.id = "tr-c";
+  elsewhere.name = "Elsewhere";
+  other.tracks.push_back(elsewhere);
+  show.timecodes.push_back(other);
+  Open(show);
+  Model().selection.SetSingle(SelectionEntityKind::kTimecode, "tc-a");
+  Model().selection.SelectTracks({"tr-b", "tr-a"}, "tr-b", "tr-b");
+  EXPECT_EQ(window_->ResolveSelectedTrackIdsInVisualOrder(),
+            (std::vector<std::string>{"tr-a", "tr-b"}));
+  Model().selection.SelectTracks({"tr-c"}, "tr-c", "tr-c");
+  Model().selection.SetSingle(SelectionEntityKind::kTimecode, "tc-a");
+  EXPECT_EQ(window_->ResolveSelectedTrackIdsInVisualOrder(), std::vector<std::string>{"tr-c"})
+      << "not a row of the tracks view: model order";
+}
+
 // A long UTF-8 track name is cut on a character boundary, never read as a format, and positions
 // print with a point under a comma locale.
 TEST_F(EventCommandsTest, StatusTextsCutNamesWholeAndPrintAPointUnderAnyLocale) {

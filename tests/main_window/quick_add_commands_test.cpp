@@ -128,12 +128,13 @@ TEST_F(QuickAddCommandsTest, ConversionOnlyInAnUnauthoredProject) {
   for (Sequence& sequence : empty.sequences) sequence.cues.clear();
   Open(empty);
   EXPECT_FALSE(window_->CanConvertVeltrac2Markers());
+  const char* item = "Veltrac3/Convert Veltrac 2 markers to Events";
+  std::string error;
+  EXPECT_FALSE(host_->PickExtensionsMenuItem(item, &error)) << "no marker to convert yet";
   Model().selection.SetSingle(SelectionEntityKind::kTimecode, "tc-a");
   host_->AddMarker(&Project(), false, 3.0, 3.0, "<Go> 3 Old", -1, 0);
   EXPECT_TRUE(window_->CanConvertVeltrac2Markers());
-  std::string error;
-  EXPECT_TRUE(host_->PickExtensionsMenuItem("Veltrac3/Convert Veltrac 2 markers to Events", &error))
-      << error;
+  EXPECT_TRUE(host_->PickExtensionsMenuItem(item, &error)) << error;
   EXPECT_EQ(LastUndoLabel(), "VLT3: Convert Veltrac 2 markers") << Status();
   EXPECT_EQ(Model().CountEvents(), 1u) << Status();
   EXPECT_FALSE(window_->CanConvertVeltrac2Markers());
@@ -141,6 +142,8 @@ TEST_F(QuickAddCommandsTest, ConversionOnlyInAnUnauthoredProject) {
   EXPECT_EQ(Model().CountEvents(), 0u);
 
   Open();
+  host_->AddMarker(&Project(), false, 3.0, 3.0, "<Go> 3 Old", -1, 0);
+  EXPECT_FALSE(host_->PickExtensionsMenuItem(item, &error)) << "an authored project";
   ASSERT_TRUE(Run("VLT3_ConvertVeltrac2MarkersToEvents"));
   EXPECT_EQ(Status(), "Veltrac 2 conversion is available only in a new marker project");
 }
