@@ -38,7 +38,9 @@ rm -rf "$WINEPREFIX"
 
 xvfb_pid=""
 server_pid=""
+https_pid=""
 stop_all() {
+  if [[ -n "$https_pid" ]]; then kill "$https_pid" 2>/dev/null || true; fi
   if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
   if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
@@ -65,5 +67,19 @@ wineboot -i </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f \
   </dev/null >/dev/null 2>&1
+
+# The Linux build's HTTPS test server, for the fetch over HTTPS with a test-made authority.
+cmake --preset ci >/dev/null
+cmake --build --preset ci --target vlt3_https_test_server
+https_dir="$PWD/$build/https-test-server"
+rm -rf "$https_dir"
+mkdir -p "$https_dir"
+build/ci/tests/updates/vlt3_https_test_server "$https_dir" </dev/null >/dev/null 2>&1 &
+https_pid=$!
+for _ in $(seq 1 100); do
+  [[ -s "$https_dir/ports" ]] && break
+  sleep 0.1
+done
+export VLT3_HTTPS_TEST_SERVER_DIR="$https_dir"
 
 ctest --preset windows

@@ -1,9 +1,16 @@
 #include "platform/windows/windows_manifest_fetch.h"
 
+// clang-format off
+#include <windows.h>
+#include <wincrypt.h>
+// clang-format on
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +118,57 @@ TEST(WindowsManifestFetchTest, ATrickleEndsAtTheDeadlineOrOnCancel) {
     EXPECT_TRUE(body.empty());
     EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(10));
   }
+}
+
+// Puts the PEM certificate into the current user's ROOT store, as a user trusting an
+// authority would.
+bool TrustInUserRootStore(const std::string& pem) {
+  DWORD size = 0;
+  if (!::CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr,
+                              nullptr)) {
+    return false;
+  }
+  std::vector<BYTE> der(size);
+  if (!::CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr,
+                              nullptr)) {
+    return false;
+  }
+  HCERTSTORE store =
+      ::CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, "ROOT");
+  if (store == nullptr) return false;
+  const bool added =
+      ::CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, der.data(),
+                                         size, CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+  ::CertCloseStore(store, 0);
+  return added;
+}
+
+// Over HTTPS from the Linux build's test server, which the Windows test script starts: its
+// folder holds the trusted authority's certificate and the ports of a server it signed and of
+// one another authority signed.
+TEST(WindowsManifestFetchTest, HttpsTrustsOnlyTheAuthoritiesOfTheStore) {
+  const char* folder = std::getenv("VLT3_HTTPS_TEST_SERVER_DIR");
+  if (folder == nullptr || *folder == '\0') {
+    GTEST_SKIP() << "no HTTPS test server: the Windows test script starts one";
+  }
+  std::ifstream ports(std::string(folder) + "/ports");
+  int trusted_port = 0, other_port = 0;
+  ASSERT_TRUE(ports >> trusted_port >> other_port);
+  std::ifstream pem_file(std::string(folder) + "/test-ca.pem");
+  std::stringstream pem;
+  pem << pem_file.rdbuf();
+  ASSERT_TRUE(TrustInUserRootStore(pem.str()));
+
+  WinHttpFetchOptions options = PlainOptions(static_cast<std::uint16_t>(trusted_port));
+  options.secure = true;
+  std::string body, error;
+  EXPECT_TRUE(FetchManifestOverWinHttp(options, &body, &error)) << error;
+  EXPECT_EQ(body, "manifest over https");
+
+  options.port = static_cast<std::uint16_t>(other_port);
+  EXPECT_FALSE(FetchManifestOverWinHttp(options, &body, &error));
+  EXPECT_EQ(error.rfind("update HTTPS request failed (Windows error ", 0), 0u) << error;
+  EXPECT_TRUE(body.empty());
 }
 
 TEST(WindowsManifestFetchTest, StepErrorsNameTheStepAndTheCode) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -57,6 +58,20 @@ std::string RefusalOf(DWORD attributes) {
   return {};
 }
 
+// The failure for a target that exists but cannot be written in place of, or cannot be looked
+// at; nothing when it may be written.
+std::optional<FileWriteResult> RefuseExisting(const std::string& path, const std::wstring& target) {
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    return SystemFailure(path, code);
+  }
+  const std::string refusal = RefusalOf(attributes);
+  if (!refusal.empty()) return Failure(path, refusal);
+  return std::nullopt;
+}
+
 bool WriteAll(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -89,13 +104,7 @@ std::string RandomSuffix() {
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
   if (path.empty()) return Failure(path, {});
   const std::wstring target = Wide(path);
-  const DWORD attributes = ::GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    const std::string refusal = RefusalOf(attributes);
-    if (!refusal.empty()) return Failure(path, refusal);
-  } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
-    return SystemFailure(path, ::GetLastError());
-  }
+  if (std::optional<FileWriteResult> refused = RefuseExisting(path, target)) return *refused;
 
   std::wstring part;
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -128,11 +137,7 @@ FileWriteResult WriteFileAtomically(const std::string& path, std::string_view by
 FileWriteResult AppendToFile(const std::string& path, std::string_view bytes) {
   if (path.empty()) return Failure(path, {});
   const std::wstring target = Wide(path);
-  const DWORD attributes = ::GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    const std::string refusal = RefusalOf(attributes);
-    if (!refusal.empty()) return Failure(path, refusal);
-  }
+  if (std::optional<FileWriteResult> refused = RefuseExisting(path, target)) return *refused;
   HANDLE file = ::CreateFileW(target.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return SystemFailure(path, ::GetLastError());

@@ -23,50 +23,30 @@ bool FailStatus(std::string* error, const char* call, NTSTATUS status) {
   return Fail(error, BCryptStatusError(call, status));
 }
 
-class AlgorithmHandle {
+// Holds a BCrypt handle and releases it, when set, as the scope ends.
+template <typename Handle, auto Release>
+class ScopedHandle {
  public:
-  AlgorithmHandle() = default;
-  ~AlgorithmHandle() {
-    if (handle_ != nullptr) ::BCryptCloseAlgorithmProvider(handle_, 0);
+  ScopedHandle() = default;
+  ~ScopedHandle() {
+    if (handle_ != nullptr) Release(handle_);
   }
-  AlgorithmHandle(const AlgorithmHandle&) = delete;
-  AlgorithmHandle& operator=(const AlgorithmHandle&) = delete;
-  BCRYPT_ALG_HANDLE* Out() { return &handle_; }
-  BCRYPT_ALG_HANDLE Get() const { return handle_; }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  Handle* Out() { return &handle_; }
+  Handle Get() const { return handle_; }
 
  private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
+  Handle handle_ = nullptr;
 };
 
-class HashHandle {
- public:
-  HashHandle() = default;
-  ~HashHandle() {
-    if (handle_ != nullptr) ::BCryptDestroyHash(handle_);
-  }
-  HashHandle(const HashHandle&) = delete;
-  HashHandle& operator=(const HashHandle&) = delete;
-  BCRYPT_HASH_HANDLE* Out() { return &handle_; }
-  BCRYPT_HASH_HANDLE Get() const { return handle_; }
+void CloseAlgorithm(BCRYPT_ALG_HANDLE handle) { ::BCryptCloseAlgorithmProvider(handle, 0); }
+void DestroyHash(BCRYPT_HASH_HANDLE handle) { ::BCryptDestroyHash(handle); }
+void DestroyKey(BCRYPT_KEY_HANDLE handle) { ::BCryptDestroyKey(handle); }
 
- private:
-  BCRYPT_HASH_HANDLE handle_ = nullptr;
-};
-
-class KeyHandle {
- public:
-  KeyHandle() = default;
-  ~KeyHandle() {
-    if (handle_ != nullptr) ::BCryptDestroyKey(handle_);
-  }
-  KeyHandle(const KeyHandle&) = delete;
-  KeyHandle& operator=(const KeyHandle&) = delete;
-  BCRYPT_KEY_HANDLE* Out() { return &handle_; }
-  BCRYPT_KEY_HANDLE Get() const { return handle_; }
-
- private:
-  BCRYPT_KEY_HANDLE handle_ = nullptr;
-};
+using AlgorithmHandle = ScopedHandle<BCRYPT_ALG_HANDLE, CloseAlgorithm>;
+using HashHandle = ScopedHandle<BCRYPT_HASH_HANDLE, DestroyHash>;
+using KeyHandle = ScopedHandle<BCRYPT_KEY_HANDLE, DestroyKey>;
 
 // SHA-256, keyed (HMAC) when `hmac` is set.
 bool Hash(bool hmac, const void* key, std::size_t key_length, const void* data,
