@@ -19,12 +19,16 @@ if(VLT3_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_custom_target(vlt3_fuzzers)
 endif()
 
-# Adds every direct subfolder of DIR that has a CMakeLists.txt, in name order.
+# Adds every direct subfolder of DIR that has a CMakeLists.txt, in name order, but those listed
+# in VLT3_SKIPPED_FOLDERS ("src/ui", ...).
 function(vlt3_add_subdirectories dir)
   file(GLOB children RELATIVE "${PROJECT_SOURCE_DIR}/${dir}" "${PROJECT_SOURCE_DIR}/${dir}/*")
   list(SORT children)
   foreach(child IN LISTS children)
     set(path "${PROJECT_SOURCE_DIR}/${dir}/${child}")
+    if("${dir}/${child}" IN_LIST VLT3_SKIPPED_FOLDERS)
+      continue()
+    endif()
     if(IS_DIRECTORY "${path}" AND EXISTS "${path}/CMakeLists.txt")
       add_subdirectory("${path}" "${PROJECT_BINARY_DIR}/${dir}/${child}")
     endif()
@@ -60,6 +64,11 @@ function(vlt3_add_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   # ctest names start with the suite, "model.", "host.", so -R can pick one layer.
   string(REGEX REPLACE "^vlt3_(.*)_tests$" "\\1" prefix "${target}")
+  if(WIN32)
+    # Under Wine a process start costs about a second, so each program is one test.
+    add_test(NAME "${prefix}" COMMAND ${target})
+    return()
+  endif()
   # Tests are listed when ctest starts, not at build time, and listing a sanitizer build on a
   # busy two-core machine takes far longer than CMake's default 5 s: the limit only catches a
   # program that hangs.

@@ -180,6 +180,7 @@ std::string FormatLine(const std::string& time, const char* tag, const ShowProje
   return line;
 }
 
+#if !defined(_WIN32)
 // Whether the two paths name one file, also when that file does not exist yet.
 bool IsSameFile(const fs::path& a, const fs::path& b) {
   std::error_code error;
@@ -205,6 +206,7 @@ bool AppendFileContent(const fs::path& path, std::string& out) {
   out += content;
   return true;
 }
+#endif
 
 }  // namespace
 

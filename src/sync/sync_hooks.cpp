@@ -6,6 +6,12 @@
 
 #if defined(__linux__)
 #include <sys/random.h>
+#elif defined(_WIN32)
+// clang-format off
+#include <windows.h>
+#include <bcrypt.h>
+// clang-format on
+#include <cstdio>
 #endif
 
 namespace vlt3::reaper {
@@ -17,6 +23,32 @@ constexpr unsigned kAlphabetSize = 62;
 
 bool IsAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Fills `pool` from the system's random source: the count of bytes drawn, or -1 with the reason.
+long DrawSystemBytes(unsigned char* pool, std::size_t size, std::string* error) {
+#if defined(__linux__)
+  for (;;) {
+    const ssize_t got = getrandom(pool, size, 0);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno == EINTR) continue;
+    *error = std::string("getrandom failed: ") + std::strerror(errno);
+    return -1;
+  }
+#elif defined(_WIN32)
+  const NTSTATUS status =
+      ::BCryptGenRandom(nullptr, pool, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (BCRYPT_SUCCESS(status)) return static_cast<long>(size);
+  char code[16];
+  std::snprintf(code, sizeof code, "%lx", static_cast<unsigned long>(status));
+  *error = std::string("BCryptGenRandom failed with NTSTATUS 0x") + code;
+  return -1;
+#else
+  (void)pool;
+  (void)size;
+  *error = "no system random source in this build";
+  return -1;
+#endif
 }
 
 }  // namespace
@@ -42,18 +74,15 @@ bool IsUsableRandomResult(const SyncRandomResult& result) {
 
 SyncRandomResult SystemRandomText(SyncRandomPurpose /*purpose*/) {
   SyncRandomResult result;
-#if defined(__linux__)
   // Bytes of 248 and above are thrown away so every character is equally likely.
   unsigned char pool[64];
   for (int attempt = 0; attempt < 8 && result.value.size() < kRandomTextLength; ++attempt) {
-    const ssize_t got = getrandom(pool, sizeof pool, 0);
+    const long got = DrawSystemBytes(pool, sizeof pool, &result.error);
     if (got < 0) {
-      if (errno == EINTR) continue;
-      result.error = std::string("getrandom failed: ") + std::strerror(errno);
       result.value.clear();
       return result;
     }
-    for (ssize_t i = 0; i < got && result.value.size() < kRandomTextLength; ++i) {
+    for (long i = 0; i < got && result.value.size() < kRandomTextLength; ++i) {
       if (pool[i] >= 4 * kAlphabetSize) continue;
       result.value.push_back(kAlphabet[pool[i] % kAlphabetSize]);
     }
@@ -64,9 +93,6 @@ SyncRandomResult SystemRandomText(SyncRandomPurpose /*purpose*/) {
     result.value.clear();
     result.error = "the system random source gave too little";
   }
-#else
-  result.error = "no system random source in this build";
-#endif
   return result;
 }
 

@@ -5,7 +5,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include "platform/windows/winsock_sync_transport.h"
+#else
 #include "sync/posix_sync_transport.h"
+#endif
 #include "sync/sync_fold.h"
 #include "sync/sync_mailbox.h"
 #include "sync/sync_session.h"
@@ -408,9 +412,14 @@ SyncServerStartResult StartSyncServer(const SyncServerConfig& config, SyncServer
 
 SyncServerStartResult StartSyncServer(const SyncServerConfig& config, SyncServerHooks hooks,
                                       SyncServerOptions options) {
+#ifdef _WIN32
+  std::unique_ptr<Transport> transport =
+      options.makeTransport ? options.makeTransport() : MakeWinSockSyncServerTransport();
+#else
   std::unique_ptr<Transport> transport =
       options.makeTransport ? options.makeTransport()
                             : std::unique_ptr<Transport>(new PosixSyncServerTransport());
+#endif
   SyncServerStartResult result;
   result.server = std::make_unique<SyncServer>(std::make_unique<SyncServer::Impl>(
       std::move(hooks), std::move(transport), std::move(options)));

@@ -15,14 +15,24 @@ class ScopedCommaLocale {
     const char* current = std::setlocale(LC_ALL, nullptr);
     savedC_ = current != nullptr ? current : "C";
     savedCpp_ = std::locale();
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+#ifdef _WIN32
+    // Windows names its locales by language and code page.
+    const auto names = {"German_Germany.1252", "French_France.1252"};
+#else
+    const auto names = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"};
+#endif
+    for (const char* name : names) {
       if (std::setlocale(LC_ALL, name) == nullptr) continue;
       const std::lconv* conv = std::localeconv();
       if (conv == nullptr || std::string(conv->decimal_point) != ",") continue;
       try {
         std::locale::global(std::locale(name));
       } catch (...) {
+#ifndef _WIN32
         continue;
+#endif
+        // MinGW's C++ library knows only the "C" locale; the C library's switch is the one
+        // that reaches printf and strtod there.
       }
       active_ = true;
       return;

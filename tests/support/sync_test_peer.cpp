@@ -1,13 +1,5 @@
 #include "support/sync_test_peer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 
 namespace vlt3::test {
@@ -21,16 +13,16 @@ constexpr int kSendWaitMs = 10;
 SyncTestPeer::~SyncTestPeer() { Close(); }
 
 void SyncTestPeer::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
+  if (fd_ != kNoTestSocket) {
+    CloseTestSocket(fd_);
+    fd_ = kNoTestSocket;
   }
 }
 
 void SyncTestPeer::Reset() {
-  if (fd_ < 0) return;
+  if (fd_ == kNoTestSocket) return;
   const linger abort{1, 0};
-  ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
   Close();
 }
 
@@ -38,20 +30,14 @@ bool SyncTestPeer::Connect(std::uint16_t port, int receiveBufferBytes) {
   Close();
   received_.clear();
   closedByServer_ = false;
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return false;
-  if (receiveBufferBytes > 0) {
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
-  }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  fd_ = OpenTestSocket();
+  if (fd_ == kNoTestSocket) return false;
+  if (receiveBufferBytes > 0) SetTestSocketOption(fd_, SOL_SOCKET, SO_RCVBUF, receiveBufferBytes);
+  if (!ConnectTestSocket(fd_, port)) {
     Close();
     return false;
   }
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL, 0) | O_NONBLOCK);
+  SetTestSocketNonBlocking(fd_);
   return true;
 }
 
@@ -60,40 +46,36 @@ std::string SyncTestPeer::Frame(std::string_view body) {
 }
 
 std::size_t SyncTestPeer::TrySend(std::string_view bytes) {
-  if (fd_ < 0 || bytes.empty()) return 0;
-  const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  if (fd_ == kNoTestSocket || bytes.empty()) return 0;
+  const long sent = SendTestBytes(fd_, bytes.data(), bytes.size());
   return sent > 0 ? static_cast<std::size_t>(sent) : 0;
 }
 
 bool SyncTestPeer::SendAll(std::string_view bytes) {
   for (int round = 0; round < kSendWaitRounds && !bytes.empty(); ++round) {
-    if (fd_ < 0) return false;
-    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (fd_ == kNoTestSocket) return false;
+    const long sent = SendTestBytes(fd_, bytes.data(), bytes.size());
     if (sent > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(sent));
       continue;
     }
-    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-    pollfd wait{fd_, POLLOUT, 0};
-    ::poll(&wait, 1, kSendWaitMs);
+    if (sent < 0 && !TestSocketWouldBlock()) return false;
+    WaitForTestSocket(fd_, true, kSendWaitMs);
   }
   return bytes.empty();
 }
 
 bool SyncTestPeer::ReadAvailable(int waitMs) {
-  if (fd_ < 0) return !closedByServer_;
-  if (waitMs > 0) {
-    pollfd wait{fd_, POLLIN, 0};
-    ::poll(&wait, 1, waitMs);
-  }
+  if (fd_ == kNoTestSocket) return !closedByServer_;
+  if (waitMs > 0) WaitForTestSocket(fd_, false, waitMs);
   char buffer[65536];
   for (int round = 0; round < 256; ++round) {
-    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    const long got = ReceiveTestBytes(fd_, buffer, sizeof buffer);
     if (got > 0) {
       received_.append(buffer, static_cast<std::size_t>(got));
       continue;
     }
-    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    if (got == 0 || !TestSocketWouldBlock()) {
       closedByServer_ = true;
       return false;
     }

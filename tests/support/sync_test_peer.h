@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/test_sockets.h"
+
 // A console stand-in for end-to-end tests of the MA update server: one TCP client on
 // 127.0.0.1 that writes frames ("<length>\n<body>") and reads the server's frames back. The
 // socket is non-blocking, every wait is a short bounded poll, and the peer owns and closes it.
@@ -20,7 +22,7 @@ class SyncTestPeer {
 
   // A receive buffer size of 0 keeps the system's default.
   bool Connect(std::uint16_t port, int receiveBufferBytes = 0);
-  bool IsConnected() const { return fd_ >= 0; }
+  bool IsConnected() const { return fd_ != kNoTestSocket; }
   void Close();
   // Closes with a reset instead of an orderly end, as a crashed or unplugged console does.
   void Reset();
@@ -47,7 +49,7 @@ class SyncTestPeer {
   const std::string& Received() const { return received_; }
 
  private:
-  int fd_ = -1;
+  TestSocket fd_ = kNoTestSocket;
   std::string received_;
   bool closedByServer_ = false;
 };

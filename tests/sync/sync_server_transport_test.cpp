@@ -1,13 +1,17 @@
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "support/sync_test_peer.h"
 #include "sync/posix_sync_transport.h"
+#endif
+
+#include "support/sync_test_peer.h"
 #include "sync/sync_server.h"
 #include "sync_test_doubles.h"
 
@@ -258,6 +262,7 @@ TEST(SyncServerTransportTest, AReceiveFailureEndsTheConnectionAsAFailure) {
   }
 }
 
+#ifndef _WIN32
 TEST(PosixSyncServerTransportTest, SendsAndPolls) {
   PosixSyncServerTransport transport;
   std::string error;
@@ -347,6 +352,8 @@ TEST(PosixSyncServerTransportTest, SocketsAreCloseOnExecAndTheClientKeepsAlive) 
   }
   EXPECT_EQ(clients, 1);
 }
+
+#endif
 
 TEST(SyncRandomTextTest, SystemSourceGivesUsableText) {
   const SyncRandomResult first = SystemRandomText(SyncRandomPurpose::product_id);

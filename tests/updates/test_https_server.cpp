@@ -60,7 +60,9 @@ X509* MakeCertificate(const std::string& common_name, EVP_PKEY* subject_key, X50
     AddExtension(certificate, signer, NID_key_usage, "critical,digitalSignature");
     AddExtension(certificate, signer, NID_ext_key_usage, "serverAuth");
     // The host name lets a client reach this server through a proxy, which 127.0.0.1 bypasses.
-    const std::string names = "IP:127.0.0.1,DNS:" + std::string(kTestDownloadHost);
+    // Wine's name check reads DNS names only, so the address is named that way too.
+    const std::string names =
+        "IP:127.0.0.1,DNS:" + std::string(kTestDownloadHost) + ",DNS:127.0.0.1";
     AddExtension(certificate, signer, NID_subject_alt_name, names.c_str());
     AddExtension(certificate, signer, NID_authority_key_identifier, "keyid:always");
   }

@@ -50,9 +50,18 @@ typedef struct reaper_plugin_info_t {
 typedef int (*ReaperPluginEntryProc)(REAPER_PLUGIN_HINSTANCE instance, reaper_plugin_info_t* rec);
 
 // REAPER's reader/writer of project-state lines, handed to project-config handlers.
+#if defined(_WIN32) && !defined(_MSC_VER)
+// REAPER's Windows build lays its C++ interfaces out as MSVC does: the virtual destructor takes
+// one slot there and two under MinGW's ABI, which would send every call one slot off. The
+// placeholder holds the destructor's slot; the object is never deleted through this type.
+class ProjectStateContext {
+ public:
+  virtual void DeletingDestructorSlot(unsigned /*flags*/) {}
+#else
 class ProjectStateContext {
  public:
   virtual ~ProjectStateContext() {}
+#endif
   virtual void AddLine(const char* fmt, ...)
 #ifdef __GNUC__
       __attribute__((format(printf, 2, 3)))
@@ -63,6 +72,11 @@ class ProjectStateContext {
   virtual long long GetOutputSize() = 0;
   virtual int GetTempFlag() = 0;
   virtual void SetTempFlag(int flag) = 0;
+#if defined(_WIN32) && !defined(_MSC_VER)
+
+ protected:
+  ~ProjectStateContext() = default;
+#endif
 };
 
 // Registered under "projectconfig".

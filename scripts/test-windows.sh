@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows preset (mingw-w64) and runs its tests under Wine on a virtual X
+# display, with a fresh Wine prefix in the build folder. Everything it starts it stops by pid.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+bash scripts/install-deps.sh
+
+build=build/windows
+cmake --preset windows
+cmake --build --preset windows
+
+# The runtime is linked in statically: every program and the module import system DLLs only.
+allowed='^(kernel32|user32|gdi32|advapi32|ws2_32|bcrypt|winhttp|msvcrt|shell32|ole32|oleaut32|comctl32|comdlg32|uxtheme|msimg32|gdiplus|iphlpapi|shlwapi|crypt32|version)\.dll$'
+status=0
+while IFS= read -r binary; do
+  while IFS= read -r dll; do
+    if ! [[ "${dll,,}" =~ $allowed ]]; then
+      echo "error: $binary imports $dll, which is not a system DLL" >&2
+      status=1
+    fi
+  done < <(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }')
+done < <(find "$build" -path "$build/wineprefix" -prune -o \( -name '*.exe' -o -name '*.dll' \) -print)
+module="$build/src/main_window/reaper_veltrac3.dll"
+if [[ -f "$module" ]]; then
+  exports="$(x86_64-w64-mingw32-objdump -p "$module" |
+    awk '/\[Ordinal\/Name Pointer\] Table/ { listing = 1; next } listing && NF == 0 { exit }
+         listing { print $NF }')"
+  if [[ "$exports" != "ReaperPluginEntry" ]]; then
+    echo "error: $module exports [$exports], not ReaperPluginEntry alone" >&2
+    status=1
+  fi
+fi
+if ((status)); then exit "$status"; fi
+echo "Imports checked: system DLLs only"
+
+export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+
+xvfb_pid=""
+server_pid=""
+https_pid=""
+stop_all() {
+  if [[ -n "$https_pid" ]]; then kill "$https_pid" 2>/dev/null || true; fi
+  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
+  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+}
+trap stop_all EXIT
+
+# Xvfb picks a free display and writes its number.
+display_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [[ -s "$display_file" ]] && break
+  sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$display_file")"
+rm -f "$display_file"
+
+# The server first, then the prefix, with DISPLAY set and no output kept: a test must never wait
+# on a pipe that Wine's services inherited.
+wineserver -p -f </dev/null >/dev/null 2>&1 &
+server_pid=$!
+wineboot -i </dev/null >/dev/null 2>&1
+# One virtual desktop: a destroyed window then does not wait for the window manager.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f \
+  </dev/null >/dev/null 2>&1
+
+# The Linux build's HTTPS test server, for the fetch over HTTPS with a test-made authority.
+cmake --preset ci >/dev/null
+cmake --build --preset ci --target vlt3_https_test_server
+https_dir="$PWD/$build/https-test-server"
+rm -rf "$https_dir"
+mkdir -p "$https_dir"
+build/ci/tests/updates/vlt3_https_test_server "$https_dir" </dev/null >/dev/null 2>&1 &
+https_pid=$!
+for _ in $(seq 1 100); do
+  [[ -s "$https_dir/ports" ]] && break
+  sleep 0.1
+done
+export VLT3_HTTPS_TEST_SERVER_DIR="$https_dir"
+
+ctest --preset windows
