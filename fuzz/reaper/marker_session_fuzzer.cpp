@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,30 @@ using vlt3::fuzz::Reader;
 using vlt3::fuzz::Trace;
 using vlt3::fuzz::Tracing;
 
+// Where every session starts: the show after its first reconcile, in the model and in REAPER,
+// and the host's random numbers at that point. Made and checked by the first input only.
+struct Start {
+  ShowProject model;
+  vlt3::host::ProjectSnapshot project;
+  vlt3::host::ExtStateMap extState;
+  std::mt19937_64 random;
+};
+
 class Session {
  public:
   Session() {
     vlt3::reaper::InitAPI(host_.Info());
+    static std::optional<Start> start;
+    if (start) {
+      model_ = start->model;
+      Project().RestoreSnapshot(start->project);
+      Project().extState = start->extState;
+      host_.Random() = start->random;
+      return;
+    }
     model_ = vlt3::fuzz::BuildShow();
     ReconcileAndCheck(ShowProject{});
+    start = Start{model_, Project().TakeSnapshot(), Project().extState, host_.Random()};
   }
   ~Session() { vlt3::reaper::InitAPI(nullptr); }
   Session(const Session&) = delete;

@@ -16,7 +16,7 @@ namespace {
 namespace pause = compat::pause;
 using compat::pause::kMaxAncestorSteps;
 
-const FlatNode* Find(const FlatTree& flat, const std::string& identity) {
+const FlatNode* Find(const FlatTree& flat, std::string_view identity) {
   const auto found = flat.find(identity);
   return found == flat.end() ? nullptr : &found->second;
 }
@@ -31,7 +31,7 @@ SyncAtom PresenceAtom(const FlatNode* node) {
 }
 
 // The identity of the top-level ancestor (or the node itself) within one flat tree.
-const FlatNode* TopLevel(const FlatTree& flat, const std::string& identity) {
+const FlatNode* TopLevel(const FlatTree& flat, std::string_view identity) {
   const FlatNode* node = Find(flat, identity);
   for (int step = 0; node != nullptr && !node->parent.empty(); ++step) {
     if (step >= kMaxAncestorSteps) return nullptr;
@@ -129,7 +129,7 @@ ProductObjectKind ProductKindOf(SyncNodeKind kind) {
                                : ProductObjectKind::kTimecode;
 }
 
-void Identify(Release4BufferRow& row, const SyncTreeNode& node, const std::string& parent) {
+void Identify(Release4BufferRow& row, const SyncTreeNode& node, std::string_view parent) {
   row.kind = ProductKindOf(node.kind);
   row.identity = node.identity;
   row.parentIdentity = parent;
@@ -144,19 +144,68 @@ bool HoldsChange(const SyncTreeNode& node) {
   return false;
 }
 
+namespace {
+
+// Flattens the nodes of two trees in canonical order, leaving out every subtree that both hold
+// alike under the same parent: nothing in it differs, and no node elsewhere leads through it.
+void FlattenDiffering(const std::vector<SyncTreeNode>& before,
+                      const std::vector<SyncTreeNode>& after, const std::string& parent,
+                      FlatTree& beforeFlat, FlatTree& afterFlat) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < before.size() || j < after.size()) {
+    const bool takeBefore =
+        j == after.size() || (i < before.size() && NodeNameLess(before[i], after[j]));
+    const bool takeAfter =
+        i == before.size() || (j < after.size() && NodeNameLess(after[j], before[i]));
+    if (takeBefore) {
+      beforeFlat[before[i].identity] = FlatNode{&before[i], parent};
+      FlattenTree(before[i].children, before[i].identity, beforeFlat);
+      ++i;
+    } else if (takeAfter) {
+      afterFlat[after[j].identity] = FlatNode{&after[j], parent};
+      FlattenTree(after[j].children, after[j].identity, afterFlat);
+      ++j;
+    } else {
+      const SyncTreeNode& was = before[i++];
+      const SyncTreeNode& now = after[j++];
+      if (was == now) continue;
+      beforeFlat[was.identity] = FlatNode{&was, parent};
+      afterFlat[now.identity] = FlatNode{&now, parent};
+      FlattenDiffering(was.children, now.children, was.identity, beforeFlat, afterFlat);
+    }
+  }
+}
+
+bool IsCanonicallyOrdered(const std::vector<SyncTreeNode>& forest) {
+  for (std::size_t k = 1; k < forest.size(); ++k) {
+    if (!NodeNameLess(forest[k - 1], forest[k])) return false;
+  }
+  for (const SyncTreeNode& node : forest) {
+    if (!IsCanonicallyOrdered(node.children)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<SyncTreeNode> DiffProjection(const std::vector<SyncTreeNode>& before,
                                          const std::vector<SyncTreeNode>& after) {
   FlatTree beforeFlat;
   FlatTree afterFlat;
-  FlattenTree(before, std::string(), beforeFlat);
-  FlattenTree(after, std::string(), afterFlat);
+  if (IsCanonicallyOrdered(before) && IsCanonicallyOrdered(after)) {
+    FlattenDiffering(before, after, std::string(), beforeFlat, afterFlat);
+  } else {
+    FlattenTree(before, std::string(), beforeFlat);
+    FlattenTree(after, std::string(), afterFlat);
+  }
 
-  std::set<std::string> identities;
+  std::set<std::string_view> identities;
   for (const auto& [identity, flat] : beforeFlat) identities.insert(identity);
   for (const auto& [identity, flat] : afterFlat) identities.insert(identity);
 
   std::map<std::string, DiffEntry> kept;
-  for (const std::string& identity : identities) {
+  for (const std::string_view identity : identities) {
     const FlatNode* was = Find(beforeFlat, identity);
     const FlatNode* now = Find(afterFlat, identity);
     if (now == nullptr) {
@@ -168,7 +217,8 @@ std::vector<SyncTreeNode> DiffProjection(const std::vector<SyncTreeNode>& before
       }
     }
     const FlatNode& source = now != nullptr ? *now : *was;
-    DiffEntry entry{EmptyNode(source.node->kind, identity), source.parent};
+    DiffEntry entry{EmptyNode(source.node->kind, std::string(identity)),
+                    std::string(source.parent)};
     if (was != nullptr && now != nullptr) {
       for (std::size_t slot = 1; slot < entry.node.slots.size(); ++slot) {
         SyncAtom from = FieldAtom(was->node, slot);
@@ -178,7 +228,7 @@ std::vector<SyncTreeNode> DiffProjection(const std::vector<SyncTreeNode>& before
     } else {
       entry.node.slots[0] = SyncSlot::Change(PresenceAtom(was), PresenceAtom(now));
     }
-    if (HoldsChange(entry.node)) kept.emplace(identity, std::move(entry));
+    if (HoldsChange(entry.node)) kept.emplace(std::string(identity), std::move(entry));
   }
 
   std::vector<std::string> keptIdentities;
@@ -190,8 +240,9 @@ std::vector<SyncTreeNode> DiffProjection(const std::vector<SyncTreeNode>& before
       const FlatNode* now = Find(afterFlat, parent);
       const FlatNode* source = now != nullptr ? now : Find(beforeFlat, parent);
       if (source == nullptr) break;
-      std::string next = source->parent;
-      kept.emplace(parent, DiffEntry{EmptyNode(source->node->kind, parent), source->parent});
+      std::string next(source->parent);
+      kept.emplace(parent,
+                   DiffEntry{EmptyNode(source->node->kind, parent), std::string(source->parent)});
       parent = std::move(next);
     }
   }
@@ -239,7 +290,7 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   // A row whose id the model holds as another kind or under another parent names none of the
   // peer's objects: the apply left it alone, and an answer would place the model's object where
   // it is not, which neither the REPLY nor any later BOOTSTRAP can carry.
-  const auto placedAsInModel = [&](const std::string& identity, const FlatNode& change) {
+  const auto placedAsInModel = [&](std::string_view identity, const FlatNode& change) {
     for (const FlatTree* model : {&beforeFlat, &afterFlat}) {
       const FlatNode* held = Find(*model, identity);
       if (held != nullptr &&
@@ -259,7 +310,7 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   for (const auto& [identity, flat] : changeFlat) {
     bool reachable = placedAsInModel(identity, flat);
     misplaced |= !reachable;
-    std::string ancestor = flat.parent;
+    std::string_view ancestor = flat.parent;
     for (int step = 0; reachable && !ancestor.empty(); ++step) {
       const FlatNode* now = Find(afterFlat, ancestor);
       const FlatNode* inChange = Find(changeFlat, ancestor);
@@ -277,9 +328,9 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
     const FlatNode* now = Find(afterFlat, identity);
     if (now == nullptr && !flat.parent.empty() &&
         (node.slots.empty() || !node.slots[0].IsChange())) {
-      unshown.push_back(identity);
+      unshown.emplace_back(identity);
     }
-    Release4BufferRow& row = rows[identity];
+    Release4BufferRow& row = rows[std::string(identity)];
     Identify(row, node, flat.parent);
     const bool createdByPeer = !node.slots.empty() && node.slots[0].IsChange() &&
                                node.slots[0].second &&
@@ -288,7 +339,7 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
       const SyncSlot& cell = node.slots[slot];
       if (!cell.IsChange()) continue;
       if (slot != 0 && now == nullptr) continue;
-      answered.emplace(identity, slot);
+      answered.emplace(std::string(identity), slot);
       const SyncAtom afterAtom = slot == 0 ? PresenceAtom(now) : FieldAtom(now->node, slot);
       const SyncAtom beforeAtom =
           slot == 0 ? PresenceAtom(was) : FieldAtom(was != nullptr ? was->node : nullptr, slot);
@@ -298,7 +349,7 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
         if (afterAtom != left) answer = CellOrConfirmation(left, afterAtom);
       } else if (slot == 0 && node.kind == SyncNodeKind::kTimecode && pause::IsAtom(*cell.second)) {
         answer = pause::Acceptance();
-        paused.insert(identity);
+        paused.emplace(identity);
       } else if (slot == 0 &&
                  (node.kind == SyncNodeKind::kTimecode || node.kind == SyncNodeKind::kSequence) &&
                  cell.second->kind == SyncAtomKind::kNull) {
@@ -317,11 +368,13 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   FlattenTree(difference, std::string(), differenceFlat);
   for (const auto& [identity, flat] : differenceFlat) {
     const SyncTreeNode& node = *flat.node;
-    Release4BufferRow& row = rows[identity];
+    Release4BufferRow& row = rows[std::string(identity)];
     Identify(row, node, flat.parent);
     for (std::size_t slot = 0; slot < node.slots.size(); ++slot) {
       const SyncSlot& cell = node.slots[slot];
-      if (!cell.IsChange() || !cell.second || answered.count({identity, slot}) != 0) continue;
+      if (!cell.IsChange() || !cell.second || answered.count({std::string(identity), slot}) != 0) {
+        continue;
+      }
       PutCell(row, slot, node.kind, Cell(cell.atom, *cell.second));
     }
   }

@@ -297,7 +297,7 @@ void SortTree(std::vector<SyncTreeNode>& forest) {
 void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& parent,
                  FlatTree& flat) {
   for (const SyncTreeNode& node : forest) {
-    flat[node.identity] = FlatNode{&node, parent};
+    flat[node.identity] = FlatNode{&node, parent.empty() ? std::string_view() : parent};
     FlattenTree(node.children, node.identity, flat);
   }
 }

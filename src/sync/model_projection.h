@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/show_project.h"
@@ -10,12 +11,13 @@
 // The show model as the grandMA3 peer sees it: a sync tree of plain cells.
 namespace vlt3::reaper {
 
-// One node of a flattened tree; `node` points into the tree, which must outlive the map.
+// One node of a flattened tree; `node`, `parent` and the keys point into the tree, which must
+// outlive the map.
 struct FlatNode {
   const SyncTreeNode* node = nullptr;
-  std::string parent;  // empty for a root
+  std::string_view parent;  // empty for a root
 };
-using FlatTree = std::map<std::string, FlatNode>;
+using FlatTree = std::map<std::string_view, FlatNode, std::less<>>;
 
 // Every node has presence "object" and plain cells; the result is in canonical order.
 std::vector<SyncTreeNode> BuildFullProjection(const ShowProject& project);

@@ -109,7 +109,7 @@ bool ReturnsWhatThePeerMayStillHold(const FlatTree& diff, const FlatTree& before
     if (!bound.IsChange() || !bound.second || bound.second->kind == SyncAtomKind::kEmpty) continue;
     const auto track = before.find(identity);
     if (track == before.end() || !IsTrackWithoutSequence(*track->second.node)) continue;
-    const auto row = rows.find(identity);
+    const auto row = rows.find(std::string(identity));
     if (row == rows.end()) continue;
     const auto told = row->second.cells.find("sequenceId");
     if (told != row->second.cells.end() && told->second.value != empty) return true;
@@ -272,7 +272,8 @@ SyncFoldResult FoldActiveProductChange(const ShowProject& current,
                  ReturnsAnEventThePeerMayHoldElsewhere(held, shownBefore, before, rows);
   bool heldBack = false;
   bool emptiedUntold = false;
-  for (const auto& [identity, entry] : flat) {
+  for (const auto& [view, entry] : flat) {
+    const std::string identity(view);
     const SyncTreeNode& node = *entry.node;
     if (HoldsChange(node) && InPausedTimecode(identity, flat, paused)) heldBack = true;
     if (paused.count(identity) != 0) continue;

@@ -419,7 +419,8 @@ inline std::string AnswerContradiction(const std::vector<SyncTreeNode>& answer,
   FlattenTree(projection, {}, truth);
   FlatTree told;
   FlattenTree(answer, {}, told);
-  for (const auto& [id, flat] : told) {
+  for (const auto& [view, flat] : told) {
+    const std::string id(view);
     const SyncTreeNode& node = *flat.node;
     const auto held = truth.find(id);
     const SyncSlot& presence = node.slots[0];
