@@ -348,6 +348,24 @@ class MarkerQuestionTest : public testing::Test {
     winapi::BindWinApi(nullptr);
   }
 
+  // A new tab, current from now on, holding a stored show whose projection marker of "ev-2" was
+  // moved while no window looked; the event's position before the move.
+  double OpenTabWithAMovedMarker() {
+    HostProject* other = test::NewProjectAsMainWindowTakesIt(*host);
+    ShowProject show = BuildShow("Other show");
+    EXPECT_TRUE(
+        reaper::CommitActionCandidateWithEventProjection(show, ShowProject{}, "VLT3: Create events")
+            .committed);
+    for (host::HostMarker* marker : other->markers) {
+      if (marker->name.find("Goto") == std::string::npos || marker->start < 14.0) continue;
+      marker->start += 1.0;
+      marker->end = marker->start;
+      other->RepositionMarker(marker);
+      break;
+    }
+    return FindEvent(show, "ev-2")->positionSeconds;
+  }
+
   test::ScratchFolder scratch;
   std::unique_ptr<Host> host;
   MainWindow* window = nullptr;
@@ -356,19 +374,7 @@ class MarkerQuestionTest : public testing::Test {
 // A tab the window has never seen holds a stored show whose projection marker was moved: the
 // poll's reload asks, and the answer takes two seconds of timers firing.
 TEST_F(MarkerQuestionTest, TimersAndNestedLoadsWaitWhileTheQuestionIsOpen) {
-  HostProject* other = test::NewProjectAsMainWindowTakesIt(*host);
-  ShowProject show = BuildShow("Other show");
-  ASSERT_TRUE(
-      reaper::CommitActionCandidateWithEventProjection(show, ShowProject{}, "VLT3: Create events")
-          .committed);
-  for (host::HostMarker* marker : other->markers) {
-    if (marker->name.find("Goto") == std::string::npos || marker->start < 14.0) continue;
-    marker->start += 1.0;
-    marker->end = marker->start;
-    other->RepositionMarker(marker);
-    break;
-  }
-  const double eventBefore = FindEvent(show, "ev-2")->positionSeconds;
+  const double eventBefore = OpenTabWithAMovedMarker();
 
   host->QueueMessageBoxAnswer(6, 2000);
   const UINT_PTR sampler = host->Windows().SetTimer(nullptr, 0, 100, &SampleWindow);
@@ -410,18 +416,7 @@ TEST_F(MarkerQuestionTest, APeerArrivingDuringTheQuestionIsServedAfterTheAnswer)
   ASSERT_TRUE(window->SyncServerObject() && window->SyncServerObject()->Listening())
       << window->StatusMessage();
 
-  HostProject* other = test::NewProjectAsMainWindowTakesIt(*host);
-  ShowProject show = BuildShow("Other show");
-  ASSERT_TRUE(
-      reaper::CommitActionCandidateWithEventProjection(show, ShowProject{}, "VLT3: Create events")
-          .committed);
-  for (host::HostMarker* marker : other->markers) {
-    if (marker->name.find("Goto") == std::string::npos || marker->start < 14.0) continue;
-    marker->start += 1.0;
-    marker->end = marker->start;
-    other->RepositionMarker(marker);
-    break;
-  }
+  OpenTabWithAMovedMarker();
 
   test::SyncTestPeer peer;
   WhileAsking() = [&peer, port] {
