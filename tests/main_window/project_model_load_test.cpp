@@ -2,6 +2,7 @@
 // project tabs with stored models, one saved and one not, in the simulated host.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "reaper/state_commit.h"
 #include "support/new_project.h"
 #include "ui/theme_manager.h"
+#include "window_sync_fixture.h"
 
 namespace vlt3 {
 namespace {
@@ -302,11 +304,18 @@ struct QuestionSample {
   int loads = 0;
   std::string model;
   bool deferred = false;
+  std::string peerReceived;
 };
 
 std::vector<QuestionSample>& Samples() {
   static std::vector<QuestionSample> samples;
   return samples;
+}
+
+// What a case does on each sample while the box is open, and what its peer has received.
+std::function<std::string()>& WhileAsking() {
+  static std::function<std::string()> action;
+  return action;
 }
 
 void SampleWindow(HWND, UINT, UINT_PTR, DWORD) {
@@ -315,13 +324,14 @@ void SampleWindow(HWND, UINT, UINT_PTR, DWORD) {
   // The user moves REAPER's edit cursor while the box is open.
   if (Host* host = Host::Current()) host->CurrentProject()->cursor += 0.5;
   Samples().push_back({true, window->LoadCount(), ProjectStateCodec::Serialize(window->Model()),
-                       window->HasDeferredQuestionWork()});
+                       window->HasDeferredQuestionWork(), WhileAsking() ? WhileAsking()() : ""});
 }
 
 class MarkerQuestionTest : public testing::Test {
  protected:
   void SetUp() override {
     Samples().clear();
+    WhileAsking() = nullptr;
     host = std::make_unique<Host>(
         host::HostOptions{scratch.Path().string(), host::kDefaultAppVersion, 71});
     QuietMaServer(*host);
@@ -331,10 +341,29 @@ class MarkerQuestionTest : public testing::Test {
     ASSERT_NE(window, nullptr);
   }
   void TearDown() override {
+    WhileAsking() = nullptr;
     ExtensionEntry(nullptr, nullptr);
     host.reset();
     ui::ThemeManager::Get().ResetForTesting();
     winapi::BindWinApi(nullptr);
+  }
+
+  // A new tab, current from now on, holding a stored show whose projection marker of "ev-2" was
+  // moved while no window looked; the event's position before the move.
+  double OpenTabWithAMovedMarker() {
+    HostProject* other = test::NewProjectAsMainWindowTakesIt(*host);
+    ShowProject show = BuildShow("Other show");
+    EXPECT_TRUE(
+        reaper::CommitActionCandidateWithEventProjection(show, ShowProject{}, "VLT3: Create events")
+            .committed);
+    for (host::HostMarker* marker : other->markers) {
+      if (marker->name.find("Goto") == std::string::npos || marker->start < 14.0) continue;
+      marker->start += 1.0;
+      marker->end = marker->start;
+      other->RepositionMarker(marker);
+      break;
+    }
+    return FindEvent(show, "ev-2")->positionSeconds;
   }
 
   test::ScratchFolder scratch;
@@ -345,19 +374,7 @@ class MarkerQuestionTest : public testing::Test {
 // A tab the window has never seen holds a stored show whose projection marker was moved: the
 // poll's reload asks, and the answer takes two seconds of timers firing.
 TEST_F(MarkerQuestionTest, TimersAndNestedLoadsWaitWhileTheQuestionIsOpen) {
-  HostProject* other = test::NewProjectAsMainWindowTakesIt(*host);
-  ShowProject show = BuildShow("Other show");
-  ASSERT_TRUE(
-      reaper::CommitActionCandidateWithEventProjection(show, ShowProject{}, "VLT3: Create events")
-          .committed);
-  for (host::HostMarker* marker : other->markers) {
-    if (marker->name.find("Goto") == std::string::npos || marker->start < 14.0) continue;
-    marker->start += 1.0;
-    marker->end = marker->start;
-    other->RepositionMarker(marker);
-    break;
-  }
-  const double eventBefore = FindEvent(show, "ev-2")->positionSeconds;
+  const double eventBefore = OpenTabWithAMovedMarker();
 
   host->QueueMessageBoxAnswer(6, 2000);
   const UINT_PTR sampler = host->Windows().SetTimer(nullptr, 0, 100, &SampleWindow);
@@ -379,6 +396,55 @@ TEST_F(MarkerQuestionTest, TimersAndNestedLoadsWaitWhileTheQuestionIsOpen) {
   EXPECT_EQ(window->DeferredTimerRunCount(), 4) << "each waiting job ran once after the answer";
   EXPECT_EQ(window->StatusMessage(), "Applied marker changes: 1 moved, 0 deleted, 0 renamed");
   EXPECT_NEAR(FindEvent(window->Model(), "ev-2")->positionSeconds, eventBefore + 1.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace vlt3
+
+namespace vlt3 {
+namespace {
+
+// A console peer connects and says HELLO while the box is open: the server's pass waits for the
+// answer, so nothing stages an identity into the show being loaded; afterwards the peer is
+// answered for the project that was loaded.
+TEST_F(MarkerQuestionTest, APeerArrivingDuringTheQuestionIsServedAfterTheAnswer) {
+  window->SetPeerMailboxServerBindAddress(reaper::SyncBindAddress::kLoopback);
+  const std::uint16_t port = test::FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  ASSERT_TRUE(window->SetPeerMailboxServerPortFromText(std::to_string(port)));
+  window->SetPeerMailboxServerEnabled(true);
+  ASSERT_TRUE(window->SyncServerObject() && window->SyncServerObject()->Listening())
+      << window->StatusMessage();
+
+  OpenTabWithAMovedMarker();
+
+  test::SyncTestPeer peer;
+  WhileAsking() = [&peer, port] {
+    if (!peer.IsConnected() && peer.Connect(port)) peer.SendFrame("HELLO\t1");
+    peer.ReadAvailable();
+    return peer.Received() + (peer.HasSeenClose() ? "<closed>" : "");
+  };
+  host->QueueMessageBoxAnswer(6, 2000);
+  const UINT_PTR sampler = host->Windows().SetTimer(nullptr, 0, 100, &SampleWindow);
+  host->Windows().Advance(250);
+  host->Windows().KillTimer(nullptr, sampler);
+  WhileAsking() = nullptr;
+
+  ASSERT_EQ(host->MessageBoxes().size(), 1u);
+  ASSERT_GE(Samples().size(), 15u);
+  ASSERT_TRUE(peer.IsConnected());
+  for (const QuestionSample& sample : Samples()) {
+    EXPECT_EQ(sample.peerReceived, "") << "the server waited for the answer";
+    EXPECT_EQ(sample.model, Samples().front().model);
+    EXPECT_EQ(sample.loads, Samples().front().loads);
+  }
+  const std::optional<std::string> project =
+      peer.ServeUntilFrame([this] { window->PollRelease4SyncServer(); });
+  ASSERT_TRUE(project.has_value());
+  ASSERT_EQ(project->rfind("PROJECT\t1\t", 0), 0u) << *project;
+  EXPECT_EQ(project->substr(std::string("PROJECT\t1\t").size()), window->Model().project_id);
+  EXPECT_EQ(window->Model().project_name, "Other show");
+  EXPECT_EQ(window->StatusMessage(), "MA Update client connected from 127.0.0.1");
 }
 
 }  // namespace
