@@ -27,6 +27,9 @@ class CommandShell {
   bool Execute(const std::string& line, int lineNumber = 0);
   // Runs every line until quit or the end; returns the number of failed commands.
   int Run(std::istream& in, bool prompt);
+  // The same from a file descriptor, with the host's time following the wall clock while it
+  // waits for a line (interactive_session.cpp).
+  int RunFollowingWallClock(int fd, bool prompt);
   bool IsQuitRequested() const { return quit_; }
   int ErrorCount() const { return errors_; }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "command_shell.h"
+#include "interactive_session.h"
 #include "reaper_host.h"
 
 namespace {
@@ -18,7 +19,9 @@ void PrintUsage(std::ostream& out) {
          "\n"
          "Plays REAPER for a REAPER extension: loads it, opens PROJECT (or, without one, the\n"
          "demo show as a new unsaved project) and runs commands, one a line, from --script or\n"
-         "from standard input.\n"
+         "from standard input. Reading standard input, time passes as on a clock while the host\n"
+         "waits for a command, so the extension's timers keep serving; in a script only\n"
+         "'advance' moves it.\n"
          "\n"
          "options:\n"
          "  --script FILE        run the commands in FILE instead of reading standard input\n"
@@ -145,7 +148,9 @@ int main(int argc, char** argv) {
     }
     errors = shell.Run(in, false);
   } else {
-    errors = shell.Run(std::cin, isatty(STDIN_FILENO) != 0);
+    // As REAPER runs: the window is up, and time passes while the user thinks.
+    ReportInteractiveStart(host, std::cout);
+    errors = shell.RunFollowingWallClock(STDIN_FILENO, isatty(STDIN_FILENO) != 0);
   }
   return errors == 0 ? 0 : 1;
 }

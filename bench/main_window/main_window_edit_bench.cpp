@@ -86,6 +86,8 @@ class LoadedShow {
     host_->CurrentProject()->extState[kProjectStateSection][kProjectStateKey] =
         ProjectStateCodec::Serialize(show);
     ui::ThemeManager::Get().ResetForTesting();
+    // Bound as REAPER's loader binds a module it loads, before the entry.
+    SWELL_dllMain(nullptr, winapi::kSwellAttach, reinterpret_cast<void*>(&windowing::SwellLookup));
     ExtensionEntry(nullptr, host_->Info());
     host_->Windows().Advance(1);
     window_ = ExistingMainWindow();

@@ -1,8 +1,8 @@
-// Projection plus BOOTSTRAP encoding against the state text write of the same show, at 1x and
-// 10x events; the frame decoder against memcpy of the same bytes, whole and byte by byte; a
-// TABLE round against the state text write; pipelined small frames through the server; large
-// pipelined frames over a socket pair against memcpy; TABLEs creating and deleting events at 1x
-// and 10x rows.
+// A fresh peer's BOOTSTRAP as the session makes it against the state text write of the same
+// show, at 1x and 10x events; the frame decoder against memcpy of the same bytes, whole and byte by
+// byte; a TABLE round against the state text write; pipelined small frames through the server;
+// large pipelined frames over a socket pair against memcpy; TABLEs creating and deleting events at
+// 1x and 10x rows.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,9 +57,9 @@ void BM_ProjectAndEncodeBootstrap(benchmark::State& state) {
   const ShowProject show = Show(static_cast<int>(state.range(0)));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const SyncBufferSnapshotResult snapshot = SnapshotSyncBuffer(show, std::nullopt);
+    const SyncBootstrapSnapshot snapshot = SnapshotSyncBootstrap(show, std::nullopt);
     const SyncEncodeResult body =
-        EncodeSyncBootstrap(snapshot.head, kNonce, snapshot.projection, snapshot.mailbox);
+        EncodeSyncBootstrapSection(snapshot.head, kNonce, snapshot.fullRows, snapshot.mailbox);
     if (body.status != 0) state.SkipWithError("bootstrap refused");
     bytes = body.text.size();
     benchmark::DoNotOptimize(body.text.data());

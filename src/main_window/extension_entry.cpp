@@ -291,7 +291,7 @@ bool RunCommand(int command) {
   if (!window) return true;
   double position = reaper::GetCurrentMarkPosition(0.0);
   if (row == kCreateEvent) {
-    window->CreateEventAtPosition(position, false);
+    window->CreateEventAtPosition(position);
   } else if (row == kCreateEventEditCueName) {
     window->CreateEventAtPositionAndEditCueName(position);
   } else if (row == kSetTimeSelection) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -348,18 +349,44 @@ class MainWindow : public ui::DockWindow {
       const char* label, const ShowProject* before,
       const std::vector<reaper::NativeMarkerRegionProperties>* nativeBatch);
 
-  // Routed to by the entry and the shell; inert until their commands land
-  // (main_window_routes.cpp).
-  void CreateEventAtPosition(double position, bool flag);
+  // Event and cue creation and deletion commands (main_window_event_commands.cpp,
+  // main_window_quick_add_commands.cpp). The creating ones return the new event's id, empty when
+  // nothing was created.
+  std::string CreateEventAtPosition(double position);
+  std::string CreateEventOnTrack(const std::string& trackId, double position);
   void CreateEventAtPositionAndEditCueName(double position);
   void TickPendingCueNameEdit();
+  bool HasActiveTextEntry() const;
   void CreateEventOnTrackAtPositionInActiveTimecode(int trackNumber, double position);
   void SelectTrackAtPositionInActiveTimecode(int trackNumber);
   void DeleteSelectedEvents();
+  std::vector<std::string> ResolveSelectedTrackIdsInVisualOrder() const;
+  void QuickAddEventAtCursor();
+  void QuickAddCueAtCursor();
+  void AddEventsAtSelectedMarkers();
   bool CanConvertVeltrac2Markers() const;
   void ConvertVeltrac2MarkersToEvents();
+  const std::string& PendingCueNameEventId() const { return pendingCueNameEventId_; }
+
+  // REAPER marker and region adds and table edits (main_window_native_marker_commands.cpp).
+  bool AddNativeMarkerRegionFromCurrentTimeContext(NativeMarkerRegionKind kind,
+                                                   SelectionFocusedSurface surface);
+  using NativeMarkerRegionEdit = std::function<bool(NativeMarkerRegion&, std::string&)>;
+  ui::TableCellApplyResult CommitNativeMarkerRegionModelEdit(const std::string& id,
+                                                             const NativeMarkerRegionEdit& edit,
+                                                             const char* label,
+                                                             const char* successText);
   ui::TableCellApplyResult ApplyNativeMarkerRegionCellEdit(const std::string& rowId, int column,
-                                                           const std::string& text, double value);
+                                                           const std::string& text,
+                                                           double frameRate);
+  ui::TableCellApplyResult ApplyNativeMarkerRegionColorEdit(const std::string& id, unsigned color);
+  bool ApplyNativeMarkerRegionStateSelection(const std::string& rowId, const std::string& optionId);
+  const std::vector<PendingNativeMarkerRegionCreation>& PendingNativeCreations() const {
+    return pendingCreations_;
+  }
+
+  // Routed to by the entry and the shell; inert until their commands land
+  // (main_window_routes.cpp).
   void CloseOpenCellKeypadPopover();
   std::vector<ui::ReaperTrackOption> BuildReaperTrackOptions() const;
   // Selection sync, navigator and shell input; inert until they land.
@@ -383,10 +410,22 @@ class MainWindow : public ui::DockWindow {
   bool IsNavigatorRenameActive() const;
   void ReResolveActiveSequenceCueFromCursor();
   void ReResolveActiveTrackEventFromCursor(const std::string& trackId);
-  void PollUpdateCheck();
-  void OpenAboutPopover(const RECT& anchor);
-  void OpenDisplaySettingsPopover(const RECT& anchor);
-  void OpenProjectFrameRatePopover(const RECT& anchor);
+  // Selection sync with REAPER (main_window_selection_sync.cpp).
+  void RunNativePlaybackSelectionPass();
+  // Marks the live event selection as pushed, as a load does, so it is not pushed back.
+  void PrimeSyncedEventSelection();
+  // Navigator controller (main_window_navigator.cpp).
+  bool HandleNavigatorClick(POINT point);
+  bool HandleNavigatorDoubleClick(POINT point);
+  bool RefreshActionShortcutLabels();
+  bool BeginNavigatorRename(int rowIndex);
+  void SelectActiveTrackAtCursor(const std::string& trackId);
+  void SelectActiveTimecodeAtCursor(const std::string& timecodeId,
+                                    const std::string& rememberedTrackId);
+  // The editing commands' selection of the events inside native regions; inert until they land.
+  bool SelectEventsOnlyForNativeRegions(const std::set<std::string>& ids, bool switchView);
+  NavigatorView& Navigator() { return navigator_; }
+  int FocusedNavigatorRow() const { return focusedNavigatorRow_; }
   bool HandleMainShellSetCursor();
   bool HandleMainShellMouseMove(POINT point);
   bool HandleMainShellLeftButtonDown(POINT point);
@@ -398,6 +437,38 @@ class MainWindow : public ui::DockWindow {
   bool HandleMainShellMouseHWheel(short delta, POINT point);
   void CancelMainShellRowMarquee();
   bool EndPaneDividerDrag();
+
+  // Update-check scheduling and the status bar's popovers (main_window_update_check.cpp,
+  // main_window_status_popovers.cpp, main_window_peer_sync_popover.cpp).
+  // What tests replace; an absent or empty member keeps the product's own.
+  struct UpdateCheckSeams {
+    // The check's work; an empty function cannot be launched, as when no worker can start.
+    std::optional<updates::UpdateCheckJob> job;
+    std::function<std::int64_t()> clock;  // seconds since the Unix epoch
+    // The release server whose bundle addresses "Download update" may open.
+    std::optional<std::string> downloadHost;
+    std::function<bool(const std::string& url)> openUrl;
+  };
+  void SetUpdateCheckSeams(UpdateCheckSeams seams);
+  void StartUpdateCheck(bool manual);
+  void PollUpdateCheck();
+  bool IsUpdateCheckRunning() const { return updateCheckRunner_.IsRunning(); }
+  const std::optional<updates::UpdateCheckResult>& LastUpdateCheckResult() const {
+    return lastUpdateCheckResult_;
+  }
+  bool BuildAboutPopoverRequestForCurrentState(const RECT& anchor, PopoverOpenRequest& request);
+  bool OpenAboutPopover(const RECT& anchor);
+  void RefreshOpenAboutPopover();
+  void OpenPeerSyncStatePopover();
+  void OpenPeerSyncStateResetConfirmation(const std::string& peerId);
+  void ResetPeerSyncStateConfirmed(const std::string& peerId, const Release4PeerMailbox& snapshot);
+  bool OpenDisplaySettingsPopover(const RECT& anchor);
+  void ConfigureDisplaySettingsPopoverRequest(PopoverOpenRequest& request, const RECT& anchor);
+  bool ApplyDisplaySettingsPopoverState(const PopoverPrimitiveState& state, const char* text);
+  bool ApplyDisplaySettingsProfile(const DisplayProfile& profile, const char* text);
+  bool RefreshOpenDisplaySettingsPopover(const RECT& anchor, bool resetScroll);
+  bool OpenProjectFrameRatePopover(const RECT& anchor);
+  bool ApplyProjectFrameRatePreset(const std::string& presetId);
 
   // Reading state (tests and the other parts of the window).
   ShowProject& Model() { return model_; }
@@ -574,6 +645,38 @@ class MainWindow : public ui::DockWindow {
   std::string navigatorPressedId_;
   SelectionModel navigatorPressSelection_;
   std::string cachedShortcutLabels_;
+  // Selection sync with REAPER (main_window_selection_sync.cpp).
+  void StorePushedEventSelection();
+  void PrimeFollowSignatureAt(double position);
+  bool RestoredStateAwaitsReload() const;
+  double ribbonCursor_ = 0.0;
+  bool ribbonCursorValid_ = false;
+  std::string pushedPrimaryEventId_;
+  bool pushedEventsValid_ = false;
+  bool skipNextCursorMove_ = false;
+  double pushedBoundsStart_ = 0.0;
+  double pushedBoundsEnd_ = 0.0;
+  bool pushedHasBounds_ = false;
+  bool pushedMarkersValid_ = false;
+  double followPosition_ = 0.0;
+  bool followHasTimeSelection_ = false;
+  double followSelectionStart_ = 0.0;
+  double followSelectionEnd_ = 0.0;
+  reaper::NativeMarkerRegionGuidSet reaperMarkerSelection_;
+  bool reaperMarkerSelectionValid_ = false;
+  bool playbackWasPlaying_ = false;
+  double playbackPosition_ = 0.0;
+  // Navigator controller (main_window_navigator.cpp).
+  void CommitNavigatorEdit(ProductCommitScope& scope, const char* label, const ShowProject& before,
+                           bool syncProjection);
+  // Opens the product edit, runs the creation on the live model and commits it when it created.
+  void CommitNavigatorCreation(const char* label,
+                               const std::function<bool(ModelMutationContext&)>& create);
+  int focusedNavigatorRow_ = -1;
+  std::string lastClickedTrackId_;
+  SelectionModel navigatorClickSelection_;
+  std::string pendingRenameTrackId_;
+  std::string pendingRenameTimecodeId_;
   PopoverManager popoverManager_;
   Ribbon mainRibbon_;
   Ribbon sideRibbon_;
@@ -586,6 +689,15 @@ class MainWindow : public ui::DockWindow {
   std::string pendingCueNameEventId_;
   int pendingCueNameTicks_ = 0;
   int pendingCueNameAttempts_ = 0;
+  // Event creation commands: the events table's paint count when the cue-name edit was armed.
+  int pendingCueNamePaintCount_ = 0;
+  // Event creation commands: one event (and its cue) added and routed inside a product commit;
+  // the new id, empty when nothing was created.
+  std::string AddSingleEventAndCommit(const std::string& trackId, double relative,
+                                      const std::string& token, std::optional<double> cueNumber,
+                                      const char* undoLabel, bool noteMissingCueNumber);
+  // REAPER marker and region table edits: the undo snapshot and refresh after a commit.
+  void FinishNativeMarkerRegionEdit(const char* label, std::int32_t changeCount);
   bool marqueeActive_ = false;
   bool marqueeAdditive_ = false;
   POINT marqueeAnchor_{0, 0};
@@ -652,6 +764,10 @@ class MainWindow : public ui::DockWindow {
   int loadCount_ = 0;
   int deferredTimerRuns_ = 0;
   void RunDeferredQuestionWork();
+
+  // Update-check scheduling and the status bar's popovers.
+  std::int64_t UpdateCheckNow() const;
+  UpdateCheckSeams updateCheckSeams_;
 };
 
 }  // namespace vlt3

@@ -220,8 +220,7 @@ void MainWindow::LoadProjectModel(bool reloadAfterReaperUndoRedo, bool stateRese
 
   lastMarkerSignature_ = reaper::BuildNativeMarkerRegionSignature(model_);
   baseline_ = model_;
-  const SelectionIdSet& events = model_.selection.SelectedIds(SelectionEntityKind::kEvent);
-  lastPushedEventIds_ = std::set<std::string>(events.begin(), events.end());
+  PrimeSyncedEventSelection();
   PrimeSyncedMarkerRegionSelection();
   reaper::WriteDiagnosticLog("load", model_, "");
   RunDeferredQuestionWork();

@@ -50,6 +50,7 @@ void MainWindow::RunReloadSequence(bool reloadAfterReaperUndoRedo, bool stateRes
 }
 
 void MainWindow::PollReaperState() {
+  if (RefreshActionShortcutLabels()) InvalidateWindow();
   if (CleanupUndonePendingNativeMarkerRegionCreations()) return;
 
   ReaProject* project = reaper::GetCurrentProjectHandle();

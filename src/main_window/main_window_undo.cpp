@@ -59,7 +59,8 @@ void MainWindow::RecordVeltracUndoPoint(
     if (before) {
       beforeProduct = ProductOnlyUndoProject(*before);
     } else {
-      ShowProject withLiveSelection = baseline_;
+      // The baseline is replaced below: its model becomes the entry's before-state uncopied.
+      ShowProject withLiveSelection = std::move(baseline_);
       withLiveSelection.selection = model_.selection;
       RetainRuntimeSelectionForExistingEntities(withLiveSelection);
       beforeProduct = ProductOnlyUndoProject(std::move(withLiveSelection));

@@ -331,11 +331,19 @@ std::vector<double> PlanAddedEventPositions(const ShowProject& project, std::str
     return positions;
   }
   const std::int32_t n = std::min(count, kMaxAddedEvents);
+  // The track's occupied hundredths, gathered once: a series on a long track asks for each of
+  // up to 100 positions.
+  std::unordered_set<double> occupied;
+  const TimecodeTrack* track = FindTrack(project, trackId);
+  occupied.reserve(track->events.size());
+  for (const Event& event : track->events) {
+    occupied.insert(QuantizeModelTimeSeconds(event.positionSeconds));
+  }
   std::unordered_set<double> planned;
   for (std::int32_t j = 0; j < n; ++j) {
     const double raw = startSeconds + j * stepSeconds;
     const double position = raw < 0.0 ? QuantizeModelTimeSeconds(raw) : ClampTimeValue(raw);
-    if (TrackHasEventAtPosition(project, trackId, position)) {
+    if (std::isfinite(position) && occupied.count(QuantizeModelTimeSeconds(position)) != 0) {
       if (duplicateCount != nullptr) {
         ++*duplicateCount;
       }

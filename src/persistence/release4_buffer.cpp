@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -218,7 +220,16 @@ bool DecodeRow(std::string_view bytes, std::size_t& cursor, Release4BufferRow& r
 bool IsWellFormedUtf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    // Plain ASCII, most of any body, without a call per byte.
+    // Plain ASCII, most of any body, eight bytes at a time while none is high or zero.
+    while (text.size() - pos >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + pos, 8);
+      constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+      constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+      if (((word | ((word - kLow) & ~word)) & kHigh) != 0) break;
+      pos += 8;
+    }
+    if (pos == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte == 0) return false;
     if (byte < 0x80) {

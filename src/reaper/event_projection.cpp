@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "model/active_entities.h"
 #include "model/default_names.h"
@@ -298,16 +300,32 @@ std::vector<EventNativeProjectionArtifact> BuildDesiredEventNativeProjection(
   return artifacts;
 }
 
-std::string BuildEventProjectionNativeObservationSignature(
-    const ShowProject& model, const std::vector<NativeMarkerRegionProperties>& observed) {
-  const NativeMarkerRegionGuidSet guids = CollectEventProjectionNativeGuids(model);
-  if (guids.empty()) return {};
+namespace {
+
+// The model's projection GUIDs, sorted and unique as the GUID set orders them, without copying
+// the texts out of the model.
+std::vector<std::string_view> SortedProjectionGuids(const ShowProject& model) {
+  std::vector<std::string_view> guids;
+  VisitEventProjectionNativeGuids(model, [&](const std::string& guid) { guids.push_back(guid); });
+  std::sort(guids.begin(), guids.end());
+  guids.erase(std::unique(guids.begin(), guids.end()), guids.end());
+  return guids;
+}
+
+bool ContainsGuid(const std::vector<std::string_view>& sorted, std::string_view guid) {
+  return std::binary_search(sorted.begin(), sorted.end(), guid);
+}
+
+// The projection part of the signature, for the model's projection GUIDs.
+void AppendProjectionObservationSignature(
+    std::string& text, const std::vector<std::string_view>& guids,
+    const std::vector<NativeMarkerRegionProperties>& observed) {
   std::unordered_map<std::string_view, const NativeMarkerRegionProperties*> byGuid;
+  byGuid.reserve(guids.size());
   for (const NativeMarkerRegionProperties& object : observed) {
-    if (guids.count(object.guid)) byGuid[object.guid] = &object;  // the later one wins
+    if (ContainsGuid(guids, object.guid)) byGuid[object.guid] = &object;  // the later one wins
   }
-  std::string text;
-  for (const std::string& guid : guids) {
+  for (const std::string_view guid : guids) {
     text += "projection|";
     text += guid;
     text += '|';
@@ -332,6 +350,15 @@ std::string BuildEventProjectionNativeObservationSignature(
     }
     text += '\n';
   }
+}
+
+}  // namespace
+
+std::string BuildEventProjectionNativeObservationSignature(
+    const ShowProject& model, const std::vector<NativeMarkerRegionProperties>& observed) {
+  const std::vector<std::string_view> guids = SortedProjectionGuids(model);
+  std::string text;
+  if (!guids.empty()) AppendProjectionObservationSignature(text, guids, observed);
   return text;
 }
 
@@ -344,10 +371,12 @@ std::string BuildEventProjectionNativeObservationSignature(const ShowProject& mo
 std::string BuildNativeMarkerRegionSignature(const ShowProject& model) {
   if (!IsNativeMarkerRegionApiAvailable()) return {};
   const std::vector<NativeMarkerRegionProperties> observed = EnumerateNativeMarkerRegions();
-  const NativeMarkerRegionGuidSet projectionGuids = CollectEventProjectionNativeGuids(model);
+  const std::vector<std::string_view> projectionGuids = SortedProjectionGuids(model);
   std::vector<const NativeMarkerRegionProperties*> foreign;
   for (const NativeMarkerRegionProperties& object : observed) {
-    if (object.guid.empty() || !projectionGuids.count(object.guid)) foreign.push_back(&object);
+    if (object.guid.empty() || !ContainsGuid(projectionGuids, object.guid)) {
+      foreign.push_back(&object);
+    }
   }
   // Stable, so that objects with equal GUIDs keep REAPER's order and the text stays the same
   // while REAPER does not change.
@@ -357,9 +386,8 @@ std::string BuildNativeMarkerRegionSignature(const ShowProject& model) {
   std::string text = "projectStart|";
   AppendFixed9(text, GetProjectStartOffset(false, 0));
   text += '\n';
-  if (!projectionGuids.empty()) {
-    text += BuildEventProjectionNativeObservationSignature(model, observed);
-  }
+  if (!projectionGuids.empty())
+    AppendProjectionObservationSignature(text, projectionGuids, observed);
   for (const NativeMarkerRegionProperties* object : foreign) {
     text += object->guid;
     text += '|';

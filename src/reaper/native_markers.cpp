@@ -207,6 +207,7 @@ std::vector<NativeMarkerRegionProperties> EnumerateNativeMarkerRegions(bool* all
   if (allRead) *allRead = HasReadSet();
   if (!HasReadSet()) return objects;
   const int count = g_reaper.GetNumRegionsOrMarkers(nullptr);
+  if (count > 0) objects.reserve(static_cast<std::size_t>(count));
   for (int index = 0; index < count; ++index) {
     NativeMarkerRegionProperties properties;
     if (ReadNativeMarkerRegion(g_reaper.GetRegionOrMarker(nullptr, index, nullptr), properties)) {

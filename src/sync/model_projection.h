@@ -19,6 +19,10 @@ using FlatTree = std::map<std::string, FlatNode>;
 
 // Every node has presence "object" and plain cells; the result is in canonical order.
 std::vector<SyncTreeNode> BuildFullProjection(const ShowProject& project);
+// The same tree as a full section holds it: no presence at all.
+std::vector<SyncTreeNode> BuildWireFullProjection(const ShowProject& project);
+// Appends the rows of that full section as the wire writes them, without building the tree.
+void AppendFullSection(const ShowProject& project, std::string& out);
 // Empties every presence slot, so the tree is a valid full section.
 void AdaptProjectionToWireFull(std::vector<SyncTreeNode>& projection);
 // Sorts every sibling list, depth first, by node name.

@@ -211,6 +211,14 @@ SyncWireResult DecodeSyncWire(SyncSender sender, std::string_view body) {
 SyncEncodeResult EncodeSyncBootstrap(const std::optional<SyncAppliedHead>& head,
                                      std::string_view nonce, const std::vector<SyncTreeNode>& full,
                                      const std::vector<SyncTreeNode>& answer) {
+  std::string rows;
+  SerializeTreeNodes(full, 0, false, rows);
+  return EncodeSyncBootstrapSection(head, nonce, rows, answer);
+}
+
+SyncEncodeResult EncodeSyncBootstrapSection(const std::optional<SyncAppliedHead>& head,
+                                            std::string_view nonce, std::string_view fullRows,
+                                            const std::vector<SyncTreeNode>& answer) {
   std::string text = "BOOTSTRAP\t";
   if (head) {
     AppendHead(text, *head);
@@ -227,7 +235,8 @@ SyncEncodeResult EncodeSyncBootstrap(const std::optional<SyncAppliedHead>& head,
     Refuse("a BOOTSTRAP without a head carries an answer");
     return SyncEncodeResult{2, {}};
   }
-  SerializeTreeNodes(full, 0, false, text);
+  text.reserve(text.size() + fullRows.size() + 1);
+  text.append(fullRows);
   text.push_back('\n');
   SerializeTreeNodes(answer, 0, false, text);
   return Checked(std::move(text), headerEnd, SyncWireTag::bootstrap);

@@ -71,6 +71,10 @@ SyncWireResult DecodeSyncWire(SyncSender sender, std::string_view body);
 SyncEncodeResult EncodeSyncBootstrap(const std::optional<SyncAppliedHead>& head,
                                      std::string_view nonce, const std::vector<SyncTreeNode>& full,
                                      const std::vector<SyncTreeNode>& answer);
+// The same BOOTSTRAP from the rows of its full section, already written in canonical order.
+SyncEncodeResult EncodeSyncBootstrapSection(const std::optional<SyncAppliedHead>& head,
+                                            std::string_view nonce, std::string_view fullRows,
+                                            const std::vector<SyncTreeNode>& answer);
 SyncEncodeResult EncodeSyncReply(const SyncAppliedHead& head, std::string_view nonce,
                                  const std::vector<SyncTreeNode>& answer);
 

@@ -273,8 +273,7 @@ std::vector<Release4BufferRow> KeepStatedRowsAndTheirPaths(
 SyncBufferSnapshotResult SnapshotSyncBuffer(const ShowProject& project,
                                             const std::optional<std::string>& peerId) {
   SyncBufferSnapshotResult result;
-  result.projection = BuildFullProjection(project);
-  AdaptProjectionToWireFull(result.projection);
+  result.projection = BuildWireFullProjection(project);
   if (!peerId) return result;
   const auto mailbox = project.release4_mailboxes.find(*peerId);
   if (mailbox == project.release4_mailboxes.end()) return result;
@@ -285,6 +284,23 @@ SyncBufferSnapshotResult SnapshotSyncBuffer(const ShowProject& project,
   // The model may have moved on without a fold (an edit while no peer was on, an undo); the
   // full section says what stands, and the answer must not say otherwise.
   RestateAnswer(result.mailbox, model);
+  return result;
+}
+
+SyncBootstrapSnapshot SnapshotSyncBootstrap(const ShowProject& project,
+                                            const std::optional<std::string>& peerId) {
+  SyncBootstrapSnapshot result;
+  const auto mailbox =
+      peerId ? project.release4_mailboxes.find(*peerId) : project.release4_mailboxes.end();
+  if (mailbox != project.release4_mailboxes.end()) {
+    // Only an answer to restate needs the tree.
+    SyncBufferSnapshotResult snapshot = SnapshotSyncBuffer(project, peerId);
+    SerializeTreeNodes(snapshot.projection, 0, false, result.fullRows);
+    result.head = std::move(snapshot.head);
+    result.mailbox = std::move(snapshot.mailbox);
+    return result;
+  }
+  AppendFullSection(project, result.fullRows);
   return result;
 }
 

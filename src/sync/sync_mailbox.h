@@ -28,6 +28,16 @@ struct SyncBufferSnapshotResult {
 SyncBufferSnapshotResult SnapshotSyncBuffer(const ShowProject& project,
                                             const std::optional<std::string>& peerId);
 
+// What a BOOTSTRAP is made of, with the full section already written as rows.
+struct SyncBootstrapSnapshot {
+  std::string fullRows;
+  std::optional<SyncAppliedHead> head;
+  std::vector<SyncTreeNode> mailbox;  // answer-section tree
+};
+
+SyncBootstrapSnapshot SnapshotSyncBootstrap(const ShowProject& project,
+                                            const std::optional<std::string>& peerId);
+
 SyncAppliedHead MailboxHead(const std::string& peerId, const Release4PeerMailbox& mailbox);
 // The stored rows as a sorted forest; rows that no root reaches, or that state nothing and lead
 // to nothing, are left out.

@@ -112,7 +112,7 @@ SyncServerEvent SyncServerSession::ProcessBody(std::uint64_t handle, const std::
       }
       const std::optional<ShowProject> model = hooks_.currentProduct(handle);
       if (!model) return Fail("current_product");
-      const SyncBufferSnapshotResult snapshot = SnapshotSyncBuffer(*model, open.peerId);
+      const SyncBootstrapSnapshot snapshot = SnapshotSyncBootstrap(*model, open.peerId);
       if (open.peerId && snapshot.head && snapshot.head->peerId != *open.peerId) {
         return Fail("peer_mailbox");
       }
@@ -120,8 +120,8 @@ SyncServerEvent SyncServerSession::ProcessBody(std::uint64_t handle, const std::
       const SyncRandomResult nonce =
           CallRandom(hooks_.randomText, SyncRandomPurpose::bootstrap_nonce);
       if (!IsUsableRandomResult(nonce)) return Fail("bootstrap_nonce", nonce.error);
-      const SyncEncodeResult encoded =
-          EncodeSyncBootstrap(snapshot.head, nonce.value, snapshot.projection, snapshot.mailbox);
+      const SyncEncodeResult encoded = EncodeSyncBootstrapSection(
+          snapshot.head, nonce.value, snapshot.fullRows, snapshot.mailbox);
       if (encoded.status != 0) return Fail("bootstrap_encode", LastSyncWireRefusal());
       if (snapshot.head) {
         sessionPeer_ = open.peerId;

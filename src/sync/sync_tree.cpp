@@ -322,40 +322,55 @@ bool NodeNameLess(const SyncTreeNode& a, const SyncTreeNode& b) {
   const std::string_view codeA = RowCode(a.kind);
   const std::string_view codeB = RowCode(b.kind);
   if (codeA != codeB) return codeA < codeB;
-  EscapedBytes left(a.identity);
-  EscapedBytes right(b.identity);
-  while (true) {
-    const int x = left.Next();
-    const int y = right.Next();
-    if (x != y) return x < y;
-    if (x < 0) return false;
-  }
+  return EscapedLess(a.identity, b.identity);
+}
+
+bool EscapedLess(std::string_view a, std::string_view b) {
+  // Equal bytes escape alike, so the first differing byte decides: an escape starts with "%",
+  // and the escapes' codes sort as the bytes they stand for.
+  const auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (left == a.end()) return right != b.end();
+  if (right == b.end()) return false;
+  const auto x = static_cast<unsigned char>(*left);
+  const auto y = static_cast<unsigned char>(*right);
+  const unsigned char leadX = IsEscapedByte(static_cast<char>(x)) ? '%' : x;
+  const unsigned char leadY = IsEscapedByte(static_cast<char>(y)) ? '%' : y;
+  if (leadX != leadY) return leadX < leadY;
+  return x < y;
 }
 
 namespace {
 
-std::string FixedNumberText(double value, int decimals) {
+// Writes FixedNumberText's digits into `buffer`; returns their length, or 0 on failure.
+std::size_t WriteFixedNumber(double value, int decimals, char (&buffer)[512]) {
   static constexpr double kHalfUnits[] = {0.5,   0.05,  0.005, 5e-4,  5e-5,  5e-6,
                                           5e-7,  5e-8,  5e-9,  5e-10, 5e-11, 5e-12,
                                           5e-13, 5e-14, 5e-15, 5e-16, 5e-17, 5e-18};
   if (std::fabs(value) < kHalfUnits[decimals]) value = 0.0;
-  char buffer[512];
   const auto written =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  if (written.ec != std::errc()) return {};
-  std::string text(buffer, written.ptr);
-  if (text.find('.') != std::string::npos) {
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
+  if (written.ec != std::errc()) return 0;
+  std::size_t size = static_cast<std::size_t>(written.ptr - buffer);
+  if (std::string_view(buffer, size).find('.') != std::string_view::npos) {
+    while (size > 0 && buffer[size - 1] == '0') --size;
+    if (size > 0 && buffer[size - 1] == '.') --size;
   }
-  if (text == "-0") text = "0";
-  return text;
+  if (std::string_view(buffer, size) == "-0") {
+    buffer[0] = '0';
+    size = 1;
+  }
+  return size;
 }
 
-}  // namespace
+std::string FixedNumberText(double value, int decimals) {
+  char buffer[512];
+  return std::string(buffer, WriteFixedNumber(value, decimals, buffer));
+}
 
-std::string CanonicalNumber(double value, int decimals) {
-  decimals = std::clamp(decimals, 0, 17);
+// Below this many units of the last decimal, fixed notation is canonical as written.
+constexpr double kSurelyCanonicalUnits = 4.0e15;
+
+std::string GeneralCanonicalNumber(double value, int decimals) {
   std::string text = FixedNumberText(value, decimals);
   if (!std::isfinite(value) || IsCanonicalNumber(text, decimals)) return text;
   // Past 2^53 - 1 units of the last decimal a finite value is written as the farthest number
@@ -367,6 +382,55 @@ std::string CanonicalNumber(double value, int decimals) {
     farthest = std::nextafter(farthest, 0.0);
   }
   return text;
+}
+
+}  // namespace
+
+std::string CanonicalNumber(double value, int decimals) {
+  std::string text;
+  AppendCanonicalNumber(text, value, decimals);
+  return text;
+}
+
+void AppendCanonicalNumber(std::string& out, double value, int decimals) {
+  decimals = std::clamp(decimals, 0, 17);
+  static constexpr double kScales[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+  const double scaled = value * kScales[decimals];
+  const double units = std::floor(scaled);
+  // Below 2^40 units the product is off by less than 2^-13 units, so a product that lies farther
+  // than that from a half unit rounds as the exact decimal value does, and the units are written
+  // as integers. Ties and far values take the general road.
+  if (std::fabs(scaled) < 0x1p40 && std::fabs(scaled - units - 0.5) > 1e-3) {
+    auto rounded = static_cast<std::int64_t>(scaled - units < 0.5 ? units : units + 1);
+    if (rounded < 0) {
+      out.push_back('-');
+      rounded = -rounded;
+    }
+    const auto scale = static_cast<std::int64_t>(kScales[decimals]);
+    char digits[24];
+    const auto whole = std::to_chars(digits, digits + sizeof digits, rounded / scale);
+    out.append(digits, whole.ptr);
+    std::int64_t fraction = rounded % scale;
+    if (fraction == 0) return;
+    int places = decimals;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --places;
+    }
+    out.push_back('.');
+    char text[18];
+    for (int i = places - 1; i >= 0; --i, fraction /= 10)
+      text[i] = static_cast<char>('0' + fraction % 10);
+    out.append(text, static_cast<std::size_t>(places));
+    return;
+  }
+  if (std::fabs(scaled) < kSurelyCanonicalUnits) {
+    char buffer[512];
+    out.append(buffer, WriteFixedNumber(value, decimals, buffer));
+    return;
+  }
+  out.append(GeneralCanonicalNumber(value, decimals));
 }
 
 bool IsCanonicalNumber(std::string_view text, int decimals) {

@@ -57,11 +57,14 @@ std::size_t FieldSlot(SyncNodeKind kind, std::string_view fieldName);
 std::string NodeName(const SyncTreeNode& node);
 // NodeName (a) < NodeName (b), bytewise, without building either name.
 bool NodeNameLess(const SyncTreeNode& a, const SyncTreeNode& b);
+// The escaped form of `a` < that of `b`, bytewise, without building either.
+bool EscapedLess(std::string_view a, std::string_view b);
 
 // Fixed notation with `decimals` decimals in every locale, trailing zeros and a bare point
 // removed, never "-0". A finite value past 2^53 - 1 units of the last decimal gives the farthest
 // number that still reads.
 std::string CanonicalNumber(double value, int decimals);
+void AppendCanonicalNumber(std::string& out, double value, int decimals);
 bool IsCanonicalNumber(std::string_view text, int decimals);
 // Reads a canonical number with at most `decimals` decimals, in every locale.
 bool ReadCanonicalNumber(std::string_view text, int decimals, double& value);

@@ -35,9 +35,30 @@ const char* EscapeFor(char byte) {
   }
 }
 
+// Per byte: whether the writer escapes it, and whether the reader stops at it (an escape's
+// "%", or a byte no text may carry unescaped).
+struct ByteClasses {
+  bool escaped[256] = {};
+  bool special[256] = {};
+};
+
+constexpr ByteClasses MakeByteClasses() {
+  ByteClasses classes;
+  for (const Escape& entry : kEscapes) {
+    classes.escaped[static_cast<unsigned char>(entry.byte)] = true;
+    classes.special[static_cast<unsigned char>(entry.byte)] = true;
+  }
+  classes.special[0] = true;
+  return classes;
+}
+
+constexpr ByteClasses kByteClasses = MakeByteClasses();
+
 }  // namespace
 
 bool IsWellFormedUtf8(std::string_view text) { return vlt3::IsWellFormedUtf8(text); }
+
+bool IsEscapedByte(char byte) { return kByteClasses.escaped[static_cast<unsigned char>(byte)]; }
 
 bool ParseCanonicalUnsigned(std::string_view text, std::uint64_t maximum, std::uint64_t& value) {
   std::uint64_t parsed = 0;
@@ -63,10 +84,9 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 void AppendEscaped(std::string& out, std::string_view text) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char* escape = EscapeFor(text[i]);
-    if (escape == nullptr) continue;
+    if (!kByteClasses.escaped[static_cast<unsigned char>(text[i])]) continue;
     out.append(text.substr(start, i - start));
-    out.append(escape, 3);
+    out.append(EscapeFor(text[i]), 3);
     start = i + 1;
   }
   out.append(text.substr(start));
@@ -82,28 +102,23 @@ std::string EncodeEscaped(std::string_view text) {
 bool DecodeEscaped(std::string_view text, std::string& out) {
   out.clear();
   out.reserve(text.size());
+  std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%') {
-      if (text.size() - i < 3) return false;
-      const std::string_view escape = text.substr(i, 3);
-      bool known = false;
-      for (const Escape& entry : kEscapes) {
-        if (escape == entry.text) {
-          out.push_back(entry.byte);
-          known = true;
-          break;
-        }
-      }
-      if (!known) return false;
-      i += 2;
-      continue;
+    if (!kByteClasses.special[static_cast<unsigned char>(text[i])]) continue;
+    if (text[i] != '%') return false;
+    if (text.size() - i < 3) return false;
+    const std::string_view escape = text.substr(i, 3);
+    const Escape* known = nullptr;
+    for (const Escape& entry : kEscapes) {
+      if (escape == entry.text) known = &entry;
     }
-    if (c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == '@' || c == '|' || c == '~') {
-      return false;
-    }
-    out.push_back(c);
+    if (known == nullptr) return false;
+    out.append(text.substr(start, i - start));
+    out.push_back(known->byte);
+    i += 2;
+    start = i + 1;
   }
+  out.append(text.substr(start));
   return IsWellFormedUtf8(out);
 }
 

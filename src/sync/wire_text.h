@@ -27,6 +27,8 @@ bool ParseCanonicalUnsigned(std::string_view text, std::uint64_t maximum, std::u
 // Cuts at every separator, keeping empty parts: n separators give n + 1 parts.
 std::vector<std::string_view> Split(std::string_view text, char separator);
 
+// A byte the wire carries only as a "%" escape.
+bool IsEscapedByte(char byte);
 std::string EncodeEscaped(std::string_view text);
 void AppendEscaped(std::string& out, std::string_view text);
 bool DecodeEscaped(std::string_view text, std::string& out);

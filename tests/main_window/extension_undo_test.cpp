@@ -20,6 +20,7 @@
 #include "persistence/project_state_store.h"
 #include "platform/winapi/winapi.h"
 #include "reaper/state_commit.h"
+#include "reaper/transport.h"
 #include "ui/theme_manager.h"
 #include "window_sync_fixture.h"
 
@@ -105,6 +106,31 @@ TEST_F(ExtensionUndoTest, TheMenuUndoIsReplayedByThePoll) {
   EXPECT_EQ(window_->RedoStack().size(), 1u);
 }
 
+// Control+Z while a cell edit is open belongs to the edit: the extension's undo stays untouched
+// until the edit has closed.
+TEST_F(ExtensionUndoTest, ControlZInAnOpenCellEditDoesNotReachTheExtensionsUndo) {
+  Open(true);
+  TypeCueName("Opening");
+  const std::size_t position = Project().undoPosition;
+  ViewContainer& events = window_->CenterContainer();
+  ASSERT_TRUE(events.BeginEditSession(ui::TableView::kEvents, 0, kCueNameColumn, "ev-a",
+                                      RECT{200, 100, 400, 126}, false, POINT{0, 0}, {}));
+  host_->Windows().Type("x");
+  host_->Windows().Key('Z', {false, true, false});
+  EXPECT_TRUE(events.HasActiveEdit());
+  EXPECT_EQ(CueName(), "Opening");
+  EXPECT_EQ(Project().undoPosition, position) << "REAPER undid nothing";
+  EXPECT_EQ(window_->UndoStack().size(), 1u);
+  EXPECT_TRUE(window_->RedoStack().empty());
+
+  host_->Windows().Key(VK_ESCAPE);
+  ASSERT_FALSE(events.HasActiveEdit());
+  host_->Windows().SetFocus(window_->GetHwnd());
+  host_->Windows().Key('Z', {false, true, false});
+  EXPECT_EQ(CueName(), "Cue 1") << "without an open edit the key undoes";
+  EXPECT_EQ(window_->StatusMessage(), std::string("Undid ") + kTypedLabel);
+}
+
 // REAPER's undo of a point that is not the extension's, in the same poll period as the edit,
 // undoes that point alone: the extension's edit stays, on both roads.
 TEST_F(ExtensionUndoTest, AnUnrelatedPointOnTopIsUndoneAlone) {
@@ -140,6 +166,67 @@ TEST_F(ExtensionUndoTest, AReplayRefusedWhileAProductCommitIsOpenFallsBackToARel
   EXPECT_GT(window_->LoadCount(), loads);
   EXPECT_EQ(CueName(), "Cue 1") << "the reload takes the state REAPER restored";
   window_->EndRelease4ProductCommit(false, false);
+}
+
+// A selection-only entry (the time selection set to the selected events) is replayed only when
+// the state REAPER restored carries the selection step the entry was recorded with; otherwise
+// the model is loaded again from that state.
+TEST_F(ExtensionUndoTest, SelectionOnlyEntriesReplayOnlyOnTheirSelectionStep) {
+  constexpr char kLabel[] = "VLT3: Set time selection to selected events";
+  struct Case {
+    bool matchingStep;
+    bool action;
+  };
+  const Case cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.matchingStep ? "matching step, " : "other step, ") +
+                 (c.action ? "action 40029" : "menu undo"));
+    Open(true);
+    TypeCueName("Opening");
+    window_->Model().selection.Clear(SelectionEntityKind::kEvent);
+    const ShowProject before = window_->Model();
+    const std::uint64_t step = ProjectStateStore::SelectionUndoStep(nullptr);
+    window_->Model().selection.SetSingle(SelectionEntityKind::kEvent, "ev-a");
+    ASSERT_TRUE(reaper::SetTimeSelectionWithUndo(kLabel, 1.0, 2.0));
+    window_->RecordVeltracUndoPoint(kLabel, std::nullopt, std::nullopt, &before,
+                                    c.matchingStep ? step : step + 1000, true);
+    ASSERT_EQ(window_->UndoStack().size(), 2u);
+    ASSERT_TRUE(window_->UndoStack().back().selectionOnly);
+    const auto selected = [&] {
+      return window_->Model().selection.Contains(SelectionEntityKind::kEvent, "ev-a");
+    };
+    const int loads = window_->LoadCount();
+
+    if (c.action) {
+      EXPECT_TRUE(host_->RunAction(host::kUndoCommand));
+    } else {
+      ASSERT_TRUE(host_->Undo(&Project()));
+    }
+    host_->Windows().Advance(300);
+    EXPECT_EQ(CueName(), "Opening") << "the edit under the selection step stays";
+    if (c.matchingStep) {
+      EXPECT_EQ(window_->StatusMessage(), std::string("Undid ") + kLabel);
+      EXPECT_FALSE(selected());
+      ASSERT_EQ(window_->RedoStack().size(), 1u);
+      EXPECT_TRUE(window_->RedoStack().back().selectionOnly);
+      EXPECT_EQ(window_->LoadCount(), loads);
+
+      if (c.action) {
+        EXPECT_TRUE(host_->RunAction(host::kRedoCommand));
+      } else {
+        ASSERT_TRUE(host_->Redo(&Project()));
+      }
+      host_->Windows().Advance(300);
+      EXPECT_EQ(window_->StatusMessage(), std::string("Redid ") + kLabel);
+      EXPECT_TRUE(selected());
+      EXPECT_EQ(window_->UndoStack().size(), 2u);
+    } else {
+      EXPECT_NE(window_->StatusMessage(), std::string("Undid ") + kLabel);
+      EXPECT_TRUE(window_->RedoStack().empty()) << "nothing was replayed";
+      EXPECT_GT(window_->LoadCount(), loads) << "the state REAPER restored is loaded instead";
+    }
+    TearDown();
+  }
 }
 
 // The load stores the model of a project without one and makes no undo point, so REAPER's undo

@@ -233,6 +233,43 @@ TEST_F(ProjectModelLoadTest, TheStateRemovedFromTheSavedProjectIsWrittenBack) {
   EXPECT_EQ(window->LoadCount(), loads);
 }
 
+// REAPER's frame rate changed in its project settings, with or without an undo point: the next
+// pass shows it and loads nothing.
+TEST_F(ProjectModelLoadTest, AFrameRateChangedInReaperIsShownByTheNextPass) {
+  struct Case {
+    int base;
+    int drop;
+    bool undoPoint;
+    const char* status;
+  };
+  const Case cases[] = {
+      {25, 0, true, "Project FPS changed to 25"},
+      {25, 0, false, "Project FPS changed to 25"},
+      {30, 1, true, "Project FPS changed to 29.97 DF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    window = std::make_unique<MainWindow>(MainWindowConfig{});
+    HostProject* project = host.CurrentProject();
+    project->frameBase = 30;
+    project->frameDrop = 0;
+    window->LoadProjectModel(false, false, false);
+    window->PollReaperState();
+    window->SetStatusMessage("");
+    const int loads = window->LoadCount();
+
+    project->frameBase = c.base;
+    project->frameDrop = c.drop;
+    if (c.undoPoint) host.AddUndoPoint(project, "Project settings", UNDO_STATE_MISCCFG);
+    window->PollReaperState();
+    EXPECT_EQ(window->StatusMessage(), c.status);
+    EXPECT_EQ(window->LoadCount(), loads);
+    window->SetStatusMessage("");
+    window->PollReaperState();
+    EXPECT_EQ(window->StatusMessage(), "") << "said once";
+  }
+}
+
 TEST_F(ProjectModelLoadTest, AFailedLoadLeavesTheCachesAndIsTriedAgainOnlyWhenSomethingMoves) {
   window->LoadProjectModel(false, false, false);
   const std::string identity = window->LoadedProjectIdentity();

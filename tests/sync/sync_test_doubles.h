@@ -79,9 +79,9 @@ inline ShowProject ApplyShow() {
 
 // The BOOTSTRAP the peer would get on opening with the model as it is, as the session builds it.
 inline SyncEncodeResult NextBootstrap(const ShowProject& model, const std::string& peer = kPeerId) {
-  const SyncBufferSnapshotResult snapshot = SnapshotSyncBuffer(model, peer);
-  return EncodeSyncBootstrap(snapshot.head, std::string(22, 'n'), snapshot.projection,
-                             snapshot.mailbox);
+  const SyncBootstrapSnapshot snapshot = SnapshotSyncBootstrap(model, peer);
+  return EncodeSyncBootstrapSection(snapshot.head, std::string(22, 'n'), snapshot.fullRows,
+                                    snapshot.mailbox);
 }
 
 // "<length>\n<body>", as the peer frames a message.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,6 +90,41 @@ TEST(SyncTreeTest, NumbersIgnoreACommaLocale) {
   EXPECT_FALSE(ReadCanonicalNumber("12,25", 2, value));
   EXPECT_TRUE(ReadCanonicalNumber("9999.999", 3, value));
   EXPECT_EQ(value, 9999.999);
+}
+
+// Fixed notation rounded from the exact value, trailing zeros and a bare point removed.
+std::string FixedReference(double value, int decimals) {
+  char buffer[512];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  std::string text(buffer, written.ptr);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text == "-0" ? "0" : text;
+}
+
+TEST(SyncTreeTest, NumbersRoundAsTheExactValueDoes) {
+  std::mt19937_64 random(11);
+  std::vector<double> values = {0.125, 0.375, -0.125, 2.675, 1.005, 0.005, -0.005, 0.0,
+                                -0.0,  1e-9,  -1e-9,  0.5,   -0.5,  1.5,   2.5,    1099511627.775};
+  for (int n = 0; n < 20000; ++n) {
+    const auto units =
+        static_cast<double>(static_cast<std::int64_t>(random() % 2000000001) - 1000000000);
+    values.push_back(units / 1000.0);                   // written decimals
+    values.push_back((units + 0.5) / 100.0);            // ties at two decimals
+    values.push_back(units * 0.37 / 7.0);               // anything
+    values.push_back(std::ldexp(units, -20));           // binary fractions
+    values.push_back(std::ldexp(1.0, 38) + units / 3);  // near the fast road's edge
+  }
+  for (const double value : values) {
+    for (const int decimals : {0, 1, 2, 3, 6}) {
+      if (std::fabs(value) * std::pow(10.0, decimals) >= 4e15) continue;
+      ASSERT_EQ(CanonicalNumber(value, decimals), FixedReference(value, decimals))
+          << value << " with " << decimals;
+    }
+  }
 }
 
 TEST(SyncTreeTest, ProductIds) {

@@ -1,0 +1,203 @@
+// Event creation and deletion through the extension loaded in the simulated REAPER host: one
+// "VLT3: Create event at cursor" on shows of 2,000 and 20,000 events, the command's own work
+// before it hands the edit to the routing (reload, checks, creation with product ids), and the
+// deletion of 1,000 and 10,000 selected events of a 20,000-event show. The routing's stages are
+// measured beside it by main_window_edit_bench.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/reaper_host.h"
+#include "host/windowing/window_system.h"
+#include "main_window/extension_entry.h"
+#include "main_window/main_window.h"
+#include "model/active_entities.h"
+#include "model/cue_presets.h"
+#include "model/event_creation.h"
+#include "model/model_lookups.h"
+#include "persistence/project_state_codec.h"
+#include "persistence/project_state_store.h"
+#include "platform/winapi/winapi.h"
+#include "reaper/transport.h"
+#include "ui/theme_manager.h"
+
+namespace vlt3 {
+namespace {
+
+constexpr int kTracks = 10;
+constexpr int kCues = 100;
+constexpr int kCreatesPerRun = 8;
+constexpr int kDeletesPerRun = 4;
+
+// One timecode of ten tracks on one sequence; events every 0.1 s, cues targeted in turn.
+ShowProject BuildShow(int eventCount) {
+  ShowProject model = ShowProject::CreateEmpty();
+  model.EnsureDefaults();
+  Sequence& sequence = model.sequences.emplace_back();
+  sequence.id = "seq-1";
+  sequence.name = "Main";
+  for (int c = 0; c < kCues; ++c) {
+    Cue& cue = sequence.cues.emplace_back();
+    cue.id = "cue-" + std::to_string(c + 1);
+    cue.number = c + 1;
+  }
+  Timecode& timecode = model.timecodes.emplace_back();
+  timecode.id = "tc-1";
+  timecode.name = "Song";
+  timecode.endSeconds = 100000.0;
+  const int perTrack = eventCount / kTracks;
+  for (int k = 0; k < kTracks; ++k) {
+    TimecodeTrack& track = timecode.tracks.emplace_back();
+    track.id = "trk-" + std::to_string(k + 1);
+    track.name = "Track " + std::to_string(k + 1);
+    track.sequenceId = sequence.id;
+    track.cueAssignmentMode = TrackCueAssignmentMode::kNextNumber;
+    for (int e = 0; e < perTrack; ++e) {
+      Event& event = track.events.emplace_back();
+      event.id = "ev-" + std::to_string(k) + "-" + std::to_string(e);
+      event.positionSeconds = 1.0 + e * 0.1;
+      event.token = "Go";
+      event.cueId = sequence.cues[static_cast<std::size_t>(e % kCues)].id;
+    }
+  }
+  model.next_generated_id = 1000000;
+  return model;
+}
+
+class LoadedShow {
+ public:
+  explicit LoadedShow(int events) {
+    host_ = std::make_unique<host::Host>(host::HostOptions{"", host::kDefaultAppVersion, 23});
+    host_->SetGlobalExtState("Veltrac3", "vlt3_ma_server_enabled", "0", false);
+    host_->CurrentProject()->extState[kProjectStateSection][kProjectStateKey] =
+        ProjectStateCodec::Serialize(BuildShow(events));
+    ui::ThemeManager::Get().ResetForTesting();
+    ExtensionEntry(nullptr, host_->Info());
+    host_->Windows().Advance(1);
+    window_ = ExistingMainWindow();
+    if (Ready()) {
+      window_->Model().selection.SetSingle(SelectionEntityKind::kTimecode, "tc-1");
+      window_->Model().selection.SetSingle(SelectionEntityKind::kTrack, "trk-1");
+    }
+  }
+  ~LoadedShow() {
+    ExtensionEntry(nullptr, nullptr);
+    host_.reset();
+    ui::ThemeManager::Get().ResetForTesting();
+    winapi::BindWinApi(nullptr);
+  }
+  bool Ready() const { return window_ != nullptr && !window_->Model().timecodes.empty(); }
+  MainWindow& Window() { return *window_; }
+  host::Host& Host() { return *host_; }
+  bool Run(const char* action) { return host_->RunAction(host_->LookupCommand(action)); }
+
+ private:
+  std::unique_ptr<host::Host> host_;
+  MainWindow* window_ = nullptr;
+};
+
+// Past every event, a new position each time.
+double NextCursor(int& round) { return 50000.0 + ++round * 0.5; }
+
+void BM_CreateEventAtCursorAction(benchmark::State& state) {
+  LoadedShow loaded(static_cast<int>(state.range(0)));
+  if (!loaded.Ready()) {
+    state.SkipWithError("the show did not load");
+    return;
+  }
+  int round = 0;
+  for (auto _ : state) {
+    loaded.Host().CurrentProject()->cursor = NextCursor(round);
+    loaded.Run("VLT3_CreateEventAtCursor");
+    if (loaded.Window().StatusMessage().rfind("Added event", 0) != 0) {
+      state.SkipWithError(loaded.Window().StatusMessage().c_str());
+      break;
+    }
+  }
+}
+
+// What the command does before the routing takes over: the reload from the project state, the
+// checks, the cue number and the creation with product ids inside the product commit.
+void BM_CreateEventOwnWork(benchmark::State& state) {
+  LoadedShow loaded(static_cast<int>(state.range(0)));
+  if (!loaded.Ready()) {
+    state.SkipWithError("the show did not load");
+    return;
+  }
+  MainWindow& window = loaded.Window();
+  int round = 0;
+  for (auto _ : state) {
+    const double position = NextCursor(round);
+    window.LoadProjectModel(false, false, false);
+    ShowProject& model = window.Model();
+    const std::string trackId = GetActiveTrackId(model);
+    bool refused = !EventCreateRefusal(model, trackId, position).empty() ||
+                   TrackHasEventAtPosition(model, trackId, position);
+    const std::optional<double> cue = ResolveTrackCueAssignment(model, trackId, position);
+    {
+      MainWindow::ProductCommitScope scope(window);
+      refused = refused || !scope.Ok() ||
+                AddEventWithCue(model, *scope.Context(), trackId, position, "Go", cue) == nullptr;
+      state.PauseTiming();
+      // Back to the stored show, as a refused creation would be.
+      if (const ShowProject* before = scope.BeforeProduct()) model = *before;
+    }
+    state.ResumeTiming();
+    if (refused) {
+      state.SkipWithError("the creation was refused");
+      break;
+    }
+  }
+}
+
+// Deletes `state.range(0)` selected events of a 20,000-event show; REAPER's undo puts them back
+// between runs.
+void BM_DeleteSelectedEvents(benchmark::State& state) {
+  LoadedShow loaded(20000);
+  if (!loaded.Ready()) {
+    state.SkipWithError("the show did not load");
+    return;
+  }
+  const int count = static_cast<int>(state.range(0));
+  std::vector<std::string> ids;
+  for (int i = 0; i < count; ++i) {
+    ids.push_back("ev-" + std::to_string(i % kTracks) + "-" + std::to_string(i / kTracks));
+  }
+  const SelectionIdSet selected(ids.begin(), ids.end());
+  for (auto _ : state) {
+    state.PauseTiming();
+    loaded.Window().Model().selection.SetSelection(SelectionEntityKind::kEvent, selected, ids[0],
+                                                   ids[0]);
+    state.ResumeTiming();
+    loaded.Run("VLT3_DeleteSelectedEvents");
+    state.PauseTiming();
+    const bool deleted = loaded.Window().StatusMessage().rfind("Deleted", 0) == 0;
+    loaded.Host().RunAction(host::kUndoCommand);
+    state.ResumeTiming();
+    if (!deleted) {
+      state.SkipWithError(loaded.Window().StatusMessage().c_str());
+      break;
+    }
+  }
+}
+
+BENCHMARK(BM_CreateEventAtCursorAction)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(kCreatesPerRun)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateEventOwnWork)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(kCreatesPerRun)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteSelectedEvents)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(kDeletesPerRun)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vlt3
