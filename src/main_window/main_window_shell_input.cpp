@@ -445,8 +445,7 @@ bool MainWindow::HandleMainShellLeftButtonDown(POINT point) {
     InvalidateWindow();
     return true;
   }
-  // The navigator controller takes the rest once it lands.
-  return false;
+  return HandleNavigatorClick(point);
 }
 
 bool MainWindow::HandleMainShellLeftButtonUp(POINT point) {
@@ -551,6 +550,7 @@ bool MainWindow::HandleMainShellLeftButtonDblClk(POINT point) {
   }
   if (!CommitActiveViewEdits()) return true;
   if (HandleRibbonActionClick(point)) return true;
+  if (HandleNavigatorDoubleClick(point)) return true;
   return TryOpenCellAt(point, false);
 }
 
@@ -586,8 +586,9 @@ bool MainWindow::HandleMainShellRightButtonDown(POINT point) {
 
 bool MainWindow::HandleMainShellRightButtonUp(POINT point) {
   if (pendingRenameRow_ >= 0) {
+    const int row = pendingRenameRow_;
     pendingRenameRow_ = -1;
-    return false;
+    return BeginNavigatorRename(row);
   }
   if (!pendingRightClick_) return false;
   pendingRightClick_ = false;

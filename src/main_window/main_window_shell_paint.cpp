@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "main_window/main_window.h"
+#include "main_window/navigator_rows.h"
 #include "main_window/shell_layout.h"
 #include "model/active_entities.h"
 #include "model/model_lookups.h"
@@ -76,12 +77,6 @@ void DrawIconOrGlyph(ui::IDrawingBackend& backend, int iconId, int cx, int cy, i
                        ui::BackendFontRole::kBody, false);
 }
 
-// The navigator's timecode: the active one, else the first; none without timecodes.
-const Timecode* NavigatorTimecode(const ShowProject& model) {
-  if (const Timecode* active = FindTimecode(model, GetActiveTimecodeId(model))) return active;
-  return model.timecodes.empty() ? nullptr : &model.timecodes.front();
-}
-
 }  // namespace
 
 bool MainWindow::IsNavigatorCollapsed() const {
@@ -101,7 +96,7 @@ ShellRects MainWindow::CurrentShellRects(int mainRibbonHeight, int sideRibbonHei
 }
 
 std::string MainWindow::NavigatorIdentityTimeText() const {
-  const Timecode* timecode = NavigatorTimecode(model_);
+  const Timecode* timecode = ResolveActiveNavigatorTimecode(model_);
   if (!timecode) return {};
   const double cursor = reaper::GetCursorPosition(timecode->offsetSeconds);
   return ui::FormatTimecodeEditText(std::max(cursor - timecode->offsetSeconds, 0.0),
@@ -117,7 +112,7 @@ int MainWindow::MeasureNavigatorExpandIdentityWidth(ui::IDrawingBackend* backend
   if (!backend) {
     return navigatorExpandWidth_ > 0 ? navigatorExpandWidth_ : theme.Dpi(kShellIdentityMinWidth);
   }
-  const Timecode* timecode = NavigatorTimecode(model_);
+  const Timecode* timecode = ResolveActiveNavigatorTimecode(model_);
   const std::string name = timecode ? timecode->name : kNoTimecodeText;
   const std::string time = NavigatorIdentityTimeText();
   const int timeWidth =
@@ -294,7 +289,7 @@ void MainWindow::PaintNavigatorExpandAffordance(ui::IDrawingBackend& backend,
                        ui::BackendFontRole::kSmall, false);
   const int lowerTop = std::min(box.top + theme.Dpi(11) + theme.Dpi(2), box.bottom) - nudge;
   const int lowerBottom = box.bottom - nudge;
-  const Timecode* timecode = NavigatorTimecode(model_);
+  const Timecode* timecode = ResolveActiveNavigatorTimecode(model_);
   const std::string time = NavigatorIdentityTimeText();
   int nameRight = box.right;
   if (!time.empty()) {

@@ -332,5 +332,32 @@ TEST_F(ShellInputTest, TheCollapseAndExpandAffordancesHideAndShowThePanes) {
   EXPECT_FALSE(IsRectNonEmpty(window_->NavigatorExpandRect()));
 }
 
+TEST_F(ShellInputTest, NavigatorPressesReachItsRowsAndItsCollapseButton) {
+  Resize(1400, 800);
+  Repaint();
+  NavigatorView& navigator = window_->Navigator();
+  int track = -1;
+  for (int i = 0; i < navigator.RowCount() && track < 0; ++i) {
+    if (navigator.RowAt(i)->kind == 3) track = i;
+  }
+  ASSERT_GE(track, 0);
+  const RECT name = navigator.NameEditRect(track);
+  ASSERT_TRUE(IsRectNonEmpty(name));
+  // A right press on the name and its release start the row's rename.
+  Windows().Click(Screen(POINT{(name.left + name.right) / 2, (name.top + name.bottom) / 2}),
+                  windowing::MouseButton::kRight, false);
+  EXPECT_TRUE(window_->IsNavigatorRenameActive());
+  Windows().Key(VK_ESCAPE);
+  EXPECT_FALSE(window_->IsNavigatorRenameActive());
+
+  const RECT collapse = window_->NavigatorCollapseButtonRect();
+  ASSERT_TRUE(IsRectNonEmpty(collapse));
+  Windows().Click(
+      Screen(POINT{(collapse.left + collapse.right) / 2, (collapse.top + collapse.bottom) / 2}),
+      windowing::MouseButton::kLeft, false);
+  Windows().Advance(300);
+  EXPECT_FALSE(window_->LayoutPrefs().navigatorVisible);
+}
+
 }  // namespace
 }  // namespace vlt3
