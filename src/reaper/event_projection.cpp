@@ -370,7 +370,8 @@ std::string BuildEventProjectionNativeObservationSignature(const ShowProject& mo
 
 std::string BuildNativeMarkerRegionSignature(const ShowProject& model) {
   if (!IsNativeMarkerRegionApiAvailable()) return {};
-  const std::vector<NativeMarkerRegionProperties> observed = EnumerateNativeMarkerRegions();
+  // The signature compares only what REAPER stores for each object.
+  const std::vector<NativeMarkerRegionProperties> observed = EnumerateStoredNativeMarkerRegions();
   const std::vector<std::string_view> projectionGuids = SortedProjectionGuids(model);
   std::vector<const NativeMarkerRegionProperties*> foreign;
   for (const NativeMarkerRegionProperties& object : observed) {

@@ -86,7 +86,8 @@ std::string ReadGuid(ProjectMarker* object) {
   return guid;
 }
 
-bool ReadNativeMarkerRegion(ProjectMarker* object, NativeMarkerRegionProperties& properties) {
+bool ReadNativeMarkerRegion(ProjectMarker* object, NativeMarkerRegionProperties& properties,
+                            bool storedOnly = false) {
   if (!object || !HasReadSet()) return false;
   NativeMarkerRegionProperties read;
   read.guid = ReadGuid(object);
@@ -100,15 +101,17 @@ bool ReadNativeMarkerRegion(ProjectMarker* object, NativeMarkerRegionProperties&
   read.end = std::isfinite(end) ? end : read.start;
   read.end = IsRegion(read.kind) ? std::max(read.start, read.end) : read.start;
   read.number = RoundReaperInteger(InfoValue(object, "I_NUMBER"), -1);
-  read.index = RoundReaperInteger(InfoValue(object, "I_INDEX"), -1);
   read.customColor =
       FromReaperNativeColor(RoundReaperInteger(InfoValue(object, "I_CUSTOMCOLOR"), 0));
-  read.displayedColor =
-      FromReaperNativeColor(RoundReaperInteger(InfoValue(object, "I_DISPLAYEDCOLOR"), 0));
   read.laneNumber = RoundReaperInteger(InfoValue(object, "I_LANENUMBER"), -1);
   read.hidden = InfoFlag(object, "B_HIDDEN", false);
-  read.visible = InfoFlag(object, "B_VISIBLE", true);
-  read.uiSelected = InfoFlag(object, "B_UISEL", false);
+  if (!storedOnly) {
+    read.index = RoundReaperInteger(InfoValue(object, "I_INDEX"), -1);
+    read.displayedColor =
+        FromReaperNativeColor(RoundReaperInteger(InfoValue(object, "I_DISPLAYEDCOLOR"), 0));
+    read.visible = InfoFlag(object, "B_VISIBLE", true);
+    read.uiSelected = InfoFlag(object, "B_UISEL", false);
+  }
   properties = std::move(read);
   return true;
 }
@@ -202,7 +205,10 @@ NativeMarkerRegionGuidSet CollectExistingGuids(bool* allRead) {
 
 bool IsNativeMarkerRegionApiAvailable() { return HasReadSet(); }
 
-std::vector<NativeMarkerRegionProperties> EnumerateNativeMarkerRegions(bool* allRead) {
+namespace {
+
+std::vector<NativeMarkerRegionProperties> EnumerateNativeMarkerRegionsReading(bool* allRead,
+                                                                              bool storedOnly) {
   std::vector<NativeMarkerRegionProperties> objects;
   if (allRead) *allRead = HasReadSet();
   if (!HasReadSet()) return objects;
@@ -210,13 +216,24 @@ std::vector<NativeMarkerRegionProperties> EnumerateNativeMarkerRegions(bool* all
   if (count > 0) objects.reserve(static_cast<std::size_t>(count));
   for (int index = 0; index < count; ++index) {
     NativeMarkerRegionProperties properties;
-    if (ReadNativeMarkerRegion(g_reaper.GetRegionOrMarker(nullptr, index, nullptr), properties)) {
+    if (ReadNativeMarkerRegion(g_reaper.GetRegionOrMarker(nullptr, index, nullptr), properties,
+                               storedOnly)) {
       objects.push_back(std::move(properties));
     } else if (allRead) {
       *allRead = false;
     }
   }
   return objects;
+}
+
+}  // namespace
+
+std::vector<NativeMarkerRegionProperties> EnumerateNativeMarkerRegions(bool* allRead) {
+  return EnumerateNativeMarkerRegionsReading(allRead, false);
+}
+
+std::vector<NativeMarkerRegionProperties> EnumerateStoredNativeMarkerRegions() {
+  return EnumerateNativeMarkerRegionsReading(nullptr, true);
 }
 
 std::vector<std::string> EnumerateNativeMarkerRegionGuids(bool* allRead) {

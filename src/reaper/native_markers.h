@@ -49,6 +49,9 @@ bool IsNativeMarkerRegionApiAvailable();
 // tells whether there were any, so that no caller takes an unreadable object for a deleted
 // one. Without the read functions the list is empty and `allRead` false.
 std::vector<NativeMarkerRegionProperties> EnumerateNativeMarkerRegions(bool* allRead = nullptr);
+// The same without the read-only and list facts (index, displayed colour, visible, selected,
+// left at their defaults), for callers that compare what REAPER stores.
+std::vector<NativeMarkerRegionProperties> EnumerateStoredNativeMarkerRegions();
 std::vector<std::string> EnumerateNativeMarkerRegionGuids(bool* allRead = nullptr);
 
 // `properties` is filled only on success.
