@@ -3,6 +3,7 @@
 // the model back together, and nothing left behind when the model step after a REAPER write fails.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -243,6 +244,32 @@ TEST_F(NativeMarkerCommandsTest, LockAndDisableToggleOverAMixedSelection) {
 // The model step after a REAPER write made to fail: REAPER is put back inside the same undo
 // block, which ends "(failed)", and the model is as before.
 TEST_F(NativeMarkerCommandsTest, AFailingModelStepTakesBackTheReaperWrite) {
+  // A created GUID the model already holds: REAPER's next GUID, read off a copy of its generator.
+  Open();
+  {
+    host::HostProject scratch;
+    const std::mt19937_64 saved = host_->Random();
+    const std::string next =
+        host::FormatGuid(host_->AddMarker(&scratch, false, 0, 0, "", -1, 0)->guid);
+    host_->Random() = saved;
+    NativeMarkerRegion holder;
+    holder.id = "mr-held";
+    holder.guid = next;
+    holder.name = "Held";
+    Model().native_marker_regions.push_back(holder);
+    const std::size_t markers = Project().markers.size();
+    const std::size_t points = UndoPoints();
+    Project().cursor = 6.0;
+    EXPECT_FALSE(Add(NativeMarkerRegionKind::kMarker));
+    EXPECT_EQ(Status(), "Native marker/region GUID must be unique");
+    EXPECT_EQ(Project().markers.size(), markers);
+    EXPECT_EQ(UndoPoints(), points + 1);
+    EXPECT_EQ(LastUndoLabel(), "VLT3: Add native marker (failed)");
+    EXPECT_EQ(Project().undo[Project().undoPosition].state.markers.size(), markers)
+        << "the failed point holds no change";
+    EXPECT_TRUE(window_->PendingNativeCreations().empty());
+  }
+
   // A creation whose save fails: the created marker does not stay in REAPER.
   Open();
   const std::size_t markers = Project().markers.size();
