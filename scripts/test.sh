@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything under AddressSanitizer + UBSan with warnings as errors and runs every test.
+# Builds everything under AddressSanitizer + UBSan with warnings as errors and runs every test,
+# then cross-builds the Windows parts and runs theirs under Wine.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/install-deps.sh
@@ -17,6 +18,9 @@ if compgen -G "fuzz/*/CMakeLists.txt" >/dev/null; then
   cmake --build --preset fuzz --target vlt3_fuzzers
   bash scripts/replay-fuzz-corpora.sh build/fuzz
 fi
+
+# The Windows parts, cross-built with mingw-w64 and run under Wine.
+bash scripts/test-windows.sh
 
 # The test runner's closing line comes last, with how many tests were skipped and why (gtest
 # prints the reason of each skip after a "Skipped" line in the test log).
