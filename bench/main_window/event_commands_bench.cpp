@@ -13,6 +13,7 @@
 
 #include "host/reaper_host.h"
 #include "host/windowing/window_system.h"
+#include "loaded_extension.h"
 #include "main_window/extension_entry.h"
 #include "main_window/main_window.h"
 #include "model/active_entities.h"
@@ -70,38 +71,20 @@ ShowProject BuildShow(int eventCount) {
 
 class LoadedShow {
  public:
-  explicit LoadedShow(int events) {
-    host_ = std::make_unique<host::Host>(host::HostOptions{"", host::kDefaultAppVersion, 23});
-    host_->SetGlobalExtState("Veltrac3", "vlt3_ma_server_enabled", "0", false);
-    host_->CurrentProject()->extState[kProjectStateSection][kProjectStateKey] =
-        ProjectStateCodec::Serialize(BuildShow(events));
-    ui::ThemeManager::Get().ResetForTesting();
-    // The host hands SWELL's lookup only to a module it loads: bound first, as REAPER's loader
-    // would.
-    SWELL_dllMain(nullptr, winapi::kSwellAttach, reinterpret_cast<void*>(&windowing::SwellLookup));
-    ExtensionEntry(nullptr, host_->Info());
-    host_->Windows().Advance(1);
-    window_ = ExistingMainWindow();
+  explicit LoadedShow(int events) : loaded_(BuildShow(events), 23) {
     if (Ready()) {
-      window_->Model().selection.SetSingle(SelectionEntityKind::kTimecode, "tc-1");
-      window_->Model().selection.SetSingle(SelectionEntityKind::kTrack, "trk-1");
+      Window().Model().selection.SetSingle(SelectionEntityKind::kTimecode, "tc-1");
+      Window().Model().selection.SetSingle(SelectionEntityKind::kTrack, "trk-1");
     }
   }
-  ~LoadedShow() {
-    ExtensionEntry(nullptr, nullptr);
-    host_.reset();
-    ui::ThemeManager::Get().ResetForTesting();
-    winapi::BindWinApi(nullptr);
-  }
-  bool Ready() const { return window_ != nullptr && !window_->Model().timecodes.empty(); }
-  std::string Why() const { return window_ != nullptr ? window_->StatusMessage() : "no window"; }
-  MainWindow& Window() { return *window_; }
-  host::Host& Host() { return *host_; }
-  bool Run(const char* action) { return host_->RunAction(host_->LookupCommand(action)); }
+  bool Ready() const { return loaded_.Ready(); }
+  std::string Why() const { return loaded_.Why(); }
+  MainWindow& Window() { return loaded_.Window(); }
+  host::Host& Host() { return loaded_.Host(); }
+  bool Run(const char* action) { return Host().RunAction(Host().LookupCommand(action)); }
 
  private:
-  std::unique_ptr<host::Host> host_;
-  MainWindow* window_ = nullptr;
+  LoadedExtension loaded_;
 };
 
 // Past every event, a new position each time.

@@ -11,6 +11,7 @@
 
 #include "host/reaper_host.h"
 #include "host/windowing/window_system.h"
+#include "loaded_extension.h"
 #include "main_window/extension_entry.h"
 #include "main_window/main_window.h"
 #include "model/active_entities.h"
@@ -78,48 +79,32 @@ constexpr int kCommitsPerRun = 4;
 // The extension loaded in a fresh simulated REAPER on a stored show; unloaded when it goes.
 class LoadedShow {
  public:
-  explicit LoadedShow(int events) {
-    host_ = std::make_unique<host::Host>(host::HostOptions{"", host::kDefaultAppVersion, 17});
-    host_->SetGlobalExtState("Veltrac3", "vlt3_ma_server_enabled", "0", false);
-    const ShowProject show = BuildShow(events);
-    eventId_ = show.timecodes[0].tracks[0].events[0].id;
-    host_->CurrentProject()->extState[kProjectStateSection][kProjectStateKey] =
-        ProjectStateCodec::Serialize(show);
-    ui::ThemeManager::Get().ResetForTesting();
-    // Bound as REAPER's loader binds a module it loads, before the entry.
-    SWELL_dllMain(nullptr, winapi::kSwellAttach, reinterpret_cast<void*>(&windowing::SwellLookup));
-    ExtensionEntry(nullptr, host_->Info());
-    host_->Windows().Advance(1);
-    window_ = ExistingMainWindow();
-  }
-  ~LoadedShow() {
-    ExtensionEntry(nullptr, nullptr);
-    host_.reset();
-    ui::ThemeManager::Get().ResetForTesting();
-    winapi::BindWinApi(nullptr);
-  }
-  bool Ready() const { return window_ != nullptr && !window_->Model().timecodes.empty(); }
-  MainWindow& Window() { return *window_; }
-  host::Host& Host() { return *host_; }
+  explicit LoadedShow(int events) : LoadedShow(BuildShow(events)) {}
+  bool Ready() const { return loaded_.Ready(); }
+  MainWindow& Window() { return loaded_.Window(); }
+  host::Host& Host() { return loaded_.Host(); }
   const std::string& EventId() const { return eventId_; }
 
   // The cue name of the event's cell, typed and committed with Enter.
   bool TypeCueName(const std::string& name) {
-    ViewContainer& events = window_->CenterContainer();
+    ViewContainer& events = Window().CenterContainer();
     if (!events.BeginEditSession(ui::TableView::kEvents, 0, kCueNameColumn, eventId_,
                                  RECT{200, 100, 400, 126}, false, POINT{0, 0}, {})) {
       return false;
     }
-    host_->Windows().Key(VK_END);
-    for (int erase = 0; erase < 12; ++erase) host_->Windows().Key(VK_BACK);
-    host_->Windows().Type(name);
-    host_->Windows().Key(VK_RETURN);
+    windowing::WindowSystem& windows = Host().Windows();
+    windows.Key(VK_END);
+    for (int erase = 0; erase < 12; ++erase) windows.Key(VK_BACK);
+    windows.Type(name);
+    windows.Key(VK_RETURN);
     return !events.HasActiveEdit();
   }
 
  private:
-  std::unique_ptr<host::Host> host_;
-  MainWindow* window_ = nullptr;
+  explicit LoadedShow(const ShowProject& show)
+      : loaded_(show, 17), eventId_(show.timecodes[0].tracks[0].events[0].id) {}
+
+  LoadedExtension loaded_;
   std::string eventId_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "host/reaper_host.h"
 #include "host/windowing/window_system.h"
+#include "loaded_extension.h"
 #include "main_window/extension_entry.h"
 #include "main_window/main_window.h"
 #include "main_window/swell_attached_entry.h"
@@ -49,55 +50,39 @@ ShowProject BuildShow(int events) {
 
 class PaintedShow {
  public:
-  explicit PaintedShow(int events) {
-    host_ = std::make_unique<host::Host>(host::HostOptions{"", host::kDefaultAppVersion, 23});
-    host_->SetGlobalExtState("Veltrac3", "vlt3_ma_server_enabled", "0", false);
-    for (int t = 0; t < 8; ++t)
-      host_->AddTrack(host_->CurrentProject(), "Audio " + std::to_string(t));
-    host_->CurrentProject()->extState[kProjectStateSection][kProjectStateKey] =
-        ProjectStateCodec::Serialize(BuildShow(events));
-    ui::ThemeManager::Get().ResetForTesting();
-    EnterWithSwell(host_->Info());
-    host_->Windows().Advance(1);
-    window_ = ExistingMainWindow();
-    if (!window_) return;
-    SetWindowPos(window_->GetHwnd(), nullptr, 0, 0, 1920, 1080,
+  explicit PaintedShow(int events) : loaded_(BuildShow(events), 23, 8) {
+    if (!loaded_.HasWindow()) return;
+    SetWindowPos(Window().GetHwnd(), nullptr, 0, 0, 1920, 1080,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-    host_->Windows().Advance(300);
+    Host().Windows().Advance(300);
     if (!Ready()) return;
     SelectionIdSet ids;
     std::string primary;
-    for (const TimecodeTrack& track : window_->Model().timecodes[0].tracks) {
+    for (const TimecodeTrack& track : Window().Model().timecodes[0].tracks) {
       for (const Event& event : track.events) {
         if (static_cast<int>(ids.size()) >= kSelectedEvents) break;
         if (primary.empty()) primary = event.id;
         ids.insert({event.id});
       }
     }
-    window_->Model().selection.SetSelection(SelectionEntityKind::kEvent, std::move(ids), primary,
+    Window().Model().selection.SetSelection(SelectionEntityKind::kEvent, std::move(ids), primary,
                                             primary);
     Paint();
   }
-  ~PaintedShow() {
-    ExtensionEntry(nullptr, nullptr);
-    host_.reset();
-    ui::ThemeManager::Get().ResetForTesting();
-    winapi::BindWinApi(nullptr);
-  }
-  bool Ready() const { return window_ != nullptr && !window_->Model().timecodes.empty(); }
-  host::Host& Host() { return *host_; }
+  bool Ready() const { return loaded_.Ready(); }
+  host::Host& Host() { return loaded_.Host(); }
+  MainWindow& Window() { return loaded_.Window(); }
   std::string Status() const {
-    return window_ ? "the show did not load: " + window_->StatusMessage() : "no window";
+    return loaded_.HasWindow() ? "the show did not load: " + loaded_.Why() : "no window";
   }
 
   void Paint() {
-    InvalidateRect(window_->GetHwnd(), nullptr, FALSE);
-    host_->Windows().PaintInvalidWindows();
+    InvalidateRect(Window().GetHwnd(), nullptr, FALSE);
+    Host().Windows().PaintInvalidWindows();
   }
 
  private:
-  std::unique_ptr<host::Host> host_;
-  MainWindow* window_ = nullptr;
+  LoadedExtension loaded_;
 };
 
 void BM_FullShellPaint(benchmark::State& state) {

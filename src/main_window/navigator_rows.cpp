@@ -18,10 +18,10 @@ constexpr std::uint32_t kMarkerFallbackColor = 0x5A80A0;
 constexpr int kShortcutTrackCount = 9;
 
 PrimitiveIndicatorSpec Indicator(PrimitiveIndicatorKind kind, std::uint32_t color) {
-  PrimitiveIndicatorSpec spec;
-  spec.kind = kind;
-  spec.color = color & 0xFFFFFFu;
-  return spec;
+  PrimitiveIndicatorSpec indicator;
+  indicator.kind = kind;
+  indicator.color = color & 0xFFFFFFu;
+  return indicator;
 }
 
 bool PassesFilters(const NativeMarkerRegion& entry, const NavigatorRowsOptions& options) {
