@@ -24,6 +24,7 @@
 #include "model/product_identity_index.h"
 #include "model/selection_model.h"
 #include "model/show_project.h"
+#include "model/track_order.h"
 #include "persistence/project_state_store.h"
 #include "platform/winapi/winapi.h"
 #include "popover/popover_manager.h"
@@ -155,10 +156,14 @@ class MainWindow : public ui::DockWindow {
   };
 
   // Held for the cell popovers and the clipboards; filled in by their commands.
+  // The open event-target popover: which cell opened it and for which event.
   struct EventTargetPopoverSession {
+    std::string popoverId;
+    std::string trackId;
     std::string eventId;
-    std::vector<std::string> eventIds;
-    bool open = false;
+    ViewContainer* container = nullptr;
+    int row = -1;
+    int column = -1;
   };
   struct EventClipboardItem {
     std::string trackId;
@@ -334,15 +339,72 @@ class MainWindow : public ui::DockWindow {
   // How many selection gestures the shell's presses and marquees have committed.
   int SelectionGestureCommitCount() const { return selectionGestureCommits_; }
 
-  // What the shell's paint and mouse input call of the editing commands and the cell popovers;
-  // inert until they land (main_window_later_hooks.cpp).
+  // Ribbon runtime state, action dispatcher and ribbon popovers (main_window_ribbon_hooks.cpp,
+  // inert until they land).
   RibbonRuntimeState BuildRibbonRuntimeState() const;
   bool HandleRibbonActionClick(POINT point);
   void OpenEventColumnsPopoverAt(POINT point);
+
+  // Cell popover router, pill routes, list, state, colour and token popovers
+  // (main_window_cell_router_hooks.cpp, inert until they land).
   bool TryOpenCellPopoverForViewContainer(ViewContainer& container, const char* host, POINT point,
                                           bool singleClick);
   bool CloseOpenPopoverIfSameToggleAnchor(POINT point);
-  void OpenCellKeypadForViewContainer(ViewContainer& container, const char* host);
+  bool OpenRibbonPillRoute(Ribbon& ribbon, ViewContainer& container, const char* host,
+                           RibbonHost ribbonHost, ui::TableView view, POINT point);
+  bool ApplyStateSelection(ui::TableView view, const std::string& entityId,
+                           const std::string& toggleId);
+  bool OpenTableCellPopover(ViewContainer& container, const VirtualTable::CellHitResult& hit,
+                            PopoverOpenRequest request);
+
+  // Event-target popover (main_window_event_target_hooks.cpp, inert until it lands).
+  bool BuildEventTargetPopoverRequest(PopoverOpenRequest& request);
+  bool RefreshOpenEventTargetPopover(const std::string& popoverId);
+
+  // Keypads, cue follow, notes, assign-cues and cue renumber popovers
+  // (main_window_keypad_hooks.cpp, inert until they land).
+  bool OpenCellKeypadForViewContainer(ViewContainer& container, const char* host);
+  void CloseOpenCellKeypadPopover();
+  bool OpenCueRenumberPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                             const VirtualTable::CellHitResult& hit);
+  bool OpenCueFollowPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                           const VirtualTable::CellHitResult& hit);
+  bool OpenNotesPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                       const VirtualTable::CellHitResult& hit);
+  bool OpenAssignCuesPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                            const VirtualTable::CellHitResult& hit);
+  bool OpenCueRenumberPopoverAtAnchor(const RECT& anchor, const std::string& popoverId,
+                                      std::function<bool(RECT&)> resolveAnchor);
+
+  // Clipboards, nudge, move to cursor, region deletion and the enablement predicates
+  // (main_window_clipboard_hooks.cpp, inert until they land).
+  bool CopySelectedEventsToClipboard();
+  bool PasteEventsFromClipboard();
+  bool CopySelectedRegionsToClipboard(bool withContainedEvents);
+  bool PasteRegionsFromClipboard();
+  bool TryResolveCueClipboardSequenceId(std::string& sequenceId) const;
+  bool CopySelectedCuesToClipboard();
+  bool PasteCuesFromClipboard();
+  bool TryGetNudgeStepSeconds(double& seconds) const;
+  bool NudgeSelectedEvents(int direction);
+  bool MoveSelectedEventsToCursor();
+  bool DeleteSelectedRegions();
+  bool SelectEventsOnlyForNativeRegions(const std::set<std::string>& ids, bool switchView);
+  bool SelectEventsOnlyForSelectedNativeRegions(bool switchView);
+  bool HasEventClipboard() const;
+  bool HasRegionClipboard() const;
+  bool HasCueClipboard() const;
+  bool CanCopySelectedEvents() const;
+  bool CanCopySelectedRegions() const;
+  bool CanPasteEvents() const;
+  bool CanPasteRegions() const;
+  bool CanNudgeSelectedEvents() const;
+  bool CanMoveSelectedEventsToCursor() const;
+  bool CanDeleteSelectedEvents() const;
+  bool CanDeleteSelectedRegions() const;
+  bool CanMoveSelectedTracks(TrackMoveDirection direction) const;
+  bool CanDuplicateSelectedTracks() const;
+  bool CanDeleteSelectedTracks() const;
 
   // Edit-commit routing (main_window_edit_commit.cpp). True when the project took the change.
   bool HandleViewContainerEditCommitted(
@@ -388,9 +450,7 @@ class MainWindow : public ui::DockWindow {
     return pendingCreations_;
   }
 
-  // Routed to by the entry and the shell; inert until their commands land
-  // (main_window_routes.cpp).
-  void CloseOpenCellKeypadPopover();
+  // Routed to by the entry and the shell.
   std::vector<ui::ReaperTrackOption> BuildReaperTrackOptions() const;
   // Selection sync, navigator and shell input; inert until they land.
   void SetTimeSelectionToSelectedEvents();
@@ -425,8 +485,6 @@ class MainWindow : public ui::DockWindow {
   void SelectActiveTrackAtCursor(const std::string& trackId);
   void SelectActiveTimecodeAtCursor(const std::string& timecodeId,
                                     const std::string& rememberedTrackId);
-  // The editing commands' selection of the events inside native regions; inert until they land.
-  bool SelectEventsOnlyForNativeRegions(const std::set<std::string>& ids, bool switchView);
   NavigatorView& Navigator() { return navigator_; }
   int FocusedNavigatorRow() const { return focusedNavigatorRow_; }
   bool HandleMainShellSetCursor();

@@ -592,11 +592,4 @@ void MainWindow::SelectEventsOfSelectedTracks() {
   }
 }
 
-// The editing commands select the events inside native regions; until they land the navigator's
-// double click on a marker/region selects nothing.
-bool MainWindow::SelectEventsOnlyForNativeRegions(const std::set<std::string>& /*ids*/,
-                                                  bool /*switchView*/) {
-  return false;
-}
-
 }  // namespace vlt3
