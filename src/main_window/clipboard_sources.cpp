@@ -6,6 +6,7 @@
 #include "model/default_names.h"
 #include "model/model_lookups.h"
 #include "model/tolerant_order.h"
+#include "reaper/event_projection.h"
 #include "reaper/native_markers.h"
 
 namespace vlt3 {
@@ -82,11 +83,14 @@ MainWindow::EventClipboardItem MakeEventClipboardItem(const ResolvedEventClipboa
   return item;
 }
 
-std::vector<NativeMarkerRegion> ReadObservedNativeMarkerRegionsFromReaper() {
+std::vector<NativeMarkerRegion> ReadObservedNativeMarkerRegionsFromReaper(
+    const ShowProject& model) {
   std::vector<NativeMarkerRegion> observed;
   if (!reaper::IsNativeMarkerRegionApiAvailable()) return observed;
+  const reaper::NativeMarkerRegionGuidSet projected =
+      reaper::CollectEventProjectionNativeGuids(model);
   for (const reaper::NativeMarkerRegionProperties& item : reaper::EnumerateNativeMarkerRegions()) {
-    if (item.guid.empty()) continue;
+    if (item.guid.empty() || projected.contains(item.guid)) continue;
     observed.push_back(ToModelMarkerRegion(item, std::string(), nullptr));
   }
   return observed;

@@ -41,7 +41,8 @@ MainWindow::EventClipboardItem MakeEventClipboardItem(const ResolvedEventClipboa
                                                       std::int32_t laneOffset);
 
 // REAPER's markers and regions that have a GUID, in REAPER's order, as unattached normal
-// records; empty without the marker/region API.
-std::vector<NativeMarkerRegion> ReadObservedNativeMarkerRegionsFromReaper();
+// records; the model's own projection of its events is not among them. Empty without the
+// marker/region API.
+std::vector<NativeMarkerRegion> ReadObservedNativeMarkerRegionsFromReaper(const ShowProject& model);
 
 }  // namespace vlt3

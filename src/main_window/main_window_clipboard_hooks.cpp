@@ -5,12 +5,6 @@
 
 namespace vlt3 {
 
-bool MainWindow::TryResolveRegionPasteTarget(RegionPasteTarget& target) const {
-  target = RegionPasteTarget{};
-  return false;
-}
-bool MainWindow::CopySelectedRegionsToClipboard(bool /*withContainedEvents*/) { return false; }
-bool MainWindow::PasteRegionsFromClipboard() { return false; }
 bool MainWindow::TryResolveCueClipboardSequenceId(std::string& sequenceId) const {
   sequenceId.clear();
   return false;
