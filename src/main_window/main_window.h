@@ -165,12 +165,31 @@ class MainWindow : public ui::DockWindow {
     int row = -1;
     int column = -1;
   };
+  // One copied event, placed relative to the copy anchor and the anchor track.
   struct EventClipboardItem {
-    std::string trackId;
-    Event event;
+    double offsetSeconds = 0.0;
+    std::int32_t laneOffset = 0;
+    std::string token;
+    std::optional<std::string> cueNumberText;  // the number of the cue the event named
+    std::optional<double> fadeOverride;        // only a finite override of at least 0
+  };
+  // One copied region of a timecode, or REAPER marker or region.
+  struct RegionClipboardItem {
+    double offsetSeconds = 0.0;
+    double durationSeconds = 0.0;
+    std::string name;
+    int color = 0;
+    int laneNumber = -1;
+    bool native = false;
+    NativeMarkerRegionKind kind = NativeMarkerRegionKind::kRegion;
+    bool hidden = false;
+    EntityState state = EntityState::kNormal;
   };
   struct RegionClipboardPayload {
-    std::vector<NativeMarkerRegion> entries;
+    std::vector<RegionClipboardItem> regions;
+    std::vector<EventClipboardItem> events;  // every lane offset 0
+
+    bool Empty() const { return regions.empty() && events.empty(); }
   };
 
   explicit MainWindow(MainWindowConfig config);
@@ -405,6 +424,23 @@ class MainWindow : public ui::DockWindow {
   bool CanMoveSelectedTracks(TrackMoveDirection direction) const;
   bool CanDuplicateSelectedTracks() const;
   bool CanDeleteSelectedTracks() const;
+
+  // Clipboards, nudge, move to cursor, region deletion and the enablement predicates.
+  struct EventPasteTarget {
+    std::string trackId;
+    std::string timecodeId;
+    std::string sequenceId;
+    double timecodeOffsetSeconds = 0.0;
+  };
+  struct RegionPasteTarget {
+    std::string timecodeId;
+    double timecodeOffsetSeconds = 0.0;
+  };
+  bool TryResolveEventPasteTarget(EventPasteTarget& target) const;
+  bool TryResolveRegionPasteTarget(RegionPasteTarget& target) const;
+  const std::vector<EventClipboardItem>& EventClipboard() const { return eventClipboard_; }
+  const RegionClipboardPayload& RegionClipboard() const { return regionClipboard_; }
+  const CueClipboardPayload& CueClipboard() const { return cueClipboard_; }
 
   // Edit-commit routing (main_window_edit_commit.cpp). True when the project took the change.
   bool HandleViewContainerEditCommitted(
@@ -664,7 +700,7 @@ class MainWindow : public ui::DockWindow {
   ui::RibbonToolState ribbonToolState_;
   std::vector<EventClipboardItem> eventClipboard_;
   RegionClipboardPayload regionClipboard_;
-  std::vector<CueClipboardItem> cueClipboard_;
+  CueClipboardPayload cueClipboard_;
   std::string statusMessage_;
   bool checkUpdatesAutomatically_ = true;
   std::int64_t lastUpdateCheckEpoch_ = 0;
@@ -829,6 +865,17 @@ class MainWindow : public ui::DockWindow {
   // Update-check scheduling and the status bar's popovers.
   std::int64_t UpdateCheckNow() const;
   UpdateCheckSeams updateCheckSeams_;
+
+  // Clipboards, nudge, move to cursor, region deletion and the enablement predicates.
+  struct RegionPasteSpot {
+    RegionPasteTarget region;
+    std::optional<EventPasteTarget> events;
+    double position = 0.0;  // absolute seconds
+  };
+  bool PasteRegionsIntoTimecode(const RegionPasteSpot& spot);
+  bool PasteRegionsIntoReaper(const RegionPasteSpot& spot);
+  bool DeleteSelectedNativeMarkerRegions();
+  bool DeleteSelectedTimeRanges();
 };
 
 }  // namespace vlt3
