@@ -376,6 +376,42 @@ class MainWindow : public ui::DockWindow {
   bool OpenTableCellPopover(ViewContainer& container, const VirtualTable::CellHitResult& hit,
                             PopoverOpenRequest request);
 
+  // Cell popovers: router and pill routes (cell_popover_router.cpp, ribbon_pill_routes.cpp), list
+  // popovers (table_cell_list_popovers.cpp), state popovers (state_popovers.cpp), colour and
+  // token popovers (colour_token_popovers.cpp).
+  bool SelectTableRowForCellOpen(ViewContainer& container, POINT point);
+  bool TryResolveTableCellPopoverAnchor(ViewContainer& container,
+                                        const VirtualTable::CellHitResult& hit, RECT& anchor) const;
+  bool TryResolveRibbonPillRoute(const Ribbon& ribbon, ViewContainer& container, const char* host,
+                                 ui::TableView view, POINT point, RibbonPill* pill,
+                                 VirtualTable::CellHitResult* hit, std::string* toggleId) const;
+  bool OpenStatePopoverForResolvedCell(ViewContainer& container, const char* host,
+                                       const VirtualTable::CellHitResult& hit);
+  bool OpenMarkerRegionVisibilityPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                                        const VirtualTable::CellHitResult& hit);
+  bool OpenColorPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                       const VirtualTable::CellHitResult& hit);
+  bool OpenSequencePopoverForResolvedCell(ViewContainer& container, const char* host,
+                                          const VirtualTable::CellHitResult& hit);
+  bool OpenEventTrackPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                            const VirtualTable::CellHitResult& hit);
+  bool OpenReaperTrackPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                             const VirtualTable::CellHitResult& hit);
+  bool OpenTrackOverlayExtendPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                                    const VirtualTable::CellHitResult& hit);
+  bool OpenTokenPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                       const VirtualTable::CellHitResult& hit);
+  // The opener of the hit's popover route; false for the in-cell edit and the target cell.
+  bool OpenCellPopoverRoute(ViewContainer& container, const char* host,
+                            const VirtualTable::CellHitResult& hit);
+  // Closes the open popover, fills the event-target session for the hit and opens its popover;
+  // the session is left empty when that fails.
+  bool OpenEventTargetPopoverForCell(ViewContainer& container, const char* host,
+                                     const VirtualTable::CellHitResult& hit);
+  Ribbon& MainRibbon() { return mainRibbon_; }
+  Ribbon& SideRibbon() { return sideRibbon_; }
+  const EventTargetPopoverSession& EventTargetSession() const { return eventTargetSession_; }
+
   // Event-target popover (main_window_event_target_hooks.cpp, inert until it lands).
   bool BuildEventTargetPopoverRequest(PopoverOpenRequest& request);
   bool RefreshOpenEventTargetPopover(const std::string& popoverId);
