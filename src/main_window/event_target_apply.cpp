@@ -48,11 +48,10 @@ EventTargetApplyOutcome ClearSelectedEventTargets(ShowProject& project,
     return outcome;
   }
   std::vector<std::string> ids;
+  for (const SelectedEventTimelineItem& item : events) ids.push_back(item.eventId);
   std::vector<std::pair<std::string, std::string>> named;  // event id, its own cue id
-  for (const SelectedEventTimelineItem& item : events) {
-    ids.push_back(item.eventId);
-    const Event* event = FindEvent(project, item.eventId);
-    if (event != nullptr && !event->cueId.empty()) named.emplace_back(item.eventId, event->cueId);
+  for (auto& [eventId, cueId] : OwnCueIdsOfItems(project, events)) {
+    if (!cueId.empty()) named.emplace_back(eventId, std::move(cueId));
   }
   std::sort(named.begin(), named.end());
   const EventBatchMutationResult batch =

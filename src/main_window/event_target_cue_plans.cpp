@@ -115,6 +115,21 @@ std::vector<SelectedEventTimelineItem> BuildSelectedTargetCapableEvents(
   return items;
 }
 
+std::unordered_map<std::string, std::string> OwnCueIdsOfItems(
+    const ShowProject& project, const std::vector<SelectedEventTimelineItem>& items) {
+  std::unordered_map<std::string, std::string> own;
+  std::unordered_set<std::string_view> wanted;
+  for (const SelectedEventTimelineItem& item : items) wanted.insert(item.eventId);
+  for (const Timecode& timecode : project.timecodes) {
+    for (const TimecodeTrack& track : timecode.tracks) {
+      for (const Event& event : track.events) {
+        if (wanted.contains(event.id)) own.try_emplace(event.id, event.cueId);
+      }
+    }
+  }
+  return own;
+}
+
 std::vector<std::string> SequenceIdsInTimelineOrder(
     const std::vector<SelectedEventTimelineItem>& items) {
   std::vector<std::string> ids;

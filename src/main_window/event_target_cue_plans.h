@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/event_targets.h"
@@ -63,6 +64,11 @@ struct CueNumberingInputs {
 // with `editableOnly` only those a normal edit may change.
 std::vector<SelectedEventTimelineItem> BuildSelectedTargetCapableEvents(
     const ShowProject& project, const SelectionIdSet& eventIds, bool editableOnly);
+
+// The cue id each item's event names itself (empty when it names none), by event id: one walk
+// over the model, the first event of each id.
+std::unordered_map<std::string, std::string> OwnCueIdsOfItems(
+    const ShowProject& project, const std::vector<SelectedEventTimelineItem>& items);
 
 // The distinct non-empty sequence ids of the items, in order of first appearance.
 std::vector<std::string> SequenceIdsInTimelineOrder(
