@@ -187,5 +187,122 @@ TEST_F(EventTargetPopoverTest, StartAndStepChipsRebuildTheirOwnPopover) {
   EXPECT_TRUE(window_->Popovers().IsOpen());
 }
 
+// Track T fires sequence A (cues 1, 2, 3); e1 names cue 1 unless its token cannot target one.
+ShowProject SingleShow(const std::string& token = "Go") {
+  TargetShow show;
+  show.Sequence("A", {1, 2, 3}).Track("T", "A");
+  show.Event("T", "e1", 1, token == "Off" ? 0 : 1, token).Event("T", "e2", 2, 2);
+  return show.Show();
+}
+
+TEST_F(EventTargetPopoverTest, ClickingACueRowTargetsItAndCloses) {
+  Open(SingleShow());
+  Select({"e1"});
+  OpenTargetOf("e1");
+  ASSERT_TRUE(HasItem("cue-target.list"));
+  ClickPopover("cue-target.list", Part::kListRow, "A-3");
+  EXPECT_EQ(TargetOf("e1"), "A-3");
+  EXPECT_EQ(LastUndoLabel(), "VLT3: Edit event target");
+  EXPECT_FALSE(window_->Popovers().IsOpen());
+  EXPECT_TRUE(window_->EventTargetSession().popoverId.empty());
+}
+
+TEST_F(EventTargetPopoverTest, AnUnknownNumberSwitchesToTheNotFoundLayout) {
+  for (const bool create : {true, false}) {
+    SCOPED_TRACE(create ? "create" : "renumber");
+    Open(SingleShow());
+    Select({"e1"});
+    OpenTargetOf("e1");
+    const std::string id = OpenPopoverId();
+    const std::size_t undoBefore = Project().undoPosition;
+    TypeIntoField("cue-target.fields", "cue-target.number", "9");
+    EXPECT_EQ(OpenPopoverId(), id);
+    ASSERT_TRUE(HasItem("cue-target-new.create"));
+    EXPECT_TRUE(window_->EventTargetSession().notFoundShown);
+    EXPECT_TRUE(window_->Popovers().Request().resetScrollOnUpdate);
+    EXPECT_EQ(window_->Popovers().ScrollOffset(), 0);
+    EXPECT_EQ(Project().undoPosition, undoBefore) << "nothing changed yet";
+    if (!create) ClickPopover("cue-target-new.renumber", Part::kBody);
+    ClickFooter("cue-target-new.footer", "apply");
+    EXPECT_FALSE(window_->Popovers().IsOpen());
+    EXPECT_EQ(LastUndoLabel(), "VLT3: Edit event target");
+    const Cue* nine = CueAt("A", 9);
+    ASSERT_NE(nine, nullptr);
+    EXPECT_EQ(TargetOf("e1"), nine->id);
+    if (create) {
+      EXPECT_NE(CueAt("A", 1), nullptr);
+    } else {
+      EXPECT_EQ(nine->id, "A-1") << "the current cue took the number";
+      EXPECT_EQ(CueAt("A", 1), nullptr);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(EventTargetPopoverTest, AnUnusableNumberShowsTheRefusalAndStaysOpen) {
+  Open(SingleShow());
+  Select({"e1"});
+  OpenTargetOf("e1");
+  const std::size_t undoBefore = Project().undoPosition;
+  TypeIntoField("cue-target.fields", "cue-target.number", "10000");
+  const std::string refusal = window_->EventTargetSession().popup.primaryText;
+  ASSERT_FALSE(window_->EventTargetSession().popup.primaryEnabled);
+  ASSERT_FALSE(refusal.empty());
+  const std::string footer =
+      HasItem("cue-target.footer") ? "cue-target.footer" : "cue-target-new.footer";
+  ClickFooter(footer, "apply");
+  EXPECT_TRUE(window_->Popovers().IsOpen());
+  EXPECT_EQ(Status(), refusal);
+  EXPECT_EQ(Project().undoPosition, undoBefore);
+  EXPECT_EQ(TargetOf("e1"), "A-1");
+}
+
+TEST_F(EventTargetPopoverTest, GoPlusOpensThePopoverAndOffDoesNot) {
+  struct Case {
+    const char* token;
+    bool opens;
+  };
+  for (const Case& c : {Case{"Go+", true}, Case{"Goto", true}, Case{"Off", false}}) {
+    SCOPED_TRACE(c.token);
+    Open(SingleShow(c.token));
+    Select({"e1"});
+    VirtualTable::CellHitResult hit;
+    // The row by its Time cell: an "Off" event's Target cell takes no edit.
+    ASSERT_TRUE(window_->CenterContainer().Table().TryResolveCellForEntity(2, "e1", hit, false));
+    window_->ResetEventTargetSession();
+    MainWindow::EventTargetPopoverSession& session = window_->EventTargetSession();
+    session.popoverId = "cell-target-center-" + std::to_string(hit.row) + "-4";
+    session.trackId = "T";
+    session.eventId = "e1";
+    session.container = &window_->CenterContainer();
+    session.row = hit.row;
+    session.column = kTargetColumn;
+    PopoverOpenRequest request;
+    EXPECT_EQ(window_->BuildEventTargetPopoverRequest(request), c.opens);
+    if (!c.opens) {
+      EXPECT_TRUE(request.primitives.empty()) << "the request is left alone";
+    }
+    TearDown();
+  }
+}
+
+TEST_F(EventTargetPopoverTest, ACallbackOfAReplacedPopoverChangesNothing) {
+  Open(SingleShow());
+  Select({"e1"});
+  OpenTargetOf("e1");
+  const PopoverOpenRequest old = window_->Popovers().Request();
+  OpenTargetOf("e2");
+  ASSERT_NE(OpenPopoverId(), old.id);
+  const std::size_t undoBefore = Project().undoPosition;
+  PopoverPrimitiveState state;
+  EXPECT_TRUE(old.onFooterButton("clear", state));
+  EXPECT_TRUE(old.onInsetListRow("cue-target.list", "A-3", state));
+  old.onTextCommitted("cue-target.number", "9", state);
+  EXPECT_EQ(TargetOf("e1"), "A-1");
+  EXPECT_EQ(Project().undoPosition, undoBefore);
+  EXPECT_EQ(window_->EventTargetSession().eventId, "e2");
+  EXPECT_EQ(window_->EventTargetSession().numberText, "2") << "the new session is untouched";
+}
+
 }  // namespace
 }  // namespace vlt3::test
