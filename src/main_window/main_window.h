@@ -21,12 +21,14 @@
 #include "main_window/shell_layout.h"
 #include "main_window/ui_state_text.h"
 #include "model/cue_clipboard.h"
+#include "model/event_target_popup.h"
 #include "model/product_identity_index.h"
 #include "model/selection_model.h"
 #include "model/show_project.h"
 #include "model/track_order.h"
 #include "persistence/project_state_store.h"
 #include "platform/winapi/winapi.h"
+#include "popover/cue_target_popovers.h"
 #include "popover/popover_manager.h"
 #include "reaper/native_markers.h"
 #include "reaper/sdk/reaper_plugin.h"
@@ -164,6 +166,11 @@ class MainWindow : public ui::DockWindow {
     ViewContainer* container = nullptr;
     int row = -1;
     int column = -1;
+    // The cue-number text worked with: typed, or as the last popup rebuild normalised it.
+    std::string numberText;
+    EventTargetPopupState popup;
+    bool numberTyped = false;
+    bool notFoundShown = false;
   };
   // One copied event, placed relative to the copy anchor and the anchor track.
   struct EventClipboardItem {
@@ -413,8 +420,34 @@ class MainWindow : public ui::DockWindow {
   const EventTargetPopoverSession& EventTargetSession() const { return eventTargetSession_; }
 
   // Event-target popover (main_window_event_target_hooks.cpp, inert until it lands).
+
+  // Event-target popover (main_window_event_target_popover.cpp).
   bool BuildEventTargetPopoverRequest(PopoverOpenRequest& request);
   bool RefreshOpenEventTargetPopover(const std::string& popoverId);
+
+  // Event-target popover: its session, the callbacks of its layouts and their apply actions
+  // (main_window_event_target_popover.cpp, main_window_event_target_apply.cpp).
+  EventTargetPopoverSession& EventTargetSession() { return eventTargetSession_; }
+  const EventTargetPopoverSession& EventTargetSession() const { return eventTargetSession_; }
+  void ResetEventTargetSession();
+  // The one-event layouts: apply a list row, a footer button or the popup's primary action.
+  bool ApplySingleEventTarget(const std::string& popoverId, bool useValue, std::string value,
+                              const PopoverPrimitiveState& state);
+  bool HandleEventTargetListRow(const std::string& popoverId, const std::string& listId,
+                                const std::string& rowId, const PopoverPrimitiveState& state);
+  bool HandleEventTargetSingleFooter(const std::string& popoverId, const std::string& buttonId,
+                                     const PopoverPrimitiveState& state);
+  void HandleEventTargetNumberCommitted(const std::string& popoverId, const std::string& fieldId,
+                                        const std::string& text);
+  // The several-event layouts: clear, or apply the chosen mode to the events selected at build.
+  bool HandleEventTargetMultiFooter(const std::string& popoverId, const SelectionIdSet& eventIds,
+                                    const std::string& prefix,
+                                    const CueTargetPopoverContext& context,
+                                    const std::string& buttonId,
+                                    const PopoverPrimitiveState& state);
+  void HandleEventTargetStartPreset(const std::string& popoverId, const SelectionIdSet& eventIds,
+                                    const std::string& prefix, const std::string& groupId,
+                                    const std::string& chipId);
 
   // Keypads, cue follow, notes, assign-cues and cue renumber popovers
   // (main_window_keypad_hooks.cpp, inert until they land).
