@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main_window/multi_time_plan.h"
 #include "main_window/question_gate.h"
 #include "main_window/reaper_state_poll_memo.h"
 #include "main_window/shell_layout.h"
@@ -28,6 +29,7 @@
 #include "persistence/project_state_store.h"
 #include "platform/winapi/winapi.h"
 #include "popover/popover_manager.h"
+#include "reaper/action_transactions.h"
 #include "reaper/native_markers.h"
 #include "reaper/sdk/reaper_plugin.h"
 #include "ribbon_model/ribbon_model_records.h"
@@ -375,6 +377,33 @@ class MainWindow : public ui::DockWindow {
                                             const VirtualTable::CellHitResult& hit);
   bool OpenCueRenumberPopoverAtAnchor(const RECT& anchor, const std::string& popoverId,
                                       std::function<bool(RECT&)> resolveAnchor);
+
+  // Keypads and the cue popovers: the keypad openers, the multi-event time apply and the cue
+  // renumber popover's shared state (main_window_keypads.cpp, main_window_cue_popovers.cpp,
+  // main_window_cue_renumber.cpp).
+  bool OpenTimecodeKeypadForViewContainer(ViewContainer& container, const char* host);
+  bool OpenDurationKeypadForViewContainer(ViewContainer& container, const char* host);
+  // The multi-event time popover's "set"; true closes the popover.
+  bool ApplyMultiEventTimePlan(const MultiTimeContext& context,
+                               const reaper::ActionTransactionAnchor& anchor,
+                               const std::string& key, bool& applied, const std::string& button,
+                               const PopoverPrimitiveState& state);
+  // What a cue follow or notes popover edits, captured when it opens.
+  struct CuePopoverTargets {
+    bool cueRow = false;
+    bool multiCue = false;
+    bool multiEvent = false;
+    std::string cueId;
+    std::string sequenceId;  // the active one
+    SelectionIdSet eventIds;
+    SelectionIdSet selectedCues;
+  };
+  void ApplyCueFollowFromPopover(const CuePopoverTargets& targets, CueTrigger trigger,
+                                 const std::string& timeText, const PopoverPrimitiveState& state);
+  void ApplyCueNotesFromPopover(const CuePopoverTargets& targets, const std::string& notes);
+  // Opens a cue or track cell's popover anchored to the cell.
+  bool OpenCueCellPopover(ViewContainer& container, const VirtualTable::CellHitResult& hit,
+                          PopoverOpenRequest request);
 
   // Clipboards, nudge, move to cursor, region deletion and the enablement predicates
   // (main_window_clipboard_hooks.cpp, inert until they land).
