@@ -379,8 +379,7 @@ class MainWindow : public ui::DockWindow {
                                       std::function<bool(RECT&)> resolveAnchor);
 
   // Keypads and the cue popovers: the keypad openers, the multi-event time apply and the cue
-  // renumber popover's shared state (main_window_keypads.cpp, main_window_cue_popovers.cpp,
-  // main_window_cue_renumber.cpp).
+  // follow and notes applies (main_window_keypads.cpp, main_window_cue_popovers.cpp).
   bool OpenTimecodeKeypadForViewContainer(ViewContainer& container, const char* host);
   bool OpenDurationKeypadForViewContainer(ViewContainer& container, const char* host);
   // The multi-event time popover's "set"; true closes the popover.

@@ -23,9 +23,9 @@ TEST(AssignCuesRulesTest, ApplyIsDisabledOnlyForAStaticTextThatIsNoCueNumber) {
     std::optional<double> number;
   };
   const std::vector<Case> cases = {
-      {" 7 ", false, 7.0},         {"7a", true, std::nullopt},     {"inf", true, std::nullopt},
-      {"nan", true, std::nullopt}, {"0", true, std::nullopt},      {"9999.9994", true, std::nullopt},
-      {"12.3456", false, 12.346},  {"", false, std::nullopt},      {"-", false, std::nullopt},
+      {" 7 ", false, 7.0},         {"7a", true, std::nullopt}, {"inf", true, std::nullopt},
+      {"nan", true, std::nullopt}, {"0", true, std::nullopt},  {"9999.9994", true, std::nullopt},
+      {"12.3456", false, 12.346},  {"", false, std::nullopt},  {"-", false, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -45,8 +45,7 @@ TEST(AssignCuesRulesTest, ApplyIsDisabledOnlyForAStaticTextThatIsNoCueNumber) {
   none.selectedOptions[kAssignCuesModeGroup] = kAssignCuesNoneOption;
   EXPECT_FALSE(TrackNewCueNumberApplyDisabled(none, TrackCueAssignmentMode::kStaticNumber, "1"));
   // Nothing chosen on a static track: the captured text decides.
-  EXPECT_TRUE(
-      TrackNewCueNumberApplyDisabled({}, TrackCueAssignmentMode::kStaticNumber, "oops"));
+  EXPECT_TRUE(TrackNewCueNumberApplyDisabled({}, TrackCueAssignmentMode::kStaticNumber, "oops"));
 }
 
 TEST(AssignCuesRulesTest, ModeFollowsTheOptionTheChipAndTheTracksOwnMode) {
@@ -67,8 +66,7 @@ TEST(AssignCuesRulesTest, ModeFollowsTheOptionTheChipAndTheTracksOwnMode) {
       {"an unknown chip leaves the mode", M::kRepeat, kAssignCuesAutoOption,
        "track-new-cue-number.auto.preset.odd", M::kRepeat},
       {"none", M::kRepeat, kAssignCuesNoneOption, "", M::kNone},
-      {"nothing chosen on a static track stays static", M::kStaticNumber, "", "",
-       M::kStaticNumber},
+      {"nothing chosen on a static track stays static", M::kStaticNumber, "", "", M::kStaticNumber},
       {"nothing chosen on a none track stays none", M::kNone, "", "", M::kNone},
   };
   for (const Case& c : cases) {

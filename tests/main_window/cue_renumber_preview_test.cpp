@@ -31,7 +31,7 @@ ShowProject SequenceOf(const std::vector<double>& numbers) {
 }
 
 CueRenumberSetup RenumberSetup(const std::vector<std::string>& ordered, const std::string& start,
-                       const std::string& stepSpec = "1") {
+                               const std::string& stepSpec = "1") {
   CueRenumberSetup setup;
   setup.sequenceId = "seq";
   setup.ordered = ordered;
@@ -57,7 +57,13 @@ TEST(CueRenumberPreviewTest, PreviewsAndTheirApplyState) {
   const std::string collisionsOfFive =
       "Cues 10, 11, 12 +2 exist: select them too or change start/step";
   const std::vector<PreviewCase> cases = {
-      {"one cue at its own number", {5, 7}, {"c5"}, "5", {}, {}, std::string("5") + kArrow + "5",
+      {"one cue at its own number",
+       {5, 7},
+       {"c5"},
+       "5",
+       {},
+       {},
+       std::string("5") + kArrow + "5",
        false},
       {"one cue onto another's number",
        {5, 7},
@@ -163,7 +169,8 @@ TEST(CueRenumberPreviewTest, PreviewsAndTheirApplyState) {
     PopoverPrimitiveState state;
     for (const auto& [key, value] : c.texts) state.textValues[key] = value;
     for (const auto& [key, value] : c.choices) state.selectedChoices[key] = value;
-    const std::string preview = CueRenumberPreviewText(show, RenumberSetup(c.selected, c.start), state);
+    const std::string preview =
+        CueRenumberPreviewText(show, RenumberSetup(c.selected, c.start), state);
     EXPECT_EQ(preview, c.preview);
     EXPECT_EQ(CueRenumberApplyDisabled(preview), c.applyDisabled);
   }
