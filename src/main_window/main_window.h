@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main_window/multi_time_plan.h"
 #include "main_window/question_gate.h"
 #include "main_window/reaper_state_poll_memo.h"
 #include "main_window/shell_layout.h"
@@ -30,6 +31,7 @@
 #include "platform/winapi/winapi.h"
 #include "popover/cue_target_popovers.h"
 #include "popover/popover_manager.h"
+#include "reaper/action_transactions.h"
 #include "reaper/native_markers.h"
 #include "reaper/sdk/reaper_plugin.h"
 #include "ribbon_model/ribbon_model_records.h"
@@ -417,9 +419,6 @@ class MainWindow : public ui::DockWindow {
                                      const VirtualTable::CellHitResult& hit);
   Ribbon& MainRibbon() { return mainRibbon_; }
   Ribbon& SideRibbon() { return sideRibbon_; }
-  const EventTargetPopoverSession& EventTargetSession() const { return eventTargetSession_; }
-
-  // Event-target popover (main_window_event_target_hooks.cpp, inert until it lands).
 
   // Event-target popover (main_window_event_target_popover.cpp).
   bool BuildEventTargetPopoverRequest(PopoverOpenRequest& request);
@@ -463,6 +462,32 @@ class MainWindow : public ui::DockWindow {
                                             const VirtualTable::CellHitResult& hit);
   bool OpenCueRenumberPopoverAtAnchor(const RECT& anchor, const std::string& popoverId,
                                       std::function<bool(RECT&)> resolveAnchor);
+
+  // Keypads and the cue popovers: the keypad openers, the multi-event time apply and the cue
+  // follow and notes applies (main_window_keypads.cpp, main_window_cue_popovers.cpp).
+  bool OpenTimecodeKeypadForViewContainer(ViewContainer& container, const char* host);
+  bool OpenDurationKeypadForViewContainer(ViewContainer& container, const char* host);
+  // The multi-event time popover's "set"; true closes the popover.
+  bool ApplyMultiEventTimePlan(const MultiTimeContext& context,
+                               const reaper::ActionTransactionAnchor& anchor,
+                               const std::string& key, bool& applied, const std::string& button,
+                               const PopoverPrimitiveState& state);
+  // What a cue follow or notes popover edits, captured when it opens.
+  struct CuePopoverTargets {
+    bool cueRow = false;
+    bool multiCue = false;
+    bool multiEvent = false;
+    std::string cueId;
+    std::string sequenceId;  // the active one
+    SelectionIdSet eventIds;
+    SelectionIdSet selectedCues;
+  };
+  void ApplyCueFollowFromPopover(const CuePopoverTargets& targets, CueTrigger trigger,
+                                 const std::string& timeText, const PopoverPrimitiveState& state);
+  void ApplyCueNotesFromPopover(const CuePopoverTargets& targets, const std::string& notes);
+  // Opens a cue or track cell's popover anchored to the cell.
+  bool OpenCueCellPopover(ViewContainer& container, const VirtualTable::CellHitResult& hit,
+                          PopoverOpenRequest request);
 
   // Clipboards, nudge, move to cursor, region deletion and the enablement predicates
   // (main_window_clipboard_hooks.cpp, inert until they land).
