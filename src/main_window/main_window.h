@@ -970,6 +970,47 @@ class MainWindow : public ui::DockWindow {
   bool PasteRegionsIntoReaper(const RegionPasteSpot& spot);
   bool DeleteSelectedNativeMarkerRegions();
   bool DeleteSelectedTimeRanges();
+
+ public:
+  // Ribbon dispatcher, ribbon popovers and add footers (main_window_ribbon_*.cpp and footers).
+  bool HandleAddEventsPopoverFooter(const std::string& buttonId,
+                                    const PopoverPrimitiveState& state);
+  bool HandleAddCuesPopoverFooter(const std::string& buttonId, const PopoverPrimitiveState& state);
+  bool BuildRibbonPopoverRequest(const std::string& actionId, RibbonHost host, ui::TableView view,
+                                 const RECT& anchor, PopoverOpenRequest& request);
+  bool RefreshOpenRibbonPopover(const std::string& actionId);
+  bool MarkersShown() const { return markersShown_; }
+  bool RegionsShown() const { return regionsShown_; }
+  Ribbon& MainRibbon() { return mainRibbon_; }
+  Ribbon& SideRibbon() { return sideRibbon_; }
+
+ private:
+  bool AddSingleEventFromFooter(const std::string& trackId, double position,
+                                const PopoverPrimitiveState& state);
+  bool AddEventSeriesFromFooter(const std::string& trackId, double position,
+                                const PopoverPrimitiveState& state);
+  bool TryRunRibbonPillButton(Ribbon& ribbon, ui::TableView view, POINT point);
+  bool TryRunRibbonAction(Ribbon& ribbon, ui::TableView view, POINT point);
+  bool TryRunRibbonPopoverAction(Ribbon& ribbon, RibbonHost host, ui::TableView view, POINT point);
+  void ClearRibbonViewSelection(ui::TableView view);
+  // A ribbon edit on the live model inside a product commit; `edit` returns whether it changed
+  // the model and sets its status text.
+  using RibbonModelEdit = std::function<bool(ModelMutationContext&, std::string& status)>;
+  void RunRibbonGuardedEdit(const char* label, SelectionFocusedSurface focusOnSuccess,
+                            const RibbonModelEdit& edit);
+  using RibbonTrackEdit = std::function<bool(const std::vector<std::string>& trackIds,
+                                             ModelMutationContext&, std::string& status)>;
+  void RunRibbonTrackEdit(const char* label, const char* emptyText, const char* unchangedText,
+                          const RibbonTrackEdit& edit);
+  void NavigateRibbonEvent(int direction);
+  void ApplyNudgeStepText(const std::string& text);
+  void ApplyEventColumnToggles(const PopoverPrimitiveState& state);
+  bool HandleAddPopoverModeSelected(const std::string& actionId, const std::string& optionId,
+                                    const std::string& groupId);
+  void HandleAddPopoverTextCommitted(const std::string& actionId, const std::string& fieldId,
+                                     const std::string& text);
+  void HandleAddPopoverChip(const std::string& actionId, const std::string& groupId,
+                            const std::string& chipId, bool eventsCueGroup, bool cuesCueGroup);
 };
 
 }  // namespace vlt3
