@@ -453,10 +453,11 @@ bool MainWindow::PasteRegionsIntoReaper(const RegionPasteSpot& spot) {
   std::string commitMessage;
   const bool committed = reaper::CommitProjectStateChangeWithReaperAction(
       model_, kNativePasteLabel, action, &changeCount, &commitMessage);
+  // A save that failed after the action: REAPER keeps no item the project lacks. Taken back
+  // while the product commit still holds the model from before.
+  if (!committed) takeBack();
   FinishGuardedInPlaceProductChange(scope, committed);
   if (!committed) {
-    // A save that failed after the action: REAPER keeps no item the project lacks.
-    takeBack();
     const std::string status =
         !error.empty() ? error : (commitMessage.empty() ? kNativePasteFailedText : commitMessage);
     SetStatusMessage(status.c_str());

@@ -112,9 +112,12 @@ bool MainWindow::DeleteSelectedNativeMarkerRegions() {
   std::string commitMessage;
   const bool committed = reaper::CommitProjectStateChangeWithReaperAction(
       model_, label, action, &changeCount, &commitMessage);
+  // Put back while the product commit still holds the model from before.
+  if (const ShowProject* before = scope.BeforeProduct(); !committed && before != nullptr) {
+    model_ = *before;
+  }
   FinishGuardedInPlaceProductChange(scope, committed);
   if (!committed) {
-    if (const ShowProject* before = scope.BeforeProduct()) model_ = *before;
     const std::string status =
         !error.empty() ? error : (commitMessage.empty() ? kNativeDeleteFailedText : commitMessage);
     SetStatusMessage(status.c_str());

@@ -217,6 +217,15 @@ TEST_F(RegionClipboardTest, ACreationFailingOnTheSecondOfThreeLeavesNothingBehin
   EXPECT_NE(LastUndoLabel(), "VLT3: Paste markers/regions");
   EXPECT_LE(UndoPoints(), points + 1);
   EXPECT_TRUE(NewNative(ids).empty());
+
+  // A save that fails after every item was made takes them back as well.
+  host_->FailCall("SetProjExtState");
+  EXPECT_FALSE(window_->PasteRegionsFromClipboard());
+  host_->ClearCallFault("SetProjExtState");
+  EXPECT_EQ(Status(), "Failed to save project model");
+  EXPECT_EQ(Project().markers.size(), items);
+  EXPECT_TRUE(NewNative(ids).empty());
+  EXPECT_EQ(StoredText(), stored);
 }
 
 }  // namespace
