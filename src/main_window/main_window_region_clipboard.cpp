@@ -469,7 +469,6 @@ bool MainWindow::PasteRegionsIntoReaper(const RegionPasteSpot& spot) {
     SetStatusMessage(skipped > 0 ? kBlockedText : kNativePasteFailedText);
     return false;
   }
-  RecordVeltracUndoPoint(kNativePasteLabel, std::nullopt, std::nullopt, nullptr, 0, false);
   std::string status = "Pasted " + std::to_string(createdRecords.size()) + " marker/region item(s)";
   if (!createdEvents.empty()) {
     status += " with " + std::to_string(createdEvents.size()) + " event(s)";
@@ -479,10 +478,7 @@ bool MainWindow::PasteRegionsIntoReaper(const RegionPasteSpot& spot) {
                     [](const RegionClipboardItem& item) { return !item.native; }));
   if (notPasted > 0) status += "; " + std::to_string(notPasted) + " timecode region(s) not pasted";
   SetStatusMessage(FitStatusText(std::move(status), kStatusBufferBytes).c_str());
-  SyncViewContainers();
-  RebuildNavigatorRows();
-  InvalidateArrangeOverlay();
-  InvalidateWindow();
+  FinishNativeMarkerRegionEdit(kNativePasteLabel, changeCount);
   return true;
 }
 

@@ -124,8 +124,6 @@ bool MainWindow::DeleteSelectedNativeMarkerRegions() {
     RefreshAfterRolledBackEdit();
     return false;
   }
-  if (changeCount >= 0) lastChangeCount_ = changeCount;
-  RecordVeltracUndoPoint(label, std::nullopt, std::nullopt, nullptr, 0, false);
   std::string status;
   if (deleted < guids.size()) {
     status = "Deleted " + std::to_string(deleted) + " of " + std::to_string(guids.size()) +
@@ -138,10 +136,7 @@ bool MainWindow::DeleteSelectedNativeMarkerRegions() {
              std::to_string(skipped) + " locked, disabled or missing item(s)";
   }
   SetStatusMessage(FitStatusText(std::move(status), kStatusBufferBytes).c_str());
-  SyncViewContainers();
-  RebuildNavigatorRows();
-  InvalidateArrangeOverlay();
-  InvalidateWindow();
+  FinishNativeMarkerRegionEdit(label, changeCount);
   return true;
 }
 

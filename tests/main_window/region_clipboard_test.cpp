@@ -34,25 +34,6 @@ ShowProject RegionShow() {
 
 class RegionClipboardTest : public test::ClipboardCommandsTest {
  protected:
-  // A REAPER region from `start` to `end`, or a marker at `start`, added as the ribbon adds it;
-  // its model id.
-  std::string AddNative(double start, double end) {
-    SetActiveTrack("tr-a");
-    Project().cursor = start;
-    const bool region = end > start;
-    Project().selectionStart = region ? start : 0.0;
-    Project().selectionEnd = region ? end : 0.0;
-    EXPECT_TRUE(window_->AddNativeMarkerRegionFromCurrentTimeContext(
-        region ? NativeMarkerRegionKind::kRegion : NativeMarkerRegionKind::kMarker,
-        SelectionFocusedSurface::kMainTable))
-        << Status();
-    Project().selectionStart = Project().selectionEnd = 0.0;
-    return Model().selection.EffectivePrimaryId(Kind::kNativeMarkerRegion);
-  }
-  void SetNativeState(const std::string& id, const char* option) {
-    Select(Kind::kNativeMarkerRegion, {id});
-    ASSERT_TRUE(window_->ApplyNativeMarkerRegionStateSelection(id, option));
-  }
   // The model's native records that are not among `known`.
   std::vector<const NativeMarkerRegion*> NewNative(const std::vector<std::string>& known) {
     std::vector<const NativeMarkerRegion*> found;
