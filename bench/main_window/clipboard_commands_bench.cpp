@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kTracks = 10;
 constexpr int kRegions = 100;
-constexpr int kRuns = 6;
+constexpr int kRuns = 3;
 
 // One timecode of ten tracks; events every 0.1 s from 1 s on.
 ShowProject BuildShow(int eventCount) {

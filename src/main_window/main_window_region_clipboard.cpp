@@ -191,12 +191,14 @@ bool MainWindow::CopySelectedRegionsToClipboard(bool withContainedEvents) {
       }
     }
     // Each event once, whether it was selected or lies in several copied regions.
-    SelectionIdSet added;
-    for (const ResolvedEventClipboardSource& source : events) added.insert(source.event->id);
-    SelectionIdSet more;
-    for (std::string& id : contained) {
-      if (!added.contains(id)) more.insert(std::move(id));
+    std::vector<std::string> selectedIds;
+    selectedIds.reserve(events.size());
+    for (const ResolvedEventClipboardSource& source : events) {
+      selectedIds.push_back(source.event->id);
     }
+    const SelectionIdSet added(selectedIds.begin(), selectedIds.end());
+    std::erase_if(contained, [&](const std::string& id) { return added.contains(id); });
+    const SelectionIdSet more(contained.begin(), contained.end());
     for (const ResolvedEventClipboardSource& source : ResolveEventClipboardSources(model_, more)) {
       events.push_back(source);
     }
