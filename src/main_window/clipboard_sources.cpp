@@ -1,6 +1,8 @@
 #include "main_window/clipboard_sources.h"
 
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 #include "main_window/native_marker_region_mapping.h"
 #include "model/default_names.h"
@@ -42,13 +44,12 @@ std::vector<ResolvedEventClipboardSource> ResolveEventClipboardSources(
     const ShowProject& model, const SelectionIdSet& eventIds) {
   std::vector<ResolvedEventClipboardSource> sources;
   if (eventIds.empty()) return sources;
-  SelectionIdSet found;
+  std::unordered_set<std::string_view> found;
   for (const Timecode& timecode : model.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
       for (const Event& event : track.events) {
         // The first event with an id wins, as a search for that id would find it.
-        if (!eventIds.contains(event.id) || found.contains(event.id)) continue;
-        found.insert(event.id);
+        if (!eventIds.contains(event.id) || !found.insert(event.id).second) continue;
         sources.push_back(MakeSource(model, timecode, track, event));
       }
     }

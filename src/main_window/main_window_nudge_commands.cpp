@@ -8,12 +8,42 @@
 #include "main_window/main_window.h"
 #include "model/active_entities.h"
 #include "model/event_batch_edits.h"
+#include "model/event_batch_result.h"
 #include "model/event_edits.h"
 #include "model/event_targets.h"
+#include "model/model_lookups.h"
 #include "model/native_mirror.h"
 #include "reaper/transport.h"
 
 namespace vlt3 {
+
+namespace {
+
+// One event moved to an absolute time. A move before a timecode's offset widens the timecode and
+// shifts the relative positions of its other events, so each target is made relative only when
+// its turn comes.
+struct AbsoluteEventMove {
+  std::string eventId;
+  const Timecode* timecode = nullptr;
+  double absoluteSeconds = 0.0;
+};
+
+// The moves as one batch: each event's region is resolved again once, after the last move.
+EventBatchMutationResult ApplyAbsoluteEventMoves(ShowProject& model, ModelMutationContext& context,
+                                                 const std::vector<AbsoluteEventMove>& moves) {
+  EventBatchMutationResult batch;
+  for (const AbsoluteEventMove& move : moves) {
+    MergeMutationResult(
+        batch, move.eventId,
+        SetEventPositionInBatch(model, context, move.eventId,
+                                move.absoluteSeconds - move.timecode->offsetSeconds));
+  }
+  if (batch.changed) RefreshEventNativeRegionMemberships(model);
+  FinishBatchStatus(batch, "Moved");
+  return batch;
+}
+
+}  // namespace
 
 bool MainWindow::NudgeSelectedEvents(int direction) {
   double step = 0.0;
@@ -34,35 +64,21 @@ bool MainWindow::NudgeSelectedEvents(int direction) {
     return false;
   }
   const double signedStep = direction > 0 ? step : -step;
-  // Targets are absolute: a move before a timecode's offset widens it, and the relative
-  // positions of the events after it change with the offset.
-  struct NudgeTarget {
-    std::string eventId;
-    const Timecode* timecode = nullptr;
-    double absoluteSeconds = 0.0;
-  };
-  std::vector<NudgeTarget> targets;
+  std::vector<AbsoluteEventMove> moves;
   const std::vector<ResolvedEventClipboardSource> found =
       ResolveEventClipboardSources(model_, selected);
   const ShowProject before = model_;
   for (const ResolvedEventClipboardSource& source : found) {
     if (IsEventClipboardSourceNormal(source)) {
-      targets.push_back(
-          NudgeTarget{source.event->id, source.timecode, source.absoluteSeconds + signedStep});
+      moves.push_back({source.event->id, source.timecode, source.absoluteSeconds + signedStep});
     }
   }
-  std::size_t moved = 0;
-  for (const NudgeTarget& target : targets) {
-    const double position = target.absoluteSeconds - target.timecode->offsetSeconds;
-    if (SetEventPositionInBatch(model_, *scope.Context(), target.eventId, position).changed) {
-      ++moved;
-    }
-  }
-  if (moved > 0) RefreshEventNativeRegionMemberships(model_);
+  const std::size_t moved =
+      ApplyAbsoluteEventMoves(model_, *scope.Context(), moves).updatedIds.size();
   const char* refusal = nullptr;
   if (found.empty()) {
     refusal = "Selected events no longer exist";
-  } else if (targets.empty()) {
+  } else if (moves.empty()) {
     refusal = "Selected events are locked or disabled";
   } else if (moved == 0) {
     refusal =
@@ -102,13 +118,18 @@ bool MainWindow::MoveSelectedEventsToCursor() {
   }
   const ShowProject before = model_;
   const double delta = reaper::GetCursorPosition(0.0) - timeline.front().absoluteSeconds;
-  std::vector<EventPositionEdit> edits;
-  edits.reserve(timeline.size());
+  std::vector<AbsoluteEventMove> moves;
+  moves.reserve(timeline.size());
+  const Timecode* timecode = nullptr;
   for (const SelectedEventTimelineItem& item : timeline) {
-    edits.push_back(EventPositionEdit{item.eventId, item.positionSeconds + delta});
+    if (timecode == nullptr || timecode->id != item.timecodeId) {
+      timecode = FindTimecode(model_, item.timecodeId);
+    }
+    if (timecode != nullptr) {
+      moves.push_back({item.eventId, timecode, item.absoluteSeconds + delta});
+    }
   }
-  const EventBatchMutationResult result =
-      SetSelectedEventPositions(model_, *scope.Context(), edits);
+  const EventBatchMutationResult result = ApplyAbsoluteEventMoves(model_, *scope.Context(), moves);
   if (!result.changed) {
     model_ = before;
     SetStatusMessage(result.status.empty() ? "Selected events are already at the cursor"

@@ -191,12 +191,14 @@ bool MainWindow::CopySelectedRegionsToClipboard(bool withContainedEvents) {
       }
     }
     // Each event once, whether it was selected or lies in several copied regions.
-    SelectionIdSet added;
-    for (const ResolvedEventClipboardSource& source : events) added.insert(source.event->id);
-    SelectionIdSet more;
-    for (std::string& id : contained) {
-      if (!added.contains(id)) more.insert(std::move(id));
+    std::vector<std::string> selectedIds;
+    selectedIds.reserve(events.size());
+    for (const ResolvedEventClipboardSource& source : events) {
+      selectedIds.push_back(source.event->id);
     }
+    const SelectionIdSet added(selectedIds.begin(), selectedIds.end());
+    std::erase_if(contained, [&](const std::string& id) { return added.contains(id); });
+    const SelectionIdSet more(contained.begin(), contained.end());
     for (const ResolvedEventClipboardSource& source : ResolveEventClipboardSources(model_, more)) {
       events.push_back(source);
     }
@@ -453,10 +455,11 @@ bool MainWindow::PasteRegionsIntoReaper(const RegionPasteSpot& spot) {
   std::string commitMessage;
   const bool committed = reaper::CommitProjectStateChangeWithReaperAction(
       model_, kNativePasteLabel, action, &changeCount, &commitMessage);
+  // A save that failed after the action: REAPER keeps no item the project lacks. Taken back
+  // while the product commit still holds the model from before.
+  if (!committed) takeBack();
   FinishGuardedInPlaceProductChange(scope, committed);
   if (!committed) {
-    // A save that failed after the action: REAPER keeps no item the project lacks.
-    takeBack();
     const std::string status =
         !error.empty() ? error : (commitMessage.empty() ? kNativePasteFailedText : commitMessage);
     SetStatusMessage(status.c_str());
@@ -468,7 +471,6 @@ bool MainWindow::PasteRegionsIntoReaper(const RegionPasteSpot& spot) {
     SetStatusMessage(skipped > 0 ? kBlockedText : kNativePasteFailedText);
     return false;
   }
-  RecordVeltracUndoPoint(kNativePasteLabel, std::nullopt, std::nullopt, nullptr, 0, false);
   std::string status = "Pasted " + std::to_string(createdRecords.size()) + " marker/region item(s)";
   if (!createdEvents.empty()) {
     status += " with " + std::to_string(createdEvents.size()) + " event(s)";
@@ -478,10 +480,7 @@ bool MainWindow::PasteRegionsIntoReaper(const RegionPasteSpot& spot) {
                     [](const RegionClipboardItem& item) { return !item.native; }));
   if (notPasted > 0) status += "; " + std::to_string(notPasted) + " timecode region(s) not pasted";
   SetStatusMessage(FitStatusText(std::move(status), kStatusBufferBytes).c_str());
-  SyncViewContainers();
-  RebuildNavigatorRows();
-  InvalidateArrangeOverlay();
-  InvalidateWindow();
+  FinishNativeMarkerRegionEdit(kNativePasteLabel, changeCount);
   return true;
 }
 

@@ -112,17 +112,18 @@ bool MainWindow::DeleteSelectedNativeMarkerRegions() {
   std::string commitMessage;
   const bool committed = reaper::CommitProjectStateChangeWithReaperAction(
       model_, label, action, &changeCount, &commitMessage);
+  // Put back while the product commit still holds the model from before.
+  if (const ShowProject* before = scope.BeforeProduct(); !committed && before != nullptr) {
+    model_ = *before;
+  }
   FinishGuardedInPlaceProductChange(scope, committed);
   if (!committed) {
-    if (const ShowProject* before = scope.BeforeProduct()) model_ = *before;
     const std::string status =
         !error.empty() ? error : (commitMessage.empty() ? kNativeDeleteFailedText : commitMessage);
     SetStatusMessage(status.c_str());
     RefreshAfterRolledBackEdit();
     return false;
   }
-  if (changeCount >= 0) lastChangeCount_ = changeCount;
-  RecordVeltracUndoPoint(label, std::nullopt, std::nullopt, nullptr, 0, false);
   std::string status;
   if (deleted < guids.size()) {
     status = "Deleted " + std::to_string(deleted) + " of " + std::to_string(guids.size()) +
@@ -135,10 +136,7 @@ bool MainWindow::DeleteSelectedNativeMarkerRegions() {
              std::to_string(skipped) + " locked, disabled or missing item(s)";
   }
   SetStatusMessage(FitStatusText(std::move(status), kStatusBufferBytes).c_str());
-  SyncViewContainers();
-  RebuildNavigatorRows();
-  InvalidateArrangeOverlay();
-  InvalidateWindow();
+  FinishNativeMarkerRegionEdit(label, changeCount);
   return true;
 }
 

@@ -51,6 +51,26 @@ class ClipboardCommandsTest : public EditingCommandsTest {
     return out;
   }
   std::size_t ProjectionMarkers() { return Project().markers.size(); }
+  // A REAPER region from `start` to `end`, or a marker at `start`, added as the ribbon adds it;
+  // its model id.
+  std::string AddNative(double start, double end) {
+    SetActiveTrack("tr-a");
+    Project().cursor = start;
+    const bool region = end > start;
+    Project().selectionStart = region ? start : 0.0;
+    Project().selectionEnd = region ? end : 0.0;
+    EXPECT_TRUE(window_->AddNativeMarkerRegionFromCurrentTimeContext(
+        region ? NativeMarkerRegionKind::kRegion : NativeMarkerRegionKind::kMarker,
+        SelectionFocusedSurface::kMainTable))
+        << Status();
+    Project().selectionStart = Project().selectionEnd = 0.0;
+    return Model().selection.EffectivePrimaryId(SelectionEntityKind::kNativeMarkerRegion);
+  }
+  // "lock-disable.lock" or "lock-disable.disable", as the state popover applies it.
+  void SetNativeState(const std::string& id, const char* option) {
+    Select(SelectionEntityKind::kNativeMarkerRegion, {id});
+    ASSERT_TRUE(window_->ApplyNativeMarkerRegionStateSelection(id, option));
+  }
   void Undo() {
     ASSERT_TRUE(host_->RunAction(host::kUndoCommand));
     host_->Windows().Advance(300);

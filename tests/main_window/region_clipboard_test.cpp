@@ -34,25 +34,6 @@ ShowProject RegionShow() {
 
 class RegionClipboardTest : public test::ClipboardCommandsTest {
  protected:
-  // A REAPER region from `start` to `end`, or a marker at `start`, added as the ribbon adds it;
-  // its model id.
-  std::string AddNative(double start, double end) {
-    SetActiveTrack("tr-a");
-    Project().cursor = start;
-    const bool region = end > start;
-    Project().selectionStart = region ? start : 0.0;
-    Project().selectionEnd = region ? end : 0.0;
-    EXPECT_TRUE(window_->AddNativeMarkerRegionFromCurrentTimeContext(
-        region ? NativeMarkerRegionKind::kRegion : NativeMarkerRegionKind::kMarker,
-        SelectionFocusedSurface::kMainTable))
-        << Status();
-    Project().selectionStart = Project().selectionEnd = 0.0;
-    return Model().selection.EffectivePrimaryId(Kind::kNativeMarkerRegion);
-  }
-  void SetNativeState(const std::string& id, const char* option) {
-    Select(Kind::kNativeMarkerRegion, {id});
-    ASSERT_TRUE(window_->ApplyNativeMarkerRegionStateSelection(id, option));
-  }
   // The model's native records that are not among `known`.
   std::vector<const NativeMarkerRegion*> NewNative(const std::vector<std::string>& known) {
     std::vector<const NativeMarkerRegion*> found;
@@ -217,6 +198,15 @@ TEST_F(RegionClipboardTest, ACreationFailingOnTheSecondOfThreeLeavesNothingBehin
   EXPECT_NE(LastUndoLabel(), "VLT3: Paste markers/regions");
   EXPECT_LE(UndoPoints(), points + 1);
   EXPECT_TRUE(NewNative(ids).empty());
+
+  // A save that fails after every item was made takes them back as well.
+  host_->FailCall("SetProjExtState");
+  EXPECT_FALSE(window_->PasteRegionsFromClipboard());
+  host_->ClearCallFault("SetProjExtState");
+  EXPECT_EQ(Status(), "Failed to save project model");
+  EXPECT_EQ(Project().markers.size(), items);
+  EXPECT_TRUE(NewNative(ids).empty());
+  EXPECT_EQ(StoredText(), stored);
 }
 
 }  // namespace

@@ -16,23 +16,6 @@ using Kind = SelectionEntityKind;
 
 class RegionCommandsTest : public test::ClipboardCommandsTest {
  protected:
-  std::string AddNative(double start, double end) {
-    SetActiveTrack("tr-a");
-    Project().cursor = start;
-    const bool region = end > start;
-    Project().selectionStart = region ? start : 0.0;
-    Project().selectionEnd = region ? end : 0.0;
-    EXPECT_TRUE(window_->AddNativeMarkerRegionFromCurrentTimeContext(
-        region ? NativeMarkerRegionKind::kRegion : NativeMarkerRegionKind::kMarker,
-        SelectionFocusedSurface::kMainTable))
-        << Status();
-    Project().selectionStart = Project().selectionEnd = 0.0;
-    return Model().selection.EffectivePrimaryId(Kind::kNativeMarkerRegion);
-  }
-  void SetNativeState(const std::string& id, const char* option) {
-    Select(Kind::kNativeMarkerRegion, {id});
-    ASSERT_TRUE(window_->ApplyNativeMarkerRegionStateSelection(id, option));
-  }
   bool InReaper(const std::string& id) {
     const NativeMarkerRegion* record = FindNativeMarkerRegion(Model(), id);
     const std::string guid = record != nullptr ? record->guid : std::string();
