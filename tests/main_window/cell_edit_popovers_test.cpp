@@ -108,6 +108,13 @@ TEST_F(CellEditPopoversTest, AReaperMarkersDisableHidesItInTheHost) {
   const std::string id = AddReaperMarker();
   ASSERT_NE(Reaper(id), nullptr);
   ASSERT_EQ(Center().ActiveView(), TableView::kMarkersRegions);
+  // Its colour cell toggles its popover as the other cells do.
+  Click(Affordance(id, 5));
+  ASSERT_EQ(OpenId(), IdOf("cell-color", id, 5));
+  WatchDismiss();
+  Click(Affordance(id, 5));
+  EXPECT_EQ(dismissed_, std::vector<int>{1});
+
   Click(Affordance(id, 7));
   ASSERT_EQ(OpenId(), IdOf("cell-marker-region-state", id, 7));
   ClickStateToggle(kDisable);
