@@ -134,7 +134,13 @@ void BM_RouteClickAndOpen(benchmark::State& state) {
     const bool opened = show.Window().TryOpenCellPopoverForViewContainer(
         show.Center(), kCenterCellHost, point, true);
     if (!opened || !show.Window().Popovers().IsOpen()) {
-      state.SkipWithError("no popover opened");
+      VirtualTable::CellHitResult hit;
+      const bool resolved = show.Center().TryResolveCellEditHit(point, true, hit);
+      const std::string why = "no popover opened: resolved " + std::to_string(resolved) +
+                              " column " + std::to_string(hit.columnId) + " entity " +
+                              hit.entityId + " at " + std::to_string(point.x) + "," +
+                              std::to_string(point.y);
+      state.SkipWithError(why.c_str());
       break;
     }
     state.PauseTiming();
@@ -189,9 +195,9 @@ void BM_TokenChip(benchmark::State& state) {
   state.SetLabel(show.Window().StatusMessage());
 }
 
-BENCHMARK(BM_RouteClickAndOpen)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StateToggle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TokenChip)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteClickAndOpen)->DenseRange(0, 6)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateToggle)->Arg(1000)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenChip)->Arg(1000)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vlt3

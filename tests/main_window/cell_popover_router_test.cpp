@@ -323,6 +323,23 @@ TEST_F(CellRouterWindowTest, TheTrackPillReopensItsPopoverRatherThanToggling) {
   EXPECT_EQ(dismissed_, std::vector<int>{0}) << "closed by the new open, not toggled";
 }
 
+TEST_F(CellRouterWindowTest, APillWithoutAPopoverStartsTheInCellEditorOverItsValue) {
+  OpenShow();
+  SelectOnly(SelectionEntityKind::kEvent, {"ev-c"});
+  Ribbon& ribbon = window_->MainRibbon();
+  RECT pill{};
+  ASSERT_TRUE(ribbon.TryGetPillRect("events.time", pill));
+  const POINT at{(pill.left + pill.right) / 2, (pill.top + pill.bottom) / 2};
+  ASSERT_TRUE(window_->OpenRibbonPillRoute(ribbon, Center(), kCenterCellHost, RibbonHost::kMain,
+                                           TableView::kEvents, at));
+  EXPECT_TRUE(Center().HasActiveEdit());
+  RECT editor{};
+  ASSERT_TRUE(Center().TryGetActiveEditCellRect(editor));
+  EXPECT_GE(editor.left, pill.left);
+  EXPECT_LE(editor.right, pill.right);
+  Center().AbortActiveEdit();
+}
+
 TEST_F(CellRouterWindowTest, APillRoutesOnlyWithItsViewsItemSelected) {
   OpenShow();
   Model().selection.Clear(SelectionEntityKind::kEvent);
