@@ -126,6 +126,15 @@ void BM_RouteClickAndOpen(benchmark::State& state) {
   }
   show.Show(cell.view);
   POINT point{};
+  // The first click selects the row, and the ribbon's pills for it move the table: the clicks
+  // measured are on a selected row, each after a paint.
+  if (!show.Affordance(cell.column, point) || !show.Window().TryOpenCellPopoverForViewContainer(
+                                                  show.Center(), kCenterCellHost, point, true)) {
+    state.SkipWithError("no edit affordance");
+    return;
+  }
+  show.Window().Popovers().Close(PopoverDismissReason::kProgram);
+  show.Repaint();
   if (!show.Affordance(cell.column, point)) {
     state.SkipWithError("no edit affordance");
     return;
@@ -145,6 +154,7 @@ void BM_RouteClickAndOpen(benchmark::State& state) {
     }
     state.PauseTiming();
     show.Window().Popovers().Close(PopoverDismissReason::kProgram);
+    show.Repaint();
     state.ResumeTiming();
   }
 }
