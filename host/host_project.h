@@ -42,7 +42,8 @@ struct HostTrack {
   std::optional<double> laneHeight;
   RppNode block;  // the <TRACK block as read; NAME, SEL and TRACKID are rewritten on save
   // The GUID the track was read with: a TRACKID line that names another one is kept as it stands.
-  GUID guidAsRead{};
+  GUID guidAsRead{};  // GetTrackGUID answers null for it, as for a track REAPER cannot identify.
+  bool guidUnreadable = false;
 };
 
 // The fields of a MARKER line the host does not model, where they are not the usual ones; each

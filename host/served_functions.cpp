@@ -497,7 +497,7 @@ double GetMediaTrackInfo_Value(MediaTrack* handle, const char* parameter) {
 }
 GUID* GetTrackGUID(MediaTrack* handle) {
   HostTrack* track = H().FindTrack(handle);
-  return track ? &track->guid : nullptr;
+  return track && !track->guidUnreadable ? &track->guid : nullptr;
 }
 void guidToString(const GUID* guid, char* destination) {
   if (!destination) return;

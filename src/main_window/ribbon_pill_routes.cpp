@@ -13,24 +13,6 @@
 namespace vlt3 {
 namespace {
 
-std::optional<SelectionEntityKind> SelectionKindOfView(ui::TableView view) {
-  switch (view) {
-    case ui::TableView::kEvents:
-      return SelectionEntityKind::kEvent;
-    case ui::TableView::kTracks:
-      return SelectionEntityKind::kTrack;
-    case ui::TableView::kMarkersRegions:
-      return SelectionEntityKind::kNativeMarkerRegion;
-    case ui::TableView::kTimecodes:
-      return SelectionEntityKind::kTimecode;
-    case ui::TableView::kSequences:
-      return SelectionEntityKind::kSequence;
-    case ui::TableView::kCues:
-      return SelectionEntityKind::kCue;
-  }
-  return std::nullopt;
-}
-
 // The pill's value area as the ribbon lays it out now; the in-cell editor sits over it.
 ViewContainer::AnchorResolver PillEditAnchor(const Ribbon& ribbon, const RibbonPill& pill) {
   const Ribbon* owner = &ribbon;
@@ -54,9 +36,8 @@ bool MainWindow::TryResolveRibbonPillRoute(const Ribbon& ribbon, ViewContainer& 
   RibbonPill pill;
   if (!ribbon.TryGetPillAtPoint(point, pill) || pill.id.empty() || pill.disabled) return false;
   const std::optional<int> column = RibbonPillColumnId(pill.id, view);
-  const std::optional<SelectionEntityKind> kind = SelectionKindOfView(view);
-  if (!column || !kind) return false;
-  const std::string itemId = model_.selection.EffectivePrimaryId(*kind);
+  if (!column) return false;
+  const std::string itemId = model_.selection.EffectivePrimaryId(SelectionKindOfView(view));
   if (itemId.empty()) return false;
 
   const VirtualTable& table = container.Table();

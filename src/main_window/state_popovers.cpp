@@ -10,6 +10,7 @@
 #include "model/property_edits.h"
 #include "model/track_batch_edits.h"
 #include "popover/edit_setting_popovers.h"
+#include "ribbon_model/ribbon_actions.h"
 
 namespace vlt3 {
 namespace {
@@ -38,19 +39,10 @@ std::optional<EntityState> ResolveEntityStateForView(const ShowProject& model, u
   return std::nullopt;
 }
 
+// Tracks and REAPER markers/regions take paths of their own.
 std::optional<SelectionEntityKind> StateSelectionKind(ui::TableView view) {
-  switch (view) {
-    case ui::TableView::kEvents:
-      return SelectionEntityKind::kEvent;
-    case ui::TableView::kTimecodes:
-      return SelectionEntityKind::kTimecode;
-    case ui::TableView::kSequences:
-      return SelectionEntityKind::kSequence;
-    case ui::TableView::kCues:
-      return SelectionEntityKind::kCue;
-    default:
-      return std::nullopt;
-  }
+  if (view == ui::TableView::kTracks || view == ui::TableView::kMarkersRegions) return std::nullopt;
+  return SelectionKindOfView(view);
 }
 
 }  // namespace

@@ -122,4 +122,21 @@ std::optional<int> RibbonPillColumnId(const std::string& pillId, ui::TableView v
   return std::nullopt;
 }
 
+SelectionEntityKind SelectionKindOfView(ui::TableView view) {
+  switch (view) {
+    case ui::TableView::kTracks:
+      return SelectionEntityKind::kTrack;
+    case ui::TableView::kMarkersRegions:
+      return SelectionEntityKind::kNativeMarkerRegion;
+    case ui::TableView::kTimecodes:
+      return SelectionEntityKind::kTimecode;
+    case ui::TableView::kSequences:
+      return SelectionEntityKind::kSequence;
+    case ui::TableView::kCues:
+      return SelectionEntityKind::kCue;
+    default:
+      return SelectionEntityKind::kEvent;
+  }
+}
+
 }  // namespace vlt3

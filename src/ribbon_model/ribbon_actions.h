@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "model/selection_model.h"
 #include "ribbon_model/ribbon_model_records.h"
 #include "views/ribbon_records.h"
 #include "views/table_columns.h"
@@ -38,6 +39,9 @@ RibbonAction MakePlainRibbonAction(RibbonHost host, ui::TableView view, const ch
 
 // A 1-pixel divider of the action row; it has no id.
 RibbonAction MakeRibbonSeparator();
+
+// The kind of item a table view lists and its ribbon's pills stand for.
+SelectionEntityKind SelectionKindOfView(ui::TableView view);
 
 // The table column of `view` that the pill edits, or none.
 std::optional<int> RibbonPillColumnId(const std::string& pillId, ui::TableView view);

@@ -42,23 +42,6 @@ void SetEditIcons(std::vector<RibbonPill>& pills, ui::TableView view) {
   }
 }
 
-SelectionEntityKind SelectionKindOf(ui::TableView view) {
-  switch (view) {
-    case ui::TableView::kTracks:
-      return SelectionEntityKind::kTrack;
-    case ui::TableView::kMarkersRegions:
-      return SelectionEntityKind::kNativeMarkerRegion;
-    case ui::TableView::kTimecodes:
-      return SelectionEntityKind::kTimecode;
-    case ui::TableView::kSequences:
-      return SelectionEntityKind::kSequence;
-    case ui::TableView::kCues:
-      return SelectionEntityKind::kCue;
-    default:
-      return SelectionEntityKind::kEvent;
-  }
-}
-
 void AddEventTrailingActions(RibbonPresentation& presentation, std::size_t selectedEvents,
                              const std::string& open) {
   constexpr RibbonHost kHost = RibbonHost::kMain;
@@ -103,7 +86,7 @@ RibbonPresentation BuildRibbonPresentation(
   presentation.pills = BuildPills(project, runtime, view, host, colors);
   SetEditIcons(presentation.pills, view);
 
-  const std::size_t count = project.selection.SelectedIds(SelectionKindOf(view)).size();
+  const std::size_t count = project.selection.SelectedIds(SelectionKindOfView(view)).size();
   const bool mainEvents = host == RibbonHost::kMain && view == ui::TableView::kEvents;
   if (!mainEvents && count >= 2) {
     presentation.pillButton =

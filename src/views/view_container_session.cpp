@@ -38,6 +38,7 @@ bool IsMarkerRegionColumnEditable(const NativeMarkerRegion& entry, int column) {
     case 2:
     case 5:
     case 6:
+    case 7:
     case 9:
       return true;
     case 3:

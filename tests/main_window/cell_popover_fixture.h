@@ -137,19 +137,31 @@ class CellPopoverTest : public EditingCommandsTest {
                     const std::string& partId) {
     Repaint();
     RECT rect{};
-    ASSERT_TRUE(window_->Popovers().TryGetPrimitivePartRect(itemId, part, partId, rect))
+    // A row that is one part as a whole (a section header) has no part rects of its own.
+    for (const PopoverPrimitiveLayoutItem& item : window_->Popovers().Layout().items) {
+      if (part == PopoverPrimitivePart::kBody && item.id == itemId) rect = item.rect;
+    }
+    ASSERT_TRUE(rect.right > rect.left ||
+                window_->Popovers().TryGetPrimitivePartRect(itemId, part, partId, rect))
         << itemId << " " << partId;
     Click(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
   }
   void ClickListRow(const std::string& listId, const std::string& rowId) {
     ClickPopover(listId, PopoverPrimitivePart::kListRow, rowId);
   }
+  // Clicks a token chip, opening the "other tokens" section first when the chip lies there.
   void ClickToken(const std::string& token) {
     for (const PopoverPrimitive& primitive : window_->Popovers().Request().primitives) {
       if (const auto* row = std::get_if<PopoverTokenChipRow>(&primitive.value)) {
         for (const PopoverChip& chip : row->chips) {
-          if (chip.label == token)
-            return ClickPopover(row->id, PopoverPrimitivePart::kChip, chip.id);
+          if (chip.label != token) continue;
+          Repaint();
+          RECT rect{};
+          if (!window_->Popovers().TryGetPrimitivePartRect(row->id, PopoverPrimitivePart::kChip,
+                                                           chip.id, rect)) {
+            ClickPopover("event-token.all", PopoverPrimitivePart::kBody, "");
+          }
+          return ClickPopover(row->id, PopoverPrimitivePart::kChip, chip.id);
         }
       }
     }

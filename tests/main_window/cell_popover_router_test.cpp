@@ -160,6 +160,40 @@ TEST_F(CellRouterWindowTest, EachPopoverCellOpensOnItsAffordanceAndClosesOnASeco
   }
 }
 
+// The cue cells' popovers belong to openers built apart: the router selects the row and hands
+// the hit over; when a popover opens it carries the cell's id.
+TEST_F(CellRouterWindowTest, CueCellsReachTheirOpenersInTheSideContainer) {
+  OpenShow();
+  ViewContainer& side = window_->SideContainer();
+  side.SetActiveView(TableView::kCues);
+  SelectOnly(SelectionEntityKind::kSequence, {"seq-a"});
+  struct Case {
+    int column;
+    const char* kind;
+  };
+  const Case cases[] = {{0, "cell-cue-renumber"}, {4, "cell-cue-follow"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    SelectOnly(SelectionEntityKind::kCue, {"cue-1"});
+    VirtualTable::CellHitResult hit;
+    ASSERT_TRUE(side.Table().TryResolveCellForEntity(c.column, "cue-2", hit, false));
+    RECT cell{};
+    ASSERT_TRUE(side.Table().TryGetCellRect(hit.row, c.column, cell));
+    POINT point{cell.right - 1, (cell.top + cell.bottom) / 2};
+    while (point.x > cell.left &&
+           !(side.Table().TryHitTestCell(point, hit) && hit.onEditAffordance)) {
+      --point.x;
+    }
+    const bool opened =
+        window_->TryOpenCellPopoverForViewContainer(side, kSideCellHost, point, true);
+    EXPECT_EQ(Model().selection.EffectivePrimaryId(SelectionEntityKind::kCue), "cue-2");
+    EXPECT_EQ(opened, window_->Popovers().IsOpen());
+    EXPECT_EQ(OpenId(),
+              opened ? MakeCellPopoverId(c.kind, kSideCellHost, hit.row, c.column) : std::string());
+    window_->Popovers().Close(PopoverDismissReason::kProgram);
+  }
+}
+
 TEST_F(CellRouterWindowTest, ABesideClickDoesNothingAndADoubleClickOpens) {
   OpenShow();
   // Selected first: the ribbon's pills for a new selection move the table down.
@@ -287,6 +321,23 @@ TEST_F(CellRouterWindowTest, TheTrackPillReopensItsPopoverRatherThanToggling) {
                                            RibbonHost::kMain, TableView::kEvents, at));
   EXPECT_EQ(OpenId(), id);
   EXPECT_EQ(dismissed_, std::vector<int>{0}) << "closed by the new open, not toggled";
+}
+
+TEST_F(CellRouterWindowTest, APillWithoutAPopoverStartsTheInCellEditorOverItsValue) {
+  OpenShow();
+  SelectOnly(SelectionEntityKind::kEvent, {"ev-c"});
+  Ribbon& ribbon = window_->MainRibbon();
+  RECT pill{};
+  ASSERT_TRUE(ribbon.TryGetPillRect("events.time", pill));
+  const POINT at{(pill.left + pill.right) / 2, (pill.top + pill.bottom) / 2};
+  ASSERT_TRUE(window_->OpenRibbonPillRoute(ribbon, Center(), kCenterCellHost, RibbonHost::kMain,
+                                           TableView::kEvents, at));
+  EXPECT_TRUE(Center().HasActiveEdit());
+  RECT editor{};
+  ASSERT_TRUE(Center().TryGetActiveEditCellRect(editor));
+  EXPECT_GE(editor.left, pill.left);
+  EXPECT_LE(editor.right, pill.right);
+  Center().AbortActiveEdit();
 }
 
 TEST_F(CellRouterWindowTest, APillRoutesOnlyWithItsViewsItemSelected) {
