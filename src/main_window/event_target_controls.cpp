@@ -19,24 +19,27 @@ struct GroupMembers {
   std::string& stepText;
 };
 
-MultiTargetCuePlan GroupPlan(const ShowProject& project, const SelectionIdSet& eventIds,
+MultiTargetCuePlan GroupPlan(const ShowProject& project,
+                             const std::vector<SelectedEventTimelineItem>& events,
                              std::string_view prefix, const CueTargetPopoverContext& context,
                              const PopoverPrimitiveState& state, bool renumber) {
-  return renumber ? BuildRenumberCuePlan(project, eventIds, prefix, context, state)
-                  : BuildAssignCreateCuePlan(project, eventIds, prefix, context, state);
+  return renumber ? BuildRenumberCuePlanForEvents(project, events, prefix, context, state)
+                  : BuildAssignCreateCuePlanForEvents(project, events, prefix, context, state);
 }
 
-std::string FirstTargetNumberText(const ShowProject& project, const SelectionIdSet& eventIds) {
-  for (const SelectedEventTimelineItem& item :
-       BuildSelectedTargetCapableEvents(project, eventIds, false)) {
+std::string FirstTargetNumberText(const std::vector<SelectedEventTimelineItem>& events) {
+  for (const SelectedEventTimelineItem& item : events) {
     if (!item.target.cueId.empty()) return FormatCueNumber(item.target.cueNumber);
   }
   return {};
 }
 
-void ConfigureGroup(const ShowProject& project, const SelectionIdSet& eventIds,
-                    std::string_view prefix, const PopoverPrimitiveState* state,
-                    CueTargetPopoverContext& context, bool renumber) {
+}  // namespace
+
+void ConfigureCueControlsForEvents(const ShowProject& project,
+                                   const std::vector<SelectedEventTimelineItem>& events,
+                                   std::string_view prefix, const PopoverPrimitiveState* state,
+                                   CueTargetPopoverContext& context, bool renumber) {
   GroupMembers group = renumber
                            ? GroupMembers{context.renumberStartPresetId, context.renumberStartText,
                                           context.renumberStepPresetId, context.renumberStepText}
@@ -49,8 +52,7 @@ void ConfigureGroup(const ShowProject& project, const SelectionIdSet& eventIds,
   std::string startPreset =
       state != nullptr ? PopoverControlPresetSpec(*state, startGroup, "auto") : "auto";
   if (startPreset.empty()) startPreset = "auto";
-  const std::string defaultStep =
-      DefaultAssignStepSpecForStartPreset(project, eventIds, startPreset);
+  const std::string defaultStep = DefaultAssignStepSpecForEvents(project, events, startPreset);
   std::string stepPreset =
       state != nullptr ? PopoverControlPresetSpec(*state, stepGroup, defaultStep) : defaultStep;
   if (stepPreset.empty()) stepPreset = defaultStep;
@@ -73,7 +75,7 @@ void ConfigureGroup(const ShowProject& project, const SelectionIdSet& eventIds,
     return;
   }
   std::string startText;
-  if (startPreset == "auto") startText = FirstTargetNumberText(project, eventIds);
+  if (startPreset == "auto") startText = FirstTargetNumberText(events);
   if (startText.empty()) {
     if (startPreset == "none") {
       startText = "-";
@@ -81,7 +83,7 @@ void ConfigureGroup(const ShowProject& project, const SelectionIdSet& eventIds,
       CueTargetPopoverContext suggestion = context;
       (renumber ? suggestion.renumberStartText : suggestion.assignStartText).clear();
       const MultiTargetCuePlan plan =
-          GroupPlan(project, eventIds, prefix, suggestion, PopoverPrimitiveState{}, renumber);
+          GroupPlan(project, events, prefix, suggestion, PopoverPrimitiveState{}, renumber);
       for (const auto& [number, exists] : plan.previewEntries) {
         if (!std::isnan(number)) {
           startText = FormatCueNumber(number);
@@ -91,18 +93,25 @@ void ConfigureGroup(const ShowProject& project, const SelectionIdSet& eventIds,
     }
   }
   if (startText.empty() && startPreset == "auto") {
-    if (const auto insert = ResolveAssignCreateInsertPlan(project, eventIds)) {
+    if (const auto insert = ResolveAssignCreateInsertPlanForEvents(project, events)) {
       startText = FormatCueNumber(insert->startNumber);
     }
   }
   group.startText = std::move(startText);
 }
 
-}  // namespace
-
 std::string DefaultAssignStepSpecForStartPreset(const ShowProject& project,
                                                 const SelectionIdSet& eventIds,
                                                 std::string_view startSpec) {
+  // Only "auto" looks at the events.
+  if (startSpec != "auto") return DefaultAssignStepSpecForEvents(project, {}, startSpec);
+  return DefaultAssignStepSpecForEvents(
+      project, BuildSelectedTargetCapableEvents(project, eventIds, false), startSpec);
+}
+
+std::string DefaultAssignStepSpecForEvents(const ShowProject& project,
+                                           const std::vector<SelectedEventTimelineItem>& events,
+                                           std::string_view startSpec) {
   if (startSpec == "none" || startSpec == "repeat" || startSpec == "next-in-seq" ||
       startSpec == "static") {
     return "none";
@@ -111,7 +120,7 @@ std::string DefaultAssignStepSpecForStartPreset(const ShowProject& project,
   if (startSpec == "inc-0-01") return "0-01";
   if (startSpec == "inc-0-001") return "0-001";
   if (startSpec == "auto") {
-    if (const auto insert = ResolveAssignCreateInsertPlan(project, eventIds)) {
+    if (const auto insert = ResolveAssignCreateInsertPlanForEvents(project, events)) {
       return std::string(CueStepSpecFromPresetKind(insert->step));
     }
   }
@@ -121,19 +130,31 @@ std::string DefaultAssignStepSpecForStartPreset(const ShowProject& project,
 void ConfigureAssignCreateCueControls(const ShowProject& project, const SelectionIdSet& eventIds,
                                       std::string_view prefix, const PopoverPrimitiveState* state,
                                       CueTargetPopoverContext& context) {
-  ConfigureGroup(project, eventIds, prefix, state, context, false);
+  ConfigureCueControlsForEvents(project, BuildSelectedTargetCapableEvents(project, eventIds, false),
+                                prefix, state, context, false);
 }
 
 void ConfigureRenumberCueControls(const ShowProject& project, const SelectionIdSet& eventIds,
                                   std::string_view prefix, const PopoverPrimitiveState* state,
                                   CueTargetPopoverContext& context) {
-  ConfigureGroup(project, eventIds, prefix, state, context, true);
+  ConfigureCueControlsForEvents(project, BuildSelectedTargetCapableEvents(project, eventIds, false),
+                                prefix, state, context, true);
 }
 
 std::string MultiTargetPreviewText(const ShowProject& project, const SelectionIdSet& eventIds,
                                    std::string_view prefix, const CueTargetPopoverContext& context,
                                    const PopoverPrimitiveState& state, bool renumber) {
-  const MultiTargetCuePlan plan = GroupPlan(project, eventIds, prefix, context, state, renumber);
+  return MultiTargetPreviewTextForEvents(project,
+                                         BuildSelectedTargetCapableEvents(project, eventIds, false),
+                                         prefix, context, state, renumber);
+}
+
+std::string MultiTargetPreviewTextForEvents(const ShowProject& project,
+                                            const std::vector<SelectedEventTimelineItem>& events,
+                                            std::string_view prefix,
+                                            const CueTargetPopoverContext& context,
+                                            const PopoverPrimitiveState& state, bool renumber) {
+  const MultiTargetCuePlan plan = GroupPlan(project, events, prefix, context, state, renumber);
   if (!plan.ok && !plan.message.empty()) {
     return plan.messageStandsAlone ? plan.message : "Cues: " + plan.message;
   }

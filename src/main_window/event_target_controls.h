@@ -5,7 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "model/event_targets.h"
 #include "model/selection_model.h"
 #include "model/show_project.h"
 #include "popover/cue_target_popovers.h"
@@ -30,6 +32,21 @@ void ConfigureRenumberCueControls(const ShowProject& project, const SelectionIdS
 std::string MultiTargetPreviewText(const ShowProject& project, const SelectionIdSet& eventIds,
                                    std::string_view prefix, const CueTargetPopoverContext& context,
                                    const PopoverPrimitiveState& state, bool renumber);
+
+// The same from the selected target-capable events already built, for one rebuild that walks
+// the model for them once.
+std::string DefaultAssignStepSpecForEvents(const ShowProject& project,
+                                           const std::vector<SelectedEventTimelineItem>& events,
+                                           std::string_view startSpec);
+void ConfigureCueControlsForEvents(const ShowProject& project,
+                                   const std::vector<SelectedEventTimelineItem>& events,
+                                   std::string_view prefix, const PopoverPrimitiveState* state,
+                                   CueTargetPopoverContext& context, bool renumber);
+std::string MultiTargetPreviewTextForEvents(const ShowProject& project,
+                                            const std::vector<SelectedEventTimelineItem>& events,
+                                            std::string_view prefix,
+                                            const CueTargetPopoverContext& context,
+                                            const PopoverPrimitiveState& state, bool renumber);
 
 // Apply and Set are disabled while renumber mode is chosen and its plan cannot be applied.
 bool RenumberModeDisablesApply(const ShowProject& project, const SelectionIdSet& eventIds,

@@ -144,8 +144,12 @@ std::vector<std::string> SequenceIdsInTimelineOrder(
 
 std::optional<MultiCueInsertPlan> ResolveAssignCreateInsertPlan(const ShowProject& project,
                                                                 const SelectionIdSet& eventIds) {
-  const std::vector<SelectedEventTimelineItem> events =
-      BuildSelectedTargetCapableEvents(project, eventIds, false);
+  return ResolveAssignCreateInsertPlanForEvents(
+      project, BuildSelectedTargetCapableEvents(project, eventIds, false));
+}
+
+std::optional<MultiCueInsertPlan> ResolveAssignCreateInsertPlanForEvents(
+    const ShowProject& project, const std::vector<SelectedEventTimelineItem>& events) {
   const auto first = std::find_if(events.begin(), events.end(), [](const auto& item) {
     return item.editable && !item.sequenceId.empty();
   });
@@ -251,8 +255,14 @@ MultiTargetCuePlan BuildAssignCreateCuePlan(const ShowProject& project,
                                             const SelectionIdSet& eventIds, std::string_view prefix,
                                             const CueTargetPopoverContext& context,
                                             const PopoverPrimitiveState& state) {
-  const std::vector<SelectedEventTimelineItem> events =
-      BuildSelectedTargetCapableEvents(project, eventIds, false);
+  return BuildAssignCreateCuePlanForEvents(
+      project, BuildSelectedTargetCapableEvents(project, eventIds, false), prefix, context, state);
+}
+
+MultiTargetCuePlan BuildAssignCreateCuePlanForEvents(
+    const ShowProject& project, const std::vector<SelectedEventTimelineItem>& events,
+    std::string_view prefix, const CueTargetPopoverContext& context,
+    const PopoverPrimitiveState& state) {
   std::vector<SelectedEventTimelineItem> candidates;
   for (const SelectedEventTimelineItem& item : events) {
     if (item.editable && !item.sequenceId.empty()) candidates.push_back(item);
@@ -275,8 +285,14 @@ MultiTargetCuePlan BuildRenumberCuePlan(const ShowProject& project, const Select
                                         std::string_view prefix,
                                         const CueTargetPopoverContext& context,
                                         const PopoverPrimitiveState& state) {
-  const std::vector<SelectedEventTimelineItem> events =
-      BuildSelectedTargetCapableEvents(project, eventIds, false);
+  return BuildRenumberCuePlanForEvents(
+      project, BuildSelectedTargetCapableEvents(project, eventIds, false), prefix, context, state);
+}
+
+MultiTargetCuePlan BuildRenumberCuePlanForEvents(
+    const ShowProject& project, const std::vector<SelectedEventTimelineItem>& events,
+    std::string_view prefix, const CueTargetPopoverContext& context,
+    const PopoverPrimitiveState& state) {
   std::vector<SelectedEventTimelineItem> cueItems;
   std::unordered_set<std::string_view> seenCues;
   for (const SelectedEventTimelineItem& item : events) {

@@ -101,6 +101,19 @@ MultiTargetCuePlan BuildRenumberCuePlan(const ShowProject& project, const Select
                                         const CueTargetPopoverContext& context,
                                         const PopoverPrimitiveState& state);
 
+// The same plans from the selected target-capable events already built (BuildSelectedTarget-
+// CapableEvents without editableOnly), so that one rebuild walks the model for them once.
+std::optional<MultiCueInsertPlan> ResolveAssignCreateInsertPlanForEvents(
+    const ShowProject& project, const std::vector<SelectedEventTimelineItem>& events);
+MultiTargetCuePlan BuildAssignCreateCuePlanForEvents(
+    const ShowProject& project, const std::vector<SelectedEventTimelineItem>& events,
+    std::string_view prefix, const CueTargetPopoverContext& context,
+    const PopoverPrimitiveState& state);
+MultiTargetCuePlan BuildRenumberCuePlanForEvents(
+    const ShowProject& project, const std::vector<SelectedEventTimelineItem>& events,
+    std::string_view prefix, const CueTargetPopoverContext& context,
+    const PopoverPrimitiveState& state);
+
 CueNumberingInputs AssignNumberingInputs(const CueTargetPopoverContext& context);
 CueNumberingInputs RenumberNumberingInputs(const CueTargetPopoverContext& context);
 

@@ -135,17 +135,20 @@ bool MainWindow::BuildEventTargetPopoverRequest(PopoverOpenRequest& request) {
     const std::string prefix =
         TracksOfEvents(model_, selected).size() > 1 ? kCrossTrackPrefix : kSingleTrackPrefix;
 
+    // The plans never read the cue list: the copies the controls and callbacks take leave it out.
+    std::vector<SpecificPopoverCueListItem> cueList = std::move(context.cues);
+    context.cues.clear();
     const PopoverPrimitiveState* live =
         popoverManager_.IsOpen() && popoverManager_.Request().id == popoverId
             ? &popoverManager_.State()
             : nullptr;
-    ConfigureAssignCreateCueControls(model_, selected, prefix, live, context);
-    ConfigureRenumberCueControls(model_, selected, prefix, live, context);
+    ConfigureCueControlsForEvents(model_, items, prefix, live, context, false);
+    ConfigureCueControlsForEvents(model_, items, prefix, live, context, true);
     const PopoverPrimitiveState fresh;
     context.assignPreviewText =
-        MultiTargetPreviewText(model_, selected, prefix, context, fresh, false);
+        MultiTargetPreviewTextForEvents(model_, items, prefix, context, fresh, false);
     context.renumberPreviewText =
-        MultiTargetPreviewText(model_, selected, prefix, context, fresh, true);
+        MultiTargetPreviewTextForEvents(model_, items, prefix, context, fresh, true);
     const CueTargetPopoverContext configured = context;
     context.assignPreviewProvider = [this, selected, prefix,
                                      configured](const PopoverPrimitiveState& state) {
@@ -155,8 +158,10 @@ bool MainWindow::BuildEventTargetPopoverRequest(PopoverOpenRequest& request) {
                                        configured](const PopoverPrimitiveState& state) {
       return MultiTargetPreviewText(model_, selected, prefix, configured, state, true);
     };
-    built = prefix == kCrossTrackPrefix ? BuildCueTargetCrossTrackMultiPopoverRequest(context)
-                                        : BuildCueTargetSingleTrackMultiPopoverRequest(context);
+    context.cues = std::move(cueList);
+    built = prefix == kCrossTrackPrefix
+                ? BuildCueTargetCrossTrackMultiPopoverRequest(std::move(context))
+                : BuildCueTargetSingleTrackMultiPopoverRequest(std::move(context));
 
     const std::string assignStart = prefix + ".assign.start";
     const std::string renumberStart = prefix + ".renumber.start";

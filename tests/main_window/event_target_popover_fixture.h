@@ -60,23 +60,22 @@ class EventTargetPopoverTest : public ::testing::Test {
     Repaint();
   }
 
-  // Opens the popover on the event's Target cell as the cell router does.
+  // Double-clicks the event's Target cell, as a user opens the popover.
   void OpenTargetOf(const std::string& eventId) {
+    if (window_->Popovers().IsOpen()) window_->Popovers().Close(PopoverDismissReason::kProgram);
+    Repaint();
     VirtualTable& table = window_->CenterContainer().Table();
     VirtualTable::CellHitResult hit;
     ASSERT_TRUE(table.TryResolveCellForEntity(kTargetColumn, eventId, hit, false)) << eventId;
-    MainWindow::EventTargetPopoverSession& session = window_->EventTargetSession();
-    window_->ResetEventTargetSession();
-    session.popoverId = "cell-target-center-" + std::to_string(hit.row) + "-4";
-    session.trackId = FindTrackIdForEvent(Model(), eventId);
-    session.eventId = eventId;
-    session.container = &window_->CenterContainer();
-    session.row = hit.row;
-    session.column = kTargetColumn;
-    PopoverOpenRequest request;
-    ASSERT_TRUE(window_->BuildEventTargetPopoverRequest(request));
-    ASSERT_TRUE(window_->Popovers().Open(std::move(request)));
+    // A double click opens a cell's popover anywhere in the cell, a single one on its affordance.
+    POINT point{(hit.cellRect.left + hit.cellRect.right) / 2,
+                (hit.cellRect.top + hit.cellRect.bottom) / 2};
+    ClientToScreen(window_->GetHwnd(), &point);
+    host_->Windows().Click(point, windowing::MouseButton::kLeft, true);
     Repaint();
+    ASSERT_TRUE(window_->Popovers().IsOpen()) << "no popover for " << eventId;
+    ASSERT_EQ(OpenPopoverId(), "cell-target-center-" + std::to_string(hit.row) + "-4");
+    ASSERT_EQ(window_->EventTargetSession().eventId, eventId);
   }
 
   void Repaint() {
