@@ -19,8 +19,7 @@ bool MainWindow::OpenCueFollowPopoverForResolvedCell(ViewContainer& /*container*
                                                      const VirtualTable::CellHitResult& /*hit*/) {
   return false;
 }
-bool MainWindow::OpenNotesPopoverForResolvedCell(ViewContainer& /*container*/,
-                                                 const char* /*host*/,
+bool MainWindow::OpenNotesPopoverForResolvedCell(ViewContainer& /*container*/, const char* /*host*/,
                                                  const VirtualTable::CellHitResult& /*hit*/) {
   return false;
 }
