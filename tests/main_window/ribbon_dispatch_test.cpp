@@ -15,6 +15,7 @@ namespace vlt3 {
 namespace {
 
 using V = ui::TableView;
+using F = SelectionFocusedSurface;
 
 class RibbonDispatchTest : public test::RibbonWindowTest {
  protected:
@@ -82,7 +83,6 @@ TEST_F(RibbonDispatchTest, EveryActionThatCanRunRunsItsCommandOnce) {
       model.selection.SetSingle(SelectionEntityKind::kTrack, id);
     };
   };
-  using F = SelectionFocusedSurface;
   const PressCase cases[] = {
       {"events delete", V::kEvents, V::kCues, RibbonHost::kMain, V::kEvents, "delete",
        [](ShowProject& m) { m.selection.SetSingle(SelectionEntityKind::kEvent, "ev-b"); },
@@ -165,6 +165,43 @@ TEST_F(RibbonDispatchTest, EveryActionThatCanRunRunsItsCommandOnce) {
     window_->PollReaperState();
     EXPECT_EQ(Shape(), before);
   }
+}
+
+// Rows whose commands other parts of the window carry out: the press reaches them, is consumed
+// and leaves the row's focus.
+TEST_F(RibbonDispatchTest, RowsReachTheirCommands) {
+  struct Reach {
+    V center;
+    V side;
+    RibbonHost host;
+    V view;
+    const char* name;
+    SelectionFocusedSurface focus;
+  };
+  const Reach rows[] = {
+      {V::kEvents, V::kCues, RibbonHost::kMain, V::kEvents, "lock", F::kMainTable},
+      {V::kEvents, V::kCues, RibbonHost::kMain, V::kEvents, "disable", F::kMainTable},
+      {V::kTracks, V::kCues, RibbonHost::kMain, V::kTracks, "lock", F::kMainTable},
+      {V::kEvents, V::kCues, RibbonHost::kSide, V::kCues, "renumber", F::kRibbon},
+      {V::kEvents, V::kCues, RibbonHost::kSide, V::kCues, "delete", F::kRibbon},
+  };
+  for (const Reach& row : rows) {
+    SCOPED_TRACE(row.name);
+    Open();
+    Widen();
+    ShowViews(row.center, row.side);
+    SelectTrack("tr-a");
+    Model().selection.SetSingle(SelectionEntityKind::kEvent, "ev-a");
+    Model().selection.SetSingle(SelectionEntityKind::kSequence, "seq-a");
+    Model().selection.SetSingle(SelectionEntityKind::kCue, "cue-2");
+    Model().selection.SetFocusedSurface(F::kNavigator);
+    EXPECT_TRUE(PressConsumed(row.host, row.view, row.name));
+    EXPECT_EQ(Focus(), row.focus);
+  }
+  // "lock" and "disable" of the sequences view match no row.
+  Open();
+  ShowViews(V::kEvents, V::kSequences);
+  EXPECT_FALSE(PressConsumed(RibbonHost::kSide, V::kSequences, "lock"));
 }
 
 TEST_F(RibbonDispatchTest, SideAndMainIdsMatchAlike) {
