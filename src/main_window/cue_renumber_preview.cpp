@@ -1,0 +1,258 @@
+#include "main_window/cue_renumber_preview.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+#include "model/cue_numbering.h"
+#include "model/default_names.h"
+#include "model/model_lookups.h"
+#include "model/validation_policies.h"
+#include "popover/add_cues_popover.h"
+#include "ribbon_model/popover_field_parsers.h"
+
+namespace vlt3 {
+
+namespace {
+
+constexpr double kNumberTolerance = 1e-9;
+constexpr char kArrow[] = " \xE2\x86\x92 ";
+constexpr char kStartField[] = "cue-renumber.start.field";
+constexpr char kStepField[] = "cue-renumber.step.field";
+
+std::optional<double> ParseLooseCueNumber(std::string_view text) {
+  return ParseCueNumberFieldText(text);
+}
+
+std::optional<double> ParseLooseStep(std::string_view text) {
+  text = TrimAsciiWhitespace(text);
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The spec of the chip the state records for the group, else the fallback.
+std::string ChosenPresetSpec(const PopoverPrimitiveState& state, const std::string& group,
+                             const std::string& fallback) {
+  const auto chosen = state.selectedChoices.find(group + ".presets");
+  const std::string prefix = group + ".preset.";
+  if (chosen == state.selectedChoices.end() || chosen->second.rfind(prefix, 0) != 0 ||
+      chosen->second.size() == prefix.size()) {
+    return fallback;
+  }
+  return chosen->second.substr(prefix.size());
+}
+
+const std::string* FieldText(const PopoverPrimitiveState& state, const char* key) {
+  const auto found = state.textValues.find(key);
+  return found == state.textValues.end() ? nullptr : &found->second;
+}
+
+// The old number of each renumbered cue, read in one walk of its sequence.
+std::unordered_map<std::string_view, double> RenumberedNumbers(const ShowProject& project,
+                                                               const CueRenumberSetup& setup) {
+  std::unordered_map<std::string_view, double> numbers;
+  numbers.reserve(setup.ordered.size());
+  if (const Sequence* sequence = FindSequence(project, setup.sequenceId)) {
+    for (const Cue& cue : sequence->cues) {
+      if (setup.renumbered.contains(cue.id)) numbers.emplace(cue.id, cue.number);
+    }
+  }
+  return numbers;
+}
+
+std::optional<double> OldNumber(const ShowProject& project,
+                                const std::unordered_map<std::string_view, double>& numbers,
+                                const std::string& id) {
+  const auto found = numbers.find(id);
+  if (found != numbers.end()) return found->second;
+  if (const Cue* cue = FindCue(project, id)) return cue->number;
+  return std::nullopt;
+}
+
+std::string ListCollisions(const std::vector<std::string>& numbers) {
+  std::string list;
+  for (std::size_t i = 0; i < numbers.size() && i < 3; ++i) {
+    if (i > 0) list += ", ";
+    list += numbers[i];
+  }
+  if (numbers.size() > 3) list += " +" + std::to_string(numbers.size() - 3);
+  return list;
+}
+
+}  // namespace
+
+std::string CueRenumberStepFieldTextFromSpec(std::string_view spec) {
+  if (spec == "0-5") return "0.5";
+  if (spec == "1") return "1";
+  if (spec == "10") return "10";
+  if (spec == "0-01") return "0.01";
+  if (spec == "0-001") return "0.001";
+  return "0.1";
+}
+
+CuePresetKind CueRenumberStepPresetKindFromSpec(std::string_view spec) {
+  if (spec == "0-5") return CuePresetKind::kStepHalf;
+  if (spec == "1") return CuePresetKind::kStepOne;
+  if (spec == "10") return CuePresetKind::kStepTen;
+  if (spec == "0-01") return CuePresetKind::kStepHundredth;
+  if (spec == "0-001") return CuePresetKind::kStepThousandth;
+  return CuePresetKind::kStepTenth;
+}
+
+CueRenumberStartPreset CueRenumberStartPresetFromSpec(std::string_view spec) {
+  if (spec == "next-num") return CueRenumberStartPreset::kNextWholeNumber;
+  if (spec == "plus-0-1") return CueRenumberStartPreset::kNextTenth;
+  if (spec == "plus-0-01") return CueRenumberStartPreset::kNextHundredth;
+  if (spec == "plus-0-001") return CueRenumberStartPreset::kNextThousandth;
+  return CueRenumberStartPreset::kCustom;
+}
+
+std::string JoinCueNumberSequence(const std::vector<std::string>& numbers) {
+  std::string joined;
+  for (const std::string& number : numbers) {
+    if (number.empty()) continue;
+    if (!joined.empty()) joined += " \xC2\xB7 ";
+    joined += number;
+  }
+  return joined;
+}
+
+std::string CueRenumberCollisionText(const ShowProject& project, std::string_view sequenceId,
+                                     const SelectionIdSet& renumbered,
+                                     const std::vector<double>& planned) {
+  const Sequence* sequence = FindSequence(project, sequenceId);
+  if (sequence == nullptr || planned.empty()) return {};
+  std::vector<double> sorted = planned;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> colliding;
+  for (const Cue& cue : sequence->cues) {
+    const auto near = std::lower_bound(sorted.begin(), sorted.end(), cue.number - kNumberTolerance);
+    if (near == sorted.end() || *near > cue.number + kNumberTolerance) continue;
+    if (renumbered.contains(cue.id)) continue;
+    colliding.push_back(FormatCueNumber(cue.number));
+  }
+  if (colliding.empty()) return {};
+  if (renumbered.size() == 1) return "Cue " + colliding.front() + " exists: choose another number";
+  if (colliding.size() == 1) {
+    return "Cue " + colliding.front() + " exists: select it too or change start/step";
+  }
+  return "Cues " + ListCollisions(colliding) + " exist: select them too or change start/step";
+}
+
+std::string ChooseDefaultCueRenumberStepSpec(const ShowProject& project,
+                                             std::string_view sequenceId,
+                                             const SelectionIdSet& renumbered, double firstNumber,
+                                             std::size_t count) {
+  static constexpr std::pair<const char*, double> kCandidates[] = {
+      {"1", 1.0}, {"0-1", 0.1}, {"0-01", 0.01}, {"0-001", 0.001}};
+  for (const auto& [spec, step] : kCandidates) {
+    std::vector<double> plan{firstNumber};
+    bool valid = IsValidCueNumber(firstNumber);
+    while (valid && plan.size() < count) {
+      const double next = ClampCueNumber(NextMultipleOfStep(plan.back(), step));
+      valid = IsValidCueNumber(next);
+      plan.push_back(next);
+    }
+    if (valid && CueRenumberCollisionText(project, sequenceId, renumbered, plan).empty()) {
+      return spec;
+    }
+  }
+  return "1";
+}
+
+CueRenumberStart ResolveCueRenumberStart(const ShowProject& project, const CueRenumberSetup& setup,
+                                         const PopoverPrimitiveState& state) {
+  const std::string spec = ChosenPresetSpec(state, kRenumberStartGroup, setup.startPresetSpec);
+  const std::string* typed = FieldText(state, kStartField);
+  const std::string& text = typed != nullptr ? *typed : setup.startFieldText;
+  if (const std::optional<double> number = ParseLooseCueNumber(text)) return {number, {}};
+  if (typed != nullptr && !TrimAsciiWhitespace(*typed).empty()) {
+    return {std::nullopt, kEnterStartCueNumberText};
+  }
+  if (const std::optional<double> preset = ResolveCueRenumberStartPreset(
+          project, setup.sequenceId, setup.renumbered, CueRenumberStartPresetFromSpec(spec))) {
+    return {preset, {}};
+  }
+  return {std::nullopt, kEnterStartCueNumberText};
+}
+
+CueRenumberStep ResolveCueRenumberStep(const CueRenumberSetup& setup,
+                                       const PopoverPrimitiveState& state) {
+  CueRenumberStep step;
+  step.spec = ChosenPresetSpec(state, kRenumberStepGroup, setup.stepPresetSpec);
+  const std::string* typed = FieldText(state, kStepField);
+  step.typed = typed != nullptr;
+  step.step =
+      ParseLooseStep(typed != nullptr ? *typed : CueRenumberStepFieldTextFromSpec(step.spec));
+  return step;
+}
+
+std::string CueRenumberPreviewText(const ShowProject& project, const CueRenumberSetup& setup,
+                                   const PopoverPrimitiveState& state) {
+  const CueRenumberStart start = ResolveCueRenumberStart(project, setup, state);
+  if (!start.number) return start.message;
+  if (setup.ordered.empty()) return {};
+  const auto oldNumbers = RenumberedNumbers(project, setup);
+  if (setup.ordered.size() == 1) {
+    std::string collision =
+        CueRenumberCollisionText(project, setup.sequenceId, setup.renumbered, {*start.number});
+    if (!collision.empty()) return collision;
+    const std::optional<double> old = OldNumber(project, oldNumbers, setup.ordered.front());
+    if (!old) return {};
+    return FormatCueNumber(*old) + kArrow + FormatCueNumber(*start.number);
+  }
+  const CueRenumberStep step = ResolveCueRenumberStep(setup, state);
+  if (!step.step) return kEnterStepText;
+  std::vector<double> typedPlan;
+  if (step.typed) {
+    const int result =
+        BuildCueRenumberPreviewPlan(*start.number, *step.step, setup.ordered.size(), typedPlan);
+    if (result == kCueRenumberPlanInvalidStep) return kEnterStepText;
+    if (result != kCueRenumberPlanOk) return kCueNumberRangeText;
+  }
+  std::vector<std::string> oldTexts;
+  std::vector<double> planned;
+  oldTexts.reserve(setup.ordered.size());
+  planned.reserve(setup.ordered.size());
+  for (std::size_t i = 0; i < setup.ordered.size(); ++i) {
+    const std::optional<double> old = OldNumber(project, oldNumbers, setup.ordered[i]);
+    if (!old) return kRenumberVanishedCueText;
+    double number = *start.number;
+    if (step.typed) {
+      number = typedPlan[i];
+    } else if (i > 0) {
+      const double previous = planned.back();
+      const double next = NextMultipleOfStep(previous, *step.step);
+      if (!std::isfinite(previous) || !(*step.step > 0.0) || !std::isfinite(next) ||
+          !IsValidCueNumber(next)) {
+        return kCueNumberRangeText;
+      }
+      number = ClampCueNumber(next);
+    }
+    oldTexts.push_back(FormatCueNumber(*old));
+    planned.push_back(number);
+  }
+  std::string collision =
+      CueRenumberCollisionText(project, setup.sequenceId, setup.renumbered, planned);
+  if (!collision.empty()) return collision;
+  std::vector<std::string> newTexts;
+  newTexts.reserve(planned.size());
+  for (double number : planned) newTexts.push_back(FormatCueNumber(number));
+  const std::string before = JoinCueNumberSequence(oldTexts);
+  const std::string after = JoinCueNumberSequence(newTexts);
+  if (before.empty() || after.empty()) return {};
+  return before + kArrow + after;
+}
+
+bool CueRenumberApplyDisabled(const std::string& previewText) {
+  return !previewText.empty() && previewText.find(kArrow) == std::string::npos;
+}
+
+}  // namespace vlt3
