@@ -154,6 +154,18 @@ std::optional<double> ResolveCueForAssignmentMode(const ShowProject& model,
   }
 }
 
+std::optional<double> ReadAddEventsRequestPosition(const PopoverPrimitiveState& state) {
+  const auto found = state.initialValues.find("add-events.absolute-position-seconds");
+  if (found == state.initialValues.end()) return std::nullopt;
+  double value = 0.0;
+  const std::size_t used = ui::ReadDecimalPrefix(found->second, value);
+  if (used == 0 || used != found->second.size() ||
+      std::fabs(value) >= std::numeric_limits<double>::max()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 std::optional<double> ParseDeltaLoose(std::string_view text) {
   double value = 0.0;
   if (ui::ReadDecimalPrefix(text, value) == 0 ||

@@ -34,6 +34,10 @@ std::optional<double> ResolveCueForAssignmentMode(const ShowProject& model,
                                                   std::string_view trackId, double position,
                                                   TrackCueAssignmentMode mode, double staticNumber);
 
+// The absolute position the open add-events request was built for, when its whole text is a
+// finite number.
+std::optional<double> ReadAddEventsRequestPosition(const PopoverPrimitiveState& state);
+
 // A finite decimal number at the start of the text, white space before it skipped and anything
 // after it ignored ("0.5 cues" gives 0.5); none for no number or one beyond the double range.
 std::optional<double> ParseDeltaLoose(std::string_view text);

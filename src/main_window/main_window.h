@@ -979,8 +979,6 @@ class MainWindow : public ui::DockWindow {
   bool RefreshOpenRibbonPopover(const std::string& actionId);
   bool MarkersShown() const { return markersShown_; }
   bool RegionsShown() const { return regionsShown_; }
-  Ribbon& MainRibbon() { return mainRibbon_; }
-  Ribbon& SideRibbon() { return sideRibbon_; }
 
  private:
   bool AddSingleEventFromFooter(const std::string& trackId, double position,

@@ -35,19 +35,6 @@ bool TokenTargetsCues(std::string_view token) {
   return canonical == "Go" || canonical == "Goto";
 }
 
-// The position the open request was built for, when it reads whole and finite.
-std::optional<double> ReadRequestPosition(const PopoverPrimitiveState& state) {
-  const auto found = state.initialValues.find("add-events.absolute-position-seconds");
-  if (found == state.initialValues.end()) return std::nullopt;
-  double value = 0.0;
-  const std::size_t used = ui::ReadDecimalPrefix(found->second, value);
-  if (used == 0 || used != found->second.size() ||
-      std::fabs(value) >= std::numeric_limits<double>::max()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 // What the footers need of the active track, copied before the model changes.
 struct FooterTrack {
   std::string id;
@@ -69,7 +56,7 @@ FooterTrack DescribeFooterTrack(const ShowProject& model, const TimecodeTrack& t
   const Timecode* timecode = FindTimecodeForTrack(model, track.id);
   const double offset = timecode != nullptr ? timecode->offsetSeconds : 0.0;
   const double absolute =
-      ReadRequestPosition(state).value_or(reaper::GetCurrentMarkPosition(offset));
+      ReadAddEventsRequestPosition(state).value_or(reaper::GetCurrentMarkPosition(offset));
   described.position = absolute - offset;
   return described;
 }

@@ -44,8 +44,11 @@ void MainWindow::RunReloadSequence(bool reloadAfterReaperUndoRedo, bool stateRes
   DismissStagedUiForModelChange();
   LoadProjectModel(reloadAfterReaperUndoRedo, stateReset, skipMarkerAdoption);
   InvalidateArrangeOverlay();
-  // The open ribbon popover cannot be rebuilt for the new model yet: it closes.
-  if (popoverManager_.IsOpen()) popoverManager_.Close(PopoverDismissReason::kProgram);
+  // An open ribbon popover is rebuilt for the new model; any other popover closes.
+  if (popoverManager_.IsOpen()) {
+    const std::string id = popoverManager_.Request().id;
+    if (!RefreshOpenRibbonPopover(id)) popoverManager_.Close(PopoverDismissReason::kProgram);
+  }
   InvalidateWindow();
 }
 

@@ -24,11 +24,6 @@
 namespace vlt3 {
 namespace {
 
-bool MatchesRibbonActionId(const std::string& id, ui::TableView view, const char* name) {
-  return id == MakeRibbonActionId(RibbonHost::kMain, view, name) ||
-         id == MakeRibbonActionId(RibbonHost::kSide, view, name);
-}
-
 SelectionEntityKind SelectionKindOfView(ui::TableView view) {
   switch (view) {
     case ui::TableView::kTracks:

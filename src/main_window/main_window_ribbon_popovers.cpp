@@ -13,6 +13,7 @@
 
 #include "main_window/add_popover_fields.h"
 #include "main_window/main_window.h"
+#include "main_window/ribbon_action_enablement.h"
 #include "model/active_entities.h"
 #include "model/cue_number_planning.h"
 #include "model/cue_presets.h"
@@ -39,12 +40,6 @@ bool PopoverToggleValue(const PopoverPrimitiveState& state, const std::string& t
 
 int AddAmountLimitForControl(std::string_view controlId) {
   return controlId.starts_with("add-events.") ? 100 : 99;
-}
-
-// Matches an action id of either host.
-bool MatchesRibbonActionId(const std::string& id, ui::TableView view, const char* name) {
-  return id == MakeRibbonActionId(RibbonHost::kMain, view, name) ||
-         id == MakeRibbonActionId(RibbonHost::kSide, view, name);
 }
 
 // A number with an optional unit, as a sum of terms ("1m30s"), or colon-separated fields
@@ -382,19 +377,13 @@ void MainWindow::HandleAddPopoverChip(const std::string& actionId, const std::st
       if (const TimecodeTrack* track = GetActiveTrack(model_)) {
         const Timecode* timecode = FindTimecodeForTrack(model_, track->id);
         const double offset = timecode != nullptr ? timecode->offsetSeconds : 0.0;
-        double absolute = reaper::GetCurrentMarkPosition(offset);
+        std::optional<double> absolute;
         if (popoverManager_.IsOpen()) {
-          const auto& values = popoverManager_.State().initialValues;
-          const auto found = values.find("add-events.absolute-position-seconds");
-          double value = 0.0;
-          if (found != values.end() &&
-              ui::ReadDecimalPrefix(found->second, value) == found->second.size() &&
-              !found->second.empty() && std::fabs(value) < std::numeric_limits<double>::max()) {
-            absolute = value;
-          }
+          absolute = ReadAddEventsRequestPosition(popoverManager_.State());
         }
+        if (!absolute) absolute = reaper::GetCurrentMarkPosition(offset);
         if (const std::optional<double> previous =
-                ResolveIntervalPresetPrevCur(model_, track->id, absolute - offset)) {
+                ResolveIntervalPresetPrevCur(model_, track->id, *absolute - offset)) {
           ribbonToolState_.addEventsIntervalText = FormatIntervalSeconds(*previous);
           SaveUiState();
         }

@@ -1,11 +1,13 @@
 // What the ribbons may run now: one record per paint, read by both ribbons' presentations and by
 // the dispatcher when an action painted disabled is pressed.
+#include <memory>
 #include <unordered_map>
 
 #include "main_window/main_window.h"
 #include "main_window/marker_event_target.h"
 #include "model/active_entities.h"
-#include "model/event_targets.h"
+#include "model/cached_event_index.h"
+#include "model/event_editability.h"
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
 #include "model/visible_events.h"
@@ -80,11 +82,30 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
   state.canAddEventsAtMarkers = !markerIds.empty() && trackIds.size() <= 1 &&
                                 ResolveMarkerEventTargetTrack(model_) != nullptr;
 
-  // One walk over the model per kind, so that large selections stay linear.
+  // One walk over the model per kind, so that large selections stay linear. The first event of
+  // each selected id is the one the selection's timeline answers for: moving it to the cursor or
+  // deleting it needs one of them to allow a normal edit.
   StateConjunction events;
-  for (const auto& [id, place] : LocateFirstEvents(model_, eventIds)) {
-    events.Add(place.event->state == EntityState::kLocked,
-               place.event->state == EntityState::kDisabled);
+  bool editableEvent = false;
+  std::unordered_map<const TimecodeTrack*, TrackEventEditability> editability;
+  if (!eventIds.empty()) {
+    // The model's own index, kept between paints while the model matches it.
+    const std::shared_ptr<CachedEventIndex> index = IndexEveryEvent(model_);
+    const EventPlace* previous = nullptr;
+    for (const std::string& id : eventIds) {
+      const EventPlace* place = index->FindAfter(previous, id);
+      if (place == nullptr) continue;
+      previous = place;
+      events.Add(place->event->state == EntityState::kLocked,
+                 place->event->state == EntityState::kDisabled);
+      if (editableEvent) continue;
+      auto found = editability.find(place->track);
+      if (found == editability.end()) {
+        found =
+            editability.try_emplace(place->track, model_, *place->timecode, *place->track).first;
+      }
+      editableEvent = found->second.RefusalOf(*place->event) == nullptr;
+    }
   }
   StateConjunction tracks;
   StateConjunction timecodes;
@@ -123,16 +144,6 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
   double step = 0.0;
   state.hasNudgeStep = TryGetNudgeStepSeconds(step);
   state.canNudgeEvents = CanNudgeSelectedEvents();
-  // Moving to the cursor and deleting ask the same of one timeline.
-  bool editableEvent = false;
-  if (!eventIds.empty()) {
-    for (const SelectedEventTimelineItem& item : BuildSelectedEventTimeline(model_, eventIds)) {
-      if (item.editable) {
-        editableEvent = true;
-        break;
-      }
-    }
-  }
   state.canMoveEventsToCursor = editableEvent;
   state.canDeleteEvents = editableEvent;
 

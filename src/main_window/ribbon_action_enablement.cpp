@@ -1,5 +1,7 @@
 #include "main_window/ribbon_action_enablement.h"
 
+#include "ribbon_model/ribbon_actions.h"
+
 namespace vlt3 {
 namespace {
 
@@ -58,6 +60,11 @@ std::optional<bool> RibbonActionRuntimeEnabled(ui::TableView view, std::string_v
     if (row.view == view && row.name == actionName) return state.*row.flag;
   }
   return std::nullopt;
+}
+
+bool MatchesRibbonActionId(const std::string& id, ui::TableView view, const char* name) {
+  return id == MakeRibbonActionId(RibbonHost::kMain, view, name) ||
+         id == MakeRibbonActionId(RibbonHost::kSide, view, name);
 }
 
 }  // namespace vlt3

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "ribbon_model/ribbon_model_records.h"
@@ -13,5 +14,9 @@ namespace vlt3 {
 // `view`; none when the view has no such action. Names compare exactly, case included.
 std::optional<bool> RibbonActionRuntimeEnabled(ui::TableView view, std::string_view actionName,
                                                const RibbonRuntimeState& state);
+
+// Whether `id` is the id of the action `name` of `view` on either ribbon: actions are dispatched
+// by view and name, whichever ribbon shows them.
+bool MatchesRibbonActionId(const std::string& id, ui::TableView view, const char* name);
 
 }  // namespace vlt3

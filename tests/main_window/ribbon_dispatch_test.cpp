@@ -15,6 +15,7 @@ namespace vlt3 {
 namespace {
 
 using V = ui::TableView;
+using F = SelectionFocusedSurface;
 
 class RibbonDispatchTest : public test::RibbonWindowTest {
  protected:
@@ -82,7 +83,6 @@ TEST_F(RibbonDispatchTest, EveryActionThatCanRunRunsItsCommandOnce) {
       model.selection.SetSingle(SelectionEntityKind::kTrack, id);
     };
   };
-  using F = SelectionFocusedSurface;
   const PressCase cases[] = {
       {"events delete", V::kEvents, V::kCues, RibbonHost::kMain, V::kEvents, "delete",
        [](ShowProject& m) { m.selection.SetSingle(SelectionEntityKind::kEvent, "ev-b"); },
@@ -126,6 +126,47 @@ TEST_F(RibbonDispatchTest, EveryActionThatCanRunRunsItsCommandOnce) {
        [](test::RibbonWindowTest&, ShowProject& m) {
          EXPECT_EQ(m.timecodes[0].tracks.size(), 3u);
        }},
+      {"move events to cursor", V::kEvents, V::kCues, RibbonHost::kMain, V::kEvents, "cursor",
+       [this](ShowProject& m) {
+         Project().cursor = 6.0;
+         m.selection.SetSingle(SelectionEntityKind::kEvent, "ev-b");
+       },
+       "VLT3: Move Events to Cursor", F::kMainTable, nullptr,
+       [](test::RibbonWindowTest&, ShowProject& m) {
+         EXPECT_DOUBLE_EQ(FindEvent(m, "ev-b")->positionSeconds, 6.0);
+       }},
+      {"nudge right", V::kEvents, V::kCues, RibbonHost::kMain, V::kEvents, "nudgeright",
+       [](ShowProject& m) { m.selection.SetSingle(SelectionEntityKind::kEvent, "ev-b"); },
+       "VLT3: Nudge Events Right", F::kRibbon, nullptr,
+       [](test::RibbonWindowTest&, ShowProject& m) {
+         EXPECT_GT(FindEvent(m, "ev-b")->positionSeconds, 2.0);
+       }},
+      {"lock events", V::kEvents, V::kCues, RibbonHost::kMain, V::kEvents, "lock",
+       [](ShowProject& m) { m.selection.SetSingle(SelectionEntityKind::kEvent, "ev-b"); },
+       "VLT3: Set entity state", F::kMainTable, nullptr,
+       [](test::RibbonWindowTest&, ShowProject& m) {
+         EXPECT_EQ(FindEvent(m, "ev-b")->state, EntityState::kLocked);
+       }},
+      {"delete cues", V::kEvents, V::kCues, RibbonHost::kSide, V::kCues, "delete",
+       [](ShowProject& m) {
+         m.selection.SetSingle(SelectionEntityKind::kSequence, "seq-a");
+         m.selection.SetSingle(SelectionEntityKind::kCue, "cue-3");
+       },
+       "VLT3: Delete Cues", F::kCueTable, nullptr,
+       [](test::RibbonWindowTest&, ShowProject& m) { EXPECT_EQ(FindCue(m, "cue-3"), nullptr); }},
+      {"move track up", V::kTracks, V::kCues, RibbonHost::kMain, V::kTracks, "moveup",
+       selectTrack("tr-b"), "VLT3: Move Tracks Up", F::kMainTable, nullptr,
+       [](test::RibbonWindowTest&, ShowProject& m) {
+         EXPECT_EQ(m.timecodes[0].tracks[0].id, "tr-b");
+       }},
+      {"duplicate track", V::kTracks, V::kCues, RibbonHost::kMain, V::kTracks, "duplicate",
+       selectTrack("tr-b"), "VLT3: Duplicate Tracks", F::kMainTable, nullptr,
+       [](test::RibbonWindowTest&, ShowProject& m) {
+         EXPECT_EQ(m.timecodes[0].tracks.size(), 3u);
+       }},
+      {"delete track", V::kTracks, V::kCues, RibbonHost::kMain, V::kTracks, "delete",
+       selectTrack("tr-b"), "VLT3: Delete Tracks", F::kMainTable, nullptr,
+       [](test::RibbonWindowTest&, ShowProject& m) { EXPECT_EQ(FindTrack(m, "tr-b"), nullptr); }},
       {"events at the selected marker", V::kMarkersRegions, V::kCues, RibbonHost::kMain,
        V::kMarkersRegions, "eventsatmarkers",
        [this, selectTrack](ShowProject& m) {
@@ -142,6 +183,7 @@ TEST_F(RibbonDispatchTest, EveryActionThatCanRunRunsItsCommandOnce) {
   for (const PressCase& c : cases) {
     SCOPED_TRACE(c.what);
     Open();
+    Widen();
     ShowViews(c.center, c.side);
     c.setup(Model());
     Repaint();
@@ -165,6 +207,42 @@ TEST_F(RibbonDispatchTest, EveryActionThatCanRunRunsItsCommandOnce) {
     window_->PollReaperState();
     EXPECT_EQ(Shape(), before);
   }
+}
+
+// Rows whose commands other parts of the window carry out: the press reaches them, is consumed
+// and leaves the row's focus.
+TEST_F(RibbonDispatchTest, RowsReachTheirCommands) {
+  struct Reach {
+    V center;
+    V side;
+    RibbonHost host;
+    V view;
+    const char* name;
+    SelectionFocusedSurface focus;
+  };
+  const Reach rows[] = {
+      {V::kEvents, V::kCues, RibbonHost::kMain, V::kEvents, "lock", F::kMainTable},
+      {V::kEvents, V::kCues, RibbonHost::kMain, V::kEvents, "disable", F::kMainTable},
+      {V::kTracks, V::kCues, RibbonHost::kMain, V::kTracks, "lock", F::kMainTable},
+      {V::kEvents, V::kCues, RibbonHost::kSide, V::kCues, "renumber", F::kRibbon},
+  };
+  for (const Reach& row : rows) {
+    SCOPED_TRACE(row.name);
+    Open();
+    Widen();
+    ShowViews(row.center, row.side);
+    SelectTrack("tr-a");
+    Model().selection.SetSingle(SelectionEntityKind::kEvent, "ev-a");
+    Model().selection.SetSingle(SelectionEntityKind::kSequence, "seq-a");
+    Model().selection.SetSingle(SelectionEntityKind::kCue, "cue-2");
+    Model().selection.SetFocusedSurface(F::kNavigator);
+    EXPECT_TRUE(PressConsumed(row.host, row.view, row.name));
+    EXPECT_EQ(Focus(), row.focus);
+  }
+  // "lock" and "disable" of the sequences view match no row.
+  Open();
+  ShowViews(V::kEvents, V::kSequences);
+  EXPECT_FALSE(PressConsumed(RibbonHost::kSide, V::kSequences, "lock"));
 }
 
 TEST_F(RibbonDispatchTest, SideAndMainIdsMatchAlike) {

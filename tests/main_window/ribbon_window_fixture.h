@@ -37,6 +37,13 @@ class RibbonWindowTest : public EditingCommandsTest {
     InvalidateRect(window_->GetHwnd(), nullptr, FALSE);
     host_->Windows().PaintInvalidWindows();
   }
+  // Wide enough that no ribbon folds an action away.
+  void Widen() {
+    SetWindowPos(window_->GetHwnd(), nullptr, 0, 0, 1920, 1080,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    window_->SetSidePaneWidth(kSidePaneMaxWidth);
+    host_->Windows().Advance(300);
+  }
   void ShowViews(ui::TableView center, ui::TableView side) {
     window_->CenterContainer().SetActiveView(center);
     window_->SideContainer().SetActiveView(side);
