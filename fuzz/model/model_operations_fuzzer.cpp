@@ -351,7 +351,8 @@ class Session {
               "opcode " + std::to_string(opcode % kOpcodeCount) + "\n--- before\n" + before +
                   "\n--- after\n" + after);
     }
-    Check(candidate, after, opcode);
+    // An unchanged text loads as it did after the step that made it.
+    Check(candidate, after, opcode, after != before);
     if (std::getenv("VLT3_FUZZ_TRACE") != nullptr) {
       std::fprintf(stderr, "op %d: %zu bytes, %zu events\n", opcode % kOpcodeCount, after.size(),
                    candidate.CountEvents());
@@ -360,7 +361,8 @@ class Session {
     saved_ = after;
   }
 
-  static void Check(const ShowProject& project, const std::string& text, std::uint8_t opcode) {
+  static void Check(ShowProject& project, const std::string& text, std::uint8_t opcode,
+                    bool textChanged) {
     const std::string op = "opcode " + std::to_string(opcode % kOpcodeCount) + "\n";
     const std::vector<std::string> violations = test::CollectModelInvariantViolations(project);
     if (!violations.empty()) {
@@ -368,12 +370,14 @@ class Session {
       for (const std::string& violation : violations) all += violation + "\n";
       Finding("model invariants broken", all + text);
     }
-    ShowProject copy = project;
-    const std::string fresh = copy.AllocateId("chk");
+    // The next id as a copy of the model would hand it out: only its counter moves.
+    const std::uint64_t counter = project.next_generated_id;
+    const std::string fresh = project.AllocateId("chk");
+    project.next_generated_id = counter;
     if (fresh.empty()) Finding("no id left", op);
-    if (!Inventory(project).events.empty()) {
+    const Inventory inv(project);
+    if (!inv.events.empty()) {
       std::set<std::string> all;
-      const Inventory inv(project);
       for (const auto* list :
            {&inv.timecodes, &inv.tracks, &inv.events, &inv.sequences, &inv.cues, &inv.ranges}) {
         all.insert(list->begin(), list->end());
@@ -381,6 +385,7 @@ class Session {
       for (const NativeMarkerRegion& entry : project.native_marker_regions) all.insert(entry.id);
       if (all.count(fresh) > 0) Finding("the next generated id is taken", op + fresh);
     }
+    if (!textChanged) return;
     ShowProject loaded;
     std::string status;
     if (!ProjectStateCodec::Deserialize(text, loaded, status)) {

@@ -252,6 +252,18 @@ bool IsIndexedEventEditable(const ShowProject& project, const ModelMutationConte
 
 bool IsProspectiveEventPositionEditable(const ShowProject& project, const Timecode& timecode,
                                         double absoluteSeconds, std::string* reason) {
+  // With no range of the timecode and no native entry refusing, only the time itself can refuse
+  // and the shifted copy below would answer as the timecode does.
+  if (std::all_of(timecode.ranges.begin(), timecode.ranges.end(),
+                  [](const TimeRange& range) { return range.state == EntityState::kNormal; }) &&
+      std::all_of(project.native_marker_regions.begin(), project.native_marker_regions.end(),
+                  [](const NativeMarkerRegion& entry) {
+                    return NativeMarkerRegionEffectiveState(entry) == EntityState::kNormal;
+                  })) {
+    const double offsetSeconds = std::min(absoluteSeconds, timecode.offsetSeconds);
+    return IsTimecodePositionEditableForNormalEvent(
+        project, timecode, ClampTimeValue(absoluteSeconds - offsetSeconds), reason);
+  }
   Timecode trial;
   trial.id = timecode.id;
   trial.ranges = timecode.ranges;
@@ -430,7 +442,7 @@ ModelMutationResult SetEventPosition(ShowProject& project, std::string_view even
 
 namespace {
 
-// Every event's membership afterwards, or only the moved one's for a batch that refreshes later.
+// Every event's membership afterwards, or none for a batch that refreshes later.
 ModelMutationResult SetIndexedEventPosition(ShowProject& project, ModelMutationContext& context,
                                             std::string_view eventId, double positionSeconds,
                                             bool refreshAll) {
@@ -463,15 +475,9 @@ ModelMutationResult SetIndexedEventPosition(ShowProject& project, ModelMutationC
     place.event->positionSeconds = relative;
     result.changed = true;
   }
-  if (refreshAll) {
-    if (RefreshEventNativeRegionMemberships(project)) {
-      result.changed = true;
-    }
-    return result;
-  }
-  std::string regionId = NativeRegionIdFor(project, timecode, *place.event);
-  if (place.event->nativeRegionId != regionId) {
-    place.event->nativeRegionId = std::move(regionId);
+  // A batch's refresh resolves the moved event as this would: its stored region while that
+  // still contains it, else the preferred one by time.
+  if (refreshAll && RefreshEventNativeRegionMemberships(project)) {
     result.changed = true;
   }
   return result;

@@ -55,8 +55,8 @@ ModelMutationResult SetEventPosition(ShowProject& project, std::string_view even
                                      double positionSeconds);
 ModelMutationResult SetEventPosition(ShowProject& project, ModelMutationContext& context,
                                      std::string_view eventId, double positionSeconds);
-// The context form for one edit of a batch: only the moved event's native region is resolved
-// again, and the caller refreshes every event's membership once when its batch is done
+// The context form for one edit of a batch: no native region is resolved again, and the caller
+// refreshes every event's membership once when its batch is done
 // (`RefreshEventNativeRegionMemberships`).
 ModelMutationResult SetEventPositionInBatch(ShowProject& project, ModelMutationContext& context,
                                             std::string_view eventId, double positionSeconds);

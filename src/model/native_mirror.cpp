@@ -798,8 +798,50 @@ std::optional<std::pair<double, double>> NativeExtentInTimecodeBase(const Native
   return std::pair(std::min(start, end), std::max(start, end));
 }
 
+namespace {
+
+// An event with no stored region takes the preferred attached region that contains it; only the
+// few entries that contain its time are matched to the memberships, so no index is built.
+const NativeMarkerRegion* ResolveByTime(const ShowProject& project, const Timecode& timecode,
+                                        const Event& event) {
+  const double time =
+      (timecode.offsetSeconds + event.positionSeconds) - project.native_time_offset_seconds;
+  if (!std::isfinite(time) || timecode.markerRegionMemberships.empty()) {
+    return nullptr;
+  }
+  const std::vector<NativeMarkerRegion>& list = project.native_marker_regions;
+  std::vector<const NativeMarkerRegion*> containing;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (!NativeMarkerRegionContainsAbsoluteTime(list[k], time)) {
+      continue;
+    }
+    // An id names the first entry of the list that has it.
+    const auto earlier = list.begin() + static_cast<std::ptrdiff_t>(k);
+    if (std::none_of(list.begin(), earlier,
+                     [&](const NativeMarkerRegion& other) { return other.id == list[k].id; })) {
+      containing.push_back(&list[k]);
+    }
+  }
+  // In membership order, each attached entry once.
+  const NativeMarkerRegion* best = nullptr;
+  for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
+    for (const NativeMarkerRegion*& entry : containing) {
+      if (entry != nullptr && entry->id == membership.nativeMarkerRegionId) {
+        best = PreferRegion(best, entry);
+        entry = nullptr;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 const NativeMarkerRegion* ResolveEventNativeRegion(const ShowProject& project,
                                                    const Timecode& timecode, const Event& event) {
+  if (event.nativeRegionId.empty()) {
+    return ResolveByTime(project, timecode, event);
+  }
   const EntryIndex entries(project);
   return TimecodeRegionResolver(entries, timecode, project.native_time_offset_seconds)
       .ResolveOne(event);

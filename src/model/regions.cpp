@@ -1,5 +1,6 @@
 #include "model/regions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -59,6 +60,13 @@ TimecodePositionEditability::TimecodePositionEditability(const ShowProject& proj
     if (range.state != EntityState::kNormal) {
       refusingRanges_.push_back(&range);
     }
+  }
+  // Each lookup below walks the project's entries: none is needed when no entry refuses.
+  if (std::none_of(project.native_marker_regions.begin(), project.native_marker_regions.end(),
+                   [](const NativeMarkerRegion& entry) {
+                     return NativeMarkerRegionEffectiveState(entry) != EntityState::kNormal;
+                   })) {
+    return;
   }
   for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
     const NativeMarkerRegion* entry =

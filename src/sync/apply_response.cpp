@@ -16,7 +16,7 @@ namespace {
 namespace pause = compat::pause;
 using compat::pause::kMaxAncestorSteps;
 
-const FlatNode* Find(const FlatTree& flat, std::string_view identity) {
+const FlatNode* Find(const FlatIndex& flat, std::string_view identity) {
   const auto found = flat.find(identity);
   return found == flat.end() ? nullptr : &found->second;
 }
@@ -31,13 +31,19 @@ SyncAtom PresenceAtom(const FlatNode* node) {
 }
 
 // The identity of the top-level ancestor (or the node itself) within one flat tree.
-const FlatNode* TopLevel(const FlatTree& flat, std::string_view identity) {
+const FlatNode* TopLevel(const FlatIndex& flat, std::string_view identity) {
   const FlatNode* node = Find(flat, identity);
   for (int step = 0; node != nullptr && !node->parent.empty(); ++step) {
     if (step >= kMaxAncestorSteps) return nullptr;
     node = Find(flat, node->parent);
   }
   return node;
+}
+
+std::size_t CountNodes(const std::vector<SyncTreeNode>& forest) {
+  std::size_t count = forest.size();
+  for (const SyncTreeNode& node : forest) count += CountNodes(node.children);
+  return count;
 }
 
 struct DiffEntry {
@@ -150,7 +156,7 @@ namespace {
 // alike under the same parent: nothing in it differs, and no node elsewhere leads through it.
 void FlattenDiffering(const std::vector<SyncTreeNode>& before,
                       const std::vector<SyncTreeNode>& after, const std::string& parent,
-                      FlatTree& beforeFlat, FlatTree& afterFlat) {
+                      FlatIndex& beforeFlat, FlatIndex& afterFlat) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < before.size() || j < after.size()) {
@@ -191,8 +197,8 @@ bool IsCanonicallyOrdered(const std::vector<SyncTreeNode>& forest) {
 
 std::vector<SyncTreeNode> DiffProjection(const std::vector<SyncTreeNode>& before,
                                          const std::vector<SyncTreeNode>& after) {
-  FlatTree beforeFlat;
-  FlatTree afterFlat;
+  FlatIndex beforeFlat;
+  FlatIndex afterFlat;
   if (IsCanonicallyOrdered(before) && IsCanonicallyOrdered(after)) {
     FlattenDiffering(before, after, std::string(), beforeFlat, afterFlat);
   } else {
@@ -257,9 +263,11 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   // Only disagreements are carried over. Rows left empty stay as paths, so a disagreement
   // below a timecode or sequence keeps the rows that lead to it; empty rows that lead nowhere
   // are dropped with the kept-row rule at the end.
-  FlatTree beforeFlat;
-  FlatTree afterFlat;
-  FlatTree changeFlat;
+  FlatIndex beforeFlat;
+  FlatIndex afterFlat;
+  FlatIndex changeFlat;
+  beforeFlat.reserve(CountNodes(before));
+  afterFlat.reserve(CountNodes(after));
   FlattenTree(before, std::string(), beforeFlat);
   FlattenTree(after, std::string(), afterFlat);
   FlattenTree(change, std::string(), changeFlat);
@@ -291,7 +299,7 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   // peer's objects: the apply left it alone, and an answer would place the model's object where
   // it is not, which neither the REPLY nor any later BOOTSTRAP can carry.
   const auto placedAsInModel = [&](std::string_view identity, const FlatNode& change) {
-    for (const FlatTree* model : {&beforeFlat, &afterFlat}) {
+    for (const FlatIndex* model : {&beforeFlat, &afterFlat}) {
       const FlatNode* held = Find(*model, identity);
       if (held != nullptr &&
           (held->node->kind != change.node->kind || held->parent != change.parent)) {
@@ -364,7 +372,7 @@ std::vector<SyncTreeNode> FormApplyResponse(const std::vector<SyncTreeNode>& sto
   }
 
   const std::vector<SyncTreeNode> difference = DiffProjection(before, after);
-  FlatTree differenceFlat;
+  FlatIndex differenceFlat;
   FlattenTree(difference, std::string(), differenceFlat);
   for (const auto& [identity, flat] : differenceFlat) {
     const SyncTreeNode& node = *flat.node;

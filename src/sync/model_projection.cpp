@@ -369,16 +369,19 @@ void SortTree(std::vector<SyncTreeNode>& forest) {
   }
 }
 
-void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& parent,
-                 FlatTree& flat) {
+namespace {
+
+template <typename Flat>
+void FlattenInto(const std::vector<SyncTreeNode>& forest, const std::string& parent, Flat& flat) {
   for (const SyncTreeNode& node : forest) {
     flat[node.identity] = FlatNode{&node, parent.empty() ? std::string_view() : parent};
-    FlattenTree(node.children, node.identity, flat);
+    FlattenInto(node.children, node.identity, flat);
   }
 }
 
-bool DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatTree& model,
-                        const std::string& parent) {
+template <typename Flat>
+bool DropMisplaced(std::vector<SyncTreeNode>& forest, const Flat& model,
+                   const std::string& parent) {
   const auto misplaced = [&](const SyncTreeNode& node) {
     const auto held = model.find(node.identity);
     return held != model.end() &&
@@ -386,9 +389,31 @@ bool DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatTree& model
   };
   bool dropped = std::erase_if(forest, misplaced) != 0;
   for (SyncTreeNode& node : forest) {
-    dropped |= DropMisplacedNodes(node.children, model, node.identity);
+    dropped |= DropMisplaced(node.children, model, node.identity);
   }
   return dropped;
+}
+
+}  // namespace
+
+void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& parent,
+                 FlatTree& flat) {
+  FlattenInto(forest, parent, flat);
+}
+
+void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& parent,
+                 FlatIndex& flat) {
+  FlattenInto(forest, parent, flat);
+}
+
+bool DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatTree& model,
+                        const std::string& parent) {
+  return DropMisplaced(forest, model, parent);
+}
+
+bool DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatIndex& model,
+                        const std::string& parent) {
+  return DropMisplaced(forest, model, parent);
 }
 
 bool IsTrackWithoutSequence(const SyncTreeNode& node) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/show_project.h"
@@ -18,6 +19,8 @@ struct FlatNode {
   std::string_view parent;  // empty for a root
 };
 using FlatTree = std::map<std::string_view, FlatNode, std::less<>>;
+// The same for lookups alone, in no order.
+using FlatIndex = std::unordered_map<std::string_view, FlatNode>;
 
 // Every node has presence "object" and plain cells; the result is in canonical order.
 std::vector<SyncTreeNode> BuildFullProjection(const ShowProject& project);
@@ -32,11 +35,15 @@ void SortTree(std::vector<SyncTreeNode>& forest);
 // Inserts every node with its parent identity; a repeated identity overwrites.
 void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& parent,
                  FlatTree& flat);
+void FlattenTree(const std::vector<SyncTreeNode>& forest, const std::string& parent,
+                 FlatIndex& flat);
 // Removes, with all below them, the nodes of a peer's tree whose id the model holds as another
 // kind or under another parent (the user moved the object since the peer was told): such a
 // node names none of the peer's objects, and no BOOTSTRAP could carry it beside the model.
 // True when any was removed.
 bool DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatTree& model,
+                        const std::string& parent = {});
+bool DropMisplacedNodes(std::vector<SyncTreeNode>& forest, const FlatIndex& model,
                         const std::string& parent = {});
 // A track whose sequence id is empty: the peer drops its events itself.
 bool IsTrackWithoutSequence(const SyncTreeNode& node);
