@@ -367,14 +367,14 @@ class MainWindow : public ui::DockWindow {
   // How many selection gestures the shell's presses and marquees have committed.
   int SelectionGestureCommitCount() const { return selectionGestureCommits_; }
 
-  // Ribbon runtime state, action dispatcher and ribbon popovers (main_window_ribbon_hooks.cpp,
-  // inert until they land).
+  // Ribbon runtime state, action dispatcher and ribbon popovers (main_window_ribbon_runtime.cpp,
+  // main_window_ribbon_dispatch.cpp, main_window_ribbon_popovers.cpp).
   RibbonRuntimeState BuildRibbonRuntimeState() const;
   bool HandleRibbonActionClick(POINT point);
   void OpenEventColumnsPopoverAt(POINT point);
 
-  // Cell popover router, pill routes, list, state, colour and token popovers
-  // (main_window_cell_router_hooks.cpp, inert until they land).
+  // Cell popover router, pill routes, list, state, colour and token popovers (called by the
+  // shell and the ribbon).
   bool TryOpenCellPopoverForViewContainer(ViewContainer& container, const char* host, POINT point,
                                           bool singleClick);
   bool CloseOpenPopoverIfSameToggleAnchor(POINT point);
@@ -446,8 +446,8 @@ class MainWindow : public ui::DockWindow {
                                     const std::string& prefix, const std::string& groupId,
                                     const std::string& chipId);
 
-  // Keypads, cue follow, notes, assign-cues and cue renumber popovers
-  // (main_window_keypad_hooks.cpp, inert until they land).
+  // Keypads, cue follow, notes, assign-cues and cue renumber popovers (main_window_keypads.cpp,
+  // main_window_cue_popovers.cpp, main_window_cue_renumber.cpp).
   bool OpenCellKeypadForViewContainer(ViewContainer& container, const char* host);
   void CloseOpenCellKeypadPopover();
   bool OpenCueRenumberPopoverForResolvedCell(ViewContainer& container, const char* host,
@@ -488,7 +488,8 @@ class MainWindow : public ui::DockWindow {
                           PopoverOpenRequest request);
 
   // Clipboards, nudge, move to cursor, region deletion and the enablement predicates
-  // (main_window_clipboard_hooks.cpp, inert until they land).
+  // (main_window_*_clipboard.cpp, main_window_nudge_commands.cpp, main_window_region_commands.cpp,
+  // main_window_command_predicates.cpp).
   bool CopySelectedEventsToClipboard();
   bool PasteEventsFromClipboard();
   bool CopySelectedRegionsToClipboard(bool withContainedEvents);

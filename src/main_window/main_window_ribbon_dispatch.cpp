@@ -24,23 +24,6 @@
 namespace vlt3 {
 namespace {
 
-SelectionEntityKind SelectionKindOfView(ui::TableView view) {
-  switch (view) {
-    case ui::TableView::kTracks:
-      return SelectionEntityKind::kTrack;
-    case ui::TableView::kMarkersRegions:
-      return SelectionEntityKind::kNativeMarkerRegion;
-    case ui::TableView::kTimecodes:
-      return SelectionEntityKind::kTimecode;
-    case ui::TableView::kSequences:
-      return SelectionEntityKind::kSequence;
-    case ui::TableView::kCues:
-      return SelectionEntityKind::kCue;
-    default:
-      return SelectionEntityKind::kEvent;
-  }
-}
-
 // The name of the first action of the list that the id names in `view`, or null.
 const char* MatchedName(const std::string& id, ui::TableView view,
                         std::initializer_list<const char*> names) {
