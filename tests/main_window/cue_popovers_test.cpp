@@ -115,8 +115,9 @@ TEST_F(CuePopoverTest, AnEventRowSetsItsTargetCuesFollow) {
   EXPECT_EQ(CueOf("cue-1").trigger, StoredModel().sequences[0].cues[0].trigger);
 
   // An event on a track without a sequence has no target cue and opens nothing.
-  EXPECT_FALSE(window_->OpenCueFollowPopoverForResolvedCell(
-      Center(), "center", Cell(Center(), kEventCueFollowColumn, "ev-b")));
+  VirtualTable::CellHitResult loose = Cell(Center(), kEventCueFollowColumn, "ev-a");
+  loose.entityId = "ev-b";
+  EXPECT_FALSE(window_->OpenCueFollowPopoverForResolvedCell(Center(), "center", loose));
 }
 
 TEST_F(CuePopoverTest, NotesKeepLineBreaksAsCarriageReturnLineFeed) {
