@@ -54,26 +54,33 @@ const std::string* FieldText(const PopoverPrimitiveState& state, const char* key
   return found == state.textValues.end() ? nullptr : &found->second;
 }
 
-// The old number of each renumbered cue, read in one walk of its sequence.
-std::unordered_map<std::string_view, double> RenumberedNumbers(const ShowProject& project,
-                                                               const CueRenumberSetup& setup) {
-  std::unordered_map<std::string_view, double> numbers;
-  numbers.reserve(setup.ordered.size());
-  if (const Sequence* sequence = FindSequence(project, setup.sequenceId)) {
+// The old number of each renumbered cue, in order; none for a cue that is gone. The cues are
+// in their sequence's order, so one walk of the sequence finds them.
+std::vector<std::optional<double>> RenumberedNumbers(const ShowProject& project,
+                                                     const CueRenumberSetup& setup) {
+  const std::vector<std::string>& ordered = setup.ordered;
+  std::vector<std::optional<double>> numbers(ordered.size());
+  std::size_t next = 0;
+  const Sequence* sequence = FindSequence(project, setup.sequenceId);
+  if (sequence != nullptr) {
     for (const Cue& cue : sequence->cues) {
-      if (setup.renumbered.contains(cue.id)) numbers.emplace(cue.id, cue.number);
+      if (next < ordered.size() && cue.id == ordered[next]) numbers[next++] = cue.number;
+    }
+  }
+  if (next == ordered.size()) return numbers;
+  // A cue gone or moved since the popover opened: the rest are looked up by id.
+  std::unordered_map<std::string_view, double> byId;
+  if (sequence != nullptr) {
+    for (const Cue& cue : sequence->cues) byId.emplace(cue.id, cue.number);
+  }
+  for (std::size_t i = next; i < ordered.size(); ++i) {
+    if (const auto found = byId.find(ordered[i]); found != byId.end()) {
+      numbers[i] = found->second;
+    } else if (const Cue* cue = FindCue(project, ordered[i])) {
+      numbers[i] = cue->number;
     }
   }
   return numbers;
-}
-
-std::optional<double> OldNumber(const ShowProject& project,
-                                const std::unordered_map<std::string_view, double>& numbers,
-                                const std::string& id) {
-  const auto found = numbers.find(id);
-  if (found != numbers.end()) return found->second;
-  if (const Cue* cue = FindCue(project, id)) return cue->number;
-  return std::nullopt;
 }
 
 std::string ListCollisions(const std::vector<std::string>& numbers) {
@@ -204,9 +211,8 @@ std::string CueRenumberPreviewText(const ShowProject& project, const CueRenumber
     std::string collision =
         CueRenumberCollisionText(project, setup.sequenceId, setup.renumbered, {*start.number});
     if (!collision.empty()) return collision;
-    const std::optional<double> old = OldNumber(project, oldNumbers, setup.ordered.front());
-    if (!old) return {};
-    return FormatCueNumber(*old) + kArrow + FormatCueNumber(*start.number);
+    if (!oldNumbers.front()) return {};
+    return FormatCueNumber(*oldNumbers.front()) + kArrow + FormatCueNumber(*start.number);
   }
   const CueRenumberStep step = ResolveCueRenumberStep(setup, state);
   if (!step.step) return kEnterStepText;
@@ -222,7 +228,7 @@ std::string CueRenumberPreviewText(const ShowProject& project, const CueRenumber
   oldTexts.reserve(setup.ordered.size());
   planned.reserve(setup.ordered.size());
   for (std::size_t i = 0; i < setup.ordered.size(); ++i) {
-    const std::optional<double> old = OldNumber(project, oldNumbers, setup.ordered[i]);
+    const std::optional<double>& old = oldNumbers[i];
     if (!old) return kRenumberVanishedCueText;
     double number = *start.number;
     if (step.typed) {
