@@ -806,6 +806,20 @@ void Host::SetCallResultText(const std::string& name, std::string text) {
   faults_[name] = CallFault{FaultKind::kReturn, 0, std::move(text)};
 }
 
+void Host::FailCallAfter(const std::string& name, int passes) {
+  faults_[name] = CallFault{FaultKind::kFail, 0, {}, passes};
+}
+
+const CallFault* Host::TakeFaultFor(std::string_view name) {
+  auto it = faults_.find(name);
+  if (it == faults_.end()) return nullptr;
+  if (it->second.kind == FaultKind::kFail && it->second.passes > 0) {
+    --it->second.passes;
+    return nullptr;
+  }
+  return &it->second;
+}
+
 const CallFault* Host::FaultFor(std::string_view name) const {
   auto it = faults_.find(name);
   return it == faults_.end() ? nullptr : &it->second;

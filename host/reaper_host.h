@@ -69,6 +69,7 @@ struct CallFault {
   FaultKind kind = FaultKind::kFail;
   double value = 0;                 // kReturn for numeric results
   std::optional<std::string> text;  // kReturn for text results
+  int passes = 0;                   // kFail: calls that still go through before it fails
 };
 
 // REAPER's own undo and redo actions, offered to the extension's command hooks first.
@@ -233,6 +234,8 @@ class Host {
   void RemoveFunction(const std::string& name) { removed_.insert(name); }
   void RestoreFunction(const std::string& name) { removed_.erase(name); }
   void FailCall(const std::string& name);
+  // The call goes through `passes` more times, then fails until the fault is cleared.
+  void FailCallAfter(const std::string& name, int passes);
   void SetCallResult(const std::string& name, double value);
   void SetCallResultText(const std::string& name, std::string text);
   void ClearCallFault(const std::string& name) { faults_.erase(name); }
@@ -244,6 +247,9 @@ class Host {
     return hiddenConfigVariables_.count(name) > 0;
   }
   const CallFault* FaultFor(std::string_view name) const;
+  // The fault of one call about to run: a failure that still lets calls through counts one down
+  // and answers none.
+  const CallFault* TakeFaultFor(std::string_view name);
   int CallCount(std::string_view name) const;
   void ResetCallCounts() {
     callCounts_.clear();

@@ -69,7 +69,7 @@ struct Served<Name, Impl> {
     std::string arguments;
     if (host->IsCallLogging()) (AppendArgument(arguments, args), ...);
     host->NoteCall(Name.View(), std::move(arguments));
-    const CallFault* fault = host->FaultFor(Name.View());
+    const CallFault* fault = host->TakeFaultFor(Name.View());
     if (fault && fault->kind == FaultKind::kFail) return R();
     if constexpr (std::is_void_v<R>) {
       Impl(args...);

@@ -1,6 +1,8 @@
 #include "window_commands.h"
 
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 
 #include "windowing/window_system.h"
@@ -11,6 +13,13 @@ namespace {
 using windowing::Modifiers;
 using windowing::MouseButton;
 using windowing::WindowSystem;
+
+// Exactly six hex digits, red first.
+bool ParseHexColor(const std::string& text, std::uint32_t* value) {
+  if (text.size() != 6) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value, 16);
+  return ec == std::errc() && end == text.data() + text.size();
+}
 
 bool ParseInt(const std::string& text, int* value) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
@@ -93,6 +102,7 @@ const std::vector<CommandHelp>& WindowCommands() {
       {"type TEXT", "type text into the focused window"},
       {"menu-answer ID", "queue the answer of the next popup menu (0 dismisses it)"},
       {"menus", "list the popup menus shown so far with what they answered"},
+      {"color-answer RRGGBB|cancel", "queue the answer of the next colour chooser (hex red first)"},
       {"screenshot WINDOW PATH.png", "write a window's pixels, children composed, as PNG"},
       {"screenset save|load SLOT", "save or load a screenset of the registered windows"},
   };
@@ -202,6 +212,22 @@ bool RunWindowCommand(Host& host, const std::vector<std::string>& args, std::ost
     }
     windows.QueueMenuAnswer(id);
     out << "next popup menu answers " << id << "\n";
+    return true;
+  }
+  if (command == "color-answer") {
+    std::uint32_t color = 0;
+    const bool cancel = args.size() == 2 && args[1] == "cancel";
+    if (!cancel && (args.size() != 2 || !ParseHexColor(args[1], &color))) {
+      *error = "color-answer: expected six hex digits RRGGBB or cancel";
+      return false;
+    }
+    if (cancel) {
+      windows.QueueColorAnswer(std::nullopt);
+      out << "next colour chooser is cancelled\n";
+    } else {
+      windows.QueueColorAnswer(color);
+      out << "next colour chooser answers " << args[1] << "\n";
+    }
     return true;
   }
   if (command == "menus") {

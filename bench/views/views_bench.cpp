@@ -1,7 +1,8 @@
 // Paints of the table views on a small and a large show timed in the same iterations, so each
 // figure is a ratio measured in one run: "ratio" is the large show's time over the small one's
 // (1.0: paint cost independent of show size). Times are the thread's CPU time. Also a hover move
-// with its repaint, the row rebuild of 10x the events against 1x, and one cell commit through a
+// with its repaint, the row rebuild of 10x the events against 1x (and of the markers/regions view
+// at 10x the entries), and one cell commit through a
 // view container (model copy, apply, row rebuild, repaint) at 10x the events against 1x.
 
 #include <benchmark/benchmark.h>
@@ -196,6 +197,50 @@ void BM_RowRebuild(benchmark::State& state) {
   state.counters["ratio_10x"] = Ms(largeTime) / std::max(1e-9, Ms(smallTime));
 }
 
+// The markers/regions view of a show whose first timecode holds `entries` markers and regions
+// of the user's, half of each, among 8,000 events.
+ShowProject MakeRegionShow(int entries) {
+  ShowProject show = MakeShow(8000);
+  Timecode& timecode = show.timecodes[0];
+  for (int r = 0; r < entries; ++r) {
+    NativeMarkerRegion entry;
+    entry.id = "nr" + std::to_string(r);
+    entry.kind = r % 2 == 0 ? NativeMarkerRegionKind::kRegion : NativeMarkerRegionKind::kMarker;
+    entry.name = "Entry " + std::to_string(r);
+    entry.startSeconds = timecode.offsetSeconds + r * (90000.0 / entries);
+    entry.endSeconds = entry.kind == NativeMarkerRegionKind::kRegion
+                           ? entry.startSeconds + 90000.0 / entries
+                           : entry.startSeconds;
+    show.native_marker_regions.push_back(entry);
+    timecode.markerRegionMemberships.push_back({entry.id});
+  }
+  show.selection.SelectTimecode(timecode.id);
+  return show;
+}
+
+void BM_MarkersRegionsRebuild(benchmark::State& state) {
+  Fixture small(0), large(0);
+  small.show = MakeRegionShow(200);
+  large.show = MakeRegionShow(2000);
+  small.table.SetView(TableView::kMarkersRegions);
+  large.table.SetView(TableView::kMarkersRegions);
+  Clock::duration smallTime{}, largeTime{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    small.table.SyncFromProject(small.show);
+    auto t1 = Clock::now();
+    large.table.SyncFromProject(large.show);
+    auto t2 = Clock::now();
+    smallTime += t1 - t0;
+    largeTime += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["entries_200_ms"] = Ms(smallTime) / n;
+  state.counters["entries_2000_ms"] = Ms(largeTime) / n;
+  state.counters["ratio_10x"] = Ms(largeTime) / std::max(1e-9, Ms(smallTime));
+  state.counters["rows_2000"] = large.table.RowCount();
+}
+
 LRESULT PaneProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(window, message, wParam, lParam);
 }
@@ -291,6 +336,7 @@ BENCHMARK(BM_PaintCuesView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintTracksView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverMoveWithRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkersRegionsRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellCommitThroughContainer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -121,6 +121,9 @@ InputResult WindowSystem::Click(POINT screen, MouseButton button, bool doubleCli
   keys_[key] = false;
   SendMouse(InputTarget(screen), up, screen);
   if (doubleClick) {
+    // A person's second press comes after the queue went idle: what the first one changed is
+    // painted by then.
+    AfterInput();
     keys_[key] = true;
     SendMouse(InputTarget(screen), twice, screen);
     keys_[key] = false;

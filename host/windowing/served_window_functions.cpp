@@ -266,6 +266,9 @@ void screenset_registerNew(char* id, ScreensetCallback callback, void* param) {
 void screenset_unregister(char* id) {
   if (WindowSystem* s = S()) s->UnregisterScreenset(id);
 }
+bool SWELL_ChooseColor(HWND parent, COLORREF* color, int customCount, COLORREF* customColors) {
+  VLT3_WS(ChooseColor(parent, color, customCount, customColors), false);
+}
 bool BrowseForSaveFile(const char* title, const char* initialDir, const char* initialName,
                        const char* filters, char* out, int outSize) {
   SaveFileDialog dialog = CurrentSaveFileDialog();

@@ -1095,6 +1095,29 @@ std::vector<MenuItem> WindowSystem::MenuItems(HMENU menu) const {
   return m ? m->items : std::vector<MenuItem>{};
 }
 
+bool WindowSystem::ChooseColor(HWND owner, COLORREF* color, int customCount,
+                               COLORREF* customColors) {
+  if (color == nullptr) return false;
+  ShownColorChooser shown{owner, *color, {}, std::nullopt};
+  const int count = customColors != nullptr ? std::max(customCount, 0) : 0;
+  shown.customColors.assign(customColors, customColors + count);
+  if (!colorAnswers_.empty()) {
+    shown.answer = colorAnswers_.front();
+    colorAnswers_.pop_front();
+  }
+  if (shown.answer) {
+    *color = *shown.answer & 0xFFFFFFu;
+    COLORREF* end = customColors + count;
+    if (count > 0 && std::find(customColors, end, *color) == end) {
+      COLORREF* slot = std::find(customColors, end, 0u);
+      *(slot != end ? slot : end - 1) = *color;
+    }
+  }
+  const bool confirmed = shown.answer.has_value();
+  shownColorChoosers_.push_back(std::move(shown));
+  return confirmed;
+}
+
 int WindowSystem::TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
   const Menu* m = FindMenu(menu);
   if (!m) return FALSE;

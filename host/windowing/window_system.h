@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -70,6 +71,15 @@ struct ShownMenu {
   UINT flags = 0;
   HWND owner = nullptr;
   int answer = 0;
+};
+
+// The colour chooser as it was shown: the colour it started at, the custom colours it offered,
+// and its answer (none when cancelled). Colours are packed 0xRRGGBB, as SWELL packs them.
+struct ShownColorChooser {
+  HWND owner = nullptr;
+  COLORREF initial = 0;
+  std::vector<COLORREF> customColors;
+  std::optional<COLORREF> answer;
 };
 
 // What the extension's edit helpers set on an EDIT: the compact look and the colours.
@@ -150,6 +160,11 @@ class WindowSystem {
   // Popup menus answer from this queue; an empty queue dismisses the menu (answer 0).
   void QueueMenuAnswer(int id) { menuAnswers_.push_back(id); }
   const std::vector<ShownMenu>& ShownMenus() const { return shownMenus_; }
+  // The colour chooser answers from this queue, a colour or cancel (none); an empty queue
+  // cancels. A chosen colour joins the caller's custom colours, as a user adds it there.
+  void QueueColorAnswer(std::optional<COLORREF> answer) { colorAnswers_.push_back(answer); }
+  const std::vector<ShownColorChooser>& ShownColorChoosers() const { return shownColorChoosers_; }
+  bool ChooseColor(HWND owner, COLORREF* color, int customCount, COLORREF* customColors);
   std::vector<MenuItem> MenuItems(HMENU menu) const;
 
   // Screensets: the host saves and loads the registered windows' state blocks.
@@ -403,6 +418,8 @@ class WindowSystem {
 
   std::deque<int> menuAnswers_;
   std::vector<ShownMenu> shownMenus_;
+  std::deque<std::optional<COLORREF>> colorAnswers_;
+  std::vector<ShownColorChooser> shownColorChoosers_;
 
   bool clipboardOpen_ = false;
   std::string clipboard_;

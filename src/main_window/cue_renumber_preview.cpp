@@ -1,10 +1,10 @@
 #include "main_window/cue_renumber_preview.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
+#include "main_window/cue_loose_readers.h"
 #include "model/cue_numbering.h"
 #include "model/default_names.h"
 #include "model/model_lookups.h"
@@ -20,34 +20,6 @@ constexpr double kNumberTolerance = 1e-9;
 constexpr char kArrow[] = " \xE2\x86\x92 ";
 constexpr char kStartField[] = "cue-renumber.start.field";
 constexpr char kStepField[] = "cue-renumber.step.field";
-
-std::optional<double> ParseLooseCueNumber(std::string_view text) {
-  return ParseCueNumberFieldText(text);
-}
-
-std::optional<double> ParseLooseStep(std::string_view text) {
-  text = TrimAsciiWhitespace(text);
-  if (text.empty()) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-// The spec of the chip the state records for the group, else the fallback.
-std::string ChosenPresetSpec(const PopoverPrimitiveState& state, const std::string& group,
-                             const std::string& fallback) {
-  const auto chosen = state.selectedChoices.find(group + ".presets");
-  const std::string prefix = group + ".preset.";
-  if (chosen == state.selectedChoices.end() || chosen->second.rfind(prefix, 0) != 0 ||
-      chosen->second.size() == prefix.size()) {
-    return fallback;
-  }
-  return chosen->second.substr(prefix.size());
-}
 
 const std::string* FieldText(const PopoverPrimitiveState& state, const char* key) {
   const auto found = state.textValues.find(key);
@@ -176,10 +148,11 @@ std::string ChooseDefaultCueRenumberStepSpec(const ShowProject& project,
 
 CueRenumberStart ResolveCueRenumberStart(const ShowProject& project, const CueRenumberSetup& setup,
                                          const PopoverPrimitiveState& state) {
-  const std::string spec = ChosenPresetSpec(state, kRenumberStartGroup, setup.startPresetSpec);
+  const std::string spec =
+      PopoverControlPresetSpec(state, kRenumberStartGroup, setup.startPresetSpec);
   const std::string* typed = FieldText(state, kStartField);
   const std::string& text = typed != nullptr ? *typed : setup.startFieldText;
-  if (const std::optional<double> number = ParseLooseCueNumber(text)) return {number, {}};
+  if (const std::optional<double> number = ParseCueNumberLoose(text)) return {number, {}};
   if (typed != nullptr && !TrimAsciiWhitespace(*typed).empty()) {
     return {std::nullopt, kEnterStartCueNumberText};
   }
@@ -193,11 +166,11 @@ CueRenumberStart ResolveCueRenumberStart(const ShowProject& project, const CueRe
 CueRenumberStep ResolveCueRenumberStep(const CueRenumberSetup& setup,
                                        const PopoverPrimitiveState& state) {
   CueRenumberStep step;
-  step.spec = ChosenPresetSpec(state, kRenumberStepGroup, setup.stepPresetSpec);
+  step.spec = PopoverControlPresetSpec(state, kRenumberStepGroup, setup.stepPresetSpec);
   const std::string* typed = FieldText(state, kStepField);
   step.typed = typed != nullptr;
   step.step =
-      ParseLooseStep(typed != nullptr ? *typed : CueRenumberStepFieldTextFromSpec(step.spec));
+      ParseCueStepLoose(typed != nullptr ? *typed : CueRenumberStepFieldTextFromSpec(step.spec));
   return step;
 }
 

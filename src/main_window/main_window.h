@@ -22,12 +22,14 @@
 #include "main_window/shell_layout.h"
 #include "main_window/ui_state_text.h"
 #include "model/cue_clipboard.h"
+#include "model/event_target_popup.h"
 #include "model/product_identity_index.h"
 #include "model/selection_model.h"
 #include "model/show_project.h"
 #include "model/track_order.h"
 #include "persistence/project_state_store.h"
 #include "platform/winapi/winapi.h"
+#include "popover/cue_target_popovers.h"
 #include "popover/popover_manager.h"
 #include "reaper/action_transactions.h"
 #include "reaper/native_markers.h"
@@ -166,13 +168,37 @@ class MainWindow : public ui::DockWindow {
     ViewContainer* container = nullptr;
     int row = -1;
     int column = -1;
+    // The cue-number text worked with: typed, or as the last popup rebuild normalised it.
+    std::string numberText;
+    EventTargetPopupState popup;
+    bool numberTyped = false;
+    bool notFoundShown = false;
   };
+  // One copied event, placed relative to the copy anchor and the anchor track.
   struct EventClipboardItem {
-    std::string trackId;
-    Event event;
+    double offsetSeconds = 0.0;
+    std::int32_t laneOffset = 0;
+    std::string token;
+    std::optional<std::string> cueNumberText;  // the number of the cue the event named
+    std::optional<double> fadeOverride;        // only a finite override of at least 0
+  };
+  // One copied region of a timecode, or REAPER marker or region.
+  struct RegionClipboardItem {
+    double offsetSeconds = 0.0;
+    double durationSeconds = 0.0;
+    std::string name;
+    int color = 0;
+    int laneNumber = -1;
+    bool native = false;
+    NativeMarkerRegionKind kind = NativeMarkerRegionKind::kRegion;
+    bool hidden = false;
+    EntityState state = EntityState::kNormal;
   };
   struct RegionClipboardPayload {
-    std::vector<NativeMarkerRegion> entries;
+    std::vector<RegionClipboardItem> regions;
+    std::vector<EventClipboardItem> events;  // every lane offset 0
+
+    bool Empty() const { return regions.empty() && events.empty(); }
   };
 
   explicit MainWindow(MainWindowConfig config);
@@ -359,9 +385,68 @@ class MainWindow : public ui::DockWindow {
   bool OpenTableCellPopover(ViewContainer& container, const VirtualTable::CellHitResult& hit,
                             PopoverOpenRequest request);
 
-  // Event-target popover (main_window_event_target_hooks.cpp, inert until it lands).
+  // Cell popovers: router and pill routes (cell_popover_router.cpp, ribbon_pill_routes.cpp), list
+  // popovers (table_cell_list_popovers.cpp), state popovers (state_popovers.cpp), colour and
+  // token popovers (colour_token_popovers.cpp).
+  bool SelectTableRowForCellOpen(ViewContainer& container, POINT point);
+  bool TryResolveTableCellPopoverAnchor(ViewContainer& container,
+                                        const VirtualTable::CellHitResult& hit, RECT& anchor) const;
+  bool TryResolveRibbonPillRoute(const Ribbon& ribbon, ViewContainer& container, const char* host,
+                                 ui::TableView view, POINT point, RibbonPill* pill,
+                                 VirtualTable::CellHitResult* hit, std::string* toggleId) const;
+  bool OpenStatePopoverForResolvedCell(ViewContainer& container, const char* host,
+                                       const VirtualTable::CellHitResult& hit);
+  bool OpenMarkerRegionVisibilityPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                                        const VirtualTable::CellHitResult& hit);
+  bool OpenColorPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                       const VirtualTable::CellHitResult& hit);
+  bool OpenSequencePopoverForResolvedCell(ViewContainer& container, const char* host,
+                                          const VirtualTable::CellHitResult& hit);
+  bool OpenEventTrackPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                            const VirtualTable::CellHitResult& hit);
+  bool OpenReaperTrackPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                             const VirtualTable::CellHitResult& hit);
+  bool OpenTrackOverlayExtendPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                                    const VirtualTable::CellHitResult& hit);
+  bool OpenTokenPopoverForResolvedCell(ViewContainer& container, const char* host,
+                                       const VirtualTable::CellHitResult& hit);
+  // The opener of the hit's popover route; false for the in-cell edit and the target cell.
+  bool OpenCellPopoverRoute(ViewContainer& container, const char* host,
+                            const VirtualTable::CellHitResult& hit);
+  // Closes the open popover, fills the event-target session for the hit and opens its popover;
+  // the session is left empty when that fails.
+  bool OpenEventTargetPopoverForCell(ViewContainer& container, const char* host,
+                                     const VirtualTable::CellHitResult& hit);
+  Ribbon& MainRibbon() { return mainRibbon_; }
+  Ribbon& SideRibbon() { return sideRibbon_; }
+
+  // Event-target popover (main_window_event_target_popover.cpp).
   bool BuildEventTargetPopoverRequest(PopoverOpenRequest& request);
   bool RefreshOpenEventTargetPopover(const std::string& popoverId);
+
+  // Event-target popover: its session, the callbacks of its layouts and their apply actions
+  // (main_window_event_target_popover.cpp, main_window_event_target_apply.cpp).
+  EventTargetPopoverSession& EventTargetSession() { return eventTargetSession_; }
+  const EventTargetPopoverSession& EventTargetSession() const { return eventTargetSession_; }
+  void ResetEventTargetSession();
+  // The one-event layouts: apply a list row, a footer button or the popup's primary action.
+  bool ApplySingleEventTarget(const std::string& popoverId, bool useValue, std::string value,
+                              const PopoverPrimitiveState& state);
+  bool HandleEventTargetListRow(const std::string& popoverId, const std::string& listId,
+                                const std::string& rowId, const PopoverPrimitiveState& state);
+  bool HandleEventTargetSingleFooter(const std::string& popoverId, const std::string& buttonId,
+                                     const PopoverPrimitiveState& state);
+  void HandleEventTargetNumberCommitted(const std::string& popoverId, const std::string& fieldId,
+                                        const std::string& text);
+  // The several-event layouts: clear, or apply the chosen mode to the events selected at build.
+  bool HandleEventTargetMultiFooter(const std::string& popoverId, const SelectionIdSet& eventIds,
+                                    const std::string& prefix,
+                                    const CueTargetPopoverContext& context,
+                                    const std::string& buttonId,
+                                    const PopoverPrimitiveState& state);
+  void HandleEventTargetStartPreset(const std::string& popoverId, const SelectionIdSet& eventIds,
+                                    const std::string& prefix, const std::string& groupId,
+                                    const std::string& chipId);
 
   // Keypads, cue follow, notes, assign-cues and cue renumber popovers
   // (main_window_keypad_hooks.cpp, inert until they land).
@@ -400,9 +485,6 @@ class MainWindow : public ui::DockWindow {
   void ApplyCueFollowFromPopover(const CuePopoverTargets& targets, CueTrigger trigger,
                                  const std::string& timeText, const PopoverPrimitiveState& state);
   void ApplyCueNotesFromPopover(const CuePopoverTargets& targets, const std::string& notes);
-  // Opens a cue or track cell's popover anchored to the cell.
-  bool OpenCueCellPopover(ViewContainer& container, const VirtualTable::CellHitResult& hit,
-                          PopoverOpenRequest request);
 
   // Clipboards, nudge, move to cursor, region deletion and the enablement predicates
   // (main_window_clipboard_hooks.cpp, inert until they land).
@@ -433,6 +515,23 @@ class MainWindow : public ui::DockWindow {
   bool CanMoveSelectedTracks(TrackMoveDirection direction) const;
   bool CanDuplicateSelectedTracks() const;
   bool CanDeleteSelectedTracks() const;
+
+  // Clipboards, nudge, move to cursor, region deletion and the enablement predicates.
+  struct EventPasteTarget {
+    std::string trackId;
+    std::string timecodeId;
+    std::string sequenceId;
+    double timecodeOffsetSeconds = 0.0;
+  };
+  struct RegionPasteTarget {
+    std::string timecodeId;
+    double timecodeOffsetSeconds = 0.0;
+  };
+  bool TryResolveEventPasteTarget(EventPasteTarget& target) const;
+  bool TryResolveRegionPasteTarget(RegionPasteTarget& target) const;
+  const std::vector<EventClipboardItem>& EventClipboard() const { return eventClipboard_; }
+  const RegionClipboardPayload& RegionClipboard() const { return regionClipboard_; }
+  const CueClipboardPayload& CueClipboard() const { return cueClipboard_; }
 
   // Edit-commit routing (main_window_edit_commit.cpp). True when the project took the change.
   bool HandleViewContainerEditCommitted(
@@ -692,7 +791,7 @@ class MainWindow : public ui::DockWindow {
   ui::RibbonToolState ribbonToolState_;
   std::vector<EventClipboardItem> eventClipboard_;
   RegionClipboardPayload regionClipboard_;
-  std::vector<CueClipboardItem> cueClipboard_;
+  CueClipboardPayload cueClipboard_;
   std::string statusMessage_;
   bool checkUpdatesAutomatically_ = true;
   std::int64_t lastUpdateCheckEpoch_ = 0;
@@ -857,6 +956,56 @@ class MainWindow : public ui::DockWindow {
   // Update-check scheduling and the status bar's popovers.
   std::int64_t UpdateCheckNow() const;
   UpdateCheckSeams updateCheckSeams_;
+
+  // Clipboards, nudge, move to cursor, region deletion and the enablement predicates.
+  struct RegionPasteSpot {
+    RegionPasteTarget region;
+    std::optional<EventPasteTarget> events;
+    double position = 0.0;  // absolute seconds
+  };
+  bool PasteRegionsIntoTimecode(const RegionPasteSpot& spot);
+  bool PasteRegionsIntoReaper(const RegionPasteSpot& spot);
+  bool DeleteSelectedNativeMarkerRegions();
+  bool DeleteSelectedTimeRanges();
+
+ public:
+  // Ribbon dispatcher, ribbon popovers and add footers (main_window_ribbon_*.cpp and footers).
+  bool HandleAddEventsPopoverFooter(const std::string& buttonId,
+                                    const PopoverPrimitiveState& state);
+  bool HandleAddCuesPopoverFooter(const std::string& buttonId, const PopoverPrimitiveState& state);
+  bool BuildRibbonPopoverRequest(const std::string& actionId, RibbonHost host, ui::TableView view,
+                                 const RECT& anchor, PopoverOpenRequest& request);
+  bool RefreshOpenRibbonPopover(const std::string& actionId);
+  bool MarkersShown() const { return markersShown_; }
+  bool RegionsShown() const { return regionsShown_; }
+
+ private:
+  bool AddSingleEventFromFooter(const std::string& trackId, double position,
+                                const PopoverPrimitiveState& state);
+  bool AddEventSeriesFromFooter(const std::string& trackId, double position,
+                                const PopoverPrimitiveState& state);
+  bool TryRunRibbonPillButton(Ribbon& ribbon, ui::TableView view, POINT point);
+  bool TryRunRibbonAction(Ribbon& ribbon, ui::TableView view, POINT point);
+  bool TryRunRibbonPopoverAction(Ribbon& ribbon, RibbonHost host, ui::TableView view, POINT point);
+  void ClearRibbonViewSelection(ui::TableView view);
+  // A ribbon edit on the live model inside a product commit; `edit` returns whether it changed
+  // the model and sets its status text.
+  using RibbonModelEdit = std::function<bool(ModelMutationContext&, std::string& status)>;
+  void RunRibbonGuardedEdit(const char* label, SelectionFocusedSurface focusOnSuccess,
+                            const RibbonModelEdit& edit);
+  using RibbonTrackEdit = std::function<bool(const std::vector<std::string>& trackIds,
+                                             ModelMutationContext&, std::string& status)>;
+  void RunRibbonTrackEdit(const char* label, const char* emptyText, const char* unchangedText,
+                          const RibbonTrackEdit& edit);
+  void NavigateRibbonEvent(int direction);
+  void ApplyNudgeStepText(const std::string& text);
+  void ApplyEventColumnToggles(const PopoverPrimitiveState& state);
+  bool HandleAddPopoverModeSelected(const std::string& actionId, const std::string& optionId,
+                                    const std::string& groupId);
+  void HandleAddPopoverTextCommitted(const std::string& actionId, const std::string& fieldId,
+                                     const std::string& text);
+  void HandleAddPopoverChip(const std::string& actionId, const std::string& groupId,
+                            const std::string& chipId, bool eventsCueGroup, bool cuesCueGroup);
 };
 
 }  // namespace vlt3

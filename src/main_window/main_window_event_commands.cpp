@@ -160,11 +160,14 @@ void MainWindow::CreateEventAtPositionAndEditCueName(double position) {
   SyncViewContainers();
   VirtualTable& table = centerContainer_.Table();
   VirtualTable::CellHitResult hit;
-  if (!table.TryResolveCellForEntity(kCueNameColumn, eventId, hit, false)) {
+  if (table.TryResolveCellForEntity(kCueNameColumn, eventId, hit, false)) {
+    table.ScrollRowIntoView(hit.row);
+  } else if (!IsEventColumnVisible(kCueNameColumn, table.EventColumnVisibility())) {
     SetStatusMessage("Event added - show the Cue name column to name its Cue");
     return;
   }
-  table.ScrollRowIntoView(hit.row);
+  // Else the events view was just switched to and lays out its columns at its next paint; the
+  // pending edit finds the cell then.
   RebuildNavigatorRows();
   InvalidateWindow();
   pendingCueNameEventId_ = eventId;

@@ -810,19 +810,26 @@ std::size_t CountEventsResolvedToNativeRegion(const ShowProject& project, const 
   if (entryId.empty()) {
     return 0;
   }
+  const auto counts = CountEventsPerResolvedNativeRegion(project, timecode);
+  const auto it = counts.find(entryId);
+  return it == counts.end() ? 0 : it->second;
+}
+
+std::unordered_map<std::string_view, std::size_t> CountEventsPerResolvedNativeRegion(
+    const ShowProject& project, const Timecode& timecode) {
   const EntryIndex entries(project);
   const TimecodeRegionResolver resolver(entries, timecode, project.native_time_offset_seconds);
   const PieceTable table(resolver.Candidates());
   const auto byTime = table.AnswersForEvents(resolver.FindEventPieces(table));
-  std::size_t count = 0;
+  std::unordered_map<std::string_view, std::size_t> counts;
   std::size_t slot = 0;
   for (const TimecodeTrack& track : timecode.tracks) {
     for (const Event& event : track.events) {
       const NativeMarkerRegion* answer = resolver.Resolve(event, byTime[slot++]);
-      count += answer != nullptr && answer->id == entryId ? 1 : 0;
+      if (answer != nullptr && !answer->id.empty()) ++counts[answer->id];
     }
   }
-  return count;
+  return counts;
 }
 
 bool RefreshEventNativeRegionMemberships(ShowProject& project) {

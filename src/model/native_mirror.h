@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,10 @@ const NativeMarkerRegion* ResolveEventNativeRegion(const ShowProject& project,
                                                    const Timecode& timecode, const Event& event);
 std::size_t CountEventsResolvedToNativeRegion(const ShowProject& project, const Timecode& timecode,
                                               std::string_view entryId);
+// The same count for every region the timecode's events resolve to, in one pass; the keys view
+// the project's entry ids.
+std::unordered_map<std::string_view, std::size_t> CountEventsPerResolvedNativeRegion(
+    const ShowProject& project, const Timecode& timecode);
 // Stores every event's resolved region id; returns whether any event changed.
 bool RefreshEventNativeRegionMemberships(ShowProject& project);
 // Entries that are attached to no timecode and overlap no timecode's bounds, in list order.

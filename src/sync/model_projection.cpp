@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,13 +16,15 @@ namespace vlt3::reaper {
 namespace {
 
 // One field cell of a projected row, before it becomes an atom or wire text.
+// No member initializers: a row's unused cells are never read, and left unwritten. `Cell{}` is
+// the empty cell.
 struct Cell {
   enum class Kind { kEmpty, kText, kNumber, kIndex };
-  Kind kind = Kind::kEmpty;
+  Kind kind;
   std::string_view text;  // kText: never empty
-  double number = 0;
-  int decimals = 0;
-  std::size_t index = 0;
+  double number;
+  int decimals;
+  std::size_t index;
 };
 
 Cell TextCell(const std::string& text) {
@@ -35,8 +36,11 @@ Cell NumberCell(double value, int decimals) {
 Cell IndexCell(std::size_t index) { return Cell{Cell::Kind::kIndex, {}, 0, 0, index}; }
 
 struct Row {
-  SyncNodeKind kind = SyncNodeKind::kTimecode;
-  const std::string* identity = nullptr;
+  Row(SyncNodeKind rowKind, const std::string* rowIdentity)
+      : kind(rowKind), identity(rowIdentity) {}
+
+  SyncNodeKind kind;
+  const std::string* identity;
   std::array<Cell, 10> cells;
   std::size_t count = 0;
 
@@ -44,7 +48,7 @@ struct Row {
 };
 
 Row CueRow(const Cue& cue) {
-  Row row{SyncNodeKind::kCue, &cue.id, {}, 0};
+  Row row(SyncNodeKind::kCue, &cue.id);
   row.Add(NumberCell(cue.number, 3));
   row.Add(TextCell(cue.name));
   if (IsCueFadeAuthored(cue) || IsCueFadeOutAuthored(cue)) {
@@ -68,26 +72,96 @@ Row CueRow(const Cue& cue) {
   return row;
 }
 
-// Product ids differ early: their first bytes and length hash well enough, and hash at once.
-struct IdPrefixHash {
-  std::size_t operator()(std::string_view id) const {
-    std::uint64_t word = 0;
-    std::memcpy(&word, id.data(), std::min<std::size_t>(id.size(), sizeof word));
-    return std::hash<std::uint64_t>{}((word ^ id.size()) * 0x9E3779B97F4A7C15ULL);
+// A set of ids looked up once per event: open addressing over a power-of-two table, each slot
+// holding the id's hash beside it so a probe rarely reads the id itself.
+class IdSet {
+ public:
+  void Reserve(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots_.assign(size, Slot{});
   }
+
+  // Inserts into a table reserved for at least this many ids.
+  void Insert(std::string_view id) {
+    const std::uint64_t hash = Hash(id);
+    for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
+      Slot& slot = slots_[at];
+      if (!slot.used) {
+        slot = Slot{hash, id, true};
+        return;
+      }
+      if (slot.hash == hash && slot.id == id) return;
+    }
+  }
+
+  bool Contains(std::string_view id) const {
+    if (slots_.empty()) return false;
+    const std::uint64_t hash = Hash(id);
+    for (std::size_t at = hash & Mask();; at = (at + 1) & Mask()) {
+      const Slot& slot = slots_[at];
+      if (!slot.used) return false;
+      if (slot.hash == hash && slot.id == id) return true;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::string_view id;
+    bool used = false;
+  };
+
+  static std::uint64_t Hash(std::string_view id) {
+    // FNV-1a, then a multiply so the low bits that pick the slot depend on every byte.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char byte : id) hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3ULL;
+    hash = (hash ^ (hash >> 32)) * 0x9E3779B97F4A7C15ULL;
+    return hash ^ (hash >> 29);
+  }
+  std::size_t Mask() const { return slots_.size() - 1; }
+
+  std::vector<Slot> slots_;
 };
-using IdSet = std::unordered_set<std::string_view, IdPrefixHash>;
+
+// The first eight bytes of an id, big-endian, zero-padded; ids whose keys differ sort by them
+// as they do escaped. Unusable (false) when one of those bytes is escaped.
+bool OrderKey(std::string_view id, std::uint64_t& key) {
+  key = 0;
+  const std::size_t size = std::min<std::size_t>(id.size(), 8);
+  for (std::size_t k = 0; k < 8; ++k) {
+    const auto byte = k < size ? static_cast<unsigned char>(id[k]) : 0;
+    if (k < size && IsEscapedByte(static_cast<char>(byte))) return false;
+    key = (key << 8) | byte;
+  }
+  return true;
+}
 
 // Siblings in canonical order: by escaped id (their row codes are alike).
 template <typename T>
 std::vector<const T*> ByEscapedId(const std::vector<T>& items) {
-  std::vector<const T*> sorted;
-  sorted.reserve(items.size());
-  for (const T& item : items) sorted.push_back(&item);
-  const auto less = [](const T* a, const T* b) { return EscapedLess(a->id, b->id); };
-  if (!std::is_sorted(sorted.begin(), sorted.end(), less)) {
-    std::sort(sorted.begin(), sorted.end(), less);
+  struct Keyed {
+    std::uint64_t key;
+    bool usable;
+    const T* item;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(items.size());
+  for (const T& item : items) {
+    Keyed entry{0, false, &item};
+    entry.usable = OrderKey(item.id, entry.key);
+    keyed.push_back(entry);
   }
+  const auto less = [](const Keyed& a, const Keyed& b) {
+    if (a.usable && b.usable && a.key != b.key) return a.key < b.key;
+    return EscapedLess(a.item->id, b.item->id);
+  };
+  if (!std::is_sorted(keyed.begin(), keyed.end(), less)) {
+    std::sort(keyed.begin(), keyed.end(), less);
+  }
+  std::vector<const T*> sorted;
+  sorted.reserve(keyed.size());
+  for (const Keyed& entry : keyed) sorted.push_back(entry.item);
   return sorted;
 }
 
@@ -127,11 +201,12 @@ void WalkFullProjection(const ShowProject& project, Sink& sink) {
       if (winning.count(cue) != 0) cues.push_back(cue);
     }
     IdSet& cueSet = projectedCues[sequence->id];
-    Row row{SyncNodeKind::kSequence, &sequence->id, {}, 0};
+    cueSet.Reserve(cues.size());
+    Row row(SyncNodeKind::kSequence, &sequence->id);
     row.Add(TextCell(sequence->name));
     sink.Enter(row, cues.size());
     for (const Cue* cue : cues) {
-      cueSet.insert(cue->id);
+      cueSet.Insert(cue->id);
       sink.Enter(CueRow(*cue), 0);
       sink.Leave();
     }
@@ -139,13 +214,13 @@ void WalkFullProjection(const ShowProject& project, Sink& sink) {
   }
 
   for (const Timecode* timecode : ByEscapedId(project.timecodes)) {
-    Row row{SyncNodeKind::kTimecode, &timecode->id, {}, 0};
+    Row row(SyncNodeKind::kTimecode, &timecode->id);
     row.Add(TextCell(timecode->name));
     row.Add(NumberCell(timecode->offsetSeconds, 2));
     row.Add(IndexCell(static_cast<std::size_t>(timecode - project.timecodes.data()) + 1));
     sink.Enter(row, timecode->tracks.size());
     for (const TimecodeTrack* track : ByEscapedId(timecode->tracks)) {
-      Row trackRow{SyncNodeKind::kTrack, &track->id, {}, 0};
+      Row trackRow(SyncNodeKind::kTrack, &track->id);
       trackRow.Add(TextCell(track->name));
       trackRow.Add(TextCell(track->sequenceId));
       trackRow.Add(IndexCell(static_cast<std::size_t>(track - timecode->tracks.data()) + 1));
@@ -157,10 +232,10 @@ void WalkFullProjection(const ShowProject& project, Sink& sink) {
       sink.Enter(trackRow, track->events.size());
       const auto cues = projectedCues.find(track->sequenceId);
       for (const Event* event : ByEscapedId(track->events)) {
-        Row eventRow{SyncNodeKind::kEvent, &event->id, {}, 0};
+        Row eventRow(SyncNodeKind::kEvent, &event->id);
         eventRow.Add(NumberCell(event->positionSeconds, 2));
         eventRow.Add(TextCell(event->token));
-        const bool kept = cues != projectedCues.end() && cues->second.count(event->cueId) != 0;
+        const bool kept = cues != projectedCues.end() && cues->second.Contains(event->cueId);
         eventRow.Add(kept ? TextCell(event->cueId) : Cell{});
         eventRow.Add(NumberCell(event->fadeOverwrite, 2));
         sink.Enter(eventRow, 0);

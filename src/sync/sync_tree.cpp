@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include "sync/pause_presence.h"
 #include "sync/wire_text.h"
@@ -384,6 +386,24 @@ std::string GeneralCanonicalNumber(double value, int decimals) {
   return text;
 }
 
+// Writes `units` of 10^-decimals with no trailing zero in the fraction.
+template <typename Scale>
+char* WriteUnits(char* at, std::uint64_t units, Scale scale, int decimals) {
+  at = std::to_chars(at, at + 24, units / scale).ptr;
+  std::uint64_t fraction = units % scale;
+  if (fraction == 0) return at;
+  int places = decimals;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --places;
+  }
+  *at++ = '.';
+  for (int i = places - 1; i >= 0; --i, fraction /= 10) {
+    at[i] = static_cast<char>('0' + fraction % 10);
+  }
+  return at + places;
+}
+
 }  // namespace
 
 std::string CanonicalNumber(double value, int decimals) {
@@ -403,26 +423,26 @@ void AppendCanonicalNumber(std::string& out, double value, int decimals) {
   // as integers. Ties and far values take the general road.
   if (std::fabs(scaled) < 0x1p40 && std::fabs(scaled - units - 0.5) > 1e-3) {
     auto rounded = static_cast<std::int64_t>(scaled - units < 0.5 ? units : units + 1);
+    char text[48];
+    char* at = text;
     if (rounded < 0) {
-      out.push_back('-');
+      *at++ = '-';
       rounded = -rounded;
     }
-    const auto scale = static_cast<std::int64_t>(kScales[decimals]);
-    char digits[24];
-    const auto whole = std::to_chars(digits, digits + sizeof digits, rounded / scale);
-    out.append(digits, whole.ptr);
-    std::int64_t fraction = rounded % scale;
-    if (fraction == 0) return;
-    int places = decimals;
-    while (fraction % 10 == 0) {
-      fraction /= 10;
-      --places;
+    const auto magnitude = static_cast<std::uint64_t>(rounded);
+    // Cue numbers and times: divisions by a constant.
+    switch (decimals) {
+      case 2:
+        at = WriteUnits(at, magnitude, std::integral_constant<std::uint64_t, 100>{}, 2);
+        break;
+      case 3:
+        at = WriteUnits(at, magnitude, std::integral_constant<std::uint64_t, 1000>{}, 3);
+        break;
+      default:
+        at = WriteUnits(at, magnitude, static_cast<std::uint64_t>(kScales[decimals]), decimals);
+        break;
     }
-    out.push_back('.');
-    char text[18];
-    for (int i = places - 1; i >= 0; --i, fraction /= 10)
-      text[i] = static_cast<char>('0' + fraction % 10);
-    out.append(text, static_cast<std::size_t>(places));
+    out.append(text, at);
     return;
   }
   if (std::fabs(scaled) < kSurelyCanonicalUnits) {

@@ -54,11 +54,17 @@ constexpr ByteClasses MakeByteClasses() {
 
 constexpr ByteClasses kByteClasses = MakeByteClasses();
 
+constexpr bool EscapedBytesAgree() {
+  for (int code = 0; code < 256; ++code) {
+    if (kByteClasses.escaped[code] != IsEscapedByte(static_cast<char>(code))) return false;
+  }
+  return true;
+}
+static_assert(EscapedBytesAgree(), "IsEscapedByte must name the bytes of the escape table");
+
 }  // namespace
 
 bool IsWellFormedUtf8(std::string_view text) { return vlt3::IsWellFormedUtf8(text); }
-
-bool IsEscapedByte(char byte) { return kByteClasses.escaped[static_cast<unsigned char>(byte)]; }
 
 bool ParseCanonicalUnsigned(std::string_view text, std::uint64_t maximum, std::uint64_t& value) {
   std::uint64_t parsed = 0;

@@ -27,8 +27,16 @@ bool ParseCanonicalUnsigned(std::string_view text, std::uint64_t maximum, std::u
 // Cuts at every separator, keeping empty parts: n separators give n + 1 parts.
 std::vector<std::string_view> Split(std::string_view text, char separator);
 
-// A byte the wire carries only as a "%" escape.
-bool IsEscapedByte(char byte);
+// A byte the wire carries only as a "%" escape: TAB, LF, CR, "%", "@", "|" and "~". Inline, as
+// sorting and writing ids ask it of every byte.
+constexpr bool IsEscapedByte(char byte) {
+  const auto code = static_cast<unsigned char>(byte);
+  constexpr std::uint64_t kLow = (1ULL << '\t') | (1ULL << '\n') | (1ULL << '\r') | (1ULL << '%');
+  constexpr std::uint64_t kHigh =
+      (1ULL << ('@' - 64)) | (1ULL << ('|' - 64)) | (1ULL << ('~' - 64));
+  if (code < 64) return (kLow >> code) & 1;
+  return code < 128 && ((kHigh >> (code - 64)) & 1);
+}
 std::string EncodeEscaped(std::string_view text);
 void AppendEscaped(std::string& out, std::string_view text);
 bool DecodeEscaped(std::string_view text, std::string& out);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -274,12 +275,19 @@ void MemoiseCounts(const ShowProject& model, TableView view, TableRowCache& out)
     }
   } else if (view == TableView::kMarkersRegions) {
     index.countTexts.resize(out.regions.size());
+    // Each timecode's events resolved once for all its rows.
+    std::unordered_map<const Timecode*, std::unordered_map<std::string_view, std::size_t>> counts;
     for (std::size_t r = 0; r < out.regions.size(); ++r) {
       const Timecode* timecode = nullptr;
       const NativeMarkerRegion* entry = LocateRegionRow(model, static_cast<int>(r), out, &timecode);
       if (entry == nullptr) continue;
-      const std::size_t count =
-          timecode == nullptr ? 0 : CountEventsResolvedToNativeRegion(model, *timecode, entry->id);
+      std::size_t count = 0;
+      if (timecode != nullptr && !entry->id.empty()) {
+        auto [perRegion, fresh] = counts.try_emplace(timecode);
+        if (fresh) perRegion->second = CountEventsPerResolvedNativeRegion(model, *timecode);
+        const auto it = perRegion->second.find(entry->id);
+        if (it != perRegion->second.end()) count = it->second;
+      }
       index.countTexts[r] = IntText(static_cast<long long>(count));
     }
   }

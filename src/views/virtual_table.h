@@ -43,6 +43,9 @@ class VirtualTable {
     bool editable = false;
     bool rowSelected = false;
     bool onEditAffordance = false;
+    // Never set by the table: a ribbon pill standing for the cell sets it, and cellRect then
+    // holds the pill rectangle that anchors the cell's popover.
+    bool pinnedAnchor = false;
   };
 
   struct HeaderHit {

@@ -193,6 +193,8 @@ TEST_F(WindowCommandsTest, MalformedLinesAreRefusedWithTheirReason) {
       {"type", "type: expected one text (quote it when it has blanks)"},
       {"type \xff", "type: the text is not valid UTF-8"},
       {"menu-answer twelve", "menu-answer: expected one whole-number item id"},
+      {"color-answer red", "color-answer: expected six hex digits RRGGBB or cancel"},
+      {"color-answer FF00001", "color-answer: expected six hex digits RRGGBB or cancel"},
       {"screenshot #2001", "screenshot: expected WINDOW PATH.png"},
       {"screenshot w999 shot.png", "screenshot: no window 'w999' (see 'windows')"},
       {"screenset keep 1", "screenset: expected save|load SLOT"},

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cell_popover_fixture.h"
+#include "cue_cell_popover_fixture.h"
 #include "model/model_lookups.h"
 #include "popover/popover_measure.h"
 #include "ui/lice_drawing_backend.h"
@@ -22,7 +22,7 @@ constexpr int kCueFadeColumn = 2;
 constexpr char kMultiStart[] = "timecode-multi.start";
 constexpr char kMultiStartField[] = "timecode-multi.start.field";
 
-class CellKeypadTest : public test::CellPopoverTest {
+class CellKeypadTest : public test::KeypadCuePopoverTest {
  protected:
   ViewContainer& Events() { return window_->CenterContainer(); }
   ViewContainer& Cues() { return window_->SideContainer(); }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cell_popover_fixture.h"
+#include "cue_cell_popover_fixture.h"
 #include "model/model_lookups.h"
 
 namespace vlt3 {
@@ -18,24 +18,21 @@ constexpr int kEventCueFollowColumn = 7;
 constexpr int kTrackNewCueColumn = 8;
 const char kArrow[] = " \xE2\x86\x92 ";
 
-class CuePopoverTest : public test::CellPopoverTest {
+class CuePopoverTest : public test::KeypadCuePopoverTest {
  protected:
   void OpenCues() {
-    ShowProject show = test::CellPopoverShow();
+    ShowProject show = test::KeypadCueShow();
     TimecodeTrack extra;
     extra.id = "tr-d";
     extra.name = "Spots";
     show.timecodes[0].tracks.push_back(extra);
     OpenShow(show);
-    SetWindowPos(window_->GetHwnd(), nullptr, 0, 0, 2200, 900,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     window_->SetSidePaneWidth(640);
     host_->Windows().Advance(300);
     Model().selection.SetSingle(SelectionEntityKind::kSequence, "seq-a");
     Repaint();
   }
   ViewContainer& Cues() { return window_->SideContainer(); }
-  ViewContainer& Center() { return window_->CenterContainer(); }
   void SelectCues(const std::vector<std::string>& ids) {
     Model().selection.SetSelection(SelectionEntityKind::kCue,
                                    SelectionIdSet(ids.begin(), ids.end()), ids.front(),

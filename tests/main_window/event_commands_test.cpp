@@ -140,6 +140,21 @@ TEST_F(EventCommandsTest, TheCueNameEditorOpensOnlyAfterTheTablePaintedTheEvent)
   window_->CenterContainer().AbortActiveEdit();
 }
 
+TEST_F(EventCommandsTest, FromAnotherViewTheCueNameEditorOpensInTheEventsView) {
+  Open();
+  SelectTrack("tr-a");
+  window_->CenterContainer().SetActiveView(ui::TableView::kTracks);
+  PaintCenterTable();
+  Project().cursor = 5.0;
+  ASSERT_TRUE(Run("VLT3_CreateEventAtCursorEditCueName"));
+  EXPECT_EQ(window_->CenterContainer().ActiveView(), ui::TableView::kEvents);
+  ASSERT_FALSE(window_->PendingCueNameEventId().empty()) << Status();
+  PaintCenterTable();
+  host_->Windows().Advance(20);
+  EXPECT_TRUE(window_->CenterContainer().HasActiveEdit()) << Status();
+  window_->CenterContainer().AbortActiveEdit();
+}
+
 TEST_F(EventCommandsTest, ThePendingCueNameEditGivesUpOrCancels) {
   Open();
   SelectTrack("tr-a");

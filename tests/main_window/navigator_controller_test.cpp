@@ -17,8 +17,6 @@
 namespace vlt3 {
 namespace {
 
-constexpr RECT kPane{0, 40, 260, 700};
-
 bool Inside(const RECT& rect, POINT point) {
   return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
          point.y < rect.bottom;
@@ -30,10 +28,10 @@ class NavigatorControllerTest : public test::LoadedWindowTest {
 
   NavigatorView& View() { return Window().Navigator(); }
 
-  // The navigator laid out in a pane of its own, as the shell's paint lays it out.
+  // The window painted: the navigator's rows and buttons are where the user sees them.
   void Layout() {
-    testing::FixedMetricsDrawingBackend backend;
-    View().Paint(backend, kPane, ui::ThemeManager::Get().colors, 96);
+    InvalidateRect(Window().GetHwnd(), nullptr, FALSE);
+    host_->Windows().PaintInvalidWindows();
   }
 
   int RowIndex(int kind, const std::string& label) {
@@ -53,10 +51,12 @@ class NavigatorControllerTest : public test::LoadedWindowTest {
     }
     return std::nullopt;
   }
-  // A point on the row away from its name and its buttons.
+  // A point on the row away from its name and its buttons, and from the shell's collapse button
+  // drawn over the first row.
   POINT PlainPoint(int index) {
     const std::optional<POINT> point = PointOnRow(index, [&](POINT p) {
       return !Inside(View().NameEditRect(index), p) && View().HitTestRowAction(p).part == 0 &&
+             !Inside(Window().NavigatorCollapseButtonRect(), p) &&
              View().HitTestSectionAddButton(p) < 0 && View().HitTestSectionCollapseButton(p) < 0;
     });
     EXPECT_TRUE(point.has_value()) << "row " << index;
@@ -67,16 +67,16 @@ class NavigatorControllerTest : public test::LoadedWindowTest {
     return POINT{(name.left + name.right) / 2, (name.top + name.bottom) / 2};
   }
 
-  bool Click(POINT point) {
+  // Presses as the user makes them, through the host's window system; false when no window
+  // took the press.
+  bool Press(POINT point, bool twice) {
     Layout();
-    return Window().HandleNavigatorClick(point);
+    POINT screen = point;
+    ClientToScreen(Window().GetHwnd(), &screen);
+    return host_->Windows().Click(screen, windowing::MouseButton::kLeft, twice).ok;
   }
-  // The press before the double click is a click of its own; the shell paints in between.
-  bool DoubleClick(POINT point) {
-    if (!Click(point)) return false;
-    Layout();
-    return Window().HandleNavigatorDoubleClick(point);
-  }
+  bool Click(POINT point) { return Press(point, false); }
+  bool DoubleClick(POINT point) { return Press(point, true); }
 
   std::vector<std::string> SelectedIds(SelectionEntityKind kind) {
     const SelectionIdSet& ids = Model().selection.SelectedIds(kind);

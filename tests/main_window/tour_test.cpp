@@ -66,11 +66,20 @@ TEST_F(TourTest, TheTourRunsOnTheDemoShow) {
   ASSERT_EQ(RunTour(out, err), 0) << err.str();
   EXPECT_EQ(host_->Windows().Text(host_->Windows().FindWindow("w5")), "Veltrac3");
   const std::string printed = out.str();
-  EXPECT_NE(printed.find("* 1 \"VLT3: Create event + cue\""), std::string::npos) << printed;
-  EXPECT_NE(printed.find("marker 8 4 \"Goto 2.1 Cue 2.1\""), std::string::npos) << printed;
+  EXPECT_NE(printed.find("  1 \"VLT3: Create event + cue\""), std::string::npos) << printed;
+  EXPECT_NE(printed.find("* 2 \"VLT3: Edit event cue name\""), std::string::npos) << printed;
+  EXPECT_NE(printed.find("marker 8 4 \"Goto 2.1 Chorus hit\""), std::string::npos) << printed;
   EXPECT_NE(printed.find("Veltrac3 project_state_v1 = VLT3_STATE_V1\\n"), std::string::npos);
   EXPECT_EQ(window_->Model().CountEvents(), 8u);
   EXPECT_EQ(StoredModel().CountEvents(), 8u);
+  const ShowProject stored = StoredModel();
+  std::string newCueName;
+  for (const Sequence& sequence : stored.sequences) {
+    for (const Cue& cue : sequence.cues) {
+      if (cue.number == 2.1) newCueName = cue.name;
+    }
+  }
+  EXPECT_EQ(newCueName, "Chorus hit");
 
   const LICE_MemBitmap* demo = Picture("tour-1-demo.png");
   const LICE_MemBitmap* added = Picture("tour-2-new-event.png");
@@ -78,13 +87,16 @@ TEST_F(TourTest, TheTourRunsOnTheDemoShow) {
   const LICE_MemBitmap* about = Picture("tour-4-about.png");
   const LICE_MemBitmap* undone = Picture("tour-5-undone.png");
   const LICE_MemBitmap* redone = Picture("tour-6-redone.png");
-  ASSERT_TRUE(demo && added && settings && about && undone && redone);
+  const LICE_MemBitmap* typed = Picture("tour-7-cue-name.png");
+  ASSERT_TRUE(demo && added && settings && about && undone && redone && typed);
   // The events table's fifth row: empty on the demo, the new event's after the add and the redo.
   const RECT fifthRow{380, 208, 1000, 228};
   EXPECT_FALSE(HasInk(*demo, fifthRow));
   EXPECT_TRUE(HasInk(*added, fifthRow));
   EXPECT_FALSE(HasInk(*undone, fifthRow));
   EXPECT_TRUE(HasInk(*redone, fifthRow));
+  // The new event's Cue name cell, typed into after the redo.
+  EXPECT_FALSE(SamePixel(*redone, *typed, POINT{890, 166}));
   // The popovers above the status bar: event view settings at the right, About at the left.
   EXPECT_FALSE(SamePixel(*demo, *settings, POINT{1100, 680}));
   EXPECT_FALSE(SamePixel(*demo, *about, POINT{200, 680}));

@@ -230,6 +230,13 @@ TEST(NativeMirrorTest, BulkRefreshAgreesWithTheLiteralRule) {
     const std::string& counted = project.native_marker_regions[0].id;
     EXPECT_EQ(CountEventsResolvedToNativeRegion(project, project.timecodes[0], counted),
               static_cast<std::size_t>(std::count(expected.begin(), expected.end(), counted)));
+    const auto counts = CountEventsPerResolvedNativeRegion(project, project.timecodes[0]);
+    for (const NativeMarkerRegion& entry : project.native_marker_regions) {
+      const auto it = counts.find(entry.id);
+      EXPECT_EQ(it == counts.end() ? 0u : it->second,
+                static_cast<std::size_t>(std::count(expected.begin(), expected.end(), entry.id)))
+          << "round " << round << " entry " << entry.id;
+    }
   }
 }
 

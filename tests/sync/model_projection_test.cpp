@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "model/property_edits.h"
 #include "persistence/project_state_codec.h"
@@ -99,6 +100,70 @@ TEST(ModelProjectionTest, ARenderedNumberTwiceShowsTheSmallerEscapedIdInAnyOrder
           << c.first << " " << event;
     }
   }
+}
+
+// Siblings come in escaped-id order, and an event shows its cue exactly when the sequence shows
+// it, for ids that share long prefixes, are short, or carry escaped bytes early or late.
+TEST(ModelProjectionTest, SiblingsSortAndCuesResolveForAnyIds) {
+  const std::vector<std::string> ids = {"a",
+                                        "ab",
+                                        "abcdefgh",
+                                        "abcdefgh~",
+                                        "abcdefgh}",
+                                        "abcdefghi",
+                                        "abcdefg~",
+                                        "abcdefg}",
+                                        "abc|defgh",
+                                        "abc{defgh",
+                                        "ab%",
+                                        "ab&",
+                                        "~",
+                                        "}",
+                                        "@z",
+                                        "Az",
+                                        "abcdefgh\t",
+                                        "abcdefgh@",
+                                        "same-prefix-1",
+                                        "same-prefix-10",
+                                        "same-prefix-2",
+                                        std::string("nul\0byte", 8)};
+  ShowProject show = ShowProject::CreateEmpty();
+  Sequence& sequence = show.sequences.emplace_back();
+  sequence.id = "seq-1";
+  Timecode& timecode = show.timecodes.emplace_back();
+  timecode.id = "tc-1";
+  TimecodeTrack& track = timecode.tracks.emplace_back();
+  track.id = "tr-1";
+  track.sequenceId = "seq-1";
+  // In reverse order of the model: the projection sorts. Every other cue is left out of the
+  // sequence, so its event shows no cue.
+  for (std::size_t k = ids.size(); k-- > 0;) {
+    if (k % 2 == 0) sequence.cues.push_back(test::MakeCue(ids[k], static_cast<double>(k + 1), ""));
+    track.events.push_back(test::MakeEvent(ids[k], 1, "Go", ids[k]));
+  }
+  std::vector<std::string> sorted = ids;
+  std::sort(sorted.begin(), sorted.end(), EscapedLess);
+
+  const std::vector<SyncTreeNode> projection = BuildFullProjection(show);
+  FlatTree flat;
+  FlattenTree(projection, {}, flat);
+  std::vector<std::string> events;
+  for (const SyncTreeNode& event : flat.at("tr-1").node->children) {
+    events.push_back(event.identity);
+    const bool inSequence =
+        (std::find(ids.begin(), ids.end(), event.identity) - ids.begin()) % 2 == 0;
+    EXPECT_EQ(event.slots[FieldSlot(SyncNodeKind::kEvent, "cueId")].atom,
+              inSequence ? SyncAtom::Value(event.identity) : SyncAtom::Of(SyncAtomKind::kEmpty))
+        << event.identity;
+  }
+  EXPECT_EQ(events, sorted);
+  std::vector<std::string> cues;
+  for (const SyncTreeNode& cue : flat.at("seq-1").node->children) cues.push_back(cue.identity);
+  std::vector<std::string> expectedCues;
+  for (const std::string& id : sorted) {
+    if ((std::find(ids.begin(), ids.end(), id) - ids.begin()) % 2 == 0) expectedCues.push_back(id);
+  }
+  EXPECT_EQ(cues, expectedCues);
 }
 
 TEST(ModelProjectionTest, EmptyModelAndFlatIndexes) {

@@ -136,6 +136,7 @@ constexpr SheetEntry kSheet[] = {
     {"GetSystemMetrics", 4, 1},
     {"SWELL_GetViewPort", 0, 3},
     {"BrowseForSaveFile", 1, 6},
+    {"SWELL_ChooseColor", 1, 4},
     {"SWELL_MakeSetCurParms", 0, 7},
     {"SWELL_MakeControl", 8, 9},
     {"SWELL_SetClassName", 0, 2},

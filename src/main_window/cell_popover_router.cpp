@@ -1,0 +1,144 @@
+// The router from a table cell to its popover or in-cell edit, and the anchoring of a cell's
+// popover to that cell.
+#include "main_window/cell_popover_routes.h"
+#include "main_window/main_window.h"
+#include "model/event_tokens.h"
+#include "model/model_lookups.h"
+
+namespace vlt3 {
+
+bool MainWindow::SelectTableRowForCellOpen(ViewContainer& container, POINT point) {
+  return container.HandlePointerDown(point, model_, false, false, false) == 2;
+}
+
+bool MainWindow::TryResolveTableCellPopoverAnchor(ViewContainer& container,
+                                                  const VirtualTable::CellHitResult& hit,
+                                                  RECT& anchor) const {
+  if (TryPinnedCellAnchor(hit, anchor)) return true;
+  return container.Table().TryGetCellRectForEntity(hit.row, hit.columnId, hit.entityId, anchor);
+}
+
+bool MainWindow::OpenTableCellPopover(ViewContainer& container,
+                                      const VirtualTable::CellHitResult& hit,
+                                      PopoverOpenRequest request) {
+  // The resolver may outlive this call: it keeps copies, never the hit itself.
+  VirtualTable::CellHitResult kept;
+  kept.view = hit.view;
+  kept.row = hit.row;
+  kept.columnId = hit.columnId;
+  kept.entityId = hit.entityId;
+  kept.pinnedAnchor = hit.pinnedAnchor;
+  kept.cellRect = hit.cellRect;
+  ViewContainer* owner = &container;
+  return popoverManager_.Open(std::move(request), [this, owner, kept](RECT& anchor) {
+    return TryResolveTableCellPopoverAnchor(*owner, kept, anchor);
+  });
+}
+
+bool MainWindow::OpenCellPopoverRoute(ViewContainer& container, const char* host,
+                                      const VirtualTable::CellHitResult& hit) {
+  using R = CellPopoverRoute;
+  switch (CellPopoverRouteFor(hit.view, hit.columnId)) {
+    case R::kState:
+      return OpenStatePopoverForResolvedCell(container, host, hit);
+    case R::kMarkerRegionState:
+      return OpenMarkerRegionVisibilityPopoverForResolvedCell(container, host, hit);
+    case R::kColor:
+      return OpenColorPopoverForResolvedCell(container, host, hit);
+    case R::kSequence:
+      return OpenSequencePopoverForResolvedCell(container, host, hit);
+    case R::kEventTrack:
+      return OpenEventTrackPopoverForResolvedCell(container, host, hit);
+    case R::kReaperTrack:
+      return OpenReaperTrackPopoverForResolvedCell(container, host, hit);
+    case R::kTrackExtend:
+      return OpenTrackOverlayExtendPopoverForResolvedCell(container, host, hit);
+    case R::kToken:
+      return OpenTokenPopoverForResolvedCell(container, host, hit);
+    case R::kCueRenumber:
+      return OpenCueRenumberPopoverForResolvedCell(container, host, hit);
+    case R::kCueFollow:
+      return OpenCueFollowPopoverForResolvedCell(container, host, hit);
+    case R::kNotes:
+      return OpenNotesPopoverForResolvedCell(container, host, hit);
+    case R::kAssignCues:
+      return OpenAssignCuesPopoverForResolvedCell(container, host, hit);
+    case R::kTarget:
+    case R::kInCellEdit:
+      return false;
+  }
+  return false;
+}
+
+namespace {
+
+// The event a "Target" cell stands for can open the target popover: it exists, lies on a track
+// and its token can target a cue.
+bool CanOpenEventTarget(const ShowProject& model, const std::string& eventId) {
+  const Event* event = FindEvent(model, eventId);
+  return event != nullptr && !FindTrackIdForEvent(model, eventId).empty() &&
+         EventTokenCanTargetCue(event->token);
+}
+
+}  // namespace
+
+bool MainWindow::OpenEventTargetPopoverForCell(ViewContainer& container, const char* host,
+                                               const VirtualTable::CellHitResult& hit) {
+  popoverManager_.Close(PopoverDismissReason::kProgram);
+  // Written after the close: the closed popover's dismiss callback may reset the session.
+  eventTargetSession_ = {};
+  eventTargetSession_.popoverId = MakeCellPopoverId("cell-target", host, hit.row, hit.columnId);
+  eventTargetSession_.trackId = FindTrackIdForEvent(model_, hit.entityId);
+  eventTargetSession_.eventId = hit.entityId;
+  eventTargetSession_.container = &container;
+  eventTargetSession_.row = hit.row;
+  eventTargetSession_.column = hit.columnId;
+  PopoverOpenRequest request;
+  if (!BuildEventTargetPopoverRequest(request) ||
+      !OpenTableCellPopover(container, hit, std::move(request))) {
+    eventTargetSession_ = {};
+    return false;
+  }
+  return true;
+}
+
+bool MainWindow::TryOpenCellPopoverForViewContainer(ViewContainer& container, const char* host,
+                                                    POINT point, bool singleClick) {
+  VirtualTable::CellHitResult hit;
+  if (!container.TryResolveCellEditHit(point, singleClick, hit)) return false;
+
+  if (singleClick && popoverManager_.IsOpen()) {
+    const std::string toggleId = CellPopoverIdForHit(host, hit);
+    if (!toggleId.empty() && popoverManager_.Request().id == toggleId) {
+      popoverManager_.Close(PopoverDismissReason::kToggled);
+      return true;
+    }
+  }
+
+  const CellPopoverRoute route = CellPopoverRouteFor(hit.view, hit.columnId);
+  if (route == CellPopoverRoute::kTarget && !CanOpenEventTarget(model_, hit.entityId)) {
+    return false;
+  }
+  const bool selectionChanged = SelectTableRowForCellOpen(container, point);
+  bool opened = false;
+  switch (route) {
+    case CellPopoverRoute::kTarget:
+      opened = OpenEventTargetPopoverForCell(container, host, hit);
+      break;
+    case CellPopoverRoute::kInCellEdit:
+      popoverManager_.Close(PopoverDismissReason::kProgram);
+      opened = container.BeginCellEdit(hit, false, POINT{0, 0}, {});
+      if (opened) OpenCellKeypadForViewContainer(container, host);
+      break;
+    default:
+      opened = OpenCellPopoverRoute(container, host, hit);
+      break;
+  }
+  if (selectionChanged) {
+    RebuildNavigatorRows();
+    InvalidateWindow();
+  }
+  return opened;
+}
+
+}  // namespace vlt3

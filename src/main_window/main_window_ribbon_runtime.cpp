@@ -1,0 +1,166 @@
+// What the ribbons may run now: one record per paint, read by both ribbons' presentations and by
+// the dispatcher when an action painted disabled is pressed.
+#include <unordered_map>
+
+#include "main_window/main_window.h"
+#include "main_window/marker_event_target.h"
+#include "model/active_entities.h"
+#include "model/event_targets.h"
+#include "model/model_lookups.h"
+#include "model/native_mirror.h"
+#include "model/visible_events.h"
+#include "reaper/native_markers.h"
+#include "reaper/transport.h"
+
+namespace vlt3 {
+namespace {
+
+// Two running conjunctions over the states of the records a selection names.
+struct StateConjunction {
+  bool any = false;
+  bool allFirst = true;
+  bool allSecond = true;
+
+  void Add(bool first, bool second) {
+    any = true;
+    allFirst = allFirst && first;
+    allSecond = allSecond && second;
+  }
+  bool First() const { return any && allFirst; }
+  bool Second() const { return any && allSecond; }
+};
+
+// The event the event pills describe when no event is selected: the active track's latest enabled
+// event at or before the play position (while playing) or the edit cursor, else its earliest one.
+std::string ResolvePillEventId(const ShowProject& model) {
+  const std::string trackId = GetActiveTrackId(model);
+  const TimecodeTrack* track = trackId.empty() ? nullptr : FindTrack(model, trackId);
+  if (track == nullptr || !IsTrackVisible(model, *track)) return {};
+  const Timecode* timecode = FindTimecodeForTrack(model, track->id);
+  const double time = (reaper::GetPlayState() & 1) != 0 ? reaper::GetPlayPosition(0.0)
+                                                        : reaper::GetCursorPosition(0.0);
+  const double local = time - (timecode != nullptr ? timecode->offsetSeconds : 0.0);
+  if (const Event* event = FindEnabledTrackEventAtOrBefore(*track, local)) return event->id;
+  const Event* earliest = nullptr;
+  for (const Event& event : track->events) {
+    if (event.state == EntityState::kDisabled) continue;
+    if (earliest == nullptr || event.positionSeconds < earliest->positionSeconds) earliest = &event;
+  }
+  return earliest != nullptr ? earliest->id : std::string();
+}
+
+}  // namespace
+
+RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
+  RibbonRuntimeState state;
+  const SelectionModel& selection = model_.selection;
+  const SelectionIdSet& eventIds = selection.SelectedIds(SelectionEntityKind::kEvent);
+  const SelectionIdSet& markerIds = selection.SelectedIds(SelectionEntityKind::kNativeMarkerRegion);
+  const SelectionIdSet& trackIds = selection.SelectedIds(SelectionEntityKind::kTrack);
+  const SelectionIdSet& timecodeIds = selection.SelectedIds(SelectionEntityKind::kTimecode);
+  if (eventIds.empty()) state.pillEventId = ResolvePillEventId(model_);
+
+  state.hasEventClipboard = HasEventClipboard();
+  state.canCopyEvents = CanCopySelectedEvents();
+  state.canPasteEvents = CanPasteEvents();
+  state.canCopyRegions = CanCopySelectedRegions();
+  state.canPasteRegions = CanPasteRegions();
+  state.canDeleteRegions = CanDeleteSelectedRegions();
+
+  state.canLockMarkerRegions = !markerIds.empty();
+  state.canDisableMarkerRegions = !markerIds.empty() && reaper::IsNativeMarkerRegionApiAvailable();
+  for (const std::string& id : markerIds) {
+    const NativeMarkerRegion* record = FindNativeMarkerRegion(model_, id);
+    if (record != nullptr && record->kind == NativeMarkerRegionKind::kRegion &&
+        NativeMarkerRegionEffectiveState(*record) != EntityState::kDisabled) {
+      state.canSelectEventsInRegions = true;
+      break;
+    }
+  }
+  state.canAddEventsAtMarkers = !markerIds.empty() && trackIds.size() <= 1 &&
+                                ResolveMarkerEventTargetTrack(model_) != nullptr;
+
+  // One walk over the model per kind, so that large selections stay linear.
+  StateConjunction events;
+  for (const auto& [id, place] : LocateFirstEvents(model_, eventIds)) {
+    events.Add(place.event->state == EntityState::kLocked,
+               place.event->state == EntityState::kDisabled);
+  }
+  StateConjunction tracks;
+  StateConjunction timecodes;
+  bool normalTimecodeSelected = false;
+  for (const Timecode& timecode : model_.timecodes) {
+    if (timecodeIds.contains(timecode.id)) {
+      timecodes.Add(timecode.state == EntityState::kLocked,
+                    timecode.state == EntityState::kDisabled);
+      normalTimecodeSelected = normalTimecodeSelected || timecode.state == EntityState::kNormal;
+    }
+    if (trackIds.empty()) continue;
+    for (const TimecodeTrack& track : timecode.tracks) {
+      if (trackIds.contains(track.id)) {
+        tracks.Add(track.state == EntityState::kLocked, track.state == EntityState::kDisabled);
+      }
+    }
+  }
+  StateConjunction markers;
+  for (const std::string& id : markerIds) {
+    if (const NativeMarkerRegion* record = FindNativeMarkerRegion(model_, id)) {
+      const EntityState effective = NativeMarkerRegionEffectiveState(*record);
+      markers.Add(effective == EntityState::kLocked, effective == EntityState::kDisabled);
+    }
+  }
+  state.allEventsLocked = events.First();
+  state.allEventsDisabled = events.Second();
+  state.allTracksLocked = tracks.First();
+  state.allTracksDisabled = tracks.Second();
+  state.allTimecodesLocked = timecodes.First();
+  state.allTimecodesDisabled = timecodes.Second();
+  state.allMarkerRegionsLocked = markers.First();
+  state.allMarkerRegionsHidden = markers.Second();
+
+  state.markersShown = markersShown_;
+  state.regionsShown = regionsShown_;
+  double step = 0.0;
+  state.hasNudgeStep = TryGetNudgeStepSeconds(step);
+  state.canNudgeEvents = CanNudgeSelectedEvents();
+  // Moving to the cursor and deleting ask the same of one timeline.
+  bool editableEvent = false;
+  if (!eventIds.empty()) {
+    for (const SelectedEventTimelineItem& item : BuildSelectedEventTimeline(model_, eventIds)) {
+      if (item.editable) {
+        editableEvent = true;
+        break;
+      }
+    }
+  }
+  state.canMoveEventsToCursor = editableEvent;
+  state.canDeleteEvents = editableEvent;
+
+  state.canMoveTracksUp = CanMoveSelectedTracks(TrackMoveDirection::kUp);
+  state.canMoveTracksDown = CanMoveSelectedTracks(TrackMoveDirection::kDown);
+  state.canDuplicateTracks = CanDuplicateSelectedTracks();
+  state.canDeleteTracks = CanDeleteSelectedTracks();
+
+  state.canAddTimecode = true;
+  state.canLockTimecodes = !timecodeIds.empty();
+  state.canDisableTimecodes = !timecodeIds.empty();
+  state.canDuplicateTimecodes = normalTimecodeSelected;
+  state.canDeleteTimecodes = normalTimecodeSelected;
+
+  const std::size_t sequences = selection.SelectedIds(SelectionEntityKind::kSequence).size();
+  state.canAddSequence = true;
+  state.canDuplicateSequences = sequences > 0;
+  state.canDeleteSequences = sequences > 0;
+
+  const std::string sequenceId = selection.EffectivePrimaryId(SelectionEntityKind::kSequence);
+  state.canAddCue = !sequenceId.empty() && FindSequence(model_, sequenceId) != nullptr;
+  const bool cueSelected = !selection.SelectedIds(SelectionEntityKind::kCue).empty();
+  state.canCopyCues = state.canAddCue && cueSelected;
+  state.canRenumberCues = state.canCopyCues;
+  state.canDeleteCues = state.canCopyCues;
+  state.hasCueClipboard = HasCueClipboard();
+  state.canPasteCues = state.canAddCue && state.hasCueClipboard;
+  return state;
+}
+
+}  // namespace vlt3
