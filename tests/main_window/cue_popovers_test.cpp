@@ -233,5 +233,21 @@ TEST_F(CuePopoverTest, RenumberNeedsASequenceAndSelectedCues) {
   EXPECT_EQ(Status(), "Select a sequence before renumbering cues");
 }
 
+TEST_F(CuePopoverTest, TheNumberCellOpensRenumberAndASecondClickClosesIt) {
+  OpenCues();
+  SelectCues({"cue-2"});
+  ClickCellAffordance(Cues(), kCueNumberColumn, "cue-2");
+  const std::string id = "cell-cue-renumber-side-" +
+                         std::to_string(Cell(Cues(), kCueNumberColumn, "cue-2").row) + "-0";
+  ASSERT_EQ(OpenPopoverId(), id);
+  EXPECT_EQ(Preview("cue-renumber.preview"), std::string("2") + kArrow + "2");
+  ClickCellAffordance(Cues(), kCueNumberColumn, "cue-2");
+  EXPECT_FALSE(window_->Popovers().IsOpen());
+
+  // A notes cell opens its popover by a click too.
+  ClickCellAffordance(Cues(), kCueNotesColumn, "cue-2");
+  EXPECT_EQ(OpenPopoverId().rfind("cell-notes-side-", 0), 0u) << OpenPopoverId();
+}
+
 }  // namespace
 }  // namespace vlt3
