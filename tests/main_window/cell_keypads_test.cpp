@@ -54,7 +54,7 @@ class CellKeypadTest : public test::KeypadCuePopoverTest {
   void OpenMultiTime(const std::vector<std::string>& ids) {
     SelectEvents(ids);
     ClickCellAffordance(Events(), kTimeColumn, ids.front());
-    ASSERT_EQ(OpenPopoverId(), KeypadIdOf(ids.front(), kTimeColumn));
+    ASSERT_EQ(OpenId(), KeypadIdOf(ids.front(), kTimeColumn));
     ASSERT_TRUE(PopoverHas(kMultiStart));
   }
   void ChooseStep(const std::string& chip) {
@@ -68,7 +68,7 @@ TEST_F(CellKeypadTest, ATimeCellOpensTheKeypadWhoseChipsTypeIntoTheEditor) {
   SelectEvents({"ev-a"});
   ClickCellAffordance(Events(), kTimeColumn, "ev-a");
   ASSERT_TRUE(Events().HasActiveEdit());
-  EXPECT_EQ(OpenPopoverId(), KeypadIdOf("ev-a", kTimeColumn));
+  EXPECT_EQ(OpenId(), KeypadIdOf("ev-a", kTimeColumn));
   EXPECT_EQ(FormatLine(), "Timecode format: 30 frames");
   EXPECT_FALSE(PopoverHas(kMultiStart)) << "one selected event has the single keypad";
 
@@ -84,7 +84,7 @@ TEST_F(CellKeypadTest, ATimeCellOpensTheKeypadWhoseChipsTypeIntoTheEditor) {
   host_->Windows().Key(VK_ESCAPE);
   SelectEvents({"ev-c", "ev-d"});
   ClickCellAffordance(Events(), kTimeColumn, "ev-a");
-  EXPECT_EQ(OpenPopoverId(), KeypadIdOf("ev-a", kTimeColumn));
+  EXPECT_EQ(OpenId(), KeypadIdOf("ev-a", kTimeColumn));
   EXPECT_FALSE(PopoverHas(kMultiStart));
 }
 
@@ -104,7 +104,7 @@ TEST_F(CellKeypadTest, DismissReasonsDecideWhetherTheEditLives) {
     if (Events().HasActiveEdit()) Events().AbortActiveEdit();
     SelectEvents({"ev-a"});
     ClickCellAffordance(Events(), kTimeColumn, "ev-a");
-    ASSERT_EQ(OpenPopoverId(), KeypadIdOf("ev-a", kTimeColumn));
+    ASSERT_EQ(OpenId(), KeypadIdOf("ev-a", kTimeColumn));
     window_->Popovers().Close(c.reason);
     EXPECT_EQ(Events().HasActiveEdit(), c.editLives);
   }
@@ -131,7 +131,7 @@ TEST_F(CellKeypadTest, TheEndOfAnEditClosesOnlyKeypads) {
   ASSERT_TRUE(
       window_->OpenCueRenumberPopoverForResolvedCell(Cues(), "side", Cell(Cues(), 0, "cue-1")));
   window_->CloseOpenCellKeypadPopover();
-  EXPECT_EQ(OpenPopoverId(),
+  EXPECT_EQ(OpenId(),
             "cell-cue-renumber-side-" + std::to_string(Cell(Cues(), 0, "cue-1").row) + "-0");
 }
 
@@ -139,14 +139,14 @@ TEST_F(CellKeypadTest, OnlyAnEventsFadeOffersTheFadeSource) {
   OpenShow();
   SelectEvents({"ev-a"});
   ClickCellAffordance(Events(), kEventFadeColumn, "ev-a");
-  ASSERT_EQ(OpenPopoverId(), KeypadIdOf("ev-a", kEventFadeColumn));
+  ASSERT_EQ(OpenId(), KeypadIdOf("ev-a", kEventFadeColumn));
   EXPECT_TRUE(PopoverHas("fade-delay.source.cue"));
   EXPECT_TRUE(PopoverHas("fade-delay.source.override"));
   host_->Windows().Key(VK_ESCAPE);
 
   ClickCellAffordance(Cues(), kCueFadeColumn, "cue-1");
   ASSERT_TRUE(Cues().HasActiveEdit());
-  EXPECT_EQ(OpenPopoverId().rfind("cell-keypad-side-5-", 0), 0u) << OpenPopoverId();
+  EXPECT_EQ(OpenId().rfind("cell-keypad-side-5-", 0), 0u) << OpenId();
   EXPECT_TRUE(PopoverHas("fade-delay.symbols"));
   EXPECT_FALSE(PopoverHas("fade-delay.source.cue"));
 }

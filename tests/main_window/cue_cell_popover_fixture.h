@@ -80,9 +80,6 @@ class KeypadCuePopoverTest : public CellPopoverTest {
     Repaint();
   }
 
-  std::string OpenPopoverId() {
-    return window_->Popovers().IsOpen() ? window_->Popovers().Request().id : "";
-  }
   bool PopoverHas(const std::string& itemId) {
     if (!window_->Popovers().IsOpen()) return false;
     for (const PopoverPrimitive& primitive : window_->Popovers().Request().primitives) {

@@ -68,9 +68,8 @@ TEST_F(CuePopoverTest, TwoSelectedCuesGetOneFollowAndTheFollowFieldIsTriedAfterT
   SelectCues({"cue-1", "cue-2"});
   ASSERT_TRUE(window_->OpenCueFollowPopoverForResolvedCell(
       Cues(), "side", Cell(Cues(), kCueFollowColumn, "cue-1")));
-  EXPECT_EQ(
-      OpenPopoverId(),
-      "cell-cue-follow-side-" + std::to_string(Cell(Cues(), kCueFollowColumn, "cue-1").row) + "-4");
+  EXPECT_EQ(OpenId(), "cell-cue-follow-side-" +
+                          std::to_string(Cell(Cues(), kCueFollowColumn, "cue-1").row) + "-4");
   // Typed in the follow row, then "Time" chosen: its own field untouched, the follow row's text
   // applies.
   ClickPopover("cue-follow.follow", PopoverPrimitivePart::kBody);
@@ -148,7 +147,7 @@ TEST_F(CuePopoverTest, ThreeSelectedTracksGetOneCueAssignment) {
   Repaint();
   ASSERT_TRUE(window_->OpenAssignCuesPopoverForResolvedCell(
       Center(), "center", Cell(Center(), kTrackNewCueColumn, "tr-b")));
-  EXPECT_EQ(OpenPopoverId().rfind("cell-assign-cues-center-", 0), 0u);
+  EXPECT_EQ(OpenId().rfind("cell-assign-cues-center-", 0), 0u);
   ClickPopover("track-new-cue-number.static", PopoverPrimitivePart::kBody);
   TypeIntoPopoverField("track-new-cue-number.static.fields",
                        "track-new-cue-number.static.cue.field", "7a");
@@ -239,14 +238,14 @@ TEST_F(CuePopoverTest, TheNumberCellOpensRenumberAndASecondClickClosesIt) {
   ClickCellAffordance(Cues(), kCueNumberColumn, "cue-2");
   const std::string id = "cell-cue-renumber-side-" +
                          std::to_string(Cell(Cues(), kCueNumberColumn, "cue-2").row) + "-0";
-  ASSERT_EQ(OpenPopoverId(), id);
+  ASSERT_EQ(OpenId(), id);
   EXPECT_EQ(Preview("cue-renumber.preview"), std::string("2") + kArrow + "2");
   ClickCellAffordance(Cues(), kCueNumberColumn, "cue-2");
   EXPECT_FALSE(window_->Popovers().IsOpen());
 
   // A notes cell opens its popover by a click too.
   ClickCellAffordance(Cues(), kCueNotesColumn, "cue-2");
-  EXPECT_EQ(OpenPopoverId().rfind("cell-notes-side-", 0), 0u) << OpenPopoverId();
+  EXPECT_EQ(OpenId().rfind("cell-notes-side-", 0), 0u) << OpenId();
 }
 
 }  // namespace
