@@ -1,10 +1,10 @@
 #include "main_window/cue_renumber_preview.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
+#include "main_window/cue_loose_readers.h"
 #include "model/cue_numbering.h"
 #include "model/default_names.h"
 #include "model/model_lookups.h"
@@ -21,59 +21,38 @@ constexpr char kArrow[] = " \xE2\x86\x92 ";
 constexpr char kStartField[] = "cue-renumber.start.field";
 constexpr char kStepField[] = "cue-renumber.step.field";
 
-std::optional<double> ParseLooseCueNumber(std::string_view text) {
-  return ParseCueNumberFieldText(text);
-}
-
-std::optional<double> ParseLooseStep(std::string_view text) {
-  text = TrimAsciiWhitespace(text);
-  if (text.empty()) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-// The spec of the chip the state records for the group, else the fallback.
-std::string ChosenPresetSpec(const PopoverPrimitiveState& state, const std::string& group,
-                             const std::string& fallback) {
-  const auto chosen = state.selectedChoices.find(group + ".presets");
-  const std::string prefix = group + ".preset.";
-  if (chosen == state.selectedChoices.end() || chosen->second.rfind(prefix, 0) != 0 ||
-      chosen->second.size() == prefix.size()) {
-    return fallback;
-  }
-  return chosen->second.substr(prefix.size());
-}
-
 const std::string* FieldText(const PopoverPrimitiveState& state, const char* key) {
   const auto found = state.textValues.find(key);
   return found == state.textValues.end() ? nullptr : &found->second;
 }
 
-// The old number of each renumbered cue, read in one walk of its sequence.
-std::unordered_map<std::string_view, double> RenumberedNumbers(const ShowProject& project,
-                                                               const CueRenumberSetup& setup) {
-  std::unordered_map<std::string_view, double> numbers;
-  numbers.reserve(setup.ordered.size());
-  if (const Sequence* sequence = FindSequence(project, setup.sequenceId)) {
+// The old number of each renumbered cue, in order; none for a cue that is gone. The cues are
+// in their sequence's order, so one walk of the sequence finds them.
+std::vector<std::optional<double>> RenumberedNumbers(const ShowProject& project,
+                                                     const CueRenumberSetup& setup) {
+  const std::vector<std::string>& ordered = setup.ordered;
+  std::vector<std::optional<double>> numbers(ordered.size());
+  std::size_t next = 0;
+  const Sequence* sequence = FindSequence(project, setup.sequenceId);
+  if (sequence != nullptr) {
     for (const Cue& cue : sequence->cues) {
-      if (setup.renumbered.contains(cue.id)) numbers.emplace(cue.id, cue.number);
+      if (next < ordered.size() && cue.id == ordered[next]) numbers[next++] = cue.number;
+    }
+  }
+  if (next == ordered.size()) return numbers;
+  // A cue gone or moved since the popover opened: the rest are looked up by id.
+  std::unordered_map<std::string_view, double> byId;
+  if (sequence != nullptr) {
+    for (const Cue& cue : sequence->cues) byId.emplace(cue.id, cue.number);
+  }
+  for (std::size_t i = next; i < ordered.size(); ++i) {
+    if (const auto found = byId.find(ordered[i]); found != byId.end()) {
+      numbers[i] = found->second;
+    } else if (const Cue* cue = FindCue(project, ordered[i])) {
+      numbers[i] = cue->number;
     }
   }
   return numbers;
-}
-
-std::optional<double> OldNumber(const ShowProject& project,
-                                const std::unordered_map<std::string_view, double>& numbers,
-                                const std::string& id) {
-  const auto found = numbers.find(id);
-  if (found != numbers.end()) return found->second;
-  if (const Cue* cue = FindCue(project, id)) return cue->number;
-  return std::nullopt;
 }
 
 std::string ListCollisions(const std::vector<std::string>& numbers) {
@@ -169,10 +148,11 @@ std::string ChooseDefaultCueRenumberStepSpec(const ShowProject& project,
 
 CueRenumberStart ResolveCueRenumberStart(const ShowProject& project, const CueRenumberSetup& setup,
                                          const PopoverPrimitiveState& state) {
-  const std::string spec = ChosenPresetSpec(state, kRenumberStartGroup, setup.startPresetSpec);
+  const std::string spec =
+      PopoverControlPresetSpec(state, kRenumberStartGroup, setup.startPresetSpec);
   const std::string* typed = FieldText(state, kStartField);
   const std::string& text = typed != nullptr ? *typed : setup.startFieldText;
-  if (const std::optional<double> number = ParseLooseCueNumber(text)) return {number, {}};
+  if (const std::optional<double> number = ParseCueNumberLoose(text)) return {number, {}};
   if (typed != nullptr && !TrimAsciiWhitespace(*typed).empty()) {
     return {std::nullopt, kEnterStartCueNumberText};
   }
@@ -186,11 +166,11 @@ CueRenumberStart ResolveCueRenumberStart(const ShowProject& project, const CueRe
 CueRenumberStep ResolveCueRenumberStep(const CueRenumberSetup& setup,
                                        const PopoverPrimitiveState& state) {
   CueRenumberStep step;
-  step.spec = ChosenPresetSpec(state, kRenumberStepGroup, setup.stepPresetSpec);
+  step.spec = PopoverControlPresetSpec(state, kRenumberStepGroup, setup.stepPresetSpec);
   const std::string* typed = FieldText(state, kStepField);
   step.typed = typed != nullptr;
   step.step =
-      ParseLooseStep(typed != nullptr ? *typed : CueRenumberStepFieldTextFromSpec(step.spec));
+      ParseCueStepLoose(typed != nullptr ? *typed : CueRenumberStepFieldTextFromSpec(step.spec));
   return step;
 }
 
@@ -204,9 +184,8 @@ std::string CueRenumberPreviewText(const ShowProject& project, const CueRenumber
     std::string collision =
         CueRenumberCollisionText(project, setup.sequenceId, setup.renumbered, {*start.number});
     if (!collision.empty()) return collision;
-    const std::optional<double> old = OldNumber(project, oldNumbers, setup.ordered.front());
-    if (!old) return {};
-    return FormatCueNumber(*old) + kArrow + FormatCueNumber(*start.number);
+    if (!oldNumbers.front()) return {};
+    return FormatCueNumber(*oldNumbers.front()) + kArrow + FormatCueNumber(*start.number);
   }
   const CueRenumberStep step = ResolveCueRenumberStep(setup, state);
   if (!step.step) return kEnterStepText;
@@ -222,7 +201,7 @@ std::string CueRenumberPreviewText(const ShowProject& project, const CueRenumber
   oldTexts.reserve(setup.ordered.size());
   planned.reserve(setup.ordered.size());
   for (std::size_t i = 0; i < setup.ordered.size(); ++i) {
-    const std::optional<double> old = OldNumber(project, oldNumbers, setup.ordered[i]);
+    const std::optional<double>& old = oldNumbers[i];
     if (!old) return kRenumberVanishedCueText;
     double number = *start.number;
     if (step.typed) {

@@ -483,9 +483,6 @@ class MainWindow : public ui::DockWindow {
   void ApplyCueFollowFromPopover(const CuePopoverTargets& targets, CueTrigger trigger,
                                  const std::string& timeText, const PopoverPrimitiveState& state);
   void ApplyCueNotesFromPopover(const CuePopoverTargets& targets, const std::string& notes);
-  // Opens a cue or track cell's popover anchored to the cell.
-  bool OpenCueCellPopover(ViewContainer& container, const VirtualTable::CellHitResult& hit,
-                          PopoverOpenRequest request);
 
   // Clipboards, nudge, move to cursor, region deletion and the enablement predicates
   // (main_window_*_clipboard.cpp, main_window_nudge_commands.cpp, main_window_region_commands.cpp,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "main_window/assign_cues_rules.h"
-#include "main_window/cell_popover_anchor.h"
+#include "main_window/cell_popover_routes.h"
 #include "main_window/main_window.h"
 #include "model/active_entities.h"
 #include "model/cue_edits.h"
@@ -95,12 +95,6 @@ struct CueRowEditOutcome {
 
 }  // namespace
 
-bool MainWindow::OpenCueCellPopover(ViewContainer& container,
-                                    const VirtualTable::CellHitResult& hit,
-                                    PopoverOpenRequest request) {
-  return popoverManager_.Open(std::move(request), CellAnchorResolver(container, hit));
-}
-
 bool MainWindow::OpenCueFollowPopoverForResolvedCell(ViewContainer& container, const char* host,
                                                      const VirtualTable::CellHitResult& hit) {
   const bool followCell =
@@ -108,7 +102,7 @@ bool MainWindow::OpenCueFollowPopoverForResolvedCell(ViewContainer& container, c
       (hit.view == ui::TableView::kEvents && hit.columnId == kEventsCueFollowColumn);
   const Cue* cue = followCell ? CueOfRow(model_, hit) : nullptr;
   RECT anchor{};
-  if (cue == nullptr || !TryResolveCellAnchor(container, hit, anchor)) return false;
+  if (cue == nullptr || !TryResolveTableCellPopoverAnchor(container, hit, anchor)) return false;
   eventTargetSession_ = EventTargetPopoverSession{};
   CueFollowPopoverContext context;
   context.anchor = anchor;
@@ -125,7 +119,7 @@ bool MainWindow::OpenCueFollowPopoverForResolvedCell(ViewContainer& container, c
     ApplyCueFollowFromPopover(targets, trigger, text, state);
     return true;
   };
-  return OpenCueCellPopover(container, hit, std::move(request));
+  return OpenTableCellPopover(container, hit, std::move(request));
 }
 
 void MainWindow::ApplyCueFollowFromPopover(const CuePopoverTargets& targets, CueTrigger trigger,
@@ -204,7 +198,7 @@ bool MainWindow::OpenNotesPopoverForResolvedCell(ViewContainer& container, const
       (hit.view == ui::TableView::kEvents && hit.columnId == kEventsCueNotesColumn);
   const Cue* cue = notesCell ? CueOfRow(model_, hit) : nullptr;
   RECT anchor{};
-  if (cue == nullptr || !TryResolveCellAnchor(container, hit, anchor)) return false;
+  if (cue == nullptr || !TryResolveTableCellPopoverAnchor(container, hit, anchor)) return false;
   eventTargetSession_ = EventTargetPopoverSession{};
   NotesPopoverContext context;
   context.anchor = anchor;
@@ -220,7 +214,7 @@ bool MainWindow::OpenNotesPopoverForResolvedCell(ViewContainer& container, const
     ApplyCueNotesFromPopover(targets, typed != nullptr ? *typed : notes);
     return true;
   };
-  return OpenCueCellPopover(container, hit, std::move(request));
+  return OpenTableCellPopover(container, hit, std::move(request));
 }
 
 void MainWindow::ApplyCueNotesFromPopover(const CuePopoverTargets& targets,
@@ -260,7 +254,7 @@ bool MainWindow::OpenAssignCuesPopoverForResolvedCell(ViewContainer& container, 
   if (hit.view != ui::TableView::kTracks || hit.columnId != kTracksNewCueColumn) return false;
   const TimecodeTrack* track = FindTrack(model_, hit.entityId);
   RECT anchor{};
-  if (track == nullptr || !TryResolveCellAnchor(container, hit, anchor)) return false;
+  if (track == nullptr || !TryResolveTableCellPopoverAnchor(container, hit, anchor)) return false;
   eventTargetSession_ = EventTargetPopoverSession{};
   TrackAssignCuesPopoverContext context;
   context.anchor = anchor;
@@ -269,14 +263,8 @@ bool MainWindow::OpenAssignCuesPopoverForResolvedCell(ViewContainer& container, 
   context.staticCueNumberText = FormatCueNumber(track->staticCueNumber);
   PopoverOpenRequest request = BuildTrackAssignCuesPopoverRequest(context);
 
-  std::vector<std::string> targets;
-  const std::vector<std::string> selected = ResolveSelectedTrackIdsInVisualOrder();
-  if (selected.size() > 1 &&
-      std::find(selected.begin(), selected.end(), hit.entityId) != selected.end()) {
-    targets = selected;
-  } else {
-    targets = {hit.entityId};
-  }
+  const std::vector<std::string> targets =
+      ResolveTrackTargetsForCell(ResolveSelectedTrackIdsInVisualOrder(), hit.entityId);
   const TrackCueAssignmentMode mode = context.mode;
   const std::string text = context.staticCueNumberText;
   auto refresh = [this, mode, text](const PopoverPrimitiveState& state) {
@@ -314,7 +302,7 @@ bool MainWindow::OpenAssignCuesPopoverForResolvedCell(ViewContainer& container, 
       HandleViewContainerEditCommitted("VLT3: Set cue assignment", nullptr, nullptr);
     return true;
   };
-  return OpenCueCellPopover(container, hit, std::move(request));
+  return OpenTableCellPopover(container, hit, std::move(request));
 }
 
 }  // namespace vlt3

@@ -6,7 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "main_window/cell_popover_anchor.h"
+#include "main_window/cell_popover_routes.h"
+#include "main_window/cue_loose_readers.h"
 #include "main_window/cue_renumber_preview.h"
 #include "main_window/main_window.h"
 #include "model/active_entities.h"
@@ -30,11 +31,6 @@ struct CueRenumberSession {
   CueRenumberSetup setup;
 };
 
-std::string PresetSpecFromChip(const std::string& chipId, const std::string& group) {
-  const std::string prefix = group + ".preset.";
-  return chipId.rfind(prefix, 0) == 0 ? chipId.substr(prefix.size()) : std::string();
-}
-
 PopoverOpenRequest BuildRenumberRequest(MainWindow& window,
                                         const std::shared_ptr<CueRenumberSession>& session);
 
@@ -49,7 +45,7 @@ void ChooseRenumberChip(MainWindow& window, const std::shared_ptr<CueRenumberSes
                         const std::string& chipId, bool start) {
   CueRenumberSetup& setup = session->setup;
   const std::string group = start ? kRenumberStartGroup : kRenumberStepGroup;
-  const std::string spec = PresetSpecFromChip(chipId, group);
+  const std::string spec = PresetSpecFromControlChipId(chipId, group);
   if (start) {
     if (!spec.empty()) setup.startPresetSpec = spec;
     if (!setup.sequenceId.empty() && !setup.renumbered.empty()) {
@@ -167,10 +163,11 @@ bool MainWindow::OpenCueRenumberPopoverForResolvedCell(ViewContainer& container,
                                                        const VirtualTable::CellHitResult& hit) {
   if (hit.view != ui::TableView::kCues || hit.columnId != kCuesNumberColumn) return false;
   RECT anchor{};
-  if (!TryResolveCellAnchor(container, hit, anchor)) return false;
+  if (!TryResolveTableCellPopoverAnchor(container, hit, anchor)) return false;
   return OpenCueRenumberPopoverAtAnchor(
-      anchor, MakeCellPopoverId("cell-cue-renumber", host, hit.row, hit.columnId),
-      CellAnchorResolver(container, hit));
+      anchor, CellPopoverIdForHit(host, hit), [this, &container, hit](RECT& rect) {
+        return TryResolveTableCellPopoverAnchor(container, hit, rect);
+      });
 }
 
 bool MainWindow::OpenCueRenumberPopoverAtAnchor(const RECT& anchor, const std::string& popoverId,

@@ -21,6 +21,7 @@ namespace {
 
 constexpr char kKeypadPrefix[] = "cell-keypad-";
 constexpr char kMultiStartGroup[] = "timecode-multi.start";
+constexpr char kMultiFieldPrefix[] = "timecode-multi.";
 constexpr int kEventTimeColumn = 2;
 constexpr int kEventFadeColumn = 5;
 
@@ -38,6 +39,19 @@ std::string KeypadFormatText(double frameRate) {
 
 PopoverManager::AnchorResolver ActiveEditAnchor(ViewContainer& container) {
   return [&container](RECT& anchor) { return container.TryGetActiveEditCellRect(anchor); };
+}
+
+// The multi-event popover outlives the cell's edit once its own fields take the focus: it then
+// follows the edited event's cell.
+PopoverManager::AnchorResolver MultiTimeAnchor(ViewContainer& container, const std::string& eventId,
+                                               int column) {
+  return [&container, eventId, column](RECT& anchor) {
+    if (container.HasActiveEdit()) return container.TryGetActiveEditCellRect(anchor);
+    VirtualTable::CellHitResult hit;
+    if (!container.Table().TryResolveCellForEntity(column, eventId, hit, true)) return false;
+    anchor = hit.cellRect;
+    return true;
+  };
 }
 
 // The start field holds a whole timecode: it takes the row's width rather than the narrow
@@ -66,9 +80,13 @@ bool MainWindow::OpenCellKeypadForViewContainer(ViewContainer& container, const 
 }
 
 void MainWindow::CloseOpenCellKeypadPopover() {
-  if (popoverManager_.IsOpen() && popoverManager_.Request().id.rfind(kKeypadPrefix, 0) == 0) {
-    popoverManager_.Close(PopoverDismissReason::kProgram);
+  if (!popoverManager_.IsOpen() || popoverManager_.Request().id.rfind(kKeypadPrefix, 0) != 0) {
+    return;
   }
+  // A click into the multi-event popover's own fields takes the focus from the cell's editor,
+  // which ends its edit; the popover sets the times from its own fields and stays.
+  if (popoverManager_.ActiveEditKey().rfind(kMultiFieldPrefix, 0) == 0) return;
+  popoverManager_.Close(PopoverDismissReason::kProgram);
 }
 
 bool MainWindow::OpenTimecodeKeypadForViewContainer(ViewContainer& container, const char* host) {
@@ -139,7 +157,9 @@ bool MainWindow::OpenTimecodeKeypadForViewContainer(ViewContainer& container, co
       container.AbortActiveEdit();
     }
   };
-  return popoverManager_.Open(std::move(request), ActiveEditAnchor(container));
+  return popoverManager_.Open(std::move(request),
+                              multi ? MultiTimeAnchor(container, snapshot.entityId, snapshot.column)
+                                    : ActiveEditAnchor(container));
 }
 
 bool MainWindow::OpenDurationKeypadForViewContainer(ViewContainer& container, const char* host) {
