@@ -417,6 +417,8 @@ class MainWindow : public ui::DockWindow {
   // the session is left empty when that fails.
   bool OpenEventTargetPopoverForCell(ViewContainer& container, const char* host,
                                      const VirtualTable::CellHitResult& hit);
+  Ribbon& MainRibbon() { return mainRibbon_; }
+  Ribbon& SideRibbon() { return sideRibbon_; }
 
   // Event-target popover (main_window_event_target_popover.cpp).
   bool BuildEventTargetPopoverRequest(PopoverOpenRequest& request);
