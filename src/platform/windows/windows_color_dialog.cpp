@@ -1,6 +1,7 @@
 // The Windows chooser: COMDLG32's, which packs colours as COLORREF (red in the low byte).
-#include <commdlg.h>
 #include <windows.h>
+// After windows.h: the dialog header uses its types.
+#include <commdlg.h>
 
 #include "platform/winapi/color_dialog.h"
 
