@@ -23,7 +23,7 @@ done < <(find "$build" -path "$build/wineprefix" -prune -o \( -name '*.exe' -o -
 module="$build/src/main_window/reaper_veltrac3.dll"
 if [[ -f "$module" ]]; then
   exports="$(x86_64-w64-mingw32-objdump -p "$module" |
-    awk '/\[Ordinal\/Name Pointer\] Table/ { listing = 1; next } listing && NF == 0 { exit }
+    awk '/\[Ordinal\/Name Pointer\] Table/ { listing = 1; next } listing && NF == 0 { listing = 0 }
          listing { print $NF }')"
   if [[ "$exports" != "ReaperPluginEntry" ]]; then
     echo "error: $module exports [$exports], not ReaperPluginEntry alone" >&2
