@@ -1,7 +1,5 @@
 #include "reaper_host.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <sstream>
 
 #include "color_theme.h"
+#include "extension_library.h"
 #include "platform/files/atomic_file.h"
 #include "platform/winapi/winapi.h"
 #include "windowing/window_system.h"
@@ -842,49 +841,47 @@ bool Host::LoadExtension(const std::string& path, std::string* error) {
     *error = "an extension is already loaded; unload it first";
     return false;
   }
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    const char* why = dlerror();
-    *error = "cannot load " + path + ": " + (why ? why : "unknown error");
-    return false;
-  }
-  auto entry = reinterpret_cast<ReaperPluginEntryProc>(dlsym(library, "ReaperPluginEntry"));
+  std::unique_ptr<ExtensionLibrary> library = ExtensionLibrary::Open(path, error);
+  if (!library) return false;
+  auto entry = reinterpret_cast<ReaperPluginEntryProc>(library->Symbol("ReaperPluginEntry"));
   if (!entry) {
-    dlclose(library);
     *error = path + " does not export ReaperPluginEntry";
     return false;
   }
   // As SWELL's loader does before the extension's entry: hand the module SWELL's lookup through
   // its exported SWELL_dllMain; 0 unloads it. Without the export the module gets no window layer.
-  auto swellEntry = reinterpret_cast<SwellEntryProc>(dlsym(library, "SWELL_dllMain"));
+  auto swellEntry = reinterpret_cast<SwellEntryProc>(library->Symbol("SWELL_dllMain"));
   if (swellEntry) {
-    if (!swellEntry(library, winapi::kSwellAttach,
+    if (!swellEntry(library->Handle(), winapi::kSwellAttach,
                     reinterpret_cast<void*>(&windowing::SwellLookup))) {
-      swellEntry(library, winapi::kSwellDetach, nullptr);
-      dlclose(library);
+      swellEntry(library->Handle(), winapi::kSwellDetach, nullptr);
       *error = path + " refused SWELL's attach";
       return false;
     }
   } else {
     Log(path + " exports no SWELL_dllMain: SWELL is not handed to it, its windows stay inert");
   }
-  extensionLibrary_ = library;
+  void* module = library->Handle();
+  // Owned through the pointer until UnloadExtension.
+  extensionLibrary_ = library.release();
   extensionEntry_ = entry;
   extensionSwellEntry_ = swellEntry;
   // A load that returns 0 is still unloaded with a null record later, as REAPER does.
-  extensionEntryResult_ = entry(library, &info_);
+  extensionEntryResult_ = entry(static_cast<REAPER_PLUGIN_HINSTANCE>(module), &info_);
   return true;
 }
 
 void Host::UnloadExtension() {
   if (!extensionLibrary_) return;
-  extensionEntry_(extensionLibrary_, nullptr);
-  if (extensionSwellEntry_) extensionSwellEntry_(extensionLibrary_, winapi::kSwellDetach, nullptr);
+  std::unique_ptr<ExtensionLibrary> library(static_cast<ExtensionLibrary*>(extensionLibrary_));
+  void* module = library->Handle();
+  extensionEntry_(static_cast<REAPER_PLUGIN_HINSTANCE>(module), nullptr);
+  if (extensionSwellEntry_) extensionSwellEntry_(module, winapi::kSwellDetach, nullptr);
   extensionSwellEntry_ = nullptr;
   if (extensionsMenu_) windows_->DestroyMenu(extensionsMenu_);
   extensionsMenu_ = nullptr;
   extensionsMenuRequested_ = false;
-  dlclose(extensionLibrary_);
+  library.reset();
   extensionLibrary_ = nullptr;
   extensionEntry_ = nullptr;
   for (const Registration& r : LiveRegistrations()) {

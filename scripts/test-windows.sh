@@ -23,10 +23,18 @@ done < <(find "$build" -path "$build/wineprefix" -prune -o \( -name '*.exe' -o -
 module="$build/src/main_window/reaper_veltrac3.dll"
 if [[ -f "$module" ]]; then
   exports="$(x86_64-w64-mingw32-objdump -p "$module" |
-    awk '/\[Ordinal\/Name Pointer\] Table/ { listing = 1; next } listing && NF == 0 { exit }
+    awk '/\[Ordinal\/Name Pointer\] Table/ { listing = 1; next } listing && NF == 0 { listing = 0 }
          listing { print $NF }')"
   if [[ "$exports" != "ReaperPluginEntry" ]]; then
     echo "error: $module exports [$exports], not ReaperPluginEntry alone" >&2
+    status=1
+  fi
+  # Its texts are UTF-8 handed to the W functions: no ANSI user32 or gdi32 function is imported.
+  ansi="$(x86_64-w64-mingw32-objdump -p "$module" |
+    awk '/DLL Name:/ { dll = tolower($3); next }
+         (dll == "user32.dll" || dll == "gdi32.dll") && NF >= 3 && $NF ~ /[a-z0-9]A$/ { print $NF }')"
+  if [[ -n "$ansi" ]]; then
+    echo "error: $module imports ANSI text functions:" $ansi >&2
     status=1
   fi
 fi

@@ -77,7 +77,9 @@ enum Row : int {
 HINSTANCE g_pluginInstance = nullptr;
 PluginRegisterFn g_pluginRegister = nullptr;
 AddExtensionsMainMenuFn g_addExtensionsMainMenu = nullptr;
+#ifndef _WIN32
 BrowseForSaveFileFn g_browseForSaveFile = nullptr;
+#endif
 std::unique_ptr<MainWindow> g_mainWindow;
 MainWindowFactory g_factory;
 HMENU g_submenu = nullptr;
@@ -250,6 +252,7 @@ void MenuHook(const char* menuName, void* menu, int flag) {
   });
 }
 
+#ifndef _WIN32
 void SaveDiagnosticLogCommand() {
   if (!g_browseForSaveFile) return;
   char path[4096] = {};
@@ -263,6 +266,7 @@ void SaveDiagnosticLogCommand() {
     reaper::ShowMessageBox(error.c_str(), "Veltrac3 diagnostic log");
   }
 }
+#endif
 
 bool RunCommand(int command) {
   if (command == 0) return false;
@@ -275,10 +279,12 @@ bool RunCommand(int command) {
     if (g_mainWindow) g_mainWindow->Show(true, true);
     return true;
   }
+#ifndef _WIN32
   if (RowExists(kSaveDiagnosticLog) && command == CommandOf(kSaveDiagnosticLog)) {
     SaveDiagnosticLogCommand();
     return true;
   }
+#endif
   int row = -1;
   for (int i = 0; i < kRowCount; ++i) {
     if (RowExists(i) && CommandOf(i) == command) {

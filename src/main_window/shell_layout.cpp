@@ -115,8 +115,8 @@ ShellRects BuildShellRects(const RECT& client, const MainWindowLayoutPrefs& pref
   }
 
   const int gap = s(kShellPaneGap);
-  const int cw = std::max(c.right - c.left, 0);
-  const int ch = std::max(c.bottom - c.top, 0);
+  const int cw = std::max<int>(c.right - c.left, 0);
+  const int ch = std::max<int>(c.bottom - c.top, 0);
   const float m = std::max(a, b);
   int mainBottom = c.bottom;
   int lowerTop = c.bottom;
@@ -141,7 +141,7 @@ ShellRects BuildShellRects(const RECT& client, const MainWindowLayoutPrefs& pref
                         ? RECT{c.left + navigatorWidth + horizontalGap, lowerTop, c.right, c.bottom}
                         : kEmpty;
 
-  const int tabTop = std::max(mainBottom - s(kShellTabStripHeight), c.top);
+  const int tabTop = std::max<int>(mainBottom - s(kShellTabStripHeight), c.top);
   SplitBlock(c.left, c.top, c.right, tabTop, mainBottom, mainHeight, r.mainArea, r.mainRibbon,
              r.mainView, r.mainTabStrip);
   if (IsRectNonEmpty(side)) {
@@ -171,7 +171,7 @@ MainRibbonShellLayout BuildMainRibbonShellLayout(const ShellRects& rects, int dp
     int width = identityWidth > 0 ? identityWidth : s(kShellIdentityMinWidth);
     if (compact) {
       const int sideCost = sideCollapsed ? sidePillWidth + s(kShellPadding) : 0;
-      width = std::min(width, std::max(0, (R.right - R.left) - 2 - buttonWidth - sideCost));
+      width = std::min(width, std::max<int>(0, (R.right - R.left) - 2 - buttonWidth - sideCost));
     }
     layout.navigatorExpandButton = RECT{R.left + 1, rowTop, R.left + 1 + buttonWidth, rowBottom};
     layout.navigatorIdentity = RECT{layout.navigatorExpandButton.right, rowTop,
@@ -246,20 +246,20 @@ PortraitDividerRects BuildPortraitDividerRects(const ShellRects& rects, int dpi,
   if (!rects.portrait) return dividers;
   const RECT& c = rects.content;
   const int minimum = ScaleShellLength(kShellPaneGap, dpi);
-  dividers.rowExtent = std::max(c.bottom - c.top - minimum, 1);
-  dividers.columnExtent = std::max(c.right - c.left - minimum, 1);
+  dividers.rowExtent = std::max<int>(c.bottom - c.top - minimum, 1);
+  dividers.columnExtent = std::max<int>(c.right - c.left - minimum, 1);
   if (animating || (!navigatorFullyShown && !sideFullyShown)) return dividers;
 
   const RECT& lower = navigatorFullyShown ? rects.navigator : rects.sidePane;
   if (IsRectNonEmpty(lower)) {
     const int upper = rects.mainTabStrip.bottom;
-    const int half = std::max(lower.top - upper, minimum) / 2;
+    const int half = std::max<int>(lower.top - upper, minimum) / 2;
     const int cy = (upper + lower.top) / 2;
     dividers.row = RECT{c.left, cy - half, c.right, cy + half};
   }
   if (navigatorFullyShown && sideFullyShown && IsRectNonEmpty(rects.navigator) &&
       IsRectNonEmpty(rects.sidePane)) {
-    const int half = std::max(rects.sidePane.left - rects.navigator.right, minimum) / 2;
+    const int half = std::max<int>(rects.sidePane.left - rects.navigator.right, minimum) / 2;
     const int cx = (rects.navigator.right + rects.sidePane.left) / 2;
     dividers.column = RECT{cx - half, rects.navigator.top, cx + half, c.bottom};
   }

@@ -54,7 +54,8 @@ RECT NotesBox(const RECT& rect, int dpi) {
   const int s6 = ScalePx(6, dpi);
   const int left = rect.left + s6;
   const int top = rect.top + s6;
-  return RECT{left, top, std::max(left, rect.right - s6), std::max(top, rect.bottom - s6)};
+  return RECT{left, top, std::max<int>(left, rect.right - s6),
+              std::max<int>(top, rect.bottom - s6)};
 }
 
 RECT NotesScrollbarTrackRect(const RECT& rect, int dpi) {
@@ -63,16 +64,16 @@ RECT NotesScrollbarTrackRect(const RECT& rect, int dpi) {
   const int p = ScalePx(1, dpi);
   const int top = box.top + p;
   return RECT{std::max(box.left + p, box.right - p - w), top, box.right - p,
-              std::max(top, box.bottom - p)};
+              std::max<int>(top, box.bottom - p)};
 }
 
 RECT NotesTextContentRect(const RECT& rect, int dpi, bool withScrollbar) {
   const RECT box = NotesBox(rect, dpi);
   const int left = box.left + ScalePx(6, dpi);
   const int top = box.top + ScalePx(4, dpi);
-  int right = std::max(left, box.right - ScalePx(6, dpi));
+  int right = std::max<int>(left, box.right - ScalePx(6, dpi));
   if (withScrollbar) right = std::max(left, right - ScalePx(4, dpi) - ScalePxAtLeast1(8, dpi));
-  return RECT{left, top, right, std::max(top, box.bottom - ScalePx(4, dpi))};
+  return RECT{left, top, right, std::max<int>(top, box.bottom - ScalePx(4, dpi))};
 }
 
 int NotesLineHeight(ui::IDrawingBackend& backend, int dpi) {
@@ -298,7 +299,7 @@ bool ResolvePopoverPrimitiveScrollbarDescriptor(const std::vector<PopoverPrimiti
     if (maxOffset < 1) return false;
     const RECT box = NotesBox(item->rect, dpi);
     const int listTop = box.top + (list->hasFilter ? ScalePx(24, dpi) : 0);
-    const int listBottom = std::max(box.bottom, listTop);
+    const int listBottom = std::max<int>(box.bottom, listTop);
     track = RECT{std::max(box.left + p, box.right - p - w), listTop + p, box.right - p,
                  std::max(listTop + p, listBottom - p)};
     step = popover_internal::InsetListRowHeightPx(dpi);

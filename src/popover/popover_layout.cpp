@@ -402,7 +402,7 @@ void LayoutControlGroup(ui::IDrawingBackend& backend, const PopoverControlGroup&
   }
   int hp = ScalePx(24, dpi);
   for (std::size_t i = before; i < item.partRects.size(); ++i) {
-    hp = std::max(hp, item.partRects[i].bottom - ft);
+    hp = std::max<int>(hp, item.partRects[i].bottom - ft);
   }
   const RECT secondaryArea{x0, ft + hp + ScalePx(3, dpi), right, bottom};
   if (right > x0 && secondaryArea.top < secondaryArea.bottom) {
@@ -415,9 +415,9 @@ void LayoutInsetList(const PopoverInsetList& list, const PopoverPrimitiveState& 
   const RECT& r = item.rect;
   const int s6 = ScalePx(6, dpi);
   const int il = r.left + s6;
-  const int ir = std::max(il, r.right - s6);
+  const int ir = std::max<int>(il, r.right - s6);
   const int it = r.top + s6;
-  const int ib = std::max(it, r.bottom - s6);
+  const int ib = std::max<int>(it, r.bottom - s6);
   int rowsTop = it;
   if (list.hasFilter) {
     const int s24 = ScalePx(24, dpi);
@@ -458,7 +458,7 @@ void LayoutSwatchGrid(const PopoverSwatchGrid& grid, int dpi, PopoverPrimitiveLa
   const int s34 = ScalePx(34, dpi);
   const int columns = popover_internal::SwatchGridColumns(grid);
   const int il = r.left + s6;
-  const int w = std::max(il, r.right - s6) - il;
+  const int w = std::max<int>(il, r.right - s6) - il;
   const int cell = std::max(s34, (w - (columns - 1) * s6) / columns);
   const int limit = std::max(r.top + s6, r.bottom - s6);
   for (int i = 0; i < static_cast<int>(grid.swatches.size()); ++i) {
@@ -593,19 +593,19 @@ void LayoutPrimitiveBlock(ui::IDrawingBackend& backend, const PopoverPrimitive& 
       break;
     case PopoverPrimitiveKind::kPresetChipRow: {
       const int left = r.left + InsetFor(item.nested, dpi);
-      LayoutChipRow(
-          backend, std::get<PopoverPresetChipRow>(primitive.value).chips, false, false,
-          RECT{left, r.top + s6, std::max(left, r.right - s6), std::max(r.top + s6, r.bottom - s6)},
-          dpi, item);
+      LayoutChipRow(backend, std::get<PopoverPresetChipRow>(primitive.value).chips, false, false,
+                    RECT{left, r.top + s6, std::max<int>(left, r.right - s6),
+                         std::max(r.top + s6, r.bottom - s6)},
+                    dpi, item);
       break;
     }
     case PopoverPrimitiveKind::kTokenChipRow: {
       const auto& row = std::get<PopoverTokenChipRow>(primitive.value);
       const int left = r.left + s6;
-      LayoutChipRow(
-          backend, row.chips, true, row.compactSpacing,
-          RECT{left, r.top + s6, std::max(left, r.right - s6), std::max(r.top + s6, r.bottom - s6)},
-          dpi, item);
+      LayoutChipRow(backend, row.chips, true, row.compactSpacing,
+                    RECT{left, r.top + s6, std::max<int>(left, r.right - s6),
+                         std::max(r.top + s6, r.bottom - s6)},
+                    dpi, item);
       break;
     }
     case PopoverPrimitiveKind::kToggleButton:

@@ -283,8 +283,8 @@ void PopoverManager::PlacePanel(int width, int height, bool keepTopLeft) {
   int x = panelRect_.left;
   int y = panelRect_.top;
   if (keepTopLeft) {
-    width = std::min(width, std::max(1, client.right - x));
-    height = std::min(height, std::max(1, client.bottom - y));
+    width = std::min(width, std::max<int>(1, client.right - x));
+    height = std::min(height, std::max<int>(1, client.bottom - y));
   } else {
     const int gap = ScalePx(std::max(0, request_.anchorGap), dpi);
     const int spaceBelow = client.bottom - (anchorRect_.bottom + gap);
@@ -298,19 +298,19 @@ void PopoverManager::PlacePanel(int width, int height, bool keepTopLeft) {
     placedAbove_ = below ? 0 : 1;
     x = std::clamp(anchorRect_.left, client.left, std::max(client.left, client.right - width));
     y = below ? anchorRect_.bottom + gap : anchorRect_.top - gap - height;
-    y = std::clamp(y, client.top, std::max(client.top, client.bottom - height));
+    y = std::clamp<int>(y, client.top, std::max(client.top, client.bottom - height));
   }
   panelRect_ = RECT{x, y, x + width, y + height};
   RECT content{x + 1, y + 1, width < 2 ? x + 1 : x + width - 1,
                height < 2 ? y + 1 : y + height - 1};
   if (FooterOf(request_, state_) != nullptr) {
     const int band = ScalePx(26, dpi) + 2 * ScalePx(6, dpi);
-    content.bottom = std::max(y + 1, content.bottom - band);
+    content.bottom = std::max<int>(y + 1, content.bottom - band);
   }
   if (content.bottom <= content.top) content.bottom = y + 1;
   contentRect_ = content;
   contentHeight_ = ComputeContentHeight();
-  const int overflow = std::max(0, contentHeight_ - (contentRect_.bottom - contentRect_.top));
+  const int overflow = std::max<int>(0, contentHeight_ - (contentRect_.bottom - contentRect_.top));
   scrollOffset_ = std::clamp(scrollOffset_, 0, overflow);
   layout_ = PopoverPrimitiveLayout{};
 }
@@ -335,8 +335,8 @@ void PopoverManager::SizeAndPlacePanel(bool keepTopLeft) {
     width = std::min(width, std::max(ScalePx(request_.maxWidth, dpi), minWidth));
   int height = std::max(ScalePx(std::max(0, request_.preferredHeight), dpi), minHeight);
   if (hasItems && measuredHeight_ > 0) height = measuredHeight_;
-  width = width <= 0 ? 1 : std::min(width, std::max(1, client.right - client.left));
-  height = height <= 0 ? 1 : std::min(height, std::max(1, client.bottom - client.top));
+  width = width <= 0 ? 1 : std::min(width, std::max<int>(1, client.right - client.left));
+  height = height <= 0 ? 1 : std::min(height, std::max<int>(1, client.bottom - client.top));
   PlacePanel(width, height, keepTopLeft);
 }
 

@@ -46,7 +46,7 @@ void PopoverManager::EndActiveScrollbarDrag() {
 }
 
 void PopoverManager::ClampScrollOffset() {
-  const int overflow = std::max(0, contentHeight_ - (contentRect_.bottom - contentRect_.top));
+  const int overflow = std::max<int>(0, contentHeight_ - (contentRect_.bottom - contentRect_.top));
   scrollOffset_ = std::clamp(scrollOffset_, 0, overflow);
 }
 
@@ -229,7 +229,8 @@ void PopoverManager::StartDrag(ScrollbarDrag drag, POINT point, bool onThumb) {
   const int thumbHeight = drag.thumbRect.bottom - drag.thumbRect.top;
   scrollbarDrag_ = std::move(drag);
   if (onThumb) {
-    scrollbarDrag_.grabOffset = std::clamp(point.y - scrollbarDrag_.thumbRect.top, 0, thumbHeight);
+    scrollbarDrag_.grabOffset =
+        std::clamp<int>(point.y - scrollbarDrag_.thumbRect.top, 0, thumbHeight);
   } else {
     scrollbarDrag_.grabOffset = thumbHeight / 2;
     UpdateActiveScrollbarDrag(point);

@@ -65,9 +65,9 @@ void PopoverManager::BeginTextEdit(const PopoverPrimitiveEditDescriptor& descrip
     text.right = std::clamp(std::max(text.right, text.left), window.left, window.right);
     text.bottom = std::clamp(std::max(text.bottom, text.top), window.top, window.bottom);
     textEditor_.ShowMultilineEditor(
-        window, descriptor.text.c_str(), std::max(0, text.left - window.left),
-        std::max(0, text.top - window.top), std::max(0, window.right - text.right),
-        std::max(0, window.bottom - text.bottom), firstLine, descriptor.placeCaretAtPoint,
+        window, descriptor.text.c_str(), std::max<int>(0, text.left - window.left),
+        std::max<int>(0, text.top - window.top), std::max<int>(0, window.right - text.right),
+        std::max<int>(0, window.bottom - text.bottom), firstLine, descriptor.placeCaretAtPoint,
         descriptor.caretPoint);
   } else {
     textEditor_.ShowTextEditor(descriptor.rect, descriptor.text.c_str(), descriptor.textInsetLeft,
@@ -294,8 +294,8 @@ void PopoverManager::UpdateActiveTextEditorBounds() {
   text.top = std::clamp(text.top, window.top, window.bottom);
   text.bottom = std::clamp(text.bottom, window.top, window.bottom);
   textEditor_.UpdateMultilineEditorBounds(
-      window, std::max(0, text.left - window.left), std::max(0, text.top - window.top),
-      std::max(0, window.right - text.right), std::max(0, window.bottom - text.bottom));
+      window, std::max<int>(0, text.left - window.left), std::max<int>(0, text.top - window.top),
+      std::max<int>(0, window.right - text.right), std::max<int>(0, window.bottom - text.bottom));
 }
 
 bool PopoverManager::FocusTextEditorByPrimitiveId(const std::string& id) {

@@ -104,7 +104,8 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 RECT InsetBox(const RECT& r, int inset) {
   const int left = r.left + inset;
   const int top = r.top + inset;
-  return RECT{left, top, std::max(left, r.right - inset), std::max(top, r.bottom - inset)};
+  return RECT{left, top, std::max<int>(left, r.right - inset),
+              std::max<int>(top, r.bottom - inset)};
 }
 
 int SnappedOffset(const PopoverPrimitiveState& state, const std::string& id, int step) {
@@ -135,7 +136,7 @@ void PaintChip(const Painter& p, const RECT& r, const std::string& label, bool s
   if ((selected || hovered) && !disabled) p.Wash(r);
   p.Outline(r, selected ? ui::kSelectionOutline : ui::kStrongSeam);
   const int a = r.left + p.S(7);
-  const int b = std::max(a, r.right - p.S(7));
+  const int b = std::max<int>(a, r.right - p.S(7));
   if (iconId < 1) {
     p.Text(label, RECT{a, r.top, b, std::max(r.top, r.bottom)}, kCentredLine, textColor, kBody);
     return;
@@ -147,7 +148,8 @@ void PaintChip(const Painter& p, const RECT& r, const std::string& label, bool s
                textColor);
   p.Text(label,
          RECT{a + p.S(14) + gap + shift, r.top,
-              std::min(a + p.S(14) + gap + w + shift, r.right - p.S(7)), std::max(r.top, r.bottom)},
+              std::min<int>(a + p.S(14) + gap + w + shift, r.right - p.S(7)),
+              std::max(r.top, r.bottom)},
          kLine, textColor, kBody);
 }
 
@@ -467,7 +469,7 @@ void PaintStatusRow(const Painter& p, const PopoverStatusRow& row, const RECT& r
     const int detailLeft = std::max(t.left, t.right - w);
     p.Text(row.detail, RECT{detailLeft, t.top, t.right, t.bottom}, kRightLine,
            p.C(ui::kSecondaryText), kBody);
-    t.right = std::max(t.left, detailLeft - p.S(4));
+    t.right = std::max<int>(t.left, detailLeft - p.S(4));
   }
   p.Text(shown, t, kLine, p.C(ui::kText), kBody);
 }

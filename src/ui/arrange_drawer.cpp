@@ -296,9 +296,9 @@ bool ArrangeDrawer::OverlayContextMatches(const OverlayContext& context) const {
   // Float noise only: zoomed in far enough, a microsecond is several pixels.
   const double pixelTime = (context.viewEnd - context.viewStart) / std::max(1, context.width);
   const double slack = std::min(kContextTimeSlack, pixelTime / 100);
-  const auto near = [slack](double a, double b) { return std::fabs(a - b) <= slack; };
-  if (!near(cached.viewStart, context.viewStart) || !near(cached.viewEnd, context.viewEnd) ||
-      !near(cached.projectStartOffset, context.projectStartOffset) ||
+  const auto isClose = [slack](double a, double b) { return std::fabs(a - b) <= slack; };
+  if (!isClose(cached.viewStart, context.viewStart) || !isClose(cached.viewEnd, context.viewEnd) ||
+      !isClose(cached.projectStartOffset, context.projectStartOffset) ||
       cached.width != context.width || cached.height != context.height ||
       cached.dpi != context.dpi || cached.lanes.size() != context.lanes.size()) {
     return false;

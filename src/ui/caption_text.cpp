@@ -102,13 +102,13 @@ void DrawCaptionTextUtf8(IDrawingBackend& backend, const char* text, RECT rect, 
   } else if ((flags & DT_CENTER) != 0) {
     start = rect.left + (available - total) / 2;
   }
-  int x = std::max(rect.left, start);
+  int x = std::max<int>(rect.left, start);
   const unsigned int glyphFlags = (flags & DT_VCENTER) != 0
                                       ? (DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX)
                                       : ((flags & DT_BOTTOM) | DT_SINGLELINE | DT_NOPREFIX);
   for (const CaptionGlyph& glyph : glyphs) {
     if (x >= rect.right) break;
-    const RECT cell{x, rect.top, std::min(x + glyph.width + 1, rect.right), rect.bottom};
+    const RECT cell{x, rect.top, std::min<int>(x + glyph.width + 1, rect.right), rect.bottom};
     if (!IsRectEmpty(cell)) {
       backend.DrawTextUtf8(glyph.text.c_str(), cell, glyphFlags, color, BackendFontRole::kSmall,
                            false);

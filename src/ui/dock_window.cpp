@@ -55,8 +55,8 @@ constexpr int kSubstituteHeight = 350;
 #ifdef _WIN32
 constexpr UINT kRedrawOnSize = RDW_INVALIDATE | RDW_NOERASE | RDW_ALLCHILDREN;
 #endif
-constexpr UINT WM_DPICHANGED_BEFOREPARENT = 0x02E2;
-constexpr UINT WM_DPICHANGED_AFTERPARENT = 0x02E3;
+constexpr UINT kDpiChangedBeforeParent = 0x02E2;
+constexpr UINT kDpiChangedAfterParent = 0x02E3;
 
 // One cached brush per theme colour slot, re-made when the colour changes.
 struct CachedBrush {
@@ -491,9 +491,9 @@ LRESULT DockWindow::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     }
 #endif
-    case WM_DPICHANGED_BEFOREPARENT:
+    case kDpiChangedBeforeParent:
       return 0;
-    case WM_DPICHANGED_AFTERPARENT:
+    case kDpiChangedAfterParent:
       HandleDpiChange();
       return 0;
     default:

@@ -20,7 +20,7 @@ int MeasureSingleLine(HDC dc, const char* text, int length) {
   if (dc == nullptr || text == nullptr || length <= 0) return 0;
   RECT r{0, 0, 0, 0};
   DrawText(dc, text, length, &r, kSingleLineMeasure);
-  return std::max(0, r.right - r.left);
+  return std::max<int>(0, r.right - r.left);
 }
 
 // A pen and brush selected for one shape, restored and released on leaving.
@@ -93,8 +93,16 @@ void GdiDrawingBackend::ApplyHoverWash(const RECT& rect, ColorWord color, float 
   const unsigned a = static_cast<unsigned>(std::trunc(std::min(alpha, 1.0f) * 255.0f));
   bits[0] = LICE_RGBA(static_cast<unsigned>(RedOf(color)), static_cast<unsigned>(GreenOf(color)),
                       static_cast<unsigned>(BlueOf(color)), a);
+#ifdef _WIN32
+  // Win32's blits know no alpha channel: the wash is one opaque pixel blended at the alpha.
+  bits[0] |= 0xFF000000u;
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(a), 0};
+  AlphaBlend(dc_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+             static_cast<HDC>(dot.getDC()), 0, 0, 1, 1, blend);
+#else
   StretchBlt(dc_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
              static_cast<HDC>(dot.getDC()), 0, 0, 1, 1, SRCCOPY_USEALPHACHAN);
+#endif
 }
 
 void GdiDrawingBackend::DrawRectOutline(const RECT& rect, ColorWord color, int thickness) {
@@ -190,7 +198,7 @@ int GdiDrawingBackend::MeasureTextHeightUtf8(const char* text, int width, unsign
   RECT r{0, 0, width, 0};
   DrawText(dc_, text, -1, &r, flags | DT_CALCRECT);
   if (old != nullptr) SelectObject(dc_, old);
-  return std::max(0, r.bottom - r.top);
+  return std::max<int>(0, r.bottom - r.top);
 }
 
 bool GdiDrawingBackend::DrawIcon(int centerX, int centerY, int size, int iconId, ColorWord color) {
@@ -200,7 +208,7 @@ bool GdiDrawingBackend::DrawIcon(int centerX, int centerY, int size, int iconId,
 
 void GdiDrawingBackend::FillRoundedRect(const RECT& rect, ColorWord color, int radius) {
   if (dc_ == nullptr || IsRectEmpty(rect)) return;
-  const int r = std::min({(rect.bottom - rect.top) / 2, (rect.right - rect.left) / 2, radius});
+  const int r = std::min<int>({(rect.bottom - rect.top) / 2, (rect.right - rect.left) / 2, radius});
   if (r < 1) {
     FillRectSolid(rect, color);
     return;
@@ -235,7 +243,7 @@ void GdiDrawingBackend::DrawRoundedRectOutline(const RECT& rect, ColorWord borde
     DrawRectOutline(rect, borderColor, thickness);
     return;
   }
-  const int r = std::min({(rect.bottom - rect.top) / 2, (rect.right - rect.left) / 2, radius});
+  const int r = std::min<int>({(rect.bottom - rect.top) / 2, (rect.right - rect.left) / 2, radius});
   SelectedObjects objects(dc_, CreatePen(PS_SOLID, thickness, Native(borderColor)),
                           GetStockObject(NULL_BRUSH), true, false);
   if (!objects.IsComplete()) return;

@@ -8,10 +8,10 @@
 #include "ui/theme_palette.h"
 
 namespace vlt3::ui {
-namespace {
 
+#ifndef _WIN32
 // PNG decoding and filtered scaling to the size; the coverage is the scaled alpha.
-IconEntry RenderIcon(int index, int size) {
+IconEntry IconCache::Render(int index, int size) {
   IconEntry entry;
   const macos::EmbeddedIcon& icon = macos::kEmbeddedIcons[index];
   if (icon.bytes == nullptr || icon.length == 0) return entry;
@@ -34,8 +34,7 @@ IconEntry RenderIcon(int index, int size) {
   entry.size = size;
   return entry;
 }
-
-}  // namespace
+#endif
 
 int IconIndexFromId(int iconId) {
   if (iconId >= 0 && iconId < kIconCount) return iconId;
@@ -49,6 +48,16 @@ IconCache& IconCache::Get() {
   return instance;
 }
 
+const IconEntry* IconCache::FindOrRender(int iconId, int size) {
+  const int index = IconIndexFromId(iconId);
+  if (!initialized_ || index < 0 || size <= 0 || size > kMaxIconSize) return nullptr;
+  const std::pair<int, int> key{index, size};
+  auto found = entries_.find(key);
+  if (found == entries_.end()) found = entries_.emplace(key, Render(index, size)).first;
+  return &found->second;
+}
+
+#ifndef _WIN32
 void IconCache::Init(void* /*module*/, reaper_plugin_info_t* rec) {
   if (initialized_) return;
   info_ = rec;
@@ -60,15 +69,6 @@ void IconCache::Shutdown() {
   entries_.clear();
   info_ = nullptr;
   initialized_ = false;
-}
-
-const IconEntry* IconCache::FindOrRender(int iconId, int size) {
-  const int index = IconIndexFromId(iconId);
-  if (!initialized_ || index < 0 || size <= 0 || size > kMaxIconSize) return nullptr;
-  const std::pair<int, int> key{index, size};
-  auto found = entries_.find(key);
-  if (found == entries_.end()) found = entries_.emplace(key, RenderIcon(index, size)).first;
-  return &found->second;
 }
 
 bool IconCache::DrawIcon(HDC dc, int centerX, int centerY, int size, int iconId, ColorWord color) {
@@ -88,5 +88,6 @@ bool IconCache::DrawIcon(HDC dc, int centerX, int centerY, int size, int iconId,
          0, SRCCOPY_USEALPHACHAN);
   return true;
 }
+#endif
 
 }  // namespace vlt3::ui

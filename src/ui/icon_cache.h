@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,12 +39,23 @@ class IconCache {
   std::size_t EntryCount() const { return entries_.size(); }
   // The coverage mask of an icon at a size, decoding it when needed; null for no icon.
   const IconEntry* FindOrRender(int iconId, int size);
+  // Windows: whether GDI+ started, and the tinted bitmaps kept for drawing.
+  bool IsDecoderStarted() const { return decoderToken_ != 0; }
+  std::size_t TintedCount() const { return tinted_.size(); }
 
  private:
+  IconEntry Render(int index, int size);
+  void ReleaseTinted();
+
   reaper_plugin_info_t* info_ = nullptr;
   bool initialized_ = false;
   // Keyed by (index, size): no two sizes of one icon, nor two icons, share a key.
   std::map<std::pair<int, int>, IconEntry> entries_;
+  // Windows: the module whose resources hold the PNGs, GDI+'s token (0 when not started) and a
+  // premultiplied DIB per (index, size, colour), so a draw only blends.
+  void* module_ = nullptr;
+  std::uintptr_t decoderToken_ = 0;
+  std::map<std::tuple<int, int, ColorWord>, void*> tinted_;
 };
 
 }  // namespace vlt3::ui

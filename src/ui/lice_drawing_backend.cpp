@@ -44,7 +44,7 @@ int MeasureLiceTextWidth(LICE_CachedFont* font, const char* text, int length) {
   if (font == nullptr || text == nullptr || length == 0 || *text == '\0') return 0;
   RECT r{0, 0, 0, 0};
   font->DrawText(nullptr, text, length, &r, kSingleLineMeasure);
-  return std::max(0, r.right - r.left);
+  return std::max<int>(0, r.right - r.left);
 }
 
 std::string EllipsizeLiceTextToWidth(LICE_CachedFont* font, LICE_IBitmap* bitmap, const char* text,
@@ -206,7 +206,7 @@ int LiceDrawingBackend::MeasureTextHeightUtf8(const char* text, int width, unsig
   if (font == nullptr) return 0;
   RECT r{0, 0, width, 0};
   font->DrawText(nullptr, text, -1, &r, flags | DT_CALCRECT);
-  return std::max(0, r.bottom - r.top);
+  return std::max<int>(0, r.bottom - r.top);
 }
 
 bool LiceDrawingBackend::DrawIcon(int centerX, int centerY, int size, int iconId, ColorWord color) {

@@ -15,8 +15,10 @@ void NativeControl::SetFont(HGDIOBJ font) const {
   SendMessage(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
 }
 
+#ifndef _WIN32
 void NativeControl::SetThemeClass(const wchar_t* /*applicationName*/,
                                   const wchar_t* /*idList*/) const {}
+#endif
 
 void NativeControl::Move(int x, int y, int width, int height, UINT flags) const {
   if (window_ == nullptr) return;
@@ -52,10 +54,12 @@ HWND CreateEdit(const char* text, int x, int y, int width, int height, HWND pare
                        controlId, visible);
 }
 
+#ifndef _WIN32
 void InstallThemedEditSubclass(HWND /*edit*/, ControlContext /*context*/) {}
 void PaintThemedEdit(HWND /*edit*/, HDC /*dc*/, ControlContext /*context*/) {}
 void SetThemedEditPrefixText(HWND /*edit*/, const char* /*text*/) {}
 void SetThemedEditSuffixText(HWND /*edit*/, const char* /*text*/) {}
+#endif
 
 bool HandleNativeTextShortcut(MSG* /*message*/, HWND /*root*/) { return false; }
 

@@ -187,7 +187,7 @@ void PaintPrimitivePill(IDrawingBackend& backend, RECT rect, const PrimitivePill
   }
   if (look.showSwatch) {
     const int width = std::min(R - S(8) - (L + S(8)), S(28));
-    const int height = std::min(B - value.top, S(14));
+    const int height = std::min<int>(B - value.top, S(14));
     const int top = value.top + (B - value.top - height) / 2;
     const RECT swatch{L + S(8), top, L + S(8) + width, top + height};
     backend.FillRoundedRect(swatch, look.swatchColor, S(3));
@@ -246,7 +246,7 @@ void PaintPrimitiveButton(IDrawingBackend& backend, RECT rect, const PrimitiveBu
   const int padX = look.iconOnly ? S(2) : (look.compact || hasIcon) ? S(8) : S(11);
   const int padY = look.iconOnly ? S(2) : look.compact ? S(3) : S(4);
   RECT content{L + padX, T + padY, R - padX, B - padY};
-  if (barShown) content.left = std::max(content.left, L + S(11));
+  if (barShown) content.left = std::max<int>(content.left, L + S(11));
   if (look.dropArrow) content.right = R - S(12) - 2 * S(4);
 
   ColorWord textColor = c[ui::kSecondaryText];

@@ -99,7 +99,7 @@ void PaintStatusBar(ui::IDrawingBackend& backend, const RECT& bar, const StatusB
     reserved = x0 + leftWidths.front() + 2 * gap;
   }
   if (look.reserveLeftGroup) {
-    const int half = std::max(0, (bar.right - inset - reserved) / 2);
+    const int half = std::max<int>(0, (bar.right - inset - reserved) / 2);
     long long sum = 0;
     for (size_t i = 0; i < look.leftItems.size(); ++i) {
       const int width = leftWidths[i];

@@ -124,8 +124,8 @@ void TableCellEditorHost::ApplyThemeColours(HWND editor) {
 
 void TableCellEditorHost::Present(HWND editor, const RECT& rect) {
   const NativeControl control(editor);
-  control.Move(rect.left, rect.top, std::max(1, rect.right - rect.left),
-               std::max(1, rect.bottom - rect.top), kNoRedraw);
+  control.Move(rect.left, rect.top, std::max<int>(1, rect.right - rect.left),
+               std::max<int>(1, rect.bottom - rect.top), kNoRedraw);
   control.Show(SW_SHOW);
   SetFocus(editor);
 }
@@ -199,8 +199,8 @@ void TableCellEditorHost::Hide(bool erase) {
 
 void TableCellEditorHost::UpdateEditorBounds(const RECT& rect, int /*unused*/) {
   editorRect_ = rect;
-  const int width = std::max(1, rect.right - rect.left);
-  const int height = std::max(1, rect.bottom - rect.top);
+  const int width = std::max<int>(1, rect.right - rect.left);
+  const int height = std::max<int>(1, rect.bottom - rect.top);
   constexpr UINT kFlags = SWP_NOZORDER | kNoRedraw;
   if (singleLine_ && activeKind_ == kEditorKindSingleLine) {
     singleLine_.Move(rect.left, rect.top, width, height, kFlags);

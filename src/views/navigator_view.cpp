@@ -294,7 +294,7 @@ void NavigatorView::Paint(ui::IDrawingBackend& backend, RECT pane, const ui::The
       activeLast = firstEntry < 0 ? static_cast<int>(rows_.size()) - 1 : firstEntry - 1;
     }
     const int freeHeight =
-        overflow > 0 ? 0 : std::max(0, (viewport_.bottom - viewport_.top) - contentHeight_);
+        overflow > 0 ? 0 : std::max<int>(0, (viewport_.bottom - viewport_.top) - contentHeight_);
 
     ui::DrawingClipScope clip(backend, viewport_);
     int y = viewport_.top - offset;
@@ -353,7 +353,7 @@ void NavigatorView::Paint(ui::IDrawingBackend& backend, RECT pane, const ui::The
           groupTop = r.top;
           groupFirstFull = r.top >= viewport_.top;
         } else if (groupTop == 0 && groupBottom == 0) {
-          groupTop = std::max(r.top, static_cast<int>(viewport_.top));
+          groupTop = std::max<int>(r.top, static_cast<int>(viewport_.top));
         }
         groupBottom = r.bottom;
       }

@@ -257,7 +257,7 @@ void VirtualTable::PaintRows(ui::IDrawingBackend& backend, const ui::ThemeColors
         }
       } else {
         int textLeft = cell.left + S(8);
-        int textRight = std::max(textLeft, cell.right - S(8));
+        int textRight = std::max<int>(textLeft, cell.right - S(8));
         if (affordance && def.edit.activationKind != 0) {
           textRight = std::max(textLeft, textRight - S(20));
         }
@@ -366,15 +366,16 @@ void VirtualTable::PaintHeader(ui::IDrawingBackend& backend, const ui::ThemeColo
           sorted || hovered ? colors[ui::kText] : colors[ui::kSecondaryText], dpi, true);
     }
     if (sorted && !ui::IsRectEmpty(cell)) {
-      const int captionWidth = std::min(ui::MeasureCaptionTextWidthUtf8(backend, text.c_str(), dpi),
-                                        caption.right - caption.left);
+      const int captionWidth =
+          std::min<int>(ui::MeasureCaptionTextWidthUtf8(backend, text.c_str(), dpi),
+                        caption.right - caption.left);
       int x = caption.left + captionWidth;
       if (align == 1) x = caption.left + (caption.right - caption.left) / 2 + captionWidth / 2;
       if (align == 2) x = caption.right;
       x += S(6);
-      const int limit = std::min({x + S(8), cell.right, headerRect_.right});
+      const int limit = std::min<int>({x + S(8), cell.right, headerRect_.right});
       const int width = limit - x;
-      int height = std::min({cell.bottom - cell.top, width, S(5)});
+      int height = std::min<int>({cell.bottom - cell.top, width, S(5)});
       if (height > 2) {
         height &= ~1;
         const int centre = x + width / 2;

@@ -381,8 +381,8 @@ bool VirtualTable::UpdateRowMarquee(POINT p) {
 RECT VirtualTable::MarqueeRect() const {
   if (!marqueeActive_) return RECT{0, 0, 0, 0};
   const int y0 = marqueeStartContentY_ + bodyRect_.top - VerticalScrollOffsetPx();
-  RECT r{std::min(marqueeStart_.x, marqueeCurrent_.x), std::min(y0, marqueeCurrent_.y),
-         std::max(marqueeStart_.x, marqueeCurrent_.x), std::max(y0, marqueeCurrent_.y)};
+  RECT r{std::min(marqueeStart_.x, marqueeCurrent_.x), std::min<int>(y0, marqueeCurrent_.y),
+         std::max(marqueeStart_.x, marqueeCurrent_.x), std::max<int>(y0, marqueeCurrent_.y)};
   if (r.right == r.left) r.right = r.left + 1;
   if (r.bottom == r.top) r.bottom = r.top + 1;
   return r;
@@ -413,8 +413,8 @@ bool VirtualTable::ApplyRowMarqueeSelection(ShowProject& model, bool additive) {
   const int rh = std::max(1, S(26));
   const RECT m = MarqueeRect();
   const int offset = VerticalScrollOffsetPx();
-  const int first = std::max(0, (m.top + offset - bodyRect_.top) / rh);
-  const int last = std::min((m.bottom + offset - bodyRect_.top - 1) / rh, rows - 1);
+  const int first = std::max<int>(0, (m.top + offset - bodyRect_.top) / rh);
+  const int last = std::min<int>((m.bottom + offset - bodyRect_.top - 1) / rh, rows - 1);
   if (last < first) return false;
   const int anchorRow = std::clamp(marqueeStartContentY_ / rh, 0, std::max(0, rows - 1));
   std::vector<std::string> collected;

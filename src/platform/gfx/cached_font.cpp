@@ -1,8 +1,5 @@
 #include "platform/gfx/cached_font.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/draw.h"
+#include "platform/gfx/glyph_face.h"
 #include "platform/gfx/pixel_ops.h"
 
 using vlt3::gfx::kDtBottom;
@@ -29,14 +27,8 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-struct Glyph {
+struct Glyph : vlt3::gfx::RasterGlyph {
   bool loaded = false;
-  int advance = 0;
-  int left = 0;  // ink box relative to the pen on the baseline
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> coverage;
 };
 
 // One laid-out code point: what to draw and whether it carries a prefix underline.
@@ -107,8 +99,7 @@ long long FloorHalf(long long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 }  // namespace
 
 struct LICE_CachedFont::Impl {
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
+  std::unique_ptr<vlt3::gfx::GlyphFace> face;
   vlt3::gfx::FontRequest request;
   std::string path;
   int ascent = 0;
@@ -124,10 +115,7 @@ struct LICE_CachedFont::Impl {
   ~Impl() { Release(); }
 
   void Release() {
-    if (face != nullptr) FT_Done_Face(face);
-    if (library != nullptr) FT_Done_FreeType(library);
-    face = nullptr;
-    library = nullptr;
+    face.reset();
     for (Glyph& g : ascii) g = Glyph{};
     others.clear();
     ascent = descent = 0;
@@ -148,28 +136,7 @@ struct LICE_CachedFont::Impl {
     if (g->loaded) return *g;
     g->loaded = true;
     if (face == nullptr || IsInvisible(cp)) return *g;
-    FT_UInt index = FT_Get_Char_Index(face, cp);
-    if (index == 0 && cp != kReplacement) index = FT_Get_Char_Index(face, kReplacement);
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return *g;
-    FT_GlyphSlot slot = face->glyph;
-    g->advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return *g;
-    const FT_Bitmap& bm = slot->bitmap;
-    if (bm.width == 0 || bm.rows == 0) return *g;
-    g->left = slot->bitmap_left;
-    g->top = -slot->bitmap_top;
-    g->width = static_cast<int>(bm.width);
-    g->height = static_cast<int>(bm.rows);
-    g->coverage.assign(static_cast<std::size_t>(g->width) * g->height, 0);
-    for (int y = 0; y < g->height; ++y) {
-      const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
-      std::uint8_t* dst = g->coverage.data() + static_cast<std::size_t>(y) * g->width;
-      if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
-        for (int x = 0; x < g->width; ++x) dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-      } else {
-        std::memcpy(dst, src, static_cast<std::size_t>(g->width));
-      }
-    }
+    face->Render(cp, g);
     return *g;
   }
 
@@ -326,41 +293,37 @@ LICE_CachedFont::LICE_CachedFont() : impl_(std::make_unique<Impl>()) {}
 LICE_CachedFont::~LICE_CachedFont() = default;
 
 bool LICE_CachedFont::SetFromRequest(const vlt3::gfx::FontRequest& request) {
+#ifdef _WIN32
+  std::unique_ptr<vlt3::gfx::GlyphFace> face = vlt3::gfx::GlyphFace::OpenFromRequest(request);
+  if (face == nullptr) return false;
+  impl_->Release();
+  impl_->face = std::move(face);
+  impl_->path.clear();
+  impl_->ascent = impl_->face->Ascent();
+  impl_->descent = impl_->face->Descent();
+#else
   vlt3::gfx::FontFaceLocation location;
   if (request.pixel_height <= 0 || !vlt3::gfx::TryFindFontFace(request, &location)) return false;
   if (!SetFromFile(location.path, location.face_index, request.pixel_height)) return false;
+#endif
   impl_->request = request;
   return true;
 }
 
+#ifndef _WIN32
 bool LICE_CachedFont::SetFromFile(const std::string& path, int face_index, int pixel_height) {
-  if (pixel_height <= 0 || pixel_height > 2048 || face_index < 0) return false;
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return false;
-  FT_Face face = nullptr;
-  if (FT_New_Face(library, path.c_str(), face_index, &face) != 0) {
-    FT_Done_FreeType(library);
-    return false;
-  }
-  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_height)) != 0) {
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    return false;
-  }
+  std::unique_ptr<vlt3::gfx::GlyphFace> face =
+      vlt3::gfx::GlyphFace::OpenFromFile(path, face_index, pixel_height);
+  if (face == nullptr) return false;
   impl_->Release();
-  impl_->library = library;
-  impl_->face = face;
+  impl_->face = std::move(face);
   impl_->path = path;
-  impl_->request = vlt3::gfx::FontRequest{};
-  impl_->request.pixel_height = pixel_height;
-  if (face->family_name != nullptr) impl_->request.family = face->family_name;
-  impl_->request.weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
-  impl_->request.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-  impl_->request.fixed_pitch = FT_IS_FIXED_WIDTH(face);
-  impl_->ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-  impl_->descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+  impl_->request = impl_->face->Described();
+  impl_->ascent = impl_->face->Ascent();
+  impl_->descent = impl_->face->Descent();
   return true;
 }
+#endif
 
 void LICE_CachedFont::Clear() {
   impl_->Release();

@@ -4,7 +4,7 @@
 // build takes it from the system headers; elsewhere this is the one definition, which the
 // Win32-style interface shares.
 #if defined(_WIN32)
-#include <windows.h>
+#include "platform/gfx/rect_windows.h"
 #else
 #ifndef VLT3_HAVE_RECT
 #define VLT3_HAVE_RECT 1

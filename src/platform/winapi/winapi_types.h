@@ -9,9 +9,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <windowsx.h>
-#ifndef SRCCOPY_USEALPHACHAN
-#define SRCCOPY_USEALPHACHAN 0xDEADBEEF
-#endif
+// The UI's UTF-8 text calls over the W functions, and SWELL's
+// helpers with Win32 bodies.
+#include "platform/winapi/winapi_windows.h"
 #else
 
 #include <cstddef>

@@ -14,13 +14,13 @@ constexpr int kCustomColorCount = 16;
 
 bool ChooseColorDialog(HWND parent, int initial, int& chosen) {
   static COLORREF customColors[kCustomColorCount] = {};
-  CHOOSECOLORA record{};
+  CHOOSECOLORW record{};
   record.lStructSize = sizeof(record);
   record.hwndOwner = parent;
   record.rgbResult = ColorRefFromRgb(static_cast<std::uint32_t>(initial) & 0xFFFFFFu);
   record.lpCustColors = customColors;
   record.Flags = CC_RGBINIT | CC_FULLOPEN;
-  if (!::ChooseColorA(&record)) return false;
+  if (!::ChooseColorW(&record)) return false;
   chosen = static_cast<int>(RgbFromColorRef(record.rgbResult) & 0xFFFFFFu);
   return true;
 }
