@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <utility>
 
 #include "reaper/sdk/reaper_plugin.h"
 
@@ -48,16 +49,20 @@ void AppendBoundedHex(std::string& hex, bool& tooLarge, std::string_view more) {
   hex.append(more);
 }
 
+// Two digits a byte, written at `out`.
+void WriteHex(char* out, std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    *out++ = kHexDigits[byte >> 4];
+    *out++ = kHexDigits[byte & 0x0f];
+  }
+}
+
 }  // namespace
 
 std::string HexEncode(std::string_view bytes) {
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex.push_back(kHexDigits[byte >> 4]);
-    hex.push_back(kHexDigits[byte & 0x0f]);
-  }
+  std::string hex(bytes.size() * 2, '\0');
+  WriteHex(hex.data(), bytes);
   return hex;
 }
 
@@ -152,6 +157,24 @@ void AppendHexChunkLines(std::vector<std::string>& lines, std::string_view prefi
   }
 }
 
+void AppendHexEncodedChunkLines(std::vector<std::string>& lines, std::string_view prefix,
+                                std::string_view bytes) {
+  static_assert(kProjectChunkHexPerLine % 2 == 0, "a line holds whole bytes");
+  if (bytes.empty()) {
+    lines.emplace_back(prefix);
+    return;
+  }
+  constexpr std::size_t kBytesPerLine = kProjectChunkHexPerLine / 2;
+  lines.reserve(lines.size() + (bytes.size() + kBytesPerLine - 1) / kBytesPerLine + 2);
+  for (std::size_t at = 0; at < bytes.size(); at += kBytesPerLine) {
+    const std::string_view part = bytes.substr(at, kBytesPerLine);
+    std::string line(prefix.size() + part.size() * 2, '\0');
+    prefix.copy(line.data(), prefix.size());
+    WriteHex(line.data() + prefix.size(), part);
+    lines.push_back(std::move(line));
+  }
+}
+
 std::vector<std::string> BuildProjectChunkLines(const ProjectChunkSpec& chunk) {
   std::vector<std::string> lines;
   lines.emplace_back(kProjectChunkOpenLine);
@@ -162,8 +185,8 @@ std::vector<std::string> BuildProjectChunkLines(const ProjectChunkSpec& chunk) {
     lines.push_back(std::string(kSelectionUndoStepPrefix) +
                     std::string(digits.data(), static_cast<std::size_t>(end - digits.data())));
   }
-  AppendHexChunkLines(lines, kProjectStateHexPrefix, HexEncode(chunk.stateText));
-  if (chunk.uiText) AppendHexChunkLines(lines, kProjectUiStateHexPrefix, HexEncode(*chunk.uiText));
+  AppendHexEncodedChunkLines(lines, kProjectStateHexPrefix, chunk.stateText);
+  if (chunk.uiText) AppendHexEncodedChunkLines(lines, kProjectUiStateHexPrefix, *chunk.uiText);
   lines.emplace_back(kProjectChunkCloseLine);
   return lines;
 }
@@ -171,7 +194,7 @@ std::vector<std::string> BuildProjectChunkLines(const ProjectChunkSpec& chunk) {
 void AppendHexChunks(ProjectStateContext* context, const char* prefix, std::string_view text) {
   if (!context || !prefix || !*prefix) return;
   std::vector<std::string> lines;
-  AppendHexChunkLines(lines, prefix, HexEncode(text));
+  AppendHexEncodedChunkLines(lines, prefix, text);
   for (const std::string& line : lines) context->AddLine("%s", line.c_str());
 }
 

@@ -68,6 +68,9 @@ struct ProjectChunkSpec {
 // Adds `prefix` + hex lines of at most 2048 hex characters; the prefix alone for an empty text.
 void AppendHexChunkLines(std::vector<std::string>& lines, std::string_view prefix,
                          std::string_view hex);
+// The same lines for the bytes themselves, without their whole hex text first.
+void AppendHexEncodedChunkLines(std::vector<std::string>& lines, std::string_view prefix,
+                                std::string_view bytes);
 std::vector<std::string> BuildProjectChunkLines(const ProjectChunkSpec& chunk);
 
 // Adds the prefixed hex lines of `text` to REAPER's context; nothing for a null context or an

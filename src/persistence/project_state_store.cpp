@@ -140,12 +140,20 @@ void RememberUiState(ReaProject* project, std::string text) {
 }
 
 // Ok with found false for an absent or empty value; not ok when the value is too large.
+// Kept between reads: a model text of some megabytes would otherwise be read into fresh pages
+// at every commit.
+std::vector<char>& ReadBuffer() {
+  static std::vector<char> buffer;
+  return buffer;
+}
+
 bool ReadExtStateValue(ReaProject* project, const char* key, std::string& out, bool& found) {
   out.clear();
   found = false;
   std::size_t size = kFirstReadBufferSize;
+  std::vector<char>& buffer = ReadBuffer();
   for (;;) {
-    std::vector<char> buffer(size, '\0');
+    buffer.assign(size, '\0');
     const int result = s_getProjExtState(project, kProjectStateSection, key, buffer.data(),
                                          static_cast<int>(size));
     if (result <= 0 || buffer[0] == '\0') return true;
@@ -373,7 +381,7 @@ std::vector<std::string> KeptBlockLines(const std::vector<std::string>& block,
   for (const std::string& line : block) {
     if (!ui || !line.starts_with(kProjectUiStateHexPrefix)) lines.push_back(line);
   }
-  if (ui) AppendHexChunkLines(lines, kProjectUiStateHexPrefix, HexEncode(*ui));
+  if (ui) AppendHexEncodedChunkLines(lines, kProjectUiStateHexPrefix, *ui);
   lines.emplace_back(kProjectChunkCloseLine);
   return lines;
 }
@@ -543,6 +551,14 @@ bool ProjectStateStore::Load(ReaProject* project, ShowProject& model, std::strin
   status = "Initialized empty project model";
   if (noStoredModel) *noStoredModel = true;
   return true;
+}
+
+bool ProjectStateStore::ReadStoredModelText(ReaProject* project, std::string& text, bool& found) {
+  found = false;
+  text.clear();
+  if (!s_getProjExtState) return false;
+  return ReadExtStateValueWithSerializedKeyFallback(ResolveProject(project), kProjectStateKey, text,
+                                                    found);
 }
 
 bool ProjectStateStore::Save(ReaProject* project, const ShowProject& model, std::string& status) {

@@ -43,6 +43,9 @@ class ProjectStateStore {
   static bool Load(ReaProject* project, ShowProject& model, std::string& status,
                    bool* noStoredModel = nullptr);
   static bool Save(ReaProject* project, const ShowProject& model, std::string& status);
+  // The stored model text as `Load` reads it, without reading the model from it. False when it
+  // cannot be read (too large); `found` tells whether one is stored.
+  static bool ReadStoredModelText(ReaProject* project, std::string& text, bool& found);
   // `staged`, when given, is set only when a new identity was stored and read back into `model`.
   static bool EnsureProjectSyncIdentity(ReaProject* project, ShowProject& model,
                                         const ProjectSyncIdentityGenerator& generator,

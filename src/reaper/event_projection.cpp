@@ -371,7 +371,8 @@ std::string BuildEventProjectionNativeObservationSignature(const ShowProject& mo
 std::string BuildNativeMarkerRegionSignature(const ShowProject& model) {
   if (!IsNativeMarkerRegionApiAvailable()) return {};
   // The signature compares only what REAPER stores for each object.
-  const std::vector<NativeMarkerRegionProperties> observed = EnumerateStoredNativeMarkerRegions();
+  const std::vector<NativeMarkerRegionProperties> observed =
+      TakeKeptOrReadStoredNativeMarkerRegions();
   const std::vector<std::string_view> projectionGuids = SortedProjectionGuids(model);
   std::vector<const NativeMarkerRegionProperties*> foreign;
   for (const NativeMarkerRegionProperties& object : observed) {

@@ -13,6 +13,7 @@
 #include "reaper/reaper_functions.h"
 #include "reaper/reaper_numbers.h"
 #include "reaper/ruler_lanes.h"
+#include "reaper/state_commit.h"
 #include "reaper/undo_block.h"
 #include "reaper/utf8_cut.h"
 
@@ -129,6 +130,7 @@ bool ReadByGuid(std::string_view guid, NativeMarkerRegionProperties& properties)
 }
 
 bool WriteMarkerString(ProjectMarker* object, const std::string& name) {
+  NoteNativeMarkerRegionWrite();
   std::vector<char> buffer = MutableStringBuffer(name);
   return g_reaper.GetSetRegionOrMarkerInfo_String(nullptr, object, "P_NAME", buffer.data(), true);
 }
@@ -137,6 +139,7 @@ bool WriteMarkerString(ProjectMarker* object, const std::string& name) {
 bool WriteValueByGuid(std::string_view guid, const char* key, double value) {
   ProjectMarker* object = FindByGuid(guid);
   if (!object) return false;
+  NoteNativeMarkerRegionWrite();
   g_reaper.SetRegionOrMarkerInfo_Value(nullptr, object, key, value);
   return true;
 }
@@ -226,14 +229,86 @@ std::vector<NativeMarkerRegionProperties> EnumerateNativeMarkerRegionsReading(bo
   return objects;
 }
 
+// A reading of what REAPER stores, left by the extension right after its own writes, with what
+// identified REAPER's state then. REAPER's change count moves with every change of the project;
+// the extension's own writes, undo steps and loads move the other marks.
+struct KeptStoredReading {
+  bool valid = false;
+  ReaProject* project = nullptr;
+  int32_t changeCount = -1;
+  std::uint64_t writeEpoch = 0;
+  std::uint64_t restoreRevision = 0;
+  std::uint64_t fileLoadRevision = 0;
+  std::vector<NativeMarkerRegionProperties> objects;
+};
+
+KeptStoredReading& KeptReading() {
+  static KeptStoredReading kept;
+  return kept;
+}
+
+void MarkNow(KeptStoredReading& mark) {
+  mark.project = GetCurrentProjectHandle();
+  mark.changeCount = GetProjectStateChangeCount(nullptr);
+  mark.writeEpoch = NativeMarkerRegionWriteEpoch();
+  mark.restoreRevision = ProjectStateStore::ProjectConfigRestoreRevision();
+  mark.fileLoadRevision = ProjectStateStore::ProjectFileLoadRevision();
+}
+
+bool SameMarks(const KeptStoredReading& a, const KeptStoredReading& b) {
+  return a.changeCount >= 0 && a.project == b.project && a.changeCount == b.changeCount &&
+         a.writeEpoch == b.writeEpoch && a.restoreRevision == b.restoreRevision &&
+         a.fileLoadRevision == b.fileLoadRevision;
+}
+
 }  // namespace
 
 std::vector<NativeMarkerRegionProperties> EnumerateNativeMarkerRegions(bool* allRead) {
   return EnumerateNativeMarkerRegionsReading(allRead, false);
 }
 
-std::vector<NativeMarkerRegionProperties> EnumerateStoredNativeMarkerRegions() {
-  return EnumerateNativeMarkerRegionsReading(nullptr, true);
+std::vector<NativeMarkerRegionProperties> EnumerateStoredNativeMarkerRegions(bool* allRead) {
+  return EnumerateNativeMarkerRegionsReading(allRead, true);
+}
+
+bool GetStoredNativeMarkerRegionByGuid(std::string_view guid,
+                                       NativeMarkerRegionProperties& properties) {
+  return !guid.empty() && HasReadSet() &&
+         ReadNativeMarkerRegion(FindByGuid(guid), properties, true);
+}
+
+void KeepStoredNativeMarkerRegionReading(std::vector<NativeMarkerRegionProperties> objects) {
+  KeptStoredReading& kept = KeptReading();
+  kept = KeptStoredReading{};
+  if (!HasReadSet() || g_reaper.GetNumRegionsOrMarkers(nullptr) != static_cast<int>(objects.size()))
+    return;
+  MarkNow(kept);
+  kept.objects = std::move(objects);
+  kept.valid = kept.changeCount >= 0;
+}
+
+void CarryKeptNativeMarkerRegionReadingOver(int32_t changeCountBefore) {
+  KeptStoredReading& kept = KeptReading();
+  if (!kept.valid || kept.changeCount != changeCountBefore) return;
+  KeptStoredReading now;
+  MarkNow(now);
+  kept.changeCount = now.changeCount;
+}
+
+bool HasKeptNativeMarkerRegionReading() { return KeptReading().valid; }
+
+std::vector<NativeMarkerRegionProperties> TakeKeptOrReadStoredNativeMarkerRegions() {
+  KeptStoredReading kept = std::move(KeptReading());
+  KeptReading() = KeptStoredReading{};
+  KeptStoredReading now;
+  MarkNow(now);
+  if (kept.valid && SameMarks(kept, now)) return std::move(kept.objects);
+  return EnumerateStoredNativeMarkerRegions();
+}
+
+bool IsNativeMarkerRegionSelected(std::string_view guid) {
+  ProjectMarker* object = HasReadSet() ? FindByGuid(guid) : nullptr;
+  return object != nullptr && InfoFlag(object, "B_UISEL", false);
 }
 
 std::vector<std::string> EnumerateNativeMarkerRegionGuids(bool* allRead) {
@@ -297,6 +372,7 @@ bool SetNativeMarkerRegionSelection(const NativeMarkerRegionGuidSet& guids, cons
     const bool current = InfoFlag(object, "B_UISEL", false);
     if (wanted == current) continue;
     if (labelled) openBlock();
+    NoteNativeMarkerRegionWrite();
     g_reaper.SetRegionOrMarkerInfo_Value(nullptr, object, "B_UISEL", wanted ? 1 : 0);
     const double readBack = InfoValue(object, "B_UISEL");
     if (!std::isfinite(readBack) || (readBack != 0) != wanted) result = false;
@@ -368,6 +444,7 @@ bool CreateAfterEnumeration(const std::vector<NativeMarkerRegionProperties>& req
   numbers.reserve(normalized.size());
   for (const NativeMarkerRegionProperties& request : normalized) {
     const bool region = IsRegion(request.kind);
+    NoteNativeMarkerRegionWrite();
     const int number = g_reaper.AddProjectMarker2(
         nullptr, region, request.start, region ? request.end : -1, request.name.c_str(),
         request.number >= 0 ? request.number : -1, ToReaperNativeColor(request.customColor));
@@ -464,6 +541,7 @@ bool DeleteNativeMarkerRegionByGuid(std::string_view guid) {
   if (guid.empty() || !g_reaper.DeleteProjectMarkerByIndex || !HasReadSet()) return false;
   NativeMarkerRegionProperties object;
   if (!ReadByGuid(guid, object) || object.index < 0) return false;
+  NoteNativeMarkerRegionWrite();
   const bool deleted = g_reaper.DeleteProjectMarkerByIndex(nullptr, object.index);
   if (deleted) RefreshTimelineAfterNativeWrite();
   return deleted;

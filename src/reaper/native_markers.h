@@ -51,7 +51,23 @@ bool IsNativeMarkerRegionApiAvailable();
 std::vector<NativeMarkerRegionProperties> EnumerateNativeMarkerRegions(bool* allRead = nullptr);
 // The same without the read-only and list facts (index, displayed colour, visible, selected,
 // left at their defaults), for callers that compare what REAPER stores.
-std::vector<NativeMarkerRegionProperties> EnumerateStoredNativeMarkerRegions();
+std::vector<NativeMarkerRegionProperties> EnumerateStoredNativeMarkerRegions(
+    bool* allRead = nullptr);
+bool GetStoredNativeMarkerRegionByGuid(std::string_view guid,
+                                       NativeMarkerRegionProperties& properties);
+
+// A stored reading the extension made up right after its own writes (every object once, in any
+// order), kept for the next reading of it. Not kept when REAPER's object count differs.
+void KeepStoredNativeMarkerRegionReading(std::vector<NativeMarkerRegionProperties> objects);
+// After the extension's own undo point, which changes no marker: a kept reading made at
+// `changeCountBefore` stays good.
+void CarryKeptNativeMarkerRegionReadingOver(int32_t changeCountBefore);
+bool HasKeptNativeMarkerRegionReading();
+// The kept reading, taken once, while nothing has changed REAPER's project since; else a fresh
+// stored reading. Either way in no particular order.
+std::vector<NativeMarkerRegionProperties> TakeKeptOrReadStoredNativeMarkerRegions();
+// Whether the object is selected in REAPER; false when it cannot be found.
+bool IsNativeMarkerRegionSelected(std::string_view guid);
 std::vector<std::string> EnumerateNativeMarkerRegionGuids(bool* allRead = nullptr);
 
 // `properties` is filled only on success.

@@ -169,12 +169,14 @@ class ProjectionPass {
     // An object REAPER could not read would count as missing: its event would get a second
     // marker and the first would be orphaned. Nothing is written or rebound then.
     bool allRead = false;
-    observed_ = EnumerateNativeMarkerRegions(&allRead);
+    observed_ = EnumerateStoredNativeMarkerRegions(&allRead);
     if (!allRead) return Stop(kProjectionListIncompleteStatus);
 
     std::optional<NativeMarkerRegionMutationBatch> batch;
     if (apply_) batch.emplace();
     Reconcile();
+    batch.reset();
+    if (apply_ && result_.status.empty() && !laneWritten_) KeepReadingAfterWrites();
     return std::move(result_);
   }
 
@@ -184,6 +186,37 @@ class ProjectionPass {
     return std::move(result_);
   }
   void MarkChanged() { result_.changed = true; }
+
+  // What REAPER stores after the pass's writes, from its reading and the objects it wrote read
+  // again, so that the marker signature taken next need not read every object. Left out when a
+  // GUID repeats, since the objects could not be told apart.
+  void KeepReadingAfterWrites() {
+    const std::unordered_set<std::string_view> deleted(result_.deletedGuids.begin(),
+                                                       result_.deletedGuids.end());
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(observed_.size() + result_.createdGuids.size());
+    std::vector<NativeMarkerRegionProperties> after;
+    after.reserve(observed_.size() + result_.createdGuids.size());
+    const auto readAgain = [&after](const std::string& guid) {
+      NativeMarkerRegionProperties object;
+      if (!GetStoredNativeMarkerRegionByGuid(guid, object)) return false;
+      after.push_back(std::move(object));
+      return true;
+    };
+    for (const NativeMarkerRegionProperties& object : observed_) {
+      if (object.guid.empty() || !seen.insert(object.guid).second) return;
+      if (deleted.count(object.guid)) continue;
+      if (!written_.count(object.guid)) {
+        after.push_back(object);
+      } else if (!readAgain(object.guid)) {
+        return;
+      }
+    }
+    for (const std::string& guid : result_.createdGuids) {
+      if (!seen.insert(guid).second || !readAgain(guid)) return;
+    }
+    KeepStoredNativeMarkerRegionReading(std::move(after));
+  }
 
   // Copied into one text, since bindings change during the pass; sized first so that the
   // views into it stay valid.
@@ -472,6 +505,11 @@ class ProjectionPass {
     }
   }
 
+  bool WriteLane(const RulerLaneProperties& lane) {
+    laneWritten_ = true;
+    return SetRulerLaneProperties(lane);
+  }
+
   bool DeleteObject(const NativeMarkerRegionProperties& object, const char* failure) {
     if (DeleteNativeMarkerRegionByGuid(object.guid)) {
       result_.deletedGuids.push_back(object.guid);
@@ -543,7 +581,7 @@ class ProjectionPass {
       } else {
         MarkChanged();
         if (apply_) {
-          if (!SetRulerLaneProperties(desired)) {
+          if (!WriteLane(desired)) {
             SetFirstStatus(result_, LaneFailure("Track lane update", desired, GetRulerLaneCount()));
             continue;
           }
@@ -569,7 +607,7 @@ class ProjectionPass {
     if (!apply_) return;
     properties.defaultValue = kDefaultLaneForMarkersAndRegions;
     RulerLaneProperties readBack;
-    if (!SetRulerLaneProperties(properties) || !GetRulerLaneProperties(lane, readBack) ||
+    if (!WriteLane(properties) || !GetRulerLaneProperties(lane, readBack) ||
         readBack.defaultValue != kDefaultLaneForMarkersAndRegions) {
       SetFirstStatus(result_,
                      LaneFailure("catch-all default assignment", properties, GetRulerLaneCount()));
@@ -610,7 +648,7 @@ class ProjectionPass {
     MarkChanged();
     if (!apply_) return *sharedLane_;
     RulerLaneProperties written;
-    if (!SetRulerLaneProperties(lane) || !GetRulerLaneProperties(lane.index, written)) {
+    if (!WriteLane(lane) || !GetRulerLaneProperties(lane.index, written)) {
       sharedLane_ = 0;
       return *sharedLane_;
     }
@@ -644,7 +682,6 @@ class ProjectionPass {
 
     NativeMarkerRegionProperties& desired = artifact.desired;
     desired.guid = object->guid;
-    desired.uiSelected = object->uiSelected;
     const int32_t lane = object->laneNumber;
     if (profile_.nativeLaneMode == NativeProjectionLaneMode::kSharedLane) {
       if (!ourLanes_.count(lane)) {
@@ -670,6 +707,11 @@ class ProjectionPass {
     }
     if (IsUpToDate(*object, desired)) return;
     MarkChanged();
+    // The reading leaves out the selection, which the write keeps as REAPER has it.
+    if (apply_) {
+      desired.uiSelected = IsNativeMarkerRegionSelected(object->guid);
+      written_.insert(object->guid);
+    }
     if (apply_ && !SetNativeMarkerRegionProperties(desired)) {
       failedLanes_.insert(lane);
       SetFirstStatus(result_, "Native event projection update failed");
@@ -728,7 +770,7 @@ class ProjectionPass {
         ordinary.timebase = -1;
         if (!RulerLanePropertiesMatch(current, ordinary)) {
           MarkChanged();
-          if (apply_ && !SetRulerLaneProperties(ordinary)) {
+          if (apply_ && !WriteLane(ordinary)) {
             SetFirstStatus(result_, LaneFailure("release of the ordinary lane", ordinary,
                                                 GetRulerLaneCount()));
           }
@@ -747,7 +789,7 @@ class ProjectionPass {
       unused.timebase = -1;
       if (!RulerLanePropertiesMatch(current, unused)) {
         MarkChanged();
-        if (apply_ && !SetRulerLaneProperties(unused)) {
+        if (apply_ && !WriteLane(unused)) {
           SetFirstStatus(result_, LaneFailure("retirement", unused, GetRulerLaneCount()));
         }
       }
@@ -765,6 +807,8 @@ class ProjectionPass {
   std::string projectionGuidText_;
   std::unordered_set<std::string_view> projectionGuids_;  // views into the text above
   std::vector<NativeMarkerRegionProperties> observed_;
+  std::unordered_set<std::string_view> written_;  // views into `observed_`
+  bool laneWritten_ = false;
   std::unordered_map<std::string_view, const NativeMarkerRegionProperties*> byGuid_;
   ProjectionLaneDiscovery discovery_;
   std::vector<EventNativeProjectionArtifact> artifacts_;

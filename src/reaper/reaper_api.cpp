@@ -1,6 +1,7 @@
 #include "reaper/reaper_api.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "reaper/reaper_functions.h"
@@ -17,6 +18,7 @@ using detail::g_reaper;
 
 int g_nativeMarkerRegionMutationBatchDepth = 0;
 bool g_nativeMarkerRegionTimelineDirty = false;
+std::uint64_t g_nativeMarkerRegionWriteEpoch = 0;
 
 void RedrawTimelineAndArrange() {
   if (g_reaper.UpdateTimeline) g_reaper.UpdateTimeline();
@@ -36,7 +38,12 @@ void InitAPI(reaper_plugin_info_t* record) {
   g_reaper = fetched;
   g_nativeMarkerRegionMutationBatchDepth = 0;
   g_nativeMarkerRegionTimelineDirty = false;
+  NoteNativeMarkerRegionWrite();
 }
+
+void NoteNativeMarkerRegionWrite() { ++g_nativeMarkerRegionWriteEpoch; }
+
+std::uint64_t NativeMarkerRegionWriteEpoch() { return g_nativeMarkerRegionWriteEpoch; }
 
 NativeMarkerRegionMutationBatch::NativeMarkerRegionMutationBatch() {
   active = false;
@@ -56,6 +63,7 @@ NativeMarkerRegionMutationBatch::~NativeMarkerRegionMutationBatch() {
 }
 
 void RefreshTimelineAfterNativeWrite() {
+  NoteNativeMarkerRegionWrite();
   if (g_nativeMarkerRegionMutationBatchDepth > 0) {
     g_nativeMarkerRegionTimelineDirty = true;
     return;

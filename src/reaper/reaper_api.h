@@ -1,6 +1,7 @@
 // The extension's access to REAPER's functions: fetched once by name, tested at every call.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ class NativeMarkerRegionMutationBatch {
 // Redraws the timeline after a marker, region, selection or lane write, or defers the
 // redraw to the end of the open batch.
 void RefreshTimelineAfterNativeWrite();
+// Advances whenever the extension writes markers, regions or ruler lanes, runs an undo step or
+// binds the API again: a reading of the markers kept from before is no longer REAPER's.
+void NoteNativeMarkerRegionWrite();
+std::uint64_t NativeMarkerRegionWriteEpoch();
 
 void UpdateArrange();
 void UpdateTimeline();

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "persistence/project_state_codec.h"
 #include "persistence/project_state_store.h"
 #include "reaper/reaper_api.h"
 #include "reaper/reaper_functions.h"
@@ -72,26 +73,38 @@ bool SaveModel(ReaProject* project, const ShowProject& model, std::string& failu
 }
 
 // What the project stored before a commit, kept only where a later step can still fail: its
-// model, or that it had none.
+// model text, or that it had none. The text is read into a model only when the commit fails.
 struct StoredBefore {
   bool absent = false;
-  std::optional<ShowProject> model;
+  std::optional<std::string> text;
 };
 
 StoredBefore LoadStoredModel(ReaProject* project) {
   StoredBefore before;
   try {
-    if (!ProjectStateStore::HasProjectState(project)) {
+    std::string text;
+    bool found = false;
+    if (!ProjectStateStore::ReadStoredModelText(project, text, found) || !found) {
       before.absent = true;
       return before;
     }
-    ShowProject stored;
-    std::string status;
-    if (ProjectStateStore::Load(project, stored, status)) before.model = std::move(stored);
+    before.text = std::move(text);
   } catch (...) {
     // Neither known: the failed commit then leaves what it stored.
   }
   return before;
+}
+
+std::optional<ShowProject> ReadStoredModel(const StoredBefore& before) {
+  if (!before.text) return std::nullopt;
+  try {
+    ShowProject stored;
+    std::string status;
+    if (ProjectStateCodec::Deserialize(*before.text, stored, status)) return stored;
+  } catch (...) {
+    // Unreadable: the failed commit then leaves what it stored.
+  }
+  return std::nullopt;
 }
 
 bool RunAfterSave(ReaProject* project, const AfterSaveCallback& afterSave,
@@ -104,9 +117,9 @@ bool RunAfterSave(ReaProject* project, const AfterSaveCallback& afterSave,
     failure = DescribeCurrentException(kAfterSaveFailed);
   }
   // The commit failed, so the project must not keep its model.
-  if (previous.model) {
+  if (std::optional<ShowProject> model = ReadStoredModel(previous)) {
     std::string ignored;
-    SaveModel(project, *previous.model, ignored);
+    SaveModel(project, *model, ignored);
   } else if (previous.absent) {
     ProjectStateStore::ClearProjectModel(project);
   }

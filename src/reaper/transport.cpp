@@ -129,8 +129,14 @@ bool SetTimeSelectionWithUndo(const char* description, double start, double end)
 
 bool ClearTimeSelection(double position) { return SetTimeSelection(position, position, false); }
 
-bool DoUndo() { return RunUndoStep(g_reaper.Undo_DoUndo2); }
+bool DoUndo() {
+  NoteNativeMarkerRegionWrite();
+  return RunUndoStep(g_reaper.Undo_DoUndo2);
+}
 
-bool DoRedo() { return RunUndoStep(g_reaper.Undo_DoRedo2); }
+bool DoRedo() {
+  NoteNativeMarkerRegionWrite();
+  return RunUndoStep(g_reaper.Undo_DoRedo2);
+}
 
 }  // namespace vlt3::reaper

@@ -1,6 +1,8 @@
 #include "reaper/undo_block.h"
 
+#include "reaper/native_markers.h"
 #include "reaper/reaper_functions.h"
+#include "reaper/state_commit.h"
 
 namespace vlt3::reaper {
 
@@ -27,7 +29,11 @@ bool ReaperUndoBlock::Begin() {
 void ReaperUndoBlock::End(const char* label) {
   if (!open_) return;
   open_ = false;
+  // The undo point changes no marker: a reading kept before it stays good.
+  const bool carry = HasKeptNativeMarkerRegionReading();
+  const int32_t before = carry ? GetProjectStateChangeCount(nullptr) : -1;
   g_reaper.Undo_EndBlock2(project_, label ? label : "", kUndoStateFlags);
+  if (carry) CarryKeptNativeMarkerRegionReadingOver(before);
 }
 
 }  // namespace vlt3::reaper

@@ -49,6 +49,19 @@ TEST(ProjectChunkLines, SplitsHexAt2048CharactersAndWritesTheBlockInOrder) {
   EXPECT_EQ(lines[5], ">");
 }
 
+// Lines written from the bytes are the lines of their hex text, at every line boundary.
+TEST(ProjectChunkLines, LinesFromBytesAreTheLinesOfTheirHex) {
+  for (const std::size_t length : {0u, 1u, 1023u, 1024u, 1025u, 2048u, 3000u}) {
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 37) & 0xFF);
+    std::vector<std::string> fromHex = {"first"};
+    std::vector<std::string> fromBytes = fromHex;
+    AppendHexChunkLines(fromHex, "P ", HexEncode(bytes));
+    AppendHexEncodedChunkLines(fromBytes, "P ", bytes);
+    EXPECT_EQ(fromBytes, fromHex) << length;
+  }
+}
+
 TEST(ProjectChunkLines, EmptyStateIsThePrefixAloneAndUiLinesOnlyWhenKnown) {
   ProjectChunkSpec chunk;
   EXPECT_EQ(BuildProjectChunkLines(chunk),

@@ -14,6 +14,7 @@
 #include "reaper/event_projection.h"
 #include "reaper/projection_adoption.h"
 #include "reaper/projection_lanes.h"
+#include "reaper/undo_block.h"
 #include "reaper_host_fixture.h"
 
 namespace vlt3::reaper {
@@ -558,6 +559,69 @@ TEST_F(ProjectionReconcileTest, ARegionThatCouldNotBeDeletedIsRepairedLater) {
   EXPECT_EQ(std::count_if(Project().markers.begin(), Project().markers.end(),
                           [](const auto& m) { return m->isRegion; }),
             0);
+}
+
+// The marker signature taken right after a pass (and the extension's undo point) reads no
+// marker, and is the signature a full reading gives.
+TEST_F(ProjectionReconcileTest, TheSignatureAfterAPassIsThatOfAFullReading) {
+  ReconcileToRest();
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+    bool lanesMove;  // the pass writes ruler lanes, so its reading is not kept
+  };
+  const std::vector<Step> steps = {
+      {"nothing changed", [] {}, false},
+      {"a cue renamed", [&] { FindCue(model, "cue-1")->name = "Verse"; }, false},
+      {"an event moved", [&] { EventById("ev-2").positionSeconds = 4.5; }, false},
+      {"an event added",
+       [&] { AddEvent(*FindTrack(model, "trk-1"), "ev-5", 6.0, "Goto", "cue-2"); }, false},
+      {"an event deleted",
+       [&] {
+         auto& events = FindTrack(model, "trk-1")->events;
+         events.erase(events.begin());
+       },
+       false},
+      {"a marker renamed in REAPER",
+       [&] {
+         MarkerOf("ev-3")->name = "renamed";
+         Project().MarkChanged();
+       },
+       false},
+      {"a new track with a lane of its own",
+       [&] {
+         TimecodeTrack& track = AddTrack(*FindTimecode(model, "tc-a"), "trk-9");
+         track.name = "Video";
+         AddEvent(track, "ev-9", 8.0, "Go");
+       },
+       true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.edit();
+    {
+      ReaperUndoBlock block(nullptr, true);
+      ASSERT_EQ(Reconcile().status, "");
+      block.End("VLT3: step");
+    }
+    const int readsBefore = host.MarkerLaneCallCounts().markerReads;
+    const std::string kept = BuildNativeMarkerRegionSignature(model);
+    if (!step.lanesMove) {
+      EXPECT_EQ(host.MarkerLaneCallCounts().markerReads, readsBefore);
+    }
+    EXPECT_EQ(kept, BuildNativeMarkerRegionSignature(model));
+    EXPECT_GT(host.MarkerLaneCallCounts().markerReads, readsBefore);
+  }
+}
+
+// A change in REAPER after the pass is not hidden by its kept reading.
+TEST_F(ProjectionReconcileTest, AKeptReadingGoesWithAChangeInReaper) {
+  ReconcileToRest();
+  FindCue(model, "cue-1")->name = "Verse";
+  ASSERT_EQ(Reconcile().status, "");
+  MarkerOf("ev-1")->name = "moved on";
+  Project().MarkChanged();
+  EXPECT_NE(BuildNativeMarkerRegionSignature(model).find("moved on"), std::string::npos);
 }
 
 TEST_F(ProjectionReconcileTest, SignaturesFollowReapersMarkers) {
