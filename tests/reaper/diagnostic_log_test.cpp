@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,24 @@ std::string ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
+}
+
+// `shape` spells the text with '9' for any digit.
+bool HasShape(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+  }
+  return true;
+}
+
+// "key=" followed by a whole number, negative where allowed.
+bool IsKeyNumber(const std::string& text, const std::string& key, bool negative = false) {
+  if (text.rfind(key + "=", 0) != 0) return false;
+  std::size_t at = key.size() + 1;
+  if (negative && at < text.size() && text[at] == '-') ++at;
+  return at < text.size() && HasShape(text.substr(at), std::string(text.size() - at, '9'));
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -104,8 +121,7 @@ TEST_F(DiagnosticLogTest, ALineHoldsTheTwentyOneFieldsInEveryLocale) {
   ASSERT_EQ(lines.size(), 2u);
   const std::vector<std::string> first = Split(lines[0], '\t');
   ASSERT_EQ(first.size(), 21u);
-  EXPECT_TRUE(std::regex_match(first[0], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
-      << first[0];
+  EXPECT_TRUE(HasShape(first[0], "9999-99-99T99:99:99.999Z")) << first[0];
   EXPECT_EQ(first[1], "status");
   const std::vector<std::string> expected = {"project=proj-1",
                                              "model=1:1:1:1:1",
@@ -131,13 +147,13 @@ TEST_F(DiagnosticLogTest, ALineHoldsTheTwentyOneFieldsInEveryLocale) {
     EXPECT_EQ(first[i + 2], expected[i]) << "field " << i + 3;
   }
   EXPECT_EQ(first[11].substr(0, 9), "native=1:");
-  EXPECT_TRUE(std::regex_match(first[14], std::regex(R"(state=-?\d+)"))) << first[14];
-  EXPECT_TRUE(std::regex_match(first[15], std::regex(R"(restore=\d+)"))) << first[15];
-  EXPECT_TRUE(std::regex_match(first[16], std::regex(R"(load=\d+)"))) << first[16];
+  EXPECT_TRUE(IsKeyNumber(first[14], "state", true)) << first[14];
+  EXPECT_TRUE(IsKeyNumber(first[15], "restore")) << first[15];
+  EXPECT_TRUE(IsKeyNumber(first[16], "load")) << first[16];
   const std::vector<std::string> second = Split(lines[1], '\t');
   ASSERT_EQ(second.size(), 21u);
   EXPECT_EQ(second[1], "");
-  EXPECT_TRUE(std::regex_match(second[19], std::regex(R"(previous_log_us=\d+)"))) << second[19];
+  EXPECT_TRUE(IsKeyNumber(second[19], "previous_log_us")) << second[19];
 
   // REAPER's next undo and redo steps, each in its own field.
   ASSERT_TRUE(SetTimeSelectionWithUndo("VLT3: First", 1, 2));
