@@ -29,10 +29,10 @@ if [[ -f "$module" ]]; then
     echo "error: $module exports [$exports], not ReaperPluginEntry alone" >&2
     status=1
   fi
-  # Its texts are UTF-8 handed to the W functions: no ANSI user32 or gdi32 function is imported.
+  # Its texts are UTF-8 handed to the W functions: no ANSI window, drawing, dialog or shell call.
   ansi="$(x86_64-w64-mingw32-objdump -p "$module" |
     awk '/DLL Name:/ { dll = tolower($3); next }
-         (dll == "user32.dll" || dll == "gdi32.dll") && NF >= 3 && $NF ~ /[a-z0-9]A$/ { print $NF }')"
+         dll ~ /^(user32|gdi32|comdlg32|shell32)\.dll$/ && NF >= 3 && $NF ~ /[a-z0-9]A$/ { print $NF }')"
   if [[ -n "$ansi" ]]; then
     echo "error: $module imports ANSI text functions:" $ansi >&2
     status=1

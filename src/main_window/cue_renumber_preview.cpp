@@ -112,8 +112,9 @@ std::string CueRenumberCollisionText(const ShowProject& project, std::string_vie
   std::sort(sorted.begin(), sorted.end());
   std::vector<std::string> colliding;
   for (const Cue& cue : sequence->cues) {
-    const auto near = std::lower_bound(sorted.begin(), sorted.end(), cue.number - kNumberTolerance);
-    if (near == sorted.end() || *near > cue.number + kNumberTolerance) continue;
+    const auto match =
+        std::lower_bound(sorted.begin(), sorted.end(), cue.number - kNumberTolerance);
+    if (match == sorted.end() || *match > cue.number + kNumberTolerance) continue;
     if (renumbered.contains(cue.id)) continue;
     colliding.push_back(FormatCueNumber(cue.number));
   }
