@@ -7,6 +7,7 @@
 
 #include "model/cue_timeline.h"
 #include "model/event_prefetch.h"
+#include "model/model_revision.h"
 #include "model/text_words.h"
 
 namespace vlt3 {
@@ -160,9 +161,15 @@ SelectionIdSet CachedEventIndex::IdSetOfMarked(const std::vector<bool>& markedRa
 
 std::shared_ptr<CachedEventIndex> IndexEveryEvent(const ShowProject& project) {
   const EventIndexCache& cache = project.event_index_cache;
+  StillModelCache* still = StillCacheOf(project);
+  // Checked once at this revision while the model was held still: it has not changed since.
+  if (still != nullptr && still->eventIndexVerified && cache.Held() != nullptr) {
+    return cache.Held();
+  }
   if (cache.Held() == nullptr || !cache.Held()->Refresh(project)) {
     cache.Hold(std::make_shared<CachedEventIndex>(project));
   }
+  if (still != nullptr) still->eventIndexVerified = true;
   return cache.Held();
 }
 

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "model/cue_numbering.h"
 #include "model/default_names.h"
 #include "model/model_lookups.h"
+#include "model/model_revision.h"
 #include "model/validation_policies.h"
 
 namespace vlt3 {
@@ -90,7 +92,7 @@ std::optional<double> ResolveCuePresetAuto(const ShowProject& project, std::stri
   if (!scope) {
     return std::nullopt;
   }
-  return ResolveCuePresetAutoFromNeighbours(SequenceCueIndex(project, *scope->sequence),
+  return ResolveCuePresetAutoFromNeighbours(*SequenceCueIndexOf(project, *scope->sequence),
                                             scope->neighbours.previous, scope->neighbours.next);
 }
 
@@ -109,8 +111,8 @@ std::optional<double> ResolveCuePresetRepeat(const ShowProject& project, std::st
   if (sequence == nullptr) {
     return std::nullopt;
   }
-  const SequenceCueIndex cues(project, *sequence);
-  return cues.IsEmpty() ? std::nullopt : std::optional<double>(cues.LowestNumber());
+  const std::shared_ptr<const SequenceCueIndex> cues = SequenceCueIndexOf(project, *sequence);
+  return cues->IsEmpty() ? std::nullopt : std::optional<double>(cues->LowestNumber());
 }
 
 std::optional<double> ResolveCuePresetNextInSeq(const ShowProject& project,
@@ -119,7 +121,7 @@ std::optional<double> ResolveCuePresetNextInSeq(const ShowProject& project,
   if (!scope) {
     return std::nullopt;
   }
-  return ResolveCuePresetNextInSeqFromPrevious(SequenceCueIndex(project, *scope->sequence),
+  return ResolveCuePresetNextInSeqFromPrevious(*SequenceCueIndexOf(project, *scope->sequence),
                                                scope->neighbours.previous);
 }
 

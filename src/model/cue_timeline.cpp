@@ -6,6 +6,7 @@
 #include "model/cached_event_index.h"
 #include "model/event_tokens.h"
 #include "model/model_lookups.h"
+#include "model/model_revision.h"
 #include "model/sorted_runs.h"
 #include "model/tolerant_order.h"
 #include "model/validation_policies.h"
@@ -281,6 +282,17 @@ std::vector<CueTimelineEntry> BuildExistingCueTimelineForSequence(
   return timeline;
 }
 
+std::shared_ptr<const SequenceCueIndex> SequenceCueIndexOf(const ShowProject& project,
+                                                           const Sequence& sequence) {
+  StillModelCache* still = StillCacheOf(project);
+  if (still == nullptr) return std::make_shared<SequenceCueIndex>(project, sequence);
+  auto& cached = still->cueIndexes[sequence.id];
+  if (cached == nullptr || &cached->GetSequence() != &sequence) {
+    cached = std::make_shared<SequenceCueIndex>(project, sequence);
+  }
+  return cached;
+}
+
 CueNeighbours FindTimelineNeighbours(const std::vector<CueTimelineEntry>& timeline,
                                      double targetSeconds, std::int32_t plannedKeyBelow,
                                      std::optional<std::int32_t> sameKeyAtMost) {
@@ -326,10 +338,21 @@ CueNeighbours FindNeighbouringCueNumbers(const ShowProject& project, const Timec
     excluded.emplace(excludedEventId);
   }
   const double target = LocateTrack(project, track.id).offsetSeconds + positionSeconds;
-  const std::vector<CueTimelineEntry> timeline =
-      BuildExistingCueTimelineForSequence(project, track.sequenceId, excluded);
+  std::shared_ptr<const std::vector<CueTimelineEntry>> timeline;
+  StillModelCache* still = excluded.empty() ? StillCacheOf(project) : nullptr;
+  if (still != nullptr) {
+    auto& cached = still->cueTimelines[track.sequenceId];
+    if (cached == nullptr) {
+      cached = std::make_shared<const std::vector<CueTimelineEntry>>(
+          BuildExistingCueTimelineForSequence(project, track.sequenceId, excluded));
+    }
+    timeline = cached;
+  } else {
+    timeline = std::make_shared<const std::vector<CueTimelineEntry>>(
+        BuildExistingCueTimelineForSequence(project, track.sequenceId, excluded));
+  }
   return FindTimelineNeighbours(
-      timeline, target, kPlannedOrderKeyBase,
+      *timeline, target, kPlannedOrderKeyBase,
       includeSamePosition ? std::optional<std::int32_t>(kPlannedOrderKeyBase) : std::nullopt);
 }
 

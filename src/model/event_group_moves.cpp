@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "model/host_edit_index.h"
+#include "model/model_revision.h"
 #include "model/timecode_bounds.h"
 #include "model/validation_policies.h"
 
@@ -168,7 +169,10 @@ class GroupMove {
 EventGroupMoveResult MoveEventsByAbsoluteDelta(ShowProject& project, const SelectionIdSet& eventIds,
                                                double deltaSeconds,
                                                EventHostEditBatchStats* stats) {
-  return GroupMove(project, eventIds, deltaSeconds).Run(stats);
+  EventGroupMoveResult result = GroupMove(project, eventIds, deltaSeconds).Run(stats);
+  // Live drags move events without a commit until they end.
+  if (result.changed) NoteModelChanged(project);
+  return result;
 }
 
 EventGroupMoveResult MoveEventsByAbsoluteDelta(ShowProject& project, ModelMutationContext& context,

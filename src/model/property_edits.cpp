@@ -10,6 +10,7 @@
 #include "model/editability.h"
 #include "model/event_tokens.h"
 #include "model/model_lookups.h"
+#include "model/model_revision.h"
 #include "model/native_mirror.h"
 #include "model/timecode_bounds.h"
 #include "model/validation_policies.h"
@@ -584,6 +585,8 @@ ModelMutationResult SetProjectFrameRateForDisplay(ShowProject& project, double f
   for (Timecode& timecode : project.timecodes) {
     result.changed |= StoreNumber(timecode.frameRate, frameRate);
   }
+  // A display setting taken from REAPER: no commit follows it.
+  if (result.changed) NoteModelChanged(project);
   return result;
 }
 
