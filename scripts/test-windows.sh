@@ -91,3 +91,6 @@ done
 export VLT3_HTTPS_TEST_SERVER_DIR="$https_dir"
 
 ctest --preset windows
+# The themed edit's layout and the icon draws against their plain ways: figures, not a gate.
+wine "$build/bench/windows/vlt3_timing_themed_ui.exe" </dev/null ||
+  echo "note: the themed UI timing missed a target on this machine" >&2

@@ -56,6 +56,11 @@ class IconCache {
   void* module_ = nullptr;
   std::uintptr_t decoderToken_ = 0;
   std::map<std::tuple<int, int, ColorWord>, void*> tinted_;
+  // Windows: the one memory context the tinted bitmaps are blended from, the bitmap it was made
+  // with and the tinted one it holds now (kept selected: selecting costs more than the blend).
+  void* blendContext_ = nullptr;
+  void* blendDefault_ = nullptr;
+  void* blendSelected_ = nullptr;
 };
 
 }  // namespace vlt3::ui

@@ -16,13 +16,20 @@ constexpr unsigned kBackspaceChar = 8;
 constexpr unsigned kUndoChar = 26;
 #ifdef _WIN32
 constexpr UINT kNoRedraw = SWP_NOREDRAW;
+// No scroll bar of its own: the owner draws one from the scroll info.
+constexpr DWORD kMultiLineStyle = ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
 #else
 constexpr UINT kNoRedraw = 0;  // SWELL has no SWP_NOREDRAW
+constexpr DWORD kMultiLineStyle = ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL;
 #endif
 constexpr unsigned kPasteChar = 22;
 constexpr unsigned kCutChar = 24;
 
 bool IsKeyDown(int key) { return (static_cast<unsigned short>(GetKeyState(key)) & 0x8000u) != 0; }
+// The key as the keyboard holds it now, not as the message being handled saw it.
+bool IsKeyHeldNow(int key) {
+  return (static_cast<unsigned short>(GetAsyncKeyState(key)) & 0x8000u) != 0;
+}
 
 std::string WindowText(HWND window) {
   if (window == nullptr) return "";
@@ -50,8 +57,8 @@ void TableCellEditorHost::Create(HWND parent, HGDIOBJ font, int /*unused*/, int 
   const int h = std::max(1, lineHeight);
   singleLine_.Reset(
       CreateEdit("", 0, 0, 80, h, parent, kSingleLineEditorId, 0, WS_CLIPSIBLINGS, false));
-  multiLine_.Reset(CreateControl(0, "EDIT", "", ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL, 0, 0,
-                                 160, 4 * h, parent, kMultiLineEditorId, false));
+  multiLine_.Reset(CreateControl(0, "EDIT", "", kMultiLineStyle, 0, 0, 160, 4 * h, parent,
+                                 kMultiLineEditorId, false));
   // The procedures kept belong to earlier editors (gone with an earlier window); the new ones
   // are subclassed below.
   singleLineProc_ = nullptr;
@@ -61,9 +68,17 @@ void TableCellEditorHost::Create(HWND parent, HGDIOBJ font, int /*unused*/, int 
     singleLine_.SetFont(font);
     multiLine_.SetFont(font);
   }
+  // The themed look first, so that the key handling installed next sees every message first.
+  InstallThemedEditSubclass(singleLine_.Handle(), visualContext_);
   InstallSubclasses();
 }
 
+void TableCellEditorHost::SetVisualContext(ControlContext context) {
+  visualContext_ = context;
+  if (singleLine_) InstallThemedEditSubclass(singleLine_.Handle(), context);
+}
+
+#ifndef _WIN32
 void TableCellEditorHost::InstallSubclasses() {
   // Key, character and focus handling run here as the Windows build's subclass runs them.
   const auto install = [this](const NativeControl& editor, WNDPROC* original) {
@@ -76,6 +91,7 @@ void TableCellEditorHost::InstallSubclasses() {
   install(singleLine_, &singleLineProc_);
   install(multiLine_, &multiLineProc_);
 }
+#endif
 
 void TableCellEditorHost::SetFont(HGDIOBJ font) {
   if (font == nullptr || font == font_) return;
@@ -153,6 +169,7 @@ void TableCellEditorHost::ShowTextEditor(const RECT& rect, const char* text, int
   Present(editor, rect);
   SendMessage(editor, EM_SETSEL, 0, -1);
   ApplyThemeColours(editor);
+  ApplyVisibleEditAdornments(text != nullptr ? text : "");
 }
 
 void TableCellEditorHost::ShowMultilineEditor(const RECT& rect, const char* text, int leftInset,
@@ -180,6 +197,7 @@ void TableCellEditorHost::ShowMultilineEditor(const RECT& rect, const char* text
 }
 
 void TableCellEditorHost::Hide(bool erase) {
+  SetInputError(false);
   hiding_ = true;
   singleLine_.Show(SW_HIDE);
   multiLine_.Show(SW_HIDE);
@@ -204,6 +222,7 @@ void TableCellEditorHost::UpdateEditorBounds(const RECT& rect, int /*unused*/) {
   constexpr UINT kFlags = SWP_NOZORDER | kNoRedraw;
   if (singleLine_ && activeKind_ == kEditorKindSingleLine) {
     singleLine_.Move(rect.left, rect.top, width, height, kFlags);
+    ApplyVisibleEditAdornments(CurrentText().c_str());
   }
   if (multiLine_ && activeKind_ == kEditorKindMultiLine) {
     multiLine_.Move(rect.left, rect.top, width, height, kFlags);
@@ -242,6 +261,7 @@ void TableCellEditorHost::InsertTextAtCaret(const char* text) {
   SetFocus(target);
   const auto caret = static_cast<WPARAM>(from + inserted.size());
   SendMessage(target, EM_SETSEL, caret, static_cast<LPARAM>(caret));
+  if (target == singleLine_.Handle()) ApplyVisibleEditAdornments(current.c_str());
   ReportTextChanged();
 }
 
@@ -254,6 +274,7 @@ bool TableCellEditorHost::OwnsEditorWindow(HWND window) const {
   return window != nullptr && (window == singleLine_.Handle() || window == multiLine_.Handle());
 }
 
+#ifndef _WIN32
 bool TableCellEditorHost::GetActiveMultilineScrollInfo(TableCellMultilineScrollInfo* info) const {
   if (info == nullptr) return false;
   *info = {};
@@ -264,6 +285,19 @@ bool TableCellEditorHost::GetActiveMultilineScrollInfo(TableCellMultilineScrollI
   info->firstVisibleLine = 0;
   return true;
 }
+
+bool TableCellEditorHost::ScrollActiveMultiline(int /*lineDelta*/) { return false; }
+
+bool TableCellEditorHost::SetActiveMultilineFirstVisibleLine(int /*line*/) { return false; }
+
+void TableCellEditorHost::RefreshEditAdornmentLayout() {}
+
+void TableCellEditorHost::ApplyVisibleEditAdornments(const char* /*text*/) {}
+
+void TableCellEditorHost::ShowInputError(HWND editor, bool /*shown*/) {
+  InvalidateRect(editor, nullptr, FALSE);
+}
+#endif
 
 void TableCellEditorHost::ReportTextChanged() {
   textReported_ = true;
@@ -283,7 +317,7 @@ bool TableCellEditorHost::HandleNativeTextChanged(HWND window) {
 void TableCellEditorHost::SetInputError(bool shown) {
   if (inputError_ == shown) return;
   inputError_ = shown;
-  if (HWND editor = ActiveTarget()) InvalidateRect(editor, nullptr, FALSE);
+  if (HWND editor = ActiveTarget()) ShowInputError(editor, shown);
 }
 
 void TableCellEditorHost::HandleFocusLoss(HWND newFocus) {
@@ -292,7 +326,7 @@ void TableCellEditorHost::HandleFocusLoss(HWND newFocus) {
   }
   Callback action;
   if (visualContext_ == ControlContext::kRibbonPill) {
-    action = IsKeyDown(VK_RETURN) ? commit_ : cancel_;
+    action = IsKeyHeldNow(VK_RETURN) ? commit_ : cancel_;
   } else if (focusLoss_ == TableCellEditorFocusLossBehavior::kCommit) {
     action = commit_;
   } else if (focusLoss_ == TableCellEditorFocusLossBehavior::kCancel) {
@@ -307,6 +341,7 @@ void TableCellEditorHost::HandleFocusLoss(HWND newFocus) {
   action();
 }
 
+#ifndef _WIN32
 LRESULT TableCellEditorHost::CallOriginal(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC original = window == multiLine_.Handle() ? multiLineProc_ : singleLineProc_;
   if (original == nullptr) return DefWindowProc(window, message, wParam, lParam);
@@ -320,6 +355,7 @@ LRESULT TableCellEditorHost::EditorProc(HWND window, UINT message, WPARAM wParam
   }
   return host->HandleEditorMessage(window, message, wParam, lParam);
 }
+#endif
 
 LRESULT TableCellEditorHost::HandleEditorMessage(HWND window, UINT message, WPARAM wParam,
                                                  LPARAM lParam) {
@@ -431,12 +467,6 @@ LRESULT TableCellEditorHost::HandleEditorMessage(HWND window, UINT message, WPAR
       HandleFocusLoss(reinterpret_cast<HWND>(wParam));
       return result;
     }
-#ifdef _WIN32
-    case WM_GETDLGCODE: {
-      const LRESULT code = CallOriginal(window, message, wParam, lParam);
-      return editorKeys ? (code | DLGC_WANTALLKEYS) : code;
-    }
-#endif
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_CONTEXTMENU:

@@ -50,7 +50,8 @@ class TableCellEditorHost {
   void SetFont(HGDIOBJ font);
   void Destroy();
 
-  void SetVisualContext(ControlContext context) { visualContext_ = context; }
+  // Also the single-line editor's themed look, which differs by surface.
+  void SetVisualContext(ControlContext context);
   void SetReservedKeyPolicy(TableCellEditorReservedKeyPolicy policy) {
     reservedKeyPolicy_ = policy;
   }
@@ -75,12 +76,15 @@ class TableCellEditorHost {
   std::string CurrentText() const;
   bool OwnsEditorWindow(HWND window) const;
   bool GetActiveMultilineScrollInfo(TableCellMultilineScrollInfo* info) const;
-  void ScrollActiveMultiline(int /*lineDelta*/) {}
-  void SetActiveMultilineFirstVisibleLine(int /*line*/) {}
+  // The notes editor's first visible line, moved by lines or set; false when nothing can scroll.
+  // Windows only: elsewhere the editor scrolls itself.
+  bool ScrollActiveMultiline(int lineDelta);
+  bool SetActiveMultilineFirstVisibleLine(int line);
   void PlaceActiveMultilineCaretAtPoint(POINT /*point*/) {}
   bool HandleNativeTextChanged(HWND window);
-  void RefreshEditAdornmentLayout() {}
-  void ApplyVisibleEditAdornments(const char* /*text*/) {}
+  // Windows: shows the prefix and suffix that fit beside the text and sets the margins for them.
+  void RefreshEditAdornmentLayout();
+  void ApplyVisibleEditAdornments(const char* text);
   void InstallSubclasses();
 
   // Reading state.
@@ -100,6 +104,12 @@ class TableCellEditorHost {
   bool HasUserEdits() const { return userEdited_; }
   // The commit or cancel callback running now was called because the editor lost the focus.
   bool IsHandlingFocusLoss() const { return handlingFocusLoss_; }
+#ifdef _WIN32
+  // The editors' comctl32 subclass (seen before the themed edit's): the body below, with the
+  // notes editor's wheel, drawn caret and Up/Down, and surrogate pairs joined into one character.
+  static LRESULT CALLBACK EditorSubclassProc(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam, UINT_PTR id, DWORD_PTR reference);
+#endif
 
  private:
   static LRESULT EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -111,6 +121,11 @@ class TableCellEditorHost {
   HWND ActiveTarget() const;
   void ReportTextChanged();
   void SetInputError(bool shown);
+  // How the field shows a refused character: Windows draws the themed edit's error frame.
+  void ShowInputError(HWND editor, bool shown);
+#ifdef _WIN32
+  LRESULT HandleWindowsEditorMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+#endif
 
   HWND parent_ = nullptr;
   NativeControl singleLine_;
@@ -146,6 +161,10 @@ class TableCellEditorHost {
   // The key-down of Enter or Escape acted; its character is eaten without acting twice.
   unsigned swallowChar_ = 0;
   bool textReported_ = false;
+#ifdef _WIN32
+  // The first half of a surrogate pair typed, until its second half arrives.
+  unsigned pendingHighSurrogate_ = 0;
+#endif
 };
 
 }  // namespace vlt3::ui

@@ -65,6 +65,23 @@ class ThemedEdit : public ::testing::Test {
     keys[VK_SHIFT] = down ? 0x80 : 0;
     SetKeyboardState(keys);
   }
+  // The pointer moved and read back, steady over three looks: Wine takes a moment to see it, and
+  // the display's notice of an earlier move may still arrive.
+  static bool MoveCursor(int x, int y) {
+    int steady = 0;
+    for (int i = 0; i < 200 && steady < 3; ++i) {
+      Pump();
+      POINT at{};
+      if (GetCursorPos(&at) && at.x == x && at.y == y) {
+        ++steady;
+      } else {
+        steady = 0;
+        SetCursorPos(x, y);
+      }
+      Sleep(10);
+    }
+    return steady == 3;
+  }
   COLORREF PixelAt(int x, int y) {
     RedrawWindow(edit_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
     HDC dc = GetDC(edit_);
@@ -159,6 +176,41 @@ TEST_F(ThemedEdit, ClicksTakeTheNearerBoundary) {
   SendMessageW(edit_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(middle + 1, y));
   SendMessageW(edit_, WM_LBUTTONUP, 0, MAKELPARAM(middle + 1, y));
   EXPECT_EQ(ThemedEditCaretIndex(edit_), 2);
+}
+
+TEST_F(ThemedEdit, ScrollingKeepsTheCaretInsideTheField) {
+  SetWindowTextW(edit_, std::wstring(60, L'W').c_str());
+  SetFocus(edit_);
+  struct Case {
+    int caret;
+    const char* where;
+  };
+  for (const Case& c : {Case{0, "start"}, Case{30, "middle"}, Case{60, "end"}}) {
+    SendMessageW(edit_, EM_SETSEL, c.caret, c.caret);
+    const ThemedEditLayout layout = Layout();
+    ASSERT_GT(layout.offsets.back(), layout.textRect.right - layout.textRect.left);
+    const int caretX = layout.textX + layout.offsets[static_cast<std::size_t>(c.caret)];
+    if (c.caret == 0) {
+      EXPECT_EQ(layout.textX, layout.textRect.left) << c.where;
+    } else if (c.caret == 60) {
+      EXPECT_EQ(caretX, layout.textRect.right) << c.where;  // the end of the text wins
+    } else {
+      EXPECT_EQ(caretX, layout.textRect.right - 2) << c.where;
+    }
+  }
+}
+
+TEST_F(ThemedEdit, HoverShowsItsFrameAndLeavingRemovesIt) {
+  RECT rect{};
+  GetWindowRect(edit_, &rect);
+  ASSERT_TRUE(MoveCursor((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+  SendMessageW(edit_, WM_MOUSEMOVE, 0, MAKELPARAM(100, 12));
+  EXPECT_NE(GetPropW(edit_, L"VLT3ThemedEditHover"), nullptr);
+  EXPECT_EQ(PixelAt(0, 0), RGB(0, 0, 255));
+  ASSERT_TRUE(MoveCursor(rect.right + 100, rect.bottom + 100));
+  SendMessageW(edit_, WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(GetPropW(edit_, L"VLT3ThemedEditHover"), nullptr);
+  EXPECT_EQ(PixelAt(0, 0), RGB(240, 240, 240));
 }
 
 TEST_F(ThemedEdit, ErrorFrameWinsOverFocusAndHover) {

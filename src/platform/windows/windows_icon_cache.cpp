@@ -141,6 +141,14 @@ void IconCache::Shutdown() {
 }
 
 void IconCache::ReleaseTinted() {
+  if (blendContext_ != nullptr) {
+    // A bitmap still selected into a context cannot be deleted.
+    if (blendDefault_ != nullptr) SelectObject(static_cast<HDC>(blendContext_), blendDefault_);
+    DeleteDC(static_cast<HDC>(blendContext_));
+  }
+  blendContext_ = nullptr;
+  blendDefault_ = nullptr;
+  blendSelected_ = nullptr;
   for (auto& [key, dib] : tinted_) DeleteObject(static_cast<HBITMAP>(dib));
   tinted_.clear();
 }
@@ -171,19 +179,20 @@ bool IconCache::DrawIcon(HDC dc, int centerX, int centerY, int size, int iconId,
     if (tinted_.size() >= kMaxTinted) ReleaseTinted();
     found = tinted_.emplace(key, dib).first;
   }
-  HDC memory = CreateCompatibleDC(dc);
+  // One memory context kept for every blend, holding the last bitmap blended: making a context
+  // or selecting into it costs more than the blend.
+  if (blendContext_ == nullptr) blendContext_ = CreateCompatibleDC(nullptr);
+  HDC memory = static_cast<HDC>(blendContext_);
   if (memory == nullptr) return false;
-  HGDIOBJ previous = SelectObject(memory, static_cast<HBITMAP>(found->second));
-  if (previous == nullptr) {
-    DeleteDC(memory);
-    return false;
+  if (blendSelected_ != found->second) {
+    HGDIOBJ previous = SelectObject(memory, static_cast<HBITMAP>(found->second));
+    if (previous == nullptr) return false;
+    if (blendDefault_ == nullptr) blendDefault_ = previous;
+    blendSelected_ = found->second;
   }
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  const BOOL drawn = AlphaBlend(dc, centerX - size / 2, centerY - size / 2, size, size, memory, 0,
-                                0, size, size, blend);
-  SelectObject(memory, previous);
-  DeleteDC(memory);
-  return drawn != FALSE;
+  return AlphaBlend(dc, centerX - size / 2, centerY - size / 2, size, size, memory, 0, 0, size,
+                    size, blend) != FALSE;
 }
 
 }  // namespace vlt3::ui

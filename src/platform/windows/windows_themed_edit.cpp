@@ -64,12 +64,21 @@ int Dpi(int value) { return ThemeManager::Get().Dpi(value); }
 
 ColorWord Color(int index) { return ThemeManager::Get().colors[index]; }
 
-HFONT EditFont(HWND edit) { return reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)); }
+// Questions that only read the EDIT's state go straight to its own procedure: through comctl32's
+// subclass chain each message first finds the chain in a window property, a round trip to the
+// window server that costs more than the whole layout.
+LRESULT AskEdit(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto own = reinterpret_cast<WNDPROC>(GetClassLongPtrW(edit, GCLP_WNDPROC));
+  return own != nullptr ? CallWindowProcW(own, edit, message, wParam, lParam)
+                        : SendMessageW(edit, message, wParam, lParam);
+}
+
+HFONT EditFont(HWND edit) { return reinterpret_cast<HFONT>(AskEdit(edit, WM_GETFONT, 0, 0)); }
 
 void Selection(HWND edit, int* start, int* end) {
   DWORD a = 0;
   DWORD b = 0;
-  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  AskEdit(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
   *start = static_cast<int>(a);
   *end = static_cast<int>(b);
 }
@@ -270,18 +279,19 @@ bool BuildThemedEditLayout(HWND edit, HDC dc, int context, ThemedEditLayout* lay
   if (edit == nullptr || dc == nullptr || layout == nullptr) return false;
   RECT client{};
   GetClientRect(edit, &client);
-  SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&layout->textRect));
+  AskEdit(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&layout->textRect));
   if (IsRectEmpty(&layout->textRect)) {
-    const LRESULT margins = SendMessageW(edit, EM_GETMARGINS, 0, 0);
+    const LRESULT margins = AskEdit(edit, EM_GETMARGINS, 0, 0);
     layout->textRect = client;
     layout->textRect.left += std::max(3, static_cast<int>(LOWORD(margins)));
     layout->textRect.right -= std::max(3, static_cast<int>(HIWORD(margins)));
   }
   layout->lineRect = {layout->textRect.left, client.top, layout->textRect.right, client.bottom};
   // The whole text, in the EDIT's own units.
-  const int units = GetWindowTextLengthW(edit);
+  const int units = static_cast<int>(AskEdit(edit, WM_GETTEXTLENGTH, 0, 0));
   layout->text.assign(static_cast<std::size_t>(std::max(0, units)) + 1, L'\0');
-  const int copied = GetWindowTextW(edit, layout->text.data(), units + 1);
+  const int copied = static_cast<int>(AskEdit(edit, WM_GETTEXT, static_cast<WPARAM>(units) + 1,
+                                              reinterpret_cast<LPARAM>(layout->text.data())));
   layout->text.resize(static_cast<std::size_t>(std::max(0, copied)));
   layout->prefix = PropertyText(edit, kPrefixProperty);
   layout->suffix = PropertyText(edit, kSuffixProperty);
