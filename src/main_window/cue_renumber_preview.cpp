@@ -112,8 +112,10 @@ std::string CueRenumberCollisionText(const ShowProject& project, std::string_vie
   std::sort(sorted.begin(), sorted.end());
   std::vector<std::string> colliding;
   for (const Cue& cue : sequence->cues) {
-    const auto near = std::lower_bound(sorted.begin(), sorted.end(), cue.number - kNumberTolerance);
-    if (near == sorted.end() || *near > cue.number + kNumberTolerance) continue;
+    // Not "near": Windows' headers define it away.
+    const auto closest =
+        std::lower_bound(sorted.begin(), sorted.end(), cue.number - kNumberTolerance);
+    if (closest == sorted.end() || *closest > cue.number + kNumberTolerance) continue;
     if (renumbered.contains(cue.id)) continue;
     colliding.push_back(FormatCueNumber(cue.number));
   }
