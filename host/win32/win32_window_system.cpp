@@ -74,48 +74,12 @@ void RegisterOnce(const wchar_t* name, WNDPROC proc) {
   RegisterClassExW(&windowClass);
 }
 
-namespace served {
-
-void DockWindowAddEx(HWND w, const char* name, const char* ident, bool allowShow) {
-  if (WindowSystem* s = WindowSystem::Current()) s->DockWindowAddEx(w, name, ident, allowShow);
-}
-void DockWindowRemove(HWND w) {
-  if (WindowSystem* s = WindowSystem::Current()) s->DockWindowRemove(w);
-}
-void DockWindowActivate(HWND w) {
-  if (WindowSystem* s = WindowSystem::Current()) s->DockWindowActivate(w);
-}
-int DockIsChildOfDock(HWND w, bool* floating) {
-  if (floating != nullptr) *floating = false;
-  WindowSystem* s = WindowSystem::Current();
-  return s != nullptr ? s->DockIsChildOfDock(w, floating) : -1;
-}
-void screenset_registerNew(char* id, ScreensetCallback callback, void* param) {
-  if (WindowSystem* s = WindowSystem::Current()) s->RegisterScreenset(id, callback, param);
-}
-void screenset_unregister(char* id) {
-  if (WindowSystem* s = WindowSystem::Current()) s->UnregisterScreenset(id);
-}
-
-}  // namespace served
 }  // namespace
 
 void SetSaveFileDialog(SaveFileDialog dialog) { g_saveFileDialog = dialog; }
 SaveFileDialog CurrentSaveFileDialog() { return g_saveFileDialog; }
 
 void* SwellLookup(const char*) { return nullptr; }
-
-const std::map<std::string, void*, std::less<>>& ReaperWindowFunctionTable() {
-  static const std::map<std::string, void*, std::less<>> kTable = {
-      {"DockWindowAddEx", reinterpret_cast<void*>(&served::DockWindowAddEx)},
-      {"DockWindowRemove", reinterpret_cast<void*>(&served::DockWindowRemove)},
-      {"DockWindowActivate", reinterpret_cast<void*>(&served::DockWindowActivate)},
-      {"DockIsChildOfDock", reinterpret_cast<void*>(&served::DockIsChildOfDock)},
-      {"screenset_registerNew", reinterpret_cast<void*>(&served::screenset_registerNew)},
-      {"screenset_unregister", reinterpret_cast<void*>(&served::screenset_unregister)},
-  };
-  return kTable;
-}
 
 WindowSystem::WindowSystem() : startMs_(GetTickCount64()) {
   if (g_current != nullptr) Log("a second window system replaces the first");

@@ -112,10 +112,9 @@ std::string CueRenumberCollisionText(const ShowProject& project, std::string_vie
   std::sort(sorted.begin(), sorted.end());
   std::vector<std::string> colliding;
   for (const Cue& cue : sequence->cues) {
-    // Not "near": Windows' headers define it away.
-    const auto closest =
+    const auto match =
         std::lower_bound(sorted.begin(), sorted.end(), cue.number - kNumberTolerance);
-    if (closest == sorted.end() || *closest > cue.number + kNumberTolerance) continue;
+    if (match == sorted.end() || *match > cue.number + kNumberTolerance) continue;
     if (renumbered.contains(cue.id)) continue;
     colliding.push_back(FormatCueNumber(cue.number));
   }

@@ -18,6 +18,7 @@
 #include "model/model_lookups.h"
 #include "persistence/project_state_codec.h"
 #include "persistence/project_state_store.h"
+#include "support/comma_locale.h"
 
 namespace vlt3 {
 namespace {
@@ -221,6 +222,9 @@ class ArrangeInput : public ::testing::Test {
 };
 
 TEST_F(ArrangeInput, HoveringTwoEventsSetsTheTooltipTextOnceEach) {
+  // REAPER's process may run with a comma decimal point: the time keeps its ".".
+  test::ScopedCommaLocale comma;
+  ASSERT_TRUE(comma.IsActive());
   Mouse(WM_MOUSEMOVE, X(10) + 2, kLaneY);
   Mouse(WM_MOUSEMOVE, X(10) + 3, kLaneY);
   Mouse(WM_MOUSEMOVE, X(10) + 1, kLaneY + 10);
