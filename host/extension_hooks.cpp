@@ -3,7 +3,7 @@
 // default key it is), and SWELL's save-file dialog answering from a queue.
 #include <cstring>
 
-#include "host/windowing/window_system.h"
+#include "host/host_window_system.h"
 #include "platform/winapi/winapi.h"
 #include "reaper_host.h"
 

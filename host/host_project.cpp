@@ -49,10 +49,12 @@ constexpr size_t kMarkerBlockRecords = 64;
 
 }  // namespace
 
+#ifndef _WIN32
 bool operator==(const GUID& a, const GUID& b) {
   return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
          std::equal(a.Data4, a.Data4 + 8, b.Data4);
 }
+#endif
 
 std::string FormatGuid(const GUID& g) {
   // {8-4-4-4-12} in upper-case hex digits, written directly: files hold one per marker.

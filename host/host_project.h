@@ -18,7 +18,10 @@ namespace vlt3::host {
 
 std::string FormatGuid(const GUID& guid);
 bool TryParseGuid(std::string_view text, GUID* guid);
+#ifndef _WIN32
+// Windows' guiddef.h has its own.
 bool operator==(const GUID& a, const GUID& b);
+#endif
 
 // REAPER matches ext-state section and key names without regard to ASCII case. Names order as
 // their upper-case forms do, which is how project files write them.

@@ -809,7 +809,11 @@ ProjectFileReadResult ReadProjectText(std::string_view text, std::mt19937_64& ra
 
 bool ReadProjectFileBytes(const std::string& path, std::string* text, std::string* error) {
   text->clear();
+#ifdef _WIN32
+  int fd = ::open(path.c_str(), O_RDONLY | O_BINARY);
+#else
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+#endif
   if (fd < 0) {
     *error = "cannot open " + path + ": " + std::strerror(errno);
     return false;

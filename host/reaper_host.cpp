@@ -14,9 +14,9 @@
 
 #include "color_theme.h"
 #include "extension_library.h"
+#include "host/host_window_system.h"
 #include "platform/files/atomic_file.h"
 #include "platform/winapi/winapi.h"
-#include "windowing/window_system.h"
 
 namespace vlt3::host {
 namespace {

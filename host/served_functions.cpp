@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "host/windowing/window_system.h"
+#include "host/host_window_system.h"
 #include "reaper/sdk/reaper_functions.h"
 #include "reaper_host.h"
 

@@ -1,6 +1,5 @@
-// SWELL's window functions, by SWELL's names and types, and REAPER's docking functions, served by
-// name. Each one acts on the current window system and answers 0, null or false when there is
-// none.
+// SWELL's window functions, by SWELL's names and types, served by name. Each one acts on the
+// current window system and answers 0, null or false when there is none.
 #include <algorithm>
 #include <type_traits>
 
@@ -246,26 +245,6 @@ void SWELL_GetViewPort(RECT* r, const RECT* nearRect, bool work) {
   if (WindowSystem* s = S()) s->GetViewPort(r, nearRect, work);
 }
 
-// REAPER's docking and screenset functions.
-void DockWindowAddEx(HWND w, const char* name, const char* ident, bool allowShow) {
-  if (WindowSystem* s = S()) s->DockWindowAddEx(w, name, ident, allowShow);
-}
-void DockWindowRemove(HWND w) {
-  if (WindowSystem* s = S()) s->DockWindowRemove(w);
-}
-void DockWindowActivate(HWND w) {
-  if (WindowSystem* s = S()) s->DockWindowActivate(w);
-}
-int DockIsChildOfDock(HWND w, bool* floating) {
-  if (floating) *floating = false;
-  VLT3_WS(DockIsChildOfDock(w, floating), -1);
-}
-void screenset_registerNew(char* id, ScreensetCallback callback, void* param) {
-  if (WindowSystem* s = S()) s->RegisterScreenset(id, callback, param);
-}
-void screenset_unregister(char* id) {
-  if (WindowSystem* s = S()) s->UnregisterScreenset(id);
-}
 bool SWELL_ChooseColor(HWND parent, COLORREF* color, int customCount, COLORREF* customColors) {
   VLT3_WS(ChooseColor(parent, color, customCount, customColors), false);
 }
@@ -308,18 +287,6 @@ void* SwellLookup(const char* name) {
   if (it != table.end()) return it->second;
   if (WindowSystem* s = WindowSystem::Current()) s->NoteUnknownName(name);
   return nullptr;
-}
-
-const std::map<std::string, void*, std::less<>>& ReaperWindowFunctionTable() {
-  static const std::map<std::string, void*, std::less<>> kTable = {
-      {"DockWindowAddEx", reinterpret_cast<void*>(&served::DockWindowAddEx)},
-      {"DockWindowRemove", reinterpret_cast<void*>(&served::DockWindowRemove)},
-      {"DockWindowActivate", reinterpret_cast<void*>(&served::DockWindowActivate)},
-      {"DockIsChildOfDock", reinterpret_cast<void*>(&served::DockIsChildOfDock)},
-      {"screenset_registerNew", reinterpret_cast<void*>(&served::screenset_registerNew)},
-      {"screenset_unregister", reinterpret_cast<void*>(&served::screenset_unregister)},
-  };
-  return kTable;
 }
 
 }  // namespace vlt3::windowing

@@ -13,6 +13,10 @@
 #include "reaper/transport.h"
 #include "ui/theme_manager.h"
 
+#ifdef _WIN32
+#include "platform/windows/windows_arrange_input.h"
+#endif
+
 namespace vlt3::ui {
 namespace {
 
@@ -141,10 +145,14 @@ void ArrangeDrawer::SetModel(ShowProject* model) {
 
 void ArrangeDrawer::Detach() {
   if (attached_ && arrange_ != nullptr && IsWindow(arrange_)) {
+#ifdef _WIN32
+    RemoveArrangeSubclass(arrange_);
+#else
     // A window without a procedure of its own had the default one.
     const WNDPROC fallback = DefWindowProc;
     const WNDPROC restore = originalProc_ != nullptr ? originalProc_ : fallback;
     SetWindowLongPtr(arrange_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(restore));
+#endif
   }
   if (AttachedDrawer() == this) AttachedDrawer() = nullptr;
   attached_ = false;
@@ -164,6 +172,9 @@ bool ArrangeDrawer::AttachToArrange() {
   // The arrange window's input comes through our procedure, as the Windows build's subclass.
   if (AttachedDrawer() != nullptr && AttachedDrawer() != this) return false;
   if (!IsWindow(arrange_)) return false;
+#ifdef _WIN32
+  if (!InstallArrangeSubclass(arrange_, this)) return false;
+#else
   originalProc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtr(arrange_, GWLP_WNDPROC));
   SetWindowLongPtr(arrange_, GWLP_WNDPROC,
                    reinterpret_cast<LONG_PTR>(&ArrangeDrawer::subclassProc));
@@ -172,6 +183,7 @@ bool ArrangeDrawer::AttachToArrange() {
     originalProc_ = nullptr;
     return false;
   }
+#endif
   AttachedDrawer() = this;
   attached_ = true;
   cache_.dirty = true;
@@ -547,12 +559,11 @@ void ArrangeDrawer::EndDrag(const char* undoLabel, bool releaseCapture) {
   }
 }
 
+#ifndef _WIN32
 void ArrangeDrawer::HideTooltip() {
   if (hoveredEventId_.empty()) return;
   hoveredEventId_.clear();
-#ifndef _WIN32
   if (arrange_ != nullptr && IsWindow(arrange_)) KillTimer(arrange_, kHoverPollTimer);
-#endif
   // The cached markers still carry the hover.
   cache_.dirty = true;
   RepaintArrange();
@@ -565,15 +576,12 @@ void ArrangeDrawer::UpdateTooltip(HWND arrange, const HitResult& hit, int /*x*/,
     HideTooltip();
     return;
   }
-#ifndef _WIN32
   if (hoveredEventId_.empty()) SetTimer(arrange, kHoverPollTimer, kHoverPollMs, &PollHover);
-#else
-  (void)arrange;
-#endif
   hoveredEventId_ = hit.eventId;
   cache_.dirty = true;
   RepaintArrange();
 }
+#endif
 
 void ArrangeDrawer::StartDrag(HWND window, const HitResult& hit, int x) {
   ShowProject& model = *model_;
@@ -636,18 +644,26 @@ void ArrangeDrawer::DragTo(HWND window, int x) {
 LRESULT ArrangeDrawer::subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   ArrangeDrawer* drawer = AttachedDrawer();
   if (drawer == nullptr || drawer->arrange_ != window) {
+#ifdef _WIN32
+    return PassArrangeMessageOn(window, message, wParam, lParam);
+#else
     return DefWindowProc(window, message, wParam, lParam);
+#endif
   }
   return drawer->HandleArrangeMessage(window, message, wParam, lParam);
 }
 
 LRESULT ArrangeDrawer::HandleArrangeMessage(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
+#ifdef _WIN32
+  const auto passOn = [&]() { return PassArrangeMessageOn(window, message, wParam, lParam); };
+#else
   const WNDPROC reaper = originalProc_;
   const auto passOn = [&]() {
     return reaper != nullptr ? CallWindowProc(reaper, window, message, wParam, lParam)
                              : DefWindowProc(window, message, wParam, lParam);
   };
+#endif
   const int x = GET_X_LPARAM(lParam);
   const int y = GET_Y_LPARAM(lParam);
   switch (message) {
@@ -675,6 +691,18 @@ LRESULT ArrangeDrawer::HandleArrangeMessage(HWND window, UINT message, WPARAM wP
 #ifdef _WIN32
     case WM_MOUSELEAVE:
       HideTooltip();
+      return passOn();
+    case WM_NCDESTROY:
+      // REAPER destroys its arrange window: the live moves are taken back without a commit, the
+      // subclass and the tooltip go, and both handles are forgotten, so nothing later reaches a
+      // reused handle.
+      if (dragging_) EndDrag(nullptr, false);
+      hoveredEventId_.clear();
+      RemoveArrangeSubclass(window);
+      arrange_ = nullptr;
+      attached_ = false;
+      if (AttachedDrawer() == this) AttachedDrawer() = nullptr;
+      cache_.dirty = true;
       return passOn();
 #endif
     case WM_LBUTTONDOWN: {
@@ -716,8 +744,13 @@ LRESULT ArrangeDrawer::HandleArrangeMessage(HWND window, UINT message, WPARAM wP
     case kCancelMode:
       if (dragging_) EndDrag(DragUndoLabel(), false);
       return passOn();
+#ifdef _WIN32
+    // Windows opens context menus on the release.
+    case WM_RBUTTONUP: {
+#else
     case WM_RBUTTONDOWN: {
-      if (!enabled_) return passOn();
+#endif
+      if (!enabled_ || model_ == nullptr) return passOn();
       const HitResult hit = HitTestOverlay(window, x, y);
       if (!hit.IsHit()) return passOn();
       ShowArrangeContextMenu(window, hit, x, y);
