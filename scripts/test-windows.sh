@@ -19,7 +19,7 @@ while IFS= read -r binary; do
       status=1
     fi
   done < <(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }')
-done < <(find "$build" -path "$build/wineprefix" -prune -o \( -name '*.exe' -o -name '*.dll' \) -print)
+done < <(find "$build" -path "$build/wineprefix*" -prune -o \( -name '*.exe' -o -name '*.dll' \) -print)
 module="$build/src/main_window/reaper_veltrac3.dll"
 if [[ -f "$module" ]]; then
   exports="$(x86_64-w64-mingw32-objdump -p "$module" |
@@ -41,40 +41,8 @@ fi
 if ((status)); then exit "$status"; fi
 echo "Imports checked: system DLLs only"
 
-export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-rm -rf "$WINEPREFIX"
-
-xvfb_pid=""
-server_pid=""
-https_pid=""
-stop_all() {
-  if [[ -n "$https_pid" ]]; then kill "$https_pid" 2>/dev/null || true; fi
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
-  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-}
-trap stop_all EXIT
-
-# Xvfb picks a free display and writes its number.
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [[ -s "$display_file" ]] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$display_file")"
-rm -f "$display_file"
-
-# The server first, then the prefix, with DISPLAY set and no output kept: a test must never wait
-# on a pipe that Wine's services inherited.
-wineserver -p -f </dev/null >/dev/null 2>&1 &
-server_pid=$!
-wineboot -i </dev/null >/dev/null 2>&1
-# One virtual desktop: a destroyed window then does not wait for the window manager.
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f \
-  </dev/null >/dev/null 2>&1
+source scripts/wine-session.sh
+start_wine_session "$PWD/$build/wineprefix"
 
 # The Linux build's HTTPS test server, for the fetch over HTTPS with a test-made authority.
 cmake --preset ci >/dev/null
@@ -83,7 +51,7 @@ https_dir="$PWD/$build/https-test-server"
 rm -rf "$https_dir"
 mkdir -p "$https_dir"
 build/ci/tests/updates/vlt3_https_test_server "$https_dir" </dev/null >/dev/null 2>&1 &
-https_pid=$!
+wine_extra_pids+=($!)
 for _ in $(seq 1 100); do
   [[ -s "$https_dir/ports" ]] && break
   sleep 0.1
