@@ -62,10 +62,10 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
   const SelectionIdSet& timecodeIds = selection.SelectedIds(SelectionEntityKind::kTimecode);
   if (eventIds.empty()) state.pillEventId = ResolvePillEventId(model_);
 
+  // The event flags come from one pass over the selected ids below: the predicates of the same
+  // name search the whole model for each id, once per paint.
   state.hasEventClipboard = HasEventClipboard();
-  state.canCopyEvents = CanCopySelectedEvents();
   state.canPasteEvents = CanPasteEvents();
-  state.canCopyRegions = CanCopySelectedRegions();
   state.canPasteRegions = CanPasteRegions();
   state.canDeleteRegions = CanDeleteSelectedRegions();
 
@@ -87,6 +87,7 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
   // deleting it needs one of them to allow a normal edit.
   StateConjunction events;
   bool editableEvent = false;
+  bool normalEvent = false;  // the event, its track and its timecode all normal
   std::unordered_map<const TimecodeTrack*, TrackEventEditability> editability;
   if (!eventIds.empty()) {
     // The model's own index, kept between paints while the model matches it.
@@ -98,6 +99,9 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
       previous = place;
       events.Add(place->event->state == EntityState::kLocked,
                  place->event->state == EntityState::kDisabled);
+      normalEvent = normalEvent || (place->event->state == EntityState::kNormal &&
+                                    place->track->state == EntityState::kNormal &&
+                                    place->timecode->state == EntityState::kNormal);
       if (editableEvent) continue;
       auto found = editability.find(place->track);
       if (found == editability.end()) {
@@ -130,6 +134,16 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
       markers.Add(effective == EntityState::kLocked, effective == EntityState::kDisabled);
     }
   }
+  // As CanCopySelectedEvents and CanCopySelectedRegions: some selected id names an event, or a
+  // selected marker/region or region names a record.
+  state.canCopyEvents = events.any;
+  state.canCopyRegions = state.canCopyEvents;
+  for (const std::string& id : markerIds) {
+    state.canCopyRegions = state.canCopyRegions || FindNativeMarkerRegion(model_, id) != nullptr;
+  }
+  for (const std::string& id : selection.SelectedIds(SelectionEntityKind::kRegion)) {
+    state.canCopyRegions = state.canCopyRegions || FindTimeRange(model_, id) != nullptr;
+  }
   state.allEventsLocked = events.First();
   state.allEventsDisabled = events.Second();
   state.allTracksLocked = tracks.First();
@@ -143,7 +157,9 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
   state.regionsShown = regionsShown_;
   double step = 0.0;
   state.hasNudgeStep = TryGetNudgeStepSeconds(step);
-  state.canNudgeEvents = CanNudgeSelectedEvents();
+  // As CanNudgeSelectedEvents: a step, and a selected event that is normal with its track and
+  // timecode.
+  state.canNudgeEvents = state.hasNudgeStep && normalEvent;
   state.canMoveEventsToCursor = editableEvent;
   state.canDeleteEvents = editableEvent;
 
