@@ -1,12 +1,15 @@
 // What the ribbons may run now: one record per paint, read by both ribbons' presentations and by
 // the dispatcher when an action painted disabled is pressed.
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "main_window/main_window.h"
 #include "main_window/marker_event_target.h"
 #include "model/active_entities.h"
 #include "model/cached_event_index.h"
+#include "model/editability.h"
 #include "model/event_editability.h"
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
@@ -163,10 +166,30 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
   state.canMoveEventsToCursor = editableEvent;
   state.canDeleteEvents = editableEvent;
 
-  state.canMoveTracksUp = CanMoveSelectedTracks(TrackMoveDirection::kUp);
-  state.canMoveTracksDown = CanMoveSelectedTracks(TrackMoveDirection::kDown);
-  state.canDuplicateTracks = CanDuplicateSelectedTracks();
-  state.canDeleteTracks = CanDeleteSelectedTracks();
+  // As CanMoveSelectedTracks, CanDuplicateSelectedTracks and CanDeleteSelectedTracks, from one
+  // query of the tracks' display order: each predicate asks for it again, and without the tracks
+  // view on screen every query builds the tracks table's rows from every event.
+  const std::vector<std::string> trackOrder = ResolveSelectedTrackIdsInVisualOrder();
+  bool allTracksEditable = !trackOrder.empty();
+  for (const std::string& id : trackOrder) {
+    const bool editable = IsTrackEditableForNormalEdit(model_, id);
+    allTracksEditable = allTracksEditable && editable;
+    state.canDuplicateTracks = state.canDuplicateTracks || editable;
+  }
+  state.canDeleteTracks = state.canDuplicateTracks;
+  if (allTracksEditable) {
+    const SelectionIdSet ordered(trackOrder.begin(), trackOrder.end());
+    for (const Timecode& timecode : model_.timecodes) {
+      const std::vector<TimecodeTrack>& list = timecode.tracks;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!ordered.contains(list[i].id)) continue;
+        state.canMoveTracksUp =
+            state.canMoveTracksUp || (i >= 1 && !ordered.contains(list[i - 1].id));
+        state.canMoveTracksDown =
+            state.canMoveTracksDown || (i + 1 < list.size() && !ordered.contains(list[i + 1].id));
+      }
+    }
+  }
 
   state.canAddTimecode = true;
   state.canLockTimecodes = !timecodeIds.empty();
