@@ -2,7 +2,7 @@
 // tracks: with 1,000 and 10,000 selected events, and with 100 and 1,000 selected tracks. 10x the
 // selection should cost at most 12x the time, and 10,000 selected events stay within 2 ms. One
 // paint's ribbon work (the state and both ribbons' presentations) with 10,000 selected events
-// stays within 6 ms.
+// stays within 6 ms, the first paint after an edit included.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -93,8 +93,9 @@ void BM_RuntimeStateSelectedTracks(benchmark::State& state) {
 }
 BENCHMARK(BM_RuntimeStateSelectedTracks)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// What one paint does for the ribbons: the state once, then the presentation of each ribbon.
-void BM_PaintRibbonWork(benchmark::State& state) {
+// The ribbon work as every paint did it before paints kept anything: the state, then both
+// presentations built outside any read scope.
+void BM_PaintRibbonWorkBuiltEachTime(benchmark::State& state) {
   LoadedExtension& loaded = Loaded();
   if (!loaded.Ready()) {
     state.SkipWithError(loaded.Why().c_str());
@@ -114,7 +115,38 @@ void BM_PaintRibbonWork(benchmark::State& state) {
                                                      colors, "", tracks));
   }
 }
+BENCHMARK(BM_PaintRibbonWorkBuiltEachTime)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// What one paint does for the ribbons: the state once, then the presentation of each ribbon, the
+// last ones again while nothing they read moved.
+void BM_PaintRibbonWork(benchmark::State& state) {
+  LoadedExtension& loaded = Loaded();
+  if (!loaded.Ready()) {
+    state.SkipWithError(loaded.Why().c_str());
+    return;
+  }
+  MainWindow& window = loaded.Window();
+  Select(window, SelectionEntityKind::kEvent, static_cast<int>(state.range(0)));
+  for (auto _ : state) window.UpdateRibbonPresentations();
+}
 BENCHMARK(BM_PaintRibbonWork)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same for the first paint after an edit: the model's revision moved, so both presentations
+// and the indexes of the whole model are built again.
+void BM_PaintRibbonWorkAfterEdit(benchmark::State& state) {
+  LoadedExtension& loaded = Loaded();
+  if (!loaded.Ready()) {
+    state.SkipWithError(loaded.Why().c_str());
+    return;
+  }
+  MainWindow& window = loaded.Window();
+  Select(window, SelectionEntityKind::kEvent, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    window.MarkModelChangedForPaint();
+    window.UpdateRibbonPresentations();
+  }
+}
+BENCHMARK(BM_PaintRibbonWorkAfterEdit)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vlt3

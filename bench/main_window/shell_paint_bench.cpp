@@ -105,5 +105,20 @@ void BM_FullShellPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullShellPaint)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// The first paint after an edit: the model's revision moved, so what the paint keeps of the
+// model (the ribbons, the indexes of every event and of the sequences' cues) is built again.
+void BM_FullShellPaintAfterEdit(benchmark::State& state) {
+  PaintedShow show(static_cast<int>(state.range(0)));
+  if (!show.Ready()) {
+    state.SkipWithError(show.Status().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    show.Window().MarkModelChangedForPaint();
+    show.Paint();
+  }
+}
+BENCHMARK(BM_FullShellPaintAfterEdit)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace vlt3

@@ -66,6 +66,8 @@ inline constexpr UINT_PTR kUpdateCheckTimer = 56517;
 inline constexpr UINT_PTR kRowMarqueeTimer = 56518;
 inline constexpr UINT_PTR kPendingCueNameEditTimer = 56519;
 
+class CachedEventIndex;
+
 struct MainWindowConfig {
   const char* ident = kMainWindowIdent;
   const char* title = kMainWindowTitle;
@@ -346,6 +348,16 @@ class MainWindow : public ui::DockWindow {
                                           int* columnExtent) const;
   // REAPER's track options, read again only when the project or its change count moved.
   const std::vector<ui::ReaperTrackOption>& CachedReaperTrackOptions();
+  // The revision a paint reads the model at (see ModelReadScope): a new one once the model was
+  // replaced (undo, reload, a commit or a rollback assigns it whole), a commit moved REAPER's
+  // project or change count, an in-place writer noted a change, or MarkModelChangedForPaint ran.
+  std::uint64_t ModelRevisionForPaint();
+  void MarkModelChangedForPaint() { paintRevision_ = 0; }
+  // One paint's ribbon work: the runtime state, then each ribbon's presentation (the last one
+  // again while everything it reads stands) handed to its strip.
+  void UpdateRibbonPresentations();
+  // How many ribbon presentations were built anew rather than reused.
+  int RibbonPresentationBuildCount() const { return ribbonPresentationBuilds_; }
   int ShellPaintCount() const { return shellPaintCount_; }
   // The stored affordance rects of the last paint, as hit testing reads them.
   const RECT& NavigatorExpandRect() const { return navigatorExpand_; }
@@ -927,6 +939,37 @@ class MainWindow : public ui::DockWindow {
   int trackOptionsChangeCount_ = 0;
   bool trackOptionsCached_ = false;
   int shellPaintCount_ = 0;
+  // Everything a ribbon presentation reads; the same inputs build the same presentation.
+  struct RibbonPresentationInputs {
+    std::uint64_t modelRevision = 0;
+    std::vector<SelectionBucket> selection;
+    SelectionFocusedSurface focus = SelectionFocusedSurface::kNone;
+    ui::RibbonToolState tools;
+    RibbonRuntimeState runtime;
+    ui::TableView view = ui::TableView::kEvents;
+    std::vector<ui::ColorWord> colors;
+    std::uint8_t hoverLevel = 0;
+    std::string openPopover;
+    double markPosition = 0.0;
+    std::string addShortcut;
+  };
+  struct PaintedRibbon {
+    bool built = false;
+    RibbonPresentationInputs inputs;
+    RibbonPresentation presentation;
+  };
+  const RibbonPresentation& PaintedRibbonPresentation(
+      PaintedRibbon& painted, RibbonPresentationInputs& inputs, RibbonHost host,
+      const std::vector<ui::ReaperTrackOption>& tracks);
+  std::uint64_t paintRevision_ = 0;  // 0: take a new one at the next paint
+  ReaProject* paintedProject_ = nullptr;
+  int paintedChangeCount_ = 0;
+  std::uint64_t paintedNotes_ = 0;
+  // The model's own event index as the last paint left it, kept alive: an assignment of the model
+  // empties its index, so a different one means the model was replaced or its events changed.
+  std::shared_ptr<CachedEventIndex> paintedIndex_;
+  PaintedRibbon paintedRibbons_[2];  // main, side
+  int ribbonPresentationBuilds_ = 0;
   // Main shell mouse input (main_window_shell_input.cpp).
   bool TryPressTableScrollbars(POINT point);
   bool TryOpenCellAt(POINT point, bool singleClick);

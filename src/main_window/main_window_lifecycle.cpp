@@ -1,6 +1,7 @@
 // Construction, initialisation and tear-down of the main window. The object lives from the
 // extension's load to its unload; its native window is made and destroyed many times between.
 #include "main_window/main_window.h"
+#include "model/model_revision.h"
 #include "reaper/diagnostic_log.h"
 #include "reaper/host_services.h"
 #include "reaper/transport.h"
@@ -48,7 +49,11 @@ MainWindow::MainWindow(MainWindowConfig config)
     if (message) *message = error;
     return false;
   });
-  arrangeDrawer_.SetEndDragCallback([this] { ReleaseShellProductEdit(); });
+  arrangeDrawer_.SetEndDragCallback([this] {
+    // A drag that ends without a commit puts the moved events back in place.
+    MarkModelChangedForPaint();
+    ReleaseShellProductEdit();
+  });
 }
 
 MainWindow::~MainWindow() {
@@ -58,6 +63,7 @@ MainWindow::~MainWindow() {
     return 0;
   });
   updateCheckRunner_.WaitAndDiscard();
+  ForgetModel(model_);
 }
 
 void MainWindow::ReportEntryFailure(const char* where, const char* what) noexcept {

@@ -1,12 +1,15 @@
 // What the ribbons may run now: one record per paint, read by both ribbons' presentations and by
 // the dispatcher when an action painted disabled is pressed.
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "main_window/main_window.h"
 #include "main_window/marker_event_target.h"
 #include "model/active_entities.h"
 #include "model/cached_event_index.h"
+#include "model/editability.h"
 #include "model/event_editability.h"
 #include "model/model_lookups.h"
 #include "model/native_mirror.h"
@@ -62,10 +65,10 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
   const SelectionIdSet& timecodeIds = selection.SelectedIds(SelectionEntityKind::kTimecode);
   if (eventIds.empty()) state.pillEventId = ResolvePillEventId(model_);
 
+  // The event flags come from one pass over the selected ids below: the predicates of the same
+  // name search the whole model for each id, once per paint.
   state.hasEventClipboard = HasEventClipboard();
-  state.canCopyEvents = CanCopySelectedEvents();
   state.canPasteEvents = CanPasteEvents();
-  state.canCopyRegions = CanCopySelectedRegions();
   state.canPasteRegions = CanPasteRegions();
   state.canDeleteRegions = CanDeleteSelectedRegions();
 
@@ -87,6 +90,7 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
   // deleting it needs one of them to allow a normal edit.
   StateConjunction events;
   bool editableEvent = false;
+  bool normalEvent = false;  // the event, its track and its timecode all normal
   std::unordered_map<const TimecodeTrack*, TrackEventEditability> editability;
   if (!eventIds.empty()) {
     // The model's own index, kept between paints while the model matches it.
@@ -98,6 +102,9 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
       previous = place;
       events.Add(place->event->state == EntityState::kLocked,
                  place->event->state == EntityState::kDisabled);
+      normalEvent = normalEvent || (place->event->state == EntityState::kNormal &&
+                                    place->track->state == EntityState::kNormal &&
+                                    place->timecode->state == EntityState::kNormal);
       if (editableEvent) continue;
       auto found = editability.find(place->track);
       if (found == editability.end()) {
@@ -130,6 +137,16 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
       markers.Add(effective == EntityState::kLocked, effective == EntityState::kDisabled);
     }
   }
+  // As CanCopySelectedEvents and CanCopySelectedRegions: some selected id names an event, or a
+  // selected marker/region or region names a record.
+  state.canCopyEvents = events.any;
+  state.canCopyRegions = state.canCopyEvents;
+  for (const std::string& id : markerIds) {
+    state.canCopyRegions = state.canCopyRegions || FindNativeMarkerRegion(model_, id) != nullptr;
+  }
+  for (const std::string& id : selection.SelectedIds(SelectionEntityKind::kRegion)) {
+    state.canCopyRegions = state.canCopyRegions || FindTimeRange(model_, id) != nullptr;
+  }
   state.allEventsLocked = events.First();
   state.allEventsDisabled = events.Second();
   state.allTracksLocked = tracks.First();
@@ -143,14 +160,36 @@ RibbonRuntimeState MainWindow::BuildRibbonRuntimeState() const {
   state.regionsShown = regionsShown_;
   double step = 0.0;
   state.hasNudgeStep = TryGetNudgeStepSeconds(step);
-  state.canNudgeEvents = CanNudgeSelectedEvents();
+  // As CanNudgeSelectedEvents: a step, and a selected event that is normal with its track and
+  // timecode.
+  state.canNudgeEvents = state.hasNudgeStep && normalEvent;
   state.canMoveEventsToCursor = editableEvent;
   state.canDeleteEvents = editableEvent;
 
-  state.canMoveTracksUp = CanMoveSelectedTracks(TrackMoveDirection::kUp);
-  state.canMoveTracksDown = CanMoveSelectedTracks(TrackMoveDirection::kDown);
-  state.canDuplicateTracks = CanDuplicateSelectedTracks();
-  state.canDeleteTracks = CanDeleteSelectedTracks();
+  // As CanMoveSelectedTracks, CanDuplicateSelectedTracks and CanDeleteSelectedTracks, from one
+  // query of the tracks' display order: each predicate asks for it again, and without the tracks
+  // view on screen every query builds the tracks table's rows from every event.
+  const std::vector<std::string> trackOrder = ResolveSelectedTrackIdsInVisualOrder();
+  bool allTracksEditable = !trackOrder.empty();
+  for (const std::string& id : trackOrder) {
+    const bool editable = IsTrackEditableForNormalEdit(model_, id);
+    allTracksEditable = allTracksEditable && editable;
+    state.canDuplicateTracks = state.canDuplicateTracks || editable;
+  }
+  state.canDeleteTracks = state.canDuplicateTracks;
+  if (allTracksEditable) {
+    const SelectionIdSet ordered(trackOrder.begin(), trackOrder.end());
+    for (const Timecode& timecode : model_.timecodes) {
+      const std::vector<TimecodeTrack>& list = timecode.tracks;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!ordered.contains(list[i].id)) continue;
+        state.canMoveTracksUp =
+            state.canMoveTracksUp || (i >= 1 && !ordered.contains(list[i - 1].id));
+        state.canMoveTracksDown =
+            state.canMoveTracksDown || (i + 1 < list.size() && !ordered.contains(list[i + 1].id));
+      }
+    }
+  }
 
   state.canAddTimecode = true;
   state.canLockTimecodes = !timecodeIds.empty();

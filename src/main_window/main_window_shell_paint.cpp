@@ -9,7 +9,10 @@
 #include "main_window/navigator_rows.h"
 #include "main_window/shell_layout.h"
 #include "model/active_entities.h"
+#include "model/cached_event_index.h"
 #include "model/model_lookups.h"
+#include "model/model_revision.h"
+#include "reaper/shortcuts.h"
 #include "reaper/state_commit.h"
 #include "reaper/transport.h"
 #include "ribbon_model/ribbon_presentation.h"
@@ -75,6 +78,11 @@ void DrawIconOrGlyph(ui::IDrawingBackend& backend, int iconId, int cx, int cy, i
   if (backend.DrawIcon(cx, cy, size, iconId, color)) return;
   backend.DrawTextUtf8(glyph, glyphBox, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, color,
                        ui::BackendFontRole::kBody, false);
+}
+
+bool SameBucket(const SelectionBucket& a, const SelectionBucket& b) {
+  return a.ids == b.ids && a.primaryId == b.primaryId && a.anchorId == b.anchorId &&
+         a.eventDerived == b.eventDerived;
 }
 
 }  // namespace
@@ -191,6 +199,81 @@ const std::vector<ui::ReaperTrackOption>& MainWindow::CachedReaperTrackOptions()
     trackOptionsCached_ = true;
   }
   return trackOptions_;
+}
+
+std::uint64_t MainWindow::ModelRevisionForPaint() {
+  ReaProject* project = reaper::GetCurrentProjectHandle();
+  const int changeCount = reaper::GetProjectStateChangeCount(project);
+  const std::uint64_t notes = NotedModelChanges(model_);
+  if (paintRevision_ == 0 || project != paintedProject_ || changeCount != paintedChangeCount_ ||
+      notes != paintedNotes_ || model_.event_index_cache.Held() != paintedIndex_) {
+    paintRevision_ = NextModelRevision();
+    paintedProject_ = project;
+    paintedChangeCount_ = changeCount;
+    paintedNotes_ = notes;
+  }
+  return paintRevision_;
+}
+
+const RibbonPresentation& MainWindow::PaintedRibbonPresentation(
+    PaintedRibbon& painted, RibbonPresentationInputs& inputs, RibbonHost host,
+    const std::vector<ui::ReaperTrackOption>& tracks) {
+  const RibbonPresentationInputs& last = painted.inputs;
+  const SelectionModel& selection = model_.selection;
+  bool same = painted.built && last.modelRevision == inputs.modelRevision &&
+              last.focus == selection.FocusedSurface() && last.tools == inputs.tools &&
+              last.runtime == inputs.runtime && last.view == inputs.view &&
+              last.colors == inputs.colors && last.hoverLevel == inputs.hoverLevel &&
+              last.openPopover == inputs.openPopover && last.markPosition == inputs.markPosition &&
+              last.addShortcut == inputs.addShortcut;
+  for (std::size_t kind = 0; same && kind < last.selection.size(); ++kind) {
+    same =
+        SameBucket(last.selection[kind], selection.Bucket(static_cast<SelectionEntityKind>(kind)));
+  }
+  if (same) return painted.presentation;
+  const ui::ThemeColors& colors = ui::ThemeManager::Get().colors;
+  painted.presentation = BuildRibbonPresentation(model_, inputs.tools, inputs.runtime, inputs.view,
+                                                 host, colors, inputs.openPopover, tracks);
+  painted.inputs = inputs;
+  painted.inputs.focus = selection.FocusedSurface();
+  painted.inputs.selection.clear();
+  for (std::size_t kind = 0; kind < kSelectionEntityKindCount; ++kind) {
+    painted.inputs.selection.push_back(selection.Bucket(static_cast<SelectionEntityKind>(kind)));
+  }
+  painted.built = true;
+  ++ribbonPresentationBuilds_;
+  return painted.presentation;
+}
+
+void MainWindow::UpdateRibbonPresentations() {
+  const ModelReadScope still(model_, ModelRevisionForPaint());
+  paintedIndex_ = IndexEveryEvent(model_);
+  const ui::ThemeColors& colors = ui::ThemeManager::Get().colors;
+  const std::vector<ui::ReaperTrackOption>& tracks = CachedReaperTrackOptions();
+  // The presentations read the model, the tools, the runtime state, the theme, the open popover,
+  // REAPER's mark position and the add action's shortcut: with all of these as the last paint
+  // found them, its presentations are shown again.
+  RibbonPresentationInputs inputs;
+  inputs.modelRevision = paintRevision_;
+  inputs.tools = ribbonToolState_;
+  inputs.runtime = BuildRibbonRuntimeState();
+  inputs.colors.assign(std::begin(colors.colors), std::end(colors.colors));
+  inputs.hoverLevel = colors.hoverLevel;
+  inputs.openPopover = popoverManager_.IsOpen() ? popoverManager_.Request().id : "";
+  inputs.markPosition = reaper::GetCurrentMarkPosition(0.0);
+  inputs.addShortcut = reaper::GetActionShortcutText("_VLT3_CreateEventAtCursor");
+  for (auto [ribbon, container, host, painted] :
+       {std::tuple{&mainRibbon_, &centerContainer_, RibbonHost::kMain, &paintedRibbons_[0]},
+        std::tuple{&sideRibbon_, &sideContainer_, RibbonHost::kSide, &paintedRibbons_[1]}}) {
+    inputs.view = container->ActiveView();
+    const RibbonPresentation& presentation =
+        PaintedRibbonPresentation(*painted, inputs, host, tracks);
+    ribbon->SetPills(presentation.pills);
+    ribbon->SetPillButton(presentation.pillButton);
+    ribbon->SetRowTrailingActions(presentation.rowTrailingActions);
+    ribbon->SetActions(presentation.actions);
+    ribbon->SetActionTrailingActions(presentation.actionTrailingActions);
+  }
 }
 
 void MainWindow::OnPaint(LICE_IBitmap* bitmap, const RECT* area) {
@@ -332,6 +415,10 @@ void MainWindow::PaintShellInto(ui::IDrawingBackend& backend, const RECT& client
     return;
   }
   ++shellPaintCount_;
+  // Painting only reads the model: what it indexes of the whole model is kept for the next paint
+  // until the revision moves.
+  const ModelReadScope still(model_, ModelRevisionForPaint());
+  paintedIndex_ = IndexEveryEvent(model_);
   const ui::ThemeManager& theme = ui::ThemeManager::Get();
   const ui::ThemeColors& colors = theme.colors;
   const int dpi = theme.GetDpi();
@@ -341,21 +428,7 @@ void MainWindow::PaintShellInto(ui::IDrawingBackend& backend, const RECT& client
   const bool sideCollapsed = IsSidePaneCollapsed();
   const int identityWidth = MeasureNavigatorExpandIdentityWidth(&backend);
 
-  const RibbonRuntimeState runtime = BuildRibbonRuntimeState();
-  const std::vector<ui::ReaperTrackOption>& tracks = CachedReaperTrackOptions();
-  const std::string openPopover = popoverManager_.IsOpen() ? popoverManager_.Request().id : "";
-  for (auto [ribbon, container, host] :
-       {std::tuple{&mainRibbon_, &centerContainer_, RibbonHost::kMain},
-        std::tuple{&sideRibbon_, &sideContainer_, RibbonHost::kSide}}) {
-    RibbonPresentation presentation =
-        BuildRibbonPresentation(model_, ribbonToolState_, runtime, container->ActiveView(), host,
-                                colors, openPopover, tracks);
-    ribbon->SetPills(std::move(presentation.pills));
-    ribbon->SetPillButton(std::move(presentation.pillButton));
-    ribbon->SetRowTrailingActions(std::move(presentation.rowTrailingActions));
-    ribbon->SetActions(std::move(presentation.actions));
-    ribbon->SetActionTrailingActions(std::move(presentation.actionTrailingActions));
-  }
+  UpdateRibbonPresentations();
 
   // First pass: one ribbon row each, to decide whether the identity needs a row of its own.
   const ShellRects first = BuildShellRects(client, layout_, navigatorAnimation_.widthFraction,

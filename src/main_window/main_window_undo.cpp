@@ -51,6 +51,8 @@ void MainWindow::RecordVeltracUndoPoint(
     const char* label, const std::optional<ProjectFrameRateSnapshot>& frameRateBefore,
     const std::optional<ProjectFrameRateSnapshot>& frameRateAfter, const ShowProject* before,
     std::uint64_t selectionStepBefore, bool selectionStep) {
+  // Every committed change records a point: what the paint indexed of the model is stale now.
+  MarkModelChangedForPaint();
   CaptureVeltracUndoRedoSnapshot();
   if (label && *label) cachedUndoText_ = label;
   cachedRedoText_.clear();
