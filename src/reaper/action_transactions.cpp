@@ -215,6 +215,50 @@ ActionTransactionResult CommitActionTransaction(PreparedActionTransaction& prepa
                     });
 }
 
+namespace {
+
+// `storedAsIs`: the project stores the model as it is given, so that a pass that changes no
+// binding leaves nothing to store again.
+ProjectActionProjectionReceipt ProjectEventsOfStoredModel(ReaProject* project, ShowProject& model,
+                                                          const ShowProject& previous,
+                                                          bool storedAsIs) {
+  ProjectActionProjectionReceipt receipt;
+  // The projection writes the current project's markers; another project's show projected there
+  // would bind the current tab's markers.
+  if (!IsCurrentProject(project)) {
+    receipt.message = kProjectionNeedsCurrentProject;
+    return receipt;
+  }
+  const NativeMarkerRegionGuidSet previousGuids = CollectEventProjectionNativeGuids(previous);
+  bool modelChanged = true;
+  const EventNativeProjectionResult projection =
+      ReconcileEventNativeProjection(model, previousGuids, {}, modelChanged);
+  receipt.texts = projection.createdGuids;
+  // A failing pass may already have created markers and bound them: without these bindings the
+  // next load would take those markers for the user's and the next pass would duplicate them.
+  int32_t changeCount = -1;
+  if (storedAsIs && !modelChanged) {
+    receipt.committed = true;
+    changeCount = GetProjectStateChangeCount(project);
+  } else {
+    receipt.committed = CommitProjectStateMaintenanceChangeWithReaperActionForProject(
+        project, model, {}, &changeCount);
+  }
+  receipt.changeCount = changeCount;
+  if (!projection.status.empty()) {
+    receipt.message = projection.status;
+    if (!receipt.committed) {
+      receipt.message += "; ";
+      receipt.message += kProjectionBindingsNotPersisted;
+    }
+  } else if (!receipt.committed) {
+    receipt.message = kProjectionBindingsNotPersisted;
+  }
+  return receipt;
+}
+
+}  // namespace
+
 ProjectActionCommitReceipt CommitActionCandidateWithEventProjection(ShowProject& candidate,
                                                                     const ShowProject& previous,
                                                                     const char* description) {
@@ -223,7 +267,7 @@ ProjectActionCommitReceipt CommitActionCandidateWithEventProjection(ShowProject&
   int32_t changeCount = -1;
   const bool committed = CommitProjectStateChangeWithReaperActionForProject(
       nullptr, candidate, description, {}, &changeCount,
-      [&] { inner = ProjectCommittedActionEventProjection(nullptr, candidate, previous); });
+      [&] { inner = ProjectEventsOfStoredModel(nullptr, candidate, previous, true); });
   receipt.changeCount = changeCount;
   if (!committed) {
     receipt.message = kSaveFailed;
@@ -244,33 +288,7 @@ ProjectActionCommitReceipt CommitActionCandidateWithEventProjection(
 ProjectActionProjectionReceipt ProjectCommittedActionEventProjection(ReaProject* project,
                                                                      ShowProject& model,
                                                                      const ShowProject& previous) {
-  ProjectActionProjectionReceipt receipt;
-  // The projection writes the current project's markers; another project's show projected there
-  // would bind the current tab's markers.
-  if (!IsCurrentProject(project)) {
-    receipt.message = kProjectionNeedsCurrentProject;
-    return receipt;
-  }
-  const NativeMarkerRegionGuidSet previousGuids = CollectEventProjectionNativeGuids(previous);
-  const EventNativeProjectionResult projection =
-      ReconcileEventNativeProjection(model, previousGuids, {});
-  receipt.texts = projection.createdGuids;
-  // A failing pass may already have created markers and bound them: without these bindings the
-  // next load would take those markers for the user's and the next pass would duplicate them.
-  int32_t changeCount = -1;
-  receipt.committed = CommitProjectStateMaintenanceChangeWithReaperActionForProject(
-      project, model, {}, &changeCount);
-  receipt.changeCount = changeCount;
-  if (!projection.status.empty()) {
-    receipt.message = projection.status;
-    if (!receipt.committed) {
-      receipt.message += "; ";
-      receipt.message += kProjectionBindingsNotPersisted;
-    }
-  } else if (!receipt.committed) {
-    receipt.message = kProjectionBindingsNotPersisted;
-  }
-  return receipt;
+  return ProjectEventsOfStoredModel(project, model, previous, false);
 }
 
 }  // namespace vlt3::reaper

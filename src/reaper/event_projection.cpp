@@ -371,8 +371,9 @@ std::string BuildEventProjectionNativeObservationSignature(const ShowProject& mo
 std::string BuildNativeMarkerRegionSignature(const ShowProject& model) {
   if (!IsNativeMarkerRegionApiAvailable()) return {};
   // The signature compares only what REAPER stores for each object.
-  const std::vector<NativeMarkerRegionProperties> observed =
-      TakeKeptOrReadStoredNativeMarkerRegions();
+  bool complete = false;
+  std::vector<NativeMarkerRegionProperties> observed =
+      TakeKeptOrReadStoredNativeMarkerRegions(&complete);
   const std::vector<std::string_view> projectionGuids = SortedProjectionGuids(model);
   std::vector<const NativeMarkerRegionProperties*> foreign;
   for (const NativeMarkerRegionProperties& object : observed) {
@@ -410,6 +411,8 @@ std::string BuildNativeMarkerRegionSignature(const ShowProject& model) {
     text += object->hidden ? '1' : '0';
     text += '|';
   }
+  // What REAPER holds now is what the next projection pass would read.
+  if (complete) HandCompleteNativeMarkerRegionReadingToNextPass(std::move(observed));
   return text;
 }
 

@@ -303,6 +303,9 @@ bool LoadUiProjectModel(ShowProject& live, std::string* message,
   const SelectionModel copiedSelection = live.selection;
   const bool preserve = options == nullptr || options->preserveRuntimeState;
   const bool persist = options == nullptr || options->persistChanges;
+  // A load that starts afresh (another project, a first load, a restored state) knows nothing of
+  // what happened to REAPER's markers before it, so it trusts no reading kept from then.
+  if (!preserve) DropKeptNativeMarkerRegionReadings();
   std::vector<std::pair<std::string, std::string>> rememberedCues;
   std::vector<std::pair<std::string, std::string>> rememberedTracks;
   if (preserve) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -247,6 +248,12 @@ KeptStoredReading& KeptReading() {
   return kept;
 }
 
+// The reading the marker signature last used, handed on to the next projection pass.
+KeptStoredReading& ReadingForNextPass() {
+  static KeptStoredReading kept;
+  return kept;
+}
+
 void MarkNow(KeptStoredReading& mark) {
   mark.project = GetCurrentProjectHandle();
   mark.changeCount = GetProjectStateChangeCount(nullptr);
@@ -277,8 +284,9 @@ bool GetStoredNativeMarkerRegionByGuid(std::string_view guid,
          ReadNativeMarkerRegion(FindByGuid(guid), properties, true);
 }
 
-void KeepStoredNativeMarkerRegionReading(std::vector<NativeMarkerRegionProperties> objects) {
-  KeptStoredReading& kept = KeptReading();
+namespace {
+
+void Keep(KeptStoredReading& kept, std::vector<NativeMarkerRegionProperties> objects) {
   kept = KeptStoredReading{};
   if (!HasReadSet() || g_reaper.GetNumRegionsOrMarkers(nullptr) != static_cast<int>(objects.size()))
     return;
@@ -287,23 +295,67 @@ void KeepStoredNativeMarkerRegionReading(std::vector<NativeMarkerRegionPropertie
   kept.valid = kept.changeCount >= 0;
 }
 
-void CarryKeptNativeMarkerRegionReadingOver(int32_t changeCountBefore) {
-  KeptStoredReading& kept = KeptReading();
-  if (!kept.valid || kept.changeCount != changeCountBefore) return;
-  KeptStoredReading now;
-  MarkNow(now);
-  kept.changeCount = now.changeCount;
+void CarryOver(KeptStoredReading& kept, int32_t changeCountBefore, int32_t changeCountNow) {
+  if (kept.valid && kept.changeCount == changeCountBefore) kept.changeCount = changeCountNow;
 }
 
-bool HasKeptNativeMarkerRegionReading() { return KeptReading().valid; }
-
-std::vector<NativeMarkerRegionProperties> TakeKeptOrReadStoredNativeMarkerRegions() {
-  KeptStoredReading kept = std::move(KeptReading());
-  KeptReading() = KeptStoredReading{};
+// The kept reading, taken once, while nothing has changed REAPER's project since it was made.
+std::optional<std::vector<NativeMarkerRegionProperties>> Take(KeptStoredReading& slot) {
+  KeptStoredReading kept = std::move(slot);
+  slot = KeptStoredReading{};
+  if (!kept.valid) return std::nullopt;
   KeptStoredReading now;
   MarkNow(now);
-  if (kept.valid && SameMarks(kept, now)) return std::move(kept.objects);
-  return EnumerateStoredNativeMarkerRegions();
+  if (!SameMarks(kept, now)) return std::nullopt;
+  return std::move(kept.objects);
+}
+
+}  // namespace
+
+void KeepStoredNativeMarkerRegionReading(std::vector<NativeMarkerRegionProperties> objects) {
+  Keep(KeptReading(), std::move(objects));
+}
+
+void CarryKeptNativeMarkerRegionReadingOver(int32_t changeCountBefore) {
+  if (!HasKeptNativeMarkerRegionReading()) return;
+  const int32_t now = GetProjectStateChangeCount(nullptr);
+  CarryOver(KeptReading(), changeCountBefore, now);
+  CarryOver(ReadingForNextPass(), changeCountBefore, now);
+}
+
+bool HasKeptNativeMarkerRegionReading() {
+  return KeptReading().valid || ReadingForNextPass().valid;
+}
+
+void DropKeptNativeMarkerRegionReadings() {
+  KeptReading() = KeptStoredReading{};
+  ReadingForNextPass() = KeptStoredReading{};
+}
+
+std::vector<NativeMarkerRegionProperties> TakeKeptOrReadStoredNativeMarkerRegions(bool* complete) {
+  if (auto kept = Take(KeptReading())) {
+    if (complete) *complete = true;
+    return std::move(*kept);
+  }
+  return EnumerateStoredNativeMarkerRegions(complete);
+}
+
+void HandCompleteNativeMarkerRegionReadingToNextPass(
+    std::vector<NativeMarkerRegionProperties> objects) {
+  KeptStoredReading& kept = ReadingForNextPass();
+  kept = KeptStoredReading{};
+  MarkNow(kept);
+  kept.objects = std::move(objects);
+  kept.valid = kept.changeCount >= 0;
+}
+
+std::vector<NativeMarkerRegionProperties> TakeReadingForPassOrReadStoredNativeMarkerRegions(
+    bool* allRead) {
+  if (auto kept = Take(ReadingForNextPass())) {
+    if (allRead) *allRead = true;
+    return std::move(*kept);
+  }
+  return EnumerateStoredNativeMarkerRegions(allRead);
 }
 
 bool IsNativeMarkerRegionSelected(std::string_view guid) {

@@ -59,13 +59,23 @@ bool GetStoredNativeMarkerRegionByGuid(std::string_view guid,
 // A stored reading the extension made up right after its own writes (every object once, in any
 // order), kept for the next reading of it. Not kept when REAPER's object count differs.
 void KeepStoredNativeMarkerRegionReading(std::vector<NativeMarkerRegionProperties> objects);
-// After the extension's own undo point, which changes no marker: a kept reading made at
-// `changeCountBefore` stays good.
+// After the extension's own step that changes no marker (its undo point, its model save): a
+// kept reading made at `changeCountBefore` stays good.
 void CarryKeptNativeMarkerRegionReadingOver(int32_t changeCountBefore);
 bool HasKeptNativeMarkerRegionReading();
+void DropKeptNativeMarkerRegionReadings();
 // The kept reading, taken once, while nothing has changed REAPER's project since; else a fresh
 // stored reading. Either way in no particular order.
-std::vector<NativeMarkerRegionProperties> TakeKeptOrReadStoredNativeMarkerRegions();
+// `complete` (when given) tells whether every object was read.
+std::vector<NativeMarkerRegionProperties> TakeKeptOrReadStoredNativeMarkerRegions(
+    bool* complete = nullptr);
+// A complete stored reading of what REAPER holds now, kept for the next projection pass, so that
+// a pass after nothing but the extension's own commits reads no marker.
+void HandCompleteNativeMarkerRegionReadingToNextPass(
+    std::vector<NativeMarkerRegionProperties> objects);
+// The same for the projection pass, from the reading kept for it.
+std::vector<NativeMarkerRegionProperties> TakeReadingForPassOrReadStoredNativeMarkerRegions(
+    bool* allRead);
 // Whether the object is selected in REAPER; false when it cannot be found.
 bool IsNativeMarkerRegionSelected(std::string_view guid);
 std::vector<std::string> EnumerateNativeMarkerRegionGuids(bool* allRead = nullptr);

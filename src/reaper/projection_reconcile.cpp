@@ -150,6 +150,27 @@ bool IsUpToDate(const NativeMarkerRegionProperties& object,
          object.laneNumber == desired.laneNumber && object.hidden == desired.hidden;
 }
 
+// What completing the model's default records can change.
+struct DefaultedFields {
+  int schemaVersion = 0;
+  std::string projectId;
+  std::string projectName;
+  std::size_t displayProfiles = 0;
+  std::string activeDisplayProfileId;
+  std::uint64_t counters[3] = {};
+  bool operator==(const DefaultedFields&) const = default;
+};
+
+DefaultedFields DefaultedFieldsOf(const ShowProject& model) {
+  return {static_cast<int>(model.schema_version),
+          model.project_id,
+          model.project_name,
+          model.display_profiles.size(),
+          model.active_display_profile_id,
+          {model.next_generated_id, model.next_timecode_name_ordinal,
+           model.next_sequence_name_ordinal}};
+}
+
 class ProjectionPass {
  public:
   ProjectionPass(ShowProject& model, const NativeMarkerRegionGuidSet& extraProjectionGuids,
@@ -160,7 +181,9 @@ class ProjectionPass {
         apply_(apply) {}
 
   EventNativeProjectionResult Run() {
+    const DefaultedFields before = DefaultedFieldsOf(model_);
     const DisplayProfile* found = FindActiveDisplayProfile(model_);
+    if (!(DefaultedFieldsOf(model_) == before)) NoteModelChanged();
     if (!found) return Stop("Display profile is unavailable");
     profile_ = *found;
     CollectProjectionGuids();
@@ -169,7 +192,7 @@ class ProjectionPass {
     // An object REAPER could not read would count as missing: its event would get a second
     // marker and the first would be orphaned. Nothing is written or rebound then.
     bool allRead = false;
-    observed_ = EnumerateStoredNativeMarkerRegions(&allRead);
+    observed_ = TakeReadingForPassOrReadStoredNativeMarkerRegions(&allRead);
     if (!allRead) return Stop(kProjectionListIncompleteStatus);
 
     std::optional<NativeMarkerRegionMutationBatch> batch;
@@ -186,6 +209,13 @@ class ProjectionPass {
     return std::move(result_);
   }
   void MarkChanged() { result_.changed = true; }
+
+ public:
+  // The pass changed the model it was given (applying only).
+  bool ModelChanged() const { return modelChanged_; }
+
+ private:
+  void NoteModelChanged() { modelChanged_ = true; }
 
   // What REAPER stores after the pass's writes, from its reading and the objects it wrote read
   // again, so that the marker signature taken next need not read every object. Left out when a
@@ -258,6 +288,7 @@ class ProjectionPass {
       if (discoveredLaneGuids.count(guid)) continue;
       MarkChanged();
       if (apply_) ForgetOwnedLaneGuid(model_, guid);
+      NoteModelChanged();
     }
 
     startOffset_ = GetProjectStartOffset(false, 0);
@@ -319,6 +350,7 @@ class ProjectionPass {
     if (value.empty() ? count == 0 : count == 1 && same) return;
     MarkChanged();
     if (!apply_) return;
+    NoteModelChanged();
     std::erase_if(model_.bindings, [](const ExternalBinding& binding) {
       return IsBinding(binding, kProjectionStartOffsetBinding);
     });
@@ -462,6 +494,7 @@ class ProjectionPass {
                              !(!granted.empty() && first == granted);
     if (!right || originStale) MarkChanged();
     if (!apply_) return;
+    if (!right || originStale) NoteModelChanged();
     if (!right) {
       if (!granted.empty()) {
         SetEventExternalBinding(event, kReaperBindingSystem, kProjectionMarkerGuidBinding, granted);
@@ -500,6 +533,7 @@ class ProjectionPass {
         undeleted_.insert(leaving.event);
         continue;
       }
+      NoteModelChanged();
       RemoveEventExternalBindings(*leaving.event, kReaperBindingSystem,
                                   {kProjectionMarkerGuidBinding, kProjectionOriginLaneGuidBinding});
     }
@@ -546,6 +580,7 @@ class ProjectionPass {
           if (!wouldRemove) continue;
           MarkChanged();
           if (!apply_) continue;
+          NoteModelChanged();
           if (!keepMarker) {
             RemoveEventExternalBindings(event, kReaperBindingSystem, kEveryType);
           } else {
@@ -567,7 +602,7 @@ class ProjectionPass {
   void RecordLane(const std::string& guid) {
     if (guid.empty() || IsRecordedLane(guid)) return;
     MarkChanged();
-    if (apply_) RecordOwnedLaneGuid(model_, guid);
+    if (apply_ && RecordOwnedLaneGuid(model_, guid)) NoteModelChanged();
   }
 
   void WriteTrackLanes(const ProjectionLaneAssignment& assignment) {
@@ -703,6 +738,7 @@ class ProjectionPass {
           SetBindingValue(event->bindings, kProjectionOriginLaneGuidBinding,
                           discovered->second.guid)) {
         MarkChanged();
+        NoteModelChanged();
       }
     }
     if (IsUpToDate(*object, desired)) return;
@@ -745,6 +781,7 @@ class ProjectionPass {
                                   kProjectionMarkerGuidBinding, guid)
               .changed) {
         MarkChanged();
+        NoteModelChanged();
       }
     }
   }
@@ -760,6 +797,7 @@ class ProjectionPass {
         if (recorded) MarkChanged();
         if (lane != 0) {
           if (apply_) ForgetOwnedLaneGuid(model_, current.guid);
+          NoteModelChanged();
           continue;
         }
         RulerLaneProperties ordinary;
@@ -776,6 +814,7 @@ class ProjectionPass {
           }
         }
         if (apply_) ForgetOwnedLaneGuid(model_, current.guid);
+        NoteModelChanged();
         continue;
       }
       if (failedLanes_.count(lane)) continue;
@@ -801,6 +840,7 @@ class ProjectionPass {
   const NativeMarkerRegionGuidSet& extraProjectionGuids_;
   const NativeMarkerRegionGuidSet& extraLaneGuids_;
   const bool apply_;
+  bool modelChanged_ = false;
   EventNativeProjectionResult result_;
   DisplayProfile profile_;
   double startOffset_ = 0;
@@ -825,8 +865,11 @@ class ProjectionPass {
 
 EventNativeProjectionResult ReconcileEventNativeProjectionInternal(
     ShowProject& model, const NativeMarkerRegionGuidSet& extraProjectionGuids,
-    const NativeMarkerRegionGuidSet& extraLaneGuids, bool apply) {
-  return ProjectionPass(model, extraProjectionGuids, extraLaneGuids, apply).Run();
+    const NativeMarkerRegionGuidSet& extraLaneGuids, bool apply, bool* modelChanged = nullptr) {
+  ProjectionPass pass(model, extraProjectionGuids, extraLaneGuids, apply);
+  EventNativeProjectionResult result = pass.Run();
+  if (modelChanged) *modelChanged = pass.ModelChanged();
+  return result;
 }
 
 }  // namespace
@@ -835,6 +878,13 @@ EventNativeProjectionResult ReconcileEventNativeProjection(
     ShowProject& model, const NativeMarkerRegionGuidSet& extraProjectionGuids,
     const NativeMarkerRegionGuidSet& extraLaneGuids) {
   return ReconcileEventNativeProjectionInternal(model, extraProjectionGuids, extraLaneGuids, true);
+}
+
+EventNativeProjectionResult ReconcileEventNativeProjection(
+    ShowProject& model, const NativeMarkerRegionGuidSet& extraProjectionGuids,
+    const NativeMarkerRegionGuidSet& extraLaneGuids, bool& modelChanged) {
+  return ReconcileEventNativeProjectionInternal(model, extraProjectionGuids, extraLaneGuids, true,
+                                                &modelChanged);
 }
 
 EventNativeProjectionResult PreviewEventNativeProjection(

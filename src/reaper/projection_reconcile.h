@@ -26,6 +26,11 @@ inline constexpr char kProjectionListIncompleteStatus[] =
 EventNativeProjectionResult ReconcileEventNativeProjection(
     ShowProject& model, const NativeMarkerRegionGuidSet& extraProjectionGuids,
     const NativeMarkerRegionGuidSet& extraLaneGuids);
+// The same, telling whether the model's bindings (or its default records) changed, so that a
+// caller that stored the model just before need not store it again.
+EventNativeProjectionResult ReconcileEventNativeProjection(
+    ShowProject& model, const NativeMarkerRegionGuidSet& extraProjectionGuids,
+    const NativeMarkerRegionGuidSet& extraLaneGuids, bool& modelChanged);
 EventNativeProjectionResult PreviewEventNativeProjection(
     ShowProject& model, const NativeMarkerRegionGuidSet& extraProjectionGuids,
     const NativeMarkerRegionGuidSet& extraLaneGuids);

@@ -8,6 +8,7 @@
 
 #include "persistence/project_state_codec.h"
 #include "persistence/project_state_store.h"
+#include "reaper/native_markers.h"
 #include "reaper/reaper_api.h"
 #include "reaper/reaper_functions.h"
 #include "reaper/undo_block.h"
@@ -70,6 +71,16 @@ bool SaveModel(ReaProject* project, const ShowProject& model, std::string& failu
   }
   if (!saved) failure = status.empty() ? kSaveFailed : status;
   return saved;
+}
+
+// The save changes no marker: a marker reading kept before it stays good.
+bool SaveModelAndMarkDirty(ReaProject* project, const ShowProject& model, std::string& failure) {
+  const bool carry = HasKeptNativeMarkerRegionReading();
+  const int32_t before = carry ? GetProjectStateChangeCount(nullptr) : -1;
+  if (!SaveModel(project, model, failure)) return false;
+  MarkProjectDirtyForProject(project);
+  if (carry) CarryKeptNativeMarkerRegionReadingOver(before);
+  return true;
 }
 
 // What the project stored before a commit, kept only where a later step can still fail: its
@@ -197,8 +208,7 @@ bool CommitProjectStateChangeWithReaperActionForProject(
   bool committed = false;
   if (RunReaperSideAction(action, failure)) {
     const StoredBefore previous = afterSave ? LoadStoredModel(project) : StoredBefore{};
-    if (SaveModel(project, model, failure)) {
-      MarkProjectDirtyForProject(project);
+    if (SaveModelAndMarkDirty(project, model, failure)) {
       committed = RunAfterSave(project, afterSave, previous, failure);
     }
   }
@@ -271,8 +281,8 @@ bool CommitProjectStateMaintenanceChangeWithReaperActionForProject(ReaProject* p
                                                                    int32_t* changeCount,
                                                                    std::string* message) {
   std::string failure;
-  const bool saved = RunReaperSideAction(action, failure) && SaveModel(project, model, failure);
-  if (saved) MarkProjectDirtyForProject(project);
+  const bool saved =
+      RunReaperSideAction(action, failure) && SaveModelAndMarkDirty(project, model, failure);
   WriteChangeCount(project, changeCount);
   SetMessage(message, saved ? std::string() : failure);
   return saved;
