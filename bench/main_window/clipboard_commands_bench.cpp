@@ -15,46 +15,18 @@
 #include "loaded_extension.h"
 #include "main_window/main_window.h"
 #include "model/native_mirror.h"
+#include "ten_track_show.h"
 
 namespace vlt3 {
 namespace {
 
-constexpr int kTracks = 10;
 constexpr int kRegions = 100;
 constexpr int kRuns = 3;
 
-// One timecode of ten tracks; events every 0.1 s from 1 s on.
-ShowProject BuildShow(int eventCount) {
-  ShowProject model = ShowProject::CreateEmpty();
-  model.EnsureDefaults();
-  Sequence& sequence = model.sequences.emplace_back();
-  sequence.id = "seq-1";
-  sequence.name = "Main";
-  Timecode& timecode = model.timecodes.emplace_back();
-  timecode.id = "tc-1";
-  timecode.name = "Song";
-  timecode.endSeconds = 100000.0;
-  const int perTrack = eventCount / kTracks;
-  for (int k = 0; k < kTracks; ++k) {
-    TimecodeTrack& track = timecode.tracks.emplace_back();
-    track.id = "trk-" + std::to_string(k + 1);
-    track.name = "Track " + std::to_string(k + 1);
-    track.sequenceId = sequence.id;
-    track.cueAssignmentMode = TrackCueAssignmentMode::kNone;
-    for (int e = 0; e < perTrack; ++e) {
-      Event& event = track.events.emplace_back();
-      event.id = "ev-" + std::to_string(k) + "-" + std::to_string(e);
-      event.positionSeconds = 1.0 + e * 0.1;
-      event.token = "Go";
-    }
-  }
-  model.next_generated_id = 1000000;
-  return model;
-}
-
 class LoadedShow {
  public:
-  explicit LoadedShow(int events) : loaded_(BuildShow(events), 29), events_(events) {
+  explicit LoadedShow(int events)
+      : loaded_(BuildTenTrackShow(events, 0, TrackCueAssignmentMode::kNone), 29), events_(events) {
     if (!Ready()) return;
     ShowProject& model = Window().Model();
     model.selection.SetSingle(SelectionEntityKind::kTimecode, "tc-1");
@@ -163,7 +135,7 @@ void BM_SelectEventsOfNativeRegions(benchmark::State& state) {
   LoadedShow loaded(static_cast<int>(state.range(0)));
   if (!loaded.Ready()) return state.SkipWithError(loaded.Why().c_str());
   ShowProject& model = loaded.Window().Model();
-  const double span = loaded.Events() / kTracks * 0.1;
+  const double span = loaded.Events() / kBenchShowTracks * 0.1;
   std::set<std::string> ids;
   for (int r = 0; r < kRegions; ++r) {
     NativeMarkerRegion region;

@@ -24,54 +24,20 @@
 #include "persistence/project_state_store.h"
 #include "platform/winapi/winapi.h"
 #include "reaper/transport.h"
+#include "ten_track_show.h"
 #include "ui/theme_manager.h"
 
 namespace vlt3 {
 namespace {
 
-constexpr int kTracks = 10;
 constexpr int kCues = 100;
 constexpr int kCreatesPerRun = 8;
 constexpr int kDeletesPerRun = 4;
 
-// One timecode of ten tracks on one sequence; events every 0.1 s, cues targeted in turn.
-ShowProject BuildShow(int eventCount) {
-  ShowProject model = ShowProject::CreateEmpty();
-  model.EnsureDefaults();
-  Sequence& sequence = model.sequences.emplace_back();
-  sequence.id = "seq-1";
-  sequence.name = "Main";
-  for (int c = 0; c < kCues; ++c) {
-    Cue& cue = sequence.cues.emplace_back();
-    cue.id = "cue-" + std::to_string(c + 1);
-    cue.number = c + 1;
-  }
-  Timecode& timecode = model.timecodes.emplace_back();
-  timecode.id = "tc-1";
-  timecode.name = "Song";
-  timecode.endSeconds = 100000.0;
-  const int perTrack = eventCount / kTracks;
-  for (int k = 0; k < kTracks; ++k) {
-    TimecodeTrack& track = timecode.tracks.emplace_back();
-    track.id = "trk-" + std::to_string(k + 1);
-    track.name = "Track " + std::to_string(k + 1);
-    track.sequenceId = sequence.id;
-    track.cueAssignmentMode = TrackCueAssignmentMode::kNextNumber;
-    for (int e = 0; e < perTrack; ++e) {
-      Event& event = track.events.emplace_back();
-      event.id = "ev-" + std::to_string(k) + "-" + std::to_string(e);
-      event.positionSeconds = 1.0 + e * 0.1;
-      event.token = "Go";
-      event.cueId = sequence.cues[static_cast<std::size_t>(e % kCues)].id;
-    }
-  }
-  model.next_generated_id = 1000000;
-  return model;
-}
-
 class LoadedShow {
  public:
-  explicit LoadedShow(int events) : loaded_(BuildShow(events), 23) {
+  explicit LoadedShow(int events)
+      : loaded_(BuildTenTrackShow(events, kCues, TrackCueAssignmentMode::kNextNumber), 23) {
     if (Ready()) {
       Window().Model().selection.SetSingle(SelectionEntityKind::kTimecode, "tc-1");
       Window().Model().selection.SetSingle(SelectionEntityKind::kTrack, "trk-1");
@@ -156,7 +122,8 @@ void BM_DeleteSelectedEvents(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   std::vector<std::string> ids;
   for (int i = 0; i < count; ++i) {
-    ids.push_back("ev-" + std::to_string(i % kTracks) + "-" + std::to_string(i / kTracks));
+    ids.push_back("ev-" + std::to_string(i % kBenchShowTracks) + "-" +
+                  std::to_string(i / kBenchShowTracks));
   }
   const SelectionIdSet selected(ids.begin(), ids.end());
   for (auto _ : state) {

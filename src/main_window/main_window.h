@@ -319,6 +319,10 @@ class MainWindow : public ui::DockWindow {
   const std::optional<Release4ProductCommit>& OpenProductCommit() const { return productCommit_; }
   // Makes every fold into the peer mailbox fail, as a refusing server would.
   void SetProductFoldFailureForTesting(bool fail) { failProductFoldsForTesting_ = fail; }
+  // Makes every product id publication of the product commits opened from now on fail.
+  void SetProductIdPublicationFailureForTesting(bool fail) {
+    failProductIdPublicationsForTesting_ = fail;
+  }
 
   // Product commits (main_window_product_commit.cpp).
   bool BeginRelease4ProductCommit(std::string& error);
@@ -984,9 +988,11 @@ class MainWindow : public ui::DockWindow {
   int selectionGestureCommits_ = 0;
   // Not in the member table: set while the shell-edit gate opened the current commit.
   bool shellEditOpenedCommit_ = false;
-  // Not in the member table: the MA update server's listener address and a test's fold refusal.
+  // Not in the member table: the MA update server's listener address and a test's refusals of
+  // folds and of id publications.
   reaper::SyncBindAddress serverBindAddress_ = reaper::SyncBindAddress::kAny;
   bool failProductFoldsForTesting_ = false;
+  bool failProductIdPublicationsForTesting_ = false;
   int timerTicks_[kPendingCueNameEditTimer - kColumnAnimationTimer + 1] = {};
   // Not in the member table: the question asked during a load, the poll's memo, and whether the
   // last load failed (main_window_load.cpp, main_window_poll.cpp).
@@ -1011,6 +1017,13 @@ class MainWindow : public ui::DockWindow {
   bool PasteRegionsIntoReaper(const RegionPasteSpot& spot);
   bool DeleteSelectedNativeMarkerRegions();
   bool DeleteSelectedTimeRanges();
+  // Moves the selected events inside a product commit and sets the status text; the undo label
+  // when the model changed, null to put it back.
+  using SelectedEventsMove = std::function<const char*(
+      ModelMutationContext&, const SelectionIdSet& selected, std::string& status)>;
+  // Reload, product commit and the selected event ids (none: `emptyText`), then `move` and its
+  // commit.
+  bool MoveSelectedEvents(const char* emptyText, const SelectedEventsMove& move);
 
  public:
   // Ribbon dispatcher, ribbon popovers and add footers (main_window_ribbon_*.cpp and footers).
@@ -1037,6 +1050,16 @@ class MainWindow : public ui::DockWindow {
   using RibbonModelEdit = std::function<bool(ModelMutationContext&, std::string& status)>;
   void RunRibbonGuardedEdit(const char* label, SelectionFocusedSurface focusOnSuccess,
                             const RibbonModelEdit& edit);
+  // Focus for a ribbon press: the surface, the window's keyboard focus, no open popover.
+  void PrepareRibbonPress(SelectionFocusedSurface surface);
+  bool NothingSelected(SelectionEntityKind kind) const;
+  // A ribbon row's model command: the press, a reload when asked, `check` (false ends the row,
+  // having said why), then `command(context)` as a guarded edit reporting its result's status
+  // text and changed flag.
+  template <typename Command, typename Check = bool (*)()>
+  void RunRibbonModelCommand(
+      SelectionFocusedSurface pressFocus, bool reload, const char* label,
+      SelectionFocusedSurface focusOnSuccess, Command command, Check check = [] { return true; });
   using RibbonTrackEdit = std::function<bool(const std::vector<std::string>& trackIds,
                                              ModelMutationContext&, std::string& status)>;
   void RunRibbonTrackEdit(const char* label, const char* emptyText, const char* unchangedText,

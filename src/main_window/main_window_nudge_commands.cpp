@@ -1,6 +1,7 @@
 // Moving the selected events in time: by the ribbon's nudge step, or so that the earliest lands
 // on the edit cursor with the others keeping their distances. Each is one model commit.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,33 @@ EventBatchMutationResult ApplyAbsoluteEventMoves(ShowProject& model, ModelMutati
 
 }  // namespace
 
+bool MainWindow::MoveSelectedEvents(const char* emptyText, const SelectedEventsMove& move) {
+  LoadProjectModelForCommand();
+  ProductCommitScope scope(*this);
+  if (!scope.Ok()) {
+    SetStatusMessage(scope.Error().c_str());
+    return false;
+  }
+  const SelectionIdSet& selected = GetSelectedEventIds(model_);
+  if (selected.empty()) {
+    SetStatusMessage(emptyText);
+    return false;
+  }
+  // A commit this command opened holds the model as the command found it: no second copy. It
+  // stays open until the commit below has used it.
+  std::optional<ShowProject> ownBefore;
+  const ShowProject* before = scope.Owns() ? scope.BeforeProduct() : nullptr;
+  if (before == nullptr) before = &ownBefore.emplace(model_);
+  std::string status;
+  const char* label = move(*scope.Context(), selected, status);
+  SetStatusMessage(status.c_str());
+  if (label == nullptr) {
+    model_ = *before;
+    return false;
+  }
+  return HandleViewContainerEditCommitted(label, before, nullptr);
+}
+
 bool MainWindow::NudgeSelectedEvents(int direction) {
   double step = 0.0;
   if (direction == 0 || !TryGetNudgeStepSeconds(step)) {
@@ -52,101 +80,78 @@ bool MainWindow::NudgeSelectedEvents(int direction) {
     return false;
   }
   const std::string stepText = ribbonToolState_.nudgeStepText;
-  LoadProjectModelForCommand();
-  ProductCommitScope scope(*this);
-  if (!scope.Ok()) {
-    SetStatusMessage(scope.Error().c_str());
-    return false;
-  }
-  const SelectionIdSet selected = GetSelectedEventIds(model_);
-  if (selected.empty()) {
-    SetStatusMessage("Select one or more events to nudge");
-    return false;
-  }
   const double signedStep = direction > 0 ? step : -step;
-  std::vector<AbsoluteEventMove> moves;
-  const std::vector<ResolvedEventClipboardSource> found =
-      ResolveEventClipboardSources(model_, selected);
-  const ShowProject before = model_;
-  for (const ResolvedEventClipboardSource& source : found) {
-    if (IsEventClipboardSourceNormal(source)) {
-      moves.push_back({source.event->id, source.timecode, source.absoluteSeconds + signedStep});
-    }
-  }
-  const std::size_t moved =
-      ApplyAbsoluteEventMoves(model_, *scope.Context(), moves).updatedIds.size();
-  const char* refusal = nullptr;
-  if (found.empty()) {
-    refusal = "Selected events no longer exist";
-  } else if (moves.empty()) {
-    refusal = "Selected events are locked or disabled";
-  } else if (moved == 0) {
-    refusal =
-        direction < 0 ? "Selected events are already at the start" : "Selected events did not move";
-  }
-  if (refusal != nullptr) {
-    model_ = before;
-    SetStatusMessage(refusal);
-    return false;
-  }
-  const char* way = direction < 0 ? "left" : "right";
-  const std::string status =
-      moved == 1 ? std::string("Nudged 1 event ") + way + " by " + stepText
-                 : "Nudged " + std::to_string(moved) + " events " + way + " by " + stepText;
-  SetStatusMessage(status.c_str());
-  return HandleViewContainerEditCommitted(
-      direction < 0 ? "VLT3: Nudge Events Left" : "VLT3: Nudge Events Right", &before, nullptr);
+  return MoveSelectedEvents(
+      "Select one or more events to nudge",
+      [&](ModelMutationContext& context, const SelectionIdSet& selected,
+          std::string& status) -> const char* {
+        std::vector<AbsoluteEventMove> moves;
+        const std::vector<ResolvedEventClipboardSource> found =
+            ResolveEventClipboardSources(model_, selected);
+        for (const ResolvedEventClipboardSource& source : found) {
+          if (IsEventClipboardSourceNormal(source)) {
+            moves.push_back(
+                {source.event->id, source.timecode, source.absoluteSeconds + signedStep});
+          }
+        }
+        const std::size_t moved = ApplyAbsoluteEventMoves(model_, context, moves).updatedIds.size();
+        if (found.empty()) {
+          status = "Selected events no longer exist";
+        } else if (moves.empty()) {
+          status = "Selected events are locked or disabled";
+        } else if (moved == 0) {
+          status = direction < 0 ? "Selected events are already at the start"
+                                 : "Selected events did not move";
+        } else {
+          const char* way = direction < 0 ? "left" : "right";
+          status = moved == 1
+                       ? std::string("Nudged 1 event ") + way + " by " + stepText
+                       : "Nudged " + std::to_string(moved) + " events " + way + " by " + stepText;
+          return direction < 0 ? "VLT3: Nudge Events Left" : "VLT3: Nudge Events Right";
+        }
+        return nullptr;
+      });
 }
 
 bool MainWindow::MoveSelectedEventsToCursor() {
-  LoadProjectModelForCommand();
-  ProductCommitScope scope(*this);
-  if (!scope.Ok()) {
-    SetStatusMessage(scope.Error().c_str());
-    return false;
-  }
-  const SelectionIdSet selected = GetSelectedEventIds(model_);
-  if (selected.empty()) {
-    SetStatusMessage("Select one or more events to move");
-    return false;
-  }
-  const std::vector<SelectedEventTimelineItem> timeline =
-      BuildSelectedEventTimeline(model_, selected);
-  if (timeline.empty()) {
-    SetStatusMessage("Selected events no longer exist");
-    return false;
-  }
-  const ShowProject before = model_;
-  const double delta = reaper::GetCursorPosition(0.0) - timeline.front().absoluteSeconds;
-  std::vector<AbsoluteEventMove> moves;
-  moves.reserve(timeline.size());
-  const Timecode* timecode = nullptr;
-  for (const SelectedEventTimelineItem& item : timeline) {
-    if (timecode == nullptr || timecode->id != item.timecodeId) {
-      timecode = FindTimecode(model_, item.timecodeId);
-    }
-    if (timecode != nullptr) {
-      moves.push_back({item.eventId, timecode, item.absoluteSeconds + delta});
-    }
-  }
-  const EventBatchMutationResult result = ApplyAbsoluteEventMoves(model_, *scope.Context(), moves);
-  if (!result.changed) {
-    model_ = before;
-    SetStatusMessage(result.status.empty() ? "Selected events are already at the cursor"
-                                           : result.status.c_str());
-    return false;
-  }
-  const std::size_t moved = result.updatedIds.size();
-  std::string status;
-  if (!result.skippedIds.empty()) {
-    status = "Moved " + std::to_string(moved) + " event(s); skipped " +
-             std::to_string(result.skippedIds.size()) + " locked/disabled event(s)";
-  } else {
-    status = moved == 1 ? "Moved 1 event to cursor"
-                        : "Moved " + std::to_string(moved) + " events to cursor";
-  }
-  SetStatusMessage(status.c_str());
-  return HandleViewContainerEditCommitted("VLT3: Move Events to Cursor", &before, nullptr);
+  return MoveSelectedEvents(
+      "Select one or more events to move",
+      [&](ModelMutationContext& context, const SelectionIdSet& selected,
+          std::string& status) -> const char* {
+        const std::vector<SelectedEventTimelineItem> timeline =
+            BuildSelectedEventTimeline(model_, selected);
+        if (timeline.empty()) {
+          status = "Selected events no longer exist";
+          return nullptr;
+        }
+        const double delta = reaper::GetCursorPosition(0.0) - timeline.front().absoluteSeconds;
+        std::vector<AbsoluteEventMove> moves;
+        moves.reserve(timeline.size());
+        const Timecode* timecode = nullptr;
+        for (const SelectedEventTimelineItem& item : timeline) {
+          if (timecode == nullptr || timecode->id != item.timecodeId) {
+            timecode = FindTimecode(model_, item.timecodeId);
+          }
+          if (timecode != nullptr) {
+            moves.push_back({item.eventId, timecode, item.absoluteSeconds + delta});
+          }
+        }
+        const EventBatchMutationResult result = ApplyAbsoluteEventMoves(model_, context, moves);
+        if (!result.changed) {
+          status =
+              result.status.empty() ? "Selected events are already at the cursor" : result.status;
+          return nullptr;
+        }
+        const std::size_t moved = result.updatedIds.size();
+        if (!result.skippedIds.empty()) {
+          status = "Moved " + std::to_string(moved) + " event(s); skipped " +
+                   std::to_string(result.skippedIds.size()) + " locked/disabled event(s)";
+        } else {
+          status = moved == 1 ? "Moved 1 event to cursor"
+                              : "Moved " + std::to_string(moved) + " events to cursor";
+        }
+        return "VLT3: Move Events to Cursor";
+      });
 }
 
 }  // namespace vlt3

@@ -49,6 +49,7 @@ bool MainWindow::BeginRelease4ProductCommit(std::string& error) {
   commit.project = project;
   commit.guard = opened.guard;
   commit.context = std::move(opened.context);
+  if (failProductIdPublicationsForTesting_) commit.context->FailPublicationsForTesting();
   commit.before = model_;
   commit.confirmationText = std::move(opened.peerId);
   productCommit_ = std::move(commit);

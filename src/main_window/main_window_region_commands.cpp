@@ -200,18 +200,25 @@ bool MainWindow::SelectEventsOnlyForNativeRegions(const std::set<std::string>& i
     std::string eventId;
     double absoluteSeconds = 0.0;
   };
-  // One walk of each timecode that lists a wanted region: an event lies in one region at most.
-  std::vector<ContainedEventEntry> taken;
+  // The timecodes that list a wanted region, with what their events' regions resolve from, have
+  // every event's region resolved in one pass, as asking for each event in turn would answer
+  // (each such question indexes every marker/region again). An event lies in one region at most.
+  ShowProject resolved;
+  resolved.native_marker_regions = model_.native_marker_regions;
+  resolved.native_time_offset_seconds = model_.native_time_offset_seconds;
   for (const Timecode& timecode : model_.timecodes) {
-    bool lists = false;
     for (const TimecodeMarkerRegionMembership& membership : timecode.markerRegionMemberships) {
-      lists = lists || wanted.contains(membership.nativeMarkerRegionId);
+      if (!wanted.contains(membership.nativeMarkerRegionId)) continue;
+      resolved.timecodes.push_back(timecode);
+      break;
     }
-    if (!lists) continue;
+  }
+  RefreshEventNativeRegionMemberships(resolved);
+  std::vector<ContainedEventEntry> taken;
+  for (const Timecode& timecode : resolved.timecodes) {
     for (const TimecodeTrack& track : timecode.tracks) {
       for (const Event& event : track.events) {
-        const NativeMarkerRegion* in = ResolveEventNativeRegion(model_, timecode, event);
-        if (in != nullptr && wanted.contains(in->id)) {
+        if (!event.nativeRegionId.empty() && wanted.contains(event.nativeRegionId)) {
           taken.push_back({track.id, event.id, timecode.offsetSeconds + event.positionSeconds});
         }
       }

@@ -33,6 +33,22 @@ const char* MatchedName(const std::string& id, ui::TableView view,
   return nullptr;
 }
 
+// A model command's status text and whether it changed the model, under whichever names its
+// result gives them.
+template <typename Result>
+bool TakeOutcome(const Result& result, std::string& status) {
+  if constexpr (requires { result.status; }) {
+    status = result.status;
+  } else {
+    status = result.message;
+  }
+  if constexpr (requires { result.changed; }) {
+    return result.changed;
+  } else {
+    return result.created;
+  }
+}
+
 }  // namespace
 
 bool MainWindow::HandleRibbonActionClick(POINT point) {
@@ -70,9 +86,7 @@ bool MainWindow::TryRunRibbonPillButton(Ribbon& ribbon, ui::TableView view, POIN
   if (!ribbon.TryGetPillButtonAtPoint(point, button) || button.kind != 0 || button.disabled) {
     return false;
   }
-  model_.selection.SetFocusedSurface(SelectionFocusedSurface::kRibbon);
-  if (HWND window = GetHwnd()) SetFocus(window);
-  popoverManager_.Close(PopoverDismissReason::kProgram);
+  PrepareRibbonPress(SelectionFocusedSurface::kRibbon);
   ClearRibbonViewSelection(view);
   return true;
 }
@@ -97,11 +111,6 @@ bool MainWindow::TryRunRibbonAction(Ribbon& ribbon, ui::TableView view, POINT po
                          view == V::kTimecodes;
   const auto is = [&](V rowView, std::initializer_list<const char*> names) {
     return rowView == view && MatchedName(id, view, names) != nullptr;
-  };
-  const auto prepare = [&](SelectionFocusedSurface surface) {
-    model_.selection.SetFocusedSurface(surface);
-    if (HWND window = GetHwnd()) SetFocus(window);
-    popoverManager_.Close(PopoverDismissReason::kProgram);
   };
   constexpr SelectionFocusedSurface kTable = SelectionFocusedSurface::kMainTable;
   constexpr SelectionFocusedSurface kRibbon = SelectionFocusedSurface::kRibbon;
@@ -128,20 +137,20 @@ bool MainWindow::TryRunRibbonAction(Ribbon& ribbon, ui::TableView view, POINT po
   }
 
   if (MatchesRibbonActionId(id, view, "clearselection")) {
-    prepare(kRibbon);
+    PrepareRibbonPress(kRibbon);
     ClearRibbonViewSelection(view);
   } else if (is(V::kEvents, {"cursor"})) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     MoveSelectedEventsToCursor();
     InvalidateWindow();
   } else if (is(V::kEvents, {"delete"})) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     DeleteSelectedEvents();
     InvalidateWindow();
   } else if (const char* add = view == V::kMarkersRegions
                                    ? MatchedName(id, view, {"addregion", "addmarker"})
                                    : nullptr) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     AddNativeMarkerRegionFromCurrentTimeContext(std::string_view(add) == "addregion"
                                                     ? NativeMarkerRegionKind::kRegion
                                                     : NativeMarkerRegionKind::kMarker,
@@ -149,20 +158,20 @@ bool MainWindow::TryRunRibbonAction(Ribbon& ribbon, ui::TableView view, POINT po
   } else if (const char* copy = view == V::kMarkersRegions
                                     ? MatchedName(id, view, {"copy", "copyevents"})
                                     : nullptr) {
-    prepare(kRibbon);
+    PrepareRibbonPress(kRibbon);
     LoadProjectModelForCommand();
     CopySelectedRegionsToClipboard(std::string_view(copy) == "copyevents");
     InvalidateWindow();
   } else if (is(V::kMarkersRegions, {"selectevents"})) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     SelectEventsOnlyForSelectedNativeRegions(true);
     InvalidateWindow();
   } else if (is(V::kMarkersRegions, {"eventsatmarkers"})) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     AddEventsAtSelectedMarkers();
     InvalidateWindow();
   } else if (is(V::kMarkersRegions, {"paste"})) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     if (HasRegionClipboard()) {
       PasteRegionsFromClipboard();
     } else {
@@ -170,41 +179,26 @@ bool MainWindow::TryRunRibbonAction(Ribbon& ribbon, ui::TableView view, POINT po
     }
     InvalidateWindow();
   } else if (is(V::kMarkersRegions, {"delete"})) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     DeleteSelectedRegions();
     InvalidateWindow();
   } else if (is(V::kTimecodes, {"add"})) {
-    prepare(kTable);
-    LoadProjectModelForCommand();
-    RunRibbonGuardedEdit("VLT3: Add timecode", kTable,
-                         [this](ModelMutationContext& context, std::string& status) {
-                           const ui::NavigatorCreateResult result =
-                               ui::CreateNavigatorTimecode(model_, context, model_.selection);
-                           status = result.message;
-                           return result.created;
-                         });
+    RunRibbonModelCommand(kTable, true, "VLT3: Add timecode", kTable,
+                          [this](ModelMutationContext& context) {
+                            return ui::CreateNavigatorTimecode(model_, context, model_.selection);
+                          });
   } else if (is(V::kTimecodes, {"duplicate"})) {
-    prepare(kTable);
-    LoadProjectModelForCommand();
-    RunRibbonGuardedEdit("VLT3: Duplicate Timecodes", kTable,
-                         [this](ModelMutationContext& context, std::string& status) {
-                           const TimecodeDuplicateResult result =
-                               DuplicateSelectedTimecodes(model_, context, model_.selection);
-                           status = result.status;
-                           return result.changed;
-                         });
+    RunRibbonModelCommand(kTable, true, "VLT3: Duplicate Timecodes", kTable,
+                          [this](ModelMutationContext& context) {
+                            return DuplicateSelectedTimecodes(model_, context, model_.selection);
+                          });
   } else if (is(V::kTimecodes, {"delete"})) {
-    prepare(kTable);
-    LoadProjectModelForCommand();
-    RunRibbonGuardedEdit("VLT3: Delete Timecodes", kTable,
-                         [this](ModelMutationContext& context, std::string& status) {
-                           const TimecodeDeleteResult result =
-                               DeleteSelectedTimecodes(model_, context, model_.selection);
-                           status = result.status;
-                           return result.changed;
-                         });
+    RunRibbonModelCommand(kTable, true, "VLT3: Delete Timecodes", kTable,
+                          [this](ModelMutationContext& context) {
+                            return DeleteSelectedTimecodes(model_, context, model_.selection);
+                          });
   } else if (const char* state = stateView ? MatchedName(id, view, {"lock", "disable"}) : nullptr) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     LoadProjectModelForCommand();
     ApplyStateSelection(
         view, std::string(),
@@ -212,44 +206,27 @@ bool MainWindow::TryRunRibbonAction(Ribbon& ribbon, ui::TableView view, POINT po
     SyncViewContainers();
     InvalidateWindow();
   } else if (is(V::kSequences, {"add"})) {
-    prepare(kRibbon);
-    LoadProjectModelForCommand();
-    RunRibbonGuardedEdit("VLT3: Add sequence", SelectionFocusedSurface::kCueTable,
-                         [this](ModelMutationContext& context, std::string& status) {
-                           const ModelCreateResult result =
-                               AddSequenceToProject(model_, context, model_.selection);
-                           status = result.message;
-                           return result.created;
-                         });
+    RunRibbonModelCommand(kRibbon, true, "VLT3: Add sequence", SelectionFocusedSurface::kCueTable,
+                          [this](ModelMutationContext& context) {
+                            return AddSequenceToProject(model_, context, model_.selection);
+                          });
   } else if (is(V::kSequences, {"duplicate"})) {
-    prepare(kRibbon);
-    LoadProjectModelForCommand();
-    RunRibbonGuardedEdit("VLT3: Duplicate Sequences", kRibbon,
-                         [this](ModelMutationContext& context, std::string& status) {
-                           const SequenceDuplicateResult result =
-                               DuplicateSelectedSequences(model_, context, model_.selection);
-                           status = result.status;
-                           return result.changed;
-                         });
+    RunRibbonModelCommand(kRibbon, true, "VLT3: Duplicate Sequences", kRibbon,
+                          [this](ModelMutationContext& context) {
+                            return DuplicateSelectedSequences(model_, context, model_.selection);
+                          });
   } else if (is(V::kSequences, {"delete"})) {
-    prepare(kRibbon);
-    if (model_.selection.SelectedIds(SelectionEntityKind::kSequence).empty()) {
-      LoadProjectModelForCommand();
-    }
-    RunRibbonGuardedEdit("VLT3: Delete Sequences", kRibbon,
-                         [this](ModelMutationContext& context, std::string& status) {
-                           const SequenceDeleteResult result =
-                               DeleteSelectedSequences(model_, context, model_.selection);
-                           status = result.status;
-                           return result.changed;
-                         });
+    RunRibbonModelCommand(kRibbon, NothingSelected(SelectionEntityKind::kSequence),
+                          "VLT3: Delete Sequences", kRibbon, [this](ModelMutationContext& context) {
+                            return DeleteSelectedSequences(model_, context, model_.selection);
+                          });
   } else if (is(V::kCues, {"copy"})) {
-    prepare(kRibbon);
+    PrepareRibbonPress(kRibbon);
     LoadProjectModelForCommand();
     CopySelectedCuesToClipboard();
     InvalidateWindow();
   } else if (is(V::kCues, {"renumber"})) {
-    prepare(kRibbon);
+    PrepareRibbonPress(kRibbon);
     RECT anchor{0, 0, 0, 0};
     if (ribbon.TryGetActionRect(id, anchor)) {
       Ribbon* source = &ribbon;
@@ -258,29 +235,25 @@ bool MainWindow::TryRunRibbonAction(Ribbon& ribbon, ui::TableView view, POINT po
       InvalidateWindow();
     }
   } else if (is(V::kCues, {"paste"})) {
-    prepare(kRibbon);
+    PrepareRibbonPress(kRibbon);
     PasteCuesFromClipboard();
     InvalidateWindow();
   } else if (is(V::kCues, {"delete"})) {
-    prepare(kRibbon);
-    if (model_.selection.SelectedIds(SelectionEntityKind::kCue).empty()) {
-      LoadProjectModelForCommand();
-    }
     std::string sequenceId;
-    if (!TryResolveCueClipboardSequenceId(sequenceId)) {
-      SetStatusMessage("Select a sequence before deleting cues");
-      InvalidateWindow();
-      return true;
-    }
-    RunRibbonGuardedEdit("VLT3: Delete Cues", SelectionFocusedSurface::kCueTable,
-                         [this, sequenceId](ModelMutationContext& context, std::string& status) {
-                           const CueDeleteResult result =
-                               DeleteSelectedCues(model_, context, model_.selection, sequenceId);
-                           status = result.message;
-                           return result.changed;
-                         });
+    RunRibbonModelCommand(
+        kRibbon, NothingSelected(SelectionEntityKind::kCue), "VLT3: Delete Cues",
+        SelectionFocusedSurface::kCueTable,
+        [this, &sequenceId](ModelMutationContext& context) {
+          return DeleteSelectedCues(model_, context, model_.selection, sequenceId);
+        },
+        [this, &sequenceId] {
+          if (TryResolveCueClipboardSequenceId(sequenceId)) return true;
+          SetStatusMessage("Select a sequence before deleting cues");
+          InvalidateWindow();
+          return false;
+        });
   } else if (is(V::kTracks, {"add"})) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     LoadProjectModelForCommand();
     std::string timecodeId = GetActiveTimecodeId(model_);
     if (timecodeId.empty() && !model_.timecodes.empty()) timecodeId = model_.timecodes.front().id;
@@ -288,11 +261,9 @@ bool MainWindow::TryRunRibbonAction(Ribbon& ribbon, ui::TableView view, POINT po
     RunRibbonGuardedEdit(
         "VLT3: Add track", kTable,
         [this, timecodeId, &created](ModelMutationContext& context, std::string& status) {
-          const ui::NavigatorCreateResult result =
-              ui::CreateNavigatorTrack(model_, context, model_.selection, timecodeId);
-          status = result.message;
-          created = result.created;
-          return result.created;
+          created = TakeOutcome(
+              ui::CreateNavigatorTrack(model_, context, model_.selection, timecodeId), status);
+          return created;
         });
     if (created) {
       navigatorScopeTracks_ = true;
@@ -300,48 +271,45 @@ bool MainWindow::TryRunRibbonAction(Ribbon& ribbon, ui::TableView view, POINT po
     }
   } else if (const char* move =
                  view == V::kTracks ? MatchedName(id, view, {"moveup", "movedown"}) : nullptr) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     const bool up = std::string_view(move) == "moveup";
     RunRibbonTrackEdit(
         up ? "VLT3: Move Tracks Up" : "VLT3: Move Tracks Down", "Select one or more tracks to move",
         up ? "Selected tracks are already at the top" : "Selected tracks are already at the bottom",
         [this, up](const std::vector<std::string>& ids, ModelMutationContext&,
                    std::string& status) {
-          const TrackReorderResult result = MoveSelectedTracks(
-              model_, ids, up ? TrackMoveDirection::kUp : TrackMoveDirection::kDown);
-          status = result.status;
-          return result.changed;
+          return TakeOutcome(
+              MoveSelectedTracks(model_, ids,
+                                 up ? TrackMoveDirection::kUp : TrackMoveDirection::kDown),
+              status);
         });
   } else if (is(V::kTracks, {"duplicate"})) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     RunRibbonTrackEdit("VLT3: Duplicate Tracks", "Select one or more tracks to duplicate",
                        "Selected tracks could not be duplicated",
                        [this](const std::vector<std::string>& ids, ModelMutationContext& context,
                               std::string& status) {
-                         const TrackDuplicateResult result =
-                             DuplicateSelectedTracks(model_, context, model_.selection, ids);
-                         status = result.status;
-                         return result.changed;
+                         return TakeOutcome(
+                             DuplicateSelectedTracks(model_, context, model_.selection, ids),
+                             status);
                        });
   } else if (is(V::kTracks, {"delete"})) {
-    prepare(kTable);
+    PrepareRibbonPress(kTable);
     RunRibbonTrackEdit("VLT3: Delete Tracks", "Select one or more tracks to delete",
                        "Selected tracks could not be deleted",
                        [this](const std::vector<std::string>& ids, ModelMutationContext& context,
                               std::string& status) {
-                         const TrackDeleteResult result =
-                             DeleteSelectedTracks(model_, context, model_.selection, ids);
-                         status = result.status;
-                         return result.changed;
+                         return TakeOutcome(
+                             DeleteSelectedTracks(model_, context, model_.selection, ids), status);
                        });
   } else if (const char* nudge = view == V::kEvents
                                      ? MatchedName(id, view, {"nudgeleft", "nudgeright"})
                                      : nullptr) {
-    prepare(kRibbon);
+    PrepareRibbonPress(kRibbon);
     NudgeSelectedEvents(std::string_view(nudge) == "nudgeleft" ? -1 : 1);
     InvalidateWindow();
   } else if (is(V::kEvents, {"paste"})) {
-    prepare(kRibbon);
+    PrepareRibbonPress(kRibbon);
     LoadProjectModelForCommand();
     if (HasRegionClipboard()) {
       PasteRegionsFromClipboard();
@@ -351,12 +319,35 @@ bool MainWindow::TryRunRibbonAction(Ribbon& ribbon, ui::TableView view, POINT po
     InvalidateWindow();
   } else if (const char* step =
                  view == V::kEvents ? MatchedName(id, view, {"prev", "next"}) : nullptr) {
-    prepare(kRibbon);
+    PrepareRibbonPress(kRibbon);
     NavigateRibbonEvent(std::string_view(step) == "prev" ? -1 : 1);
   } else {
     return false;
   }
   return true;
+}
+
+void MainWindow::PrepareRibbonPress(SelectionFocusedSurface surface) {
+  model_.selection.SetFocusedSurface(surface);
+  if (HWND window = GetHwnd()) SetFocus(window);
+  popoverManager_.Close(PopoverDismissReason::kProgram);
+}
+
+bool MainWindow::NothingSelected(SelectionEntityKind kind) const {
+  return model_.selection.SelectedIds(kind).empty();
+}
+
+template <typename Command, typename Check>
+void MainWindow::RunRibbonModelCommand(SelectionFocusedSurface pressFocus, bool reload,
+                                       const char* label, SelectionFocusedSurface focusOnSuccess,
+                                       Command command, Check check) {
+  PrepareRibbonPress(pressFocus);
+  if (reload) LoadProjectModelForCommand();
+  if (!check()) return;
+  RunRibbonGuardedEdit(label, focusOnSuccess,
+                       [&command](ModelMutationContext& context, std::string& status) {
+                         return TakeOutcome(command(context), status);
+                       });
 }
 
 void MainWindow::RunRibbonGuardedEdit(const char* label, SelectionFocusedSurface focusOnSuccess,
@@ -438,9 +429,7 @@ bool MainWindow::TryRunRibbonPopoverAction(Ribbon& ribbon, RibbonHost host, ui::
   if (split && !dropHit) {
     if (host == RibbonHost::kMain && view == ui::TableView::kEvents &&
         MatchesRibbonActionId(id, view, "copy")) {
-      model_.selection.SetFocusedSurface(SelectionFocusedSurface::kRibbon);
-      if (HWND window = GetHwnd()) SetFocus(window);
-      popoverManager_.Close(PopoverDismissReason::kProgram);
+      PrepareRibbonPress(SelectionFocusedSurface::kRibbon);
       LoadProjectModelForCommand();
       CopySelectedEventsToClipboard();
       InvalidateWindow();

@@ -401,6 +401,7 @@ void ModelMutationContext::ReindexSiblings(const ShowProject& project, ProductOb
 
 bool ModelMutationContext::MarkCreated(const ShowProject& project, std::string_view id,
                                        ProductObjectKind kind, std::string_view ownerId) {
+  if (failPublications_) return false;
   ProductIdentityRecord* record = FindToPublish(id);
   if (record == nullptr || record->kind != kind || record->ownerId != ownerId) {
     return false;
@@ -427,6 +428,7 @@ bool ModelMutationContext::MarkCreated(const ShowProject& project, std::string_v
 bool ModelMutationContext::MarkCreatedTogether(const ShowProject& project,
                                                const std::vector<std::string>& ids,
                                                ProductObjectKind kind, std::string_view ownerId) {
+  if (failPublications_) return false;
   std::vector<ProductIdentityRecord*> published;
   published.reserve(ids.size());
   bool complete = true;
@@ -455,7 +457,7 @@ std::size_t ModelMutationContext::MarkAppendedEventsCreated(const ShowProject& p
                                                             std::string_view trackId,
                                                             std::size_t first) {
   const auto tk = LiveTrackIndices(*this, project, trackId);
-  if (!tk) {
+  if (!tk || failPublications_) {
     return first;
   }
   const std::vector<Event>& events = project.timecodes[tk->first].tracks[tk->second].events;

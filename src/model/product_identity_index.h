@@ -86,6 +86,8 @@ class ModelMutationContext {
   // false then.
   bool MarkDeletedTogether(const ShowProject& project, const std::vector<std::string>& ids,
                            ProductObjectKind kind, std::string_view ownerId);
+  // Tests: every later publication fails, as one whose object is not found does.
+  void FailPublicationsForTesting() { failPublications_ = true; }
 
  private:
   struct Entry {
@@ -133,6 +135,7 @@ class ModelMutationContext {
   std::size_t nextToPublish_ = 0;
   ProductIdGenerator generator_;
   bool valid_ = true;
+  bool failPublications_ = false;
 };
 
 }  // namespace vlt3

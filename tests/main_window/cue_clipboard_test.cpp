@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clipboard_fixture.h"
+#include "persistence/project_state_codec.h"
 #include "support/new_project.h"
 
 namespace vlt3 {
@@ -63,6 +64,31 @@ TEST_F(CueClipboardTest, TheSelectedCuesSequenceStandsInForASelectedSequence) {
   // The same clipboard pastes into another sequence.
   ASSERT_TRUE(window_->PasteCuesFromClipboard()) << Status();
   EXPECT_EQ(Numbers(Model(), "seq-b").size(), 1u);
+}
+
+TEST_F(CueClipboardTest, APasteWhoseCueIdsCannotBePublishedLeavesTheModelAsItWas) {
+  Open(test::ClipboardShow());
+  Model().selection.Clear(Kind::kSequence);
+  Select(Kind::kCue, {"cue-1", "cue-2"});
+  ASSERT_TRUE(window_->CopySelectedCuesToClipboard()) << Status();
+  Select(Kind::kCue, {"cue-3"});
+  const std::string model = ProjectStateCodec::Serialize(Model());
+  const std::string stored = StoredText();
+  const std::size_t points = UndoPoints();
+
+  // The new cues are in the sequence when their ids fail to publish.
+  window_->SetProductIdPublicationFailureForTesting(true);
+  EXPECT_FALSE(window_->PasteCuesFromClipboard());
+  EXPECT_EQ(Status(), "Unable to publish Cue identity");
+  EXPECT_EQ(ProjectStateCodec::Serialize(Model()), model);
+  EXPECT_EQ(StoredText(), stored);
+  EXPECT_EQ(UndoPoints(), points);
+  EXPECT_FALSE(window_->OpenProductCommit().has_value());
+
+  window_->SetProductIdPublicationFailureForTesting(false);
+  ASSERT_TRUE(window_->PasteCuesFromClipboard()) << Status();
+  EXPECT_EQ(Numbers(StoredModel(), "seq-a"), (std::vector<double>{1.0, 2.0, 3.0, 4.0, 5.0}));
+  EXPECT_EQ(UndoPoints(), points + 1);
 }
 
 TEST_F(CueClipboardTest, EveryClipboardPastesIntoTheProjectOfAnotherTab) {
