@@ -2,7 +2,7 @@
 // own operation the way a commit calls it: on a copy of the model with a fresh mutation context,
 // the copy taken only when the command did not stop half-way. After every command the model must
 // keep its invariants and its ids, a command that reports no change must have changed nothing,
-// and the saved text must load back (with the load's validation) and save to the same text.
+// and the last saved text must load back (with the load's validation) and save to the same text.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -323,12 +323,17 @@ class Session {
  public:
   explicit Session(ShowProject start) : model_(std::move(start)) {}
 
+  // The load round trip runs once, on the last model: each earlier model is the last one of the
+  // input cut after its step, which the fuzzer tries as well.
   void Run(Input& in) {
+    saved_ = Save(model_);
+    const std::string start = saved_;
     std::size_t steps = 0;
     while (!in.Empty() && steps < 64) {
       ++steps;
       Step(in);
     }
+    if (saved_ != start) CheckLoadsBack(saved_, lastOpcode_);
   }
 
  private:
@@ -338,8 +343,7 @@ class Session {
     // Mostly enough ids; sometimes the source runs dry part-way.
     const int budget = budgetByte < 224 ? -1 : budgetByte % 8;
     ShowProject candidate = model_;
-    if (saved_.empty()) saved_ = Save(model_);
-    const std::string before = saved_;
+    const std::string& before = saved_;
     ModelMutationContext context(candidate, ids_.Generator(budget));
     if (!context.IsValid()) Finding("context invalid on a sound model");
     const Inventory inv(candidate);
@@ -351,8 +355,8 @@ class Session {
               "opcode " + std::to_string(opcode % kOpcodeCount) + "\n--- before\n" + before +
                   "\n--- after\n" + after);
     }
-    // An unchanged text loads as it did after the step that made it.
-    Check(candidate, after, opcode, after != before);
+    Check(candidate, opcode);
+    lastOpcode_ = opcode;
     if (std::getenv("VLT3_FUZZ_TRACE") != nullptr) {
       std::fprintf(stderr, "op %d: %zu bytes, %zu events\n", opcode % kOpcodeCount, after.size(),
                    candidate.CountEvents());
@@ -361,14 +365,13 @@ class Session {
     saved_ = after;
   }
 
-  static void Check(ShowProject& project, const std::string& text, std::uint8_t opcode,
-                    bool textChanged) {
+  static void Check(ShowProject& project, std::uint8_t opcode) {
     const std::string op = "opcode " + std::to_string(opcode % kOpcodeCount) + "\n";
     const std::vector<std::string> violations = test::CollectModelInvariantViolations(project);
     if (!violations.empty()) {
       std::string all = op;
       for (const std::string& violation : violations) all += violation + "\n";
-      Finding("model invariants broken", all + text);
+      Finding("model invariants broken", all + Save(project));
     }
     // The next id as a copy of the model would hand it out: only its counter moves.
     const std::uint64_t counter = project.next_generated_id;
@@ -385,7 +388,11 @@ class Session {
       for (const NativeMarkerRegion& entry : project.native_marker_regions) all.insert(entry.id);
       if (all.count(fresh) > 0) Finding("the next generated id is taken", op + fresh);
     }
-    if (!textChanged) return;
+  }
+
+  // The saved text loads with the load's validation and saves to the same text.
+  static void CheckLoadsBack(const std::string& text, std::uint8_t opcode) {
+    const std::string op = "last opcode " + std::to_string(opcode % kOpcodeCount) + "\n";
     ShowProject loaded;
     std::string status;
     if (!ProjectStateCodec::Deserialize(text, loaded, status)) {
@@ -1012,6 +1019,7 @@ class Session {
 
   ShowProject model_;
   std::string saved_;  // the model's text
+  std::uint8_t lastOpcode_ = 0;
   IdSource ids_;
 };
 
@@ -1034,6 +1042,13 @@ void RunSession(Input& in) {
 
 }  // namespace
 }  // namespace vlt3
+
+// A step allocates and frees far less than this quarantine holds, so a use after free within a
+// run is still caught, while freed memory stays warm instead of every allocation touching new
+// pages; short allocation stacks spare most of the unwinding.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=16:malloc_context_size=5";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vlt3::Input in{{data, size}};

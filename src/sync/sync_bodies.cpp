@@ -120,8 +120,7 @@ SyncWireResult DecodeSyncWire(SyncSender sender, std::string_view body) {
   // The fields are counted before the header is cut, so a header of millions of TABs is refused
   // without a part for each.
   const std::string_view header = body.substr(0, lineFeed);
-  const std::size_t fieldCount =
-      static_cast<std::size_t>(std::count(header.begin(), header.end(), '\t')) + 1;
+  const std::size_t fieldCount = CountByte(header, '\t') + 1;
   const std::vector<std::string_view> fields =
       fieldCount <= kMaxHeaderFields
           ? Split(header, '\t')

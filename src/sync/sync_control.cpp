@@ -27,7 +27,7 @@ SyncControlResult DecodeSyncControl(SyncSender sender, std::string_view body) {
   if (!body.empty() && !IsWellFormedUtf8(body)) return malformed;
   if (body.find_first_of("\n\r") != std::string_view::npos) return malformed;
   // No control message has more than three fields; more are refused before the body is cut.
-  if (std::count(body.begin(), body.end(), '\t') > 2) return malformed;
+  if (CountByte(body, '\t') > 2) return malformed;
   const std::vector<std::string_view> fields = Split(body, '\t');
   const std::string_view role = fields.front();
   SyncControlResult result;

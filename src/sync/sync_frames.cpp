@@ -71,8 +71,9 @@ bool SyncFrameDecoder::ReadPrefix(std::string& refusal) {
     return false;
   }
   prefixRead_ = true;
-  prefixLength_ = lineFeed;
   bodyLength_ = value;
+  // From here the buffer holds body bytes only, so the body leaves without a move to its front.
+  buffer_.erase(0, lineFeed + 1);
   return true;
 }
 
@@ -93,7 +94,7 @@ SyncFrameResult SyncFrameDecoder::Push(std::string_view bytes) {
     // Grow for what has arrived, not for what the peer announced: a ten-byte prefix must not make
     // the server allocate the frame cap up front. Doubling keeps appends linear, and the cap at
     // the announced size keeps the buffer within the frame.
-    const std::size_t announced = prefixLength_ + 1 + static_cast<std::size_t>(bodyLength_);
+    const auto announced = static_cast<std::size_t>(bodyLength_);
     buffer_.reserve(
         std::min(announced, std::max(2 * buffer_.capacity(), buffer_.size() + bytes.size())));
   }
@@ -121,22 +122,20 @@ SyncFrameResult SyncFrameDecoder::Parse(bool final) {
       return result;
     }
   }
-  const std::size_t start = prefixLength_ + 1;
-  const std::size_t length = static_cast<std::size_t>(bodyLength_);
-  if (buffer_.size() - start >= length) {
+  const auto length = static_cast<std::size_t>(bodyLength_);
+  if (buffer_.size() >= length) {
     finished_ = true;
     result.tag = SyncFrameTag::body;
-    result.rest.assign(buffer_, start + length, std::string::npos);
+    result.rest.assign(buffer_, length, std::string::npos);
     // The body leaves in the buffer itself, so a large frame is never held twice.
-    buffer_.resize(start + length);
-    buffer_.erase(0, start);
+    buffer_.resize(length);
     result.body = std::move(buffer_);
     buffer_.clear();
     return result;
   }
   if (final) {
-    return Malformed("the input ended after " + std::to_string(buffer_.size() - start) +
-                     " of the " + std::to_string(length) + " bytes the frame announces");
+    return Malformed("the input ended after " + std::to_string(buffer_.size()) + " of the " +
+                     std::to_string(length) + " bytes the frame announces");
   }
   return result;
 }
@@ -148,7 +147,7 @@ std::size_t SyncFrameDecoder::FrameBytesWithin(std::string_view bytes) const {
     const std::size_t lineFeed = bytes.substr(0, room).find('\n');
     return lineFeed == std::string_view::npos ? std::min(room, bytes.size()) : lineFeed + 1;
   }
-  const std::size_t end = prefixLength_ + 1 + static_cast<std::size_t>(bodyLength_);
+  const auto end = static_cast<std::size_t>(bodyLength_);
   return std::min(bytes.size(), end - std::min(end, buffer_.size()));
 }
 
@@ -157,7 +156,6 @@ void SyncFrameDecoder::Reset() {
   buffer_.shrink_to_fit();
   finished_ = false;
   prefixRead_ = false;
-  prefixLength_ = 0;
   bodyLength_ = 0;
 }
 

@@ -46,7 +46,10 @@ class SyncFrameDecoder {
   // only up to the line feed while its length is unknown.
   std::size_t FrameBytesWithin(std::string_view bytes) const;
 
+  // What is held of the frame being read: the prefix until it is read, then the body's bytes.
   const std::string& Buffer() const { return buffer_; }
+  // Whether part of a frame has been taken and its body is not complete.
+  bool HoldsPartialFrame() const { return (prefixRead_ && !finished_) || !buffer_.empty(); }
   bool IsFinished() const { return finished_; }
 
  private:
@@ -60,7 +63,6 @@ class SyncFrameDecoder {
   std::string buffer_;
   bool finished_ = false;
   bool prefixRead_ = false;
-  std::size_t prefixLength_ = 0;  // digits before the line feed
   std::uint64_t bodyLength_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "sync/model_projection.h"
 #include "sync/pause_presence.h"
@@ -86,9 +87,11 @@ void DropEmptyNodes(std::vector<SyncTreeNode>& nodes) {
 // Makes a cell's standing side `stands`: (X) becomes (X | stands), and (X | Y) becomes
 // (X | stands), or (Y | X) when X stands again.
 void RestateSlot(SyncSlot& slot, const SyncAtom& stands) {
-  const SyncAtom standing = slot.second ? *slot.second : slot.atom;
+  // Looked at in place: a cell's text may be the size of a frame.
+  const SyncAtom& standing = slot.second ? *slot.second : slot.atom;
   if (standing == stands) return;
-  if (slot.atom == stands) slot.atom = standing;
+  // Only a right side can differ from `stands` while the left equals it.
+  if (slot.atom == stands) slot.atom = std::move(*slot.second);
   slot.second = stands;
 }
 

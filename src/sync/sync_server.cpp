@@ -280,7 +280,13 @@ struct SyncServer::Impl {
     // Bytes count as activity once the session takes them, not while they wait behind a frame
     // the client does not read.
     if (!poll.bytes.empty()) {
-      inbound.append(poll.bytes);
+      if (InboundSize() == 0) {
+        // Nothing waits: the received bytes become the inbound buffer without a copy.
+        inbound.swap(poll.bytes);
+        inboundOffset = 0;
+      } else {
+        inbound.append(poll.bytes);
+      }
       TrackInbound();
     }
     bool peerClosed = poll.closed;

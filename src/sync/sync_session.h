@@ -67,7 +67,7 @@ class SyncServerSession {
   }
   void ClearConnection();
   // Bytes of a frame that has begun but not ended.
-  bool HasPartialFrame() const { return !decoder_.Buffer().empty(); }
+  bool HasPartialFrame() const { return decoder_.HoldsPartialFrame(); }
   std::size_t FrameBytesWithin(std::string_view bytes) const {
     return decoder_.FrameBytesWithin(bytes);
   }

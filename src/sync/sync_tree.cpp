@@ -556,7 +556,7 @@ struct SectionShape {
 
 SectionShape MeasureSection(std::string_view text) {
   SectionShape shape;
-  shape.children.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  shape.children.reserve(CountByte(text, '\n'));
   std::size_t lastAtDepth[3] = {0, 0, 0};
   bool seenAtDepth[3] = {false, false, false};
   for (std::size_t lineStart = 0; lineStart < text.size();) {
@@ -674,7 +674,7 @@ bool ParseSection(std::string_view text, TreeMode mode, std::vector<SyncTreeNode
     // Cells are counted before the row is cut, so a row of millions of TABs costs no part for
     // each.
     const std::string_view cells = line.substr(depth + 2);
-    const auto cellCount = static_cast<std::size_t>(std::count(cells.begin(), cells.end(), '\t'));
+    const std::size_t cellCount = CountByte(cells, '\t');
     const std::vector<FieldType>& types = FieldTypes(kind);
     if (cellCount != types.size()) {
       Refuse(rowName + " carries " + std::to_string(cellCount) + " fields, not " +

@@ -27,6 +27,9 @@ bool ParseCanonicalUnsigned(std::string_view text, std::uint64_t maximum, std::u
 // Cuts at every separator, keeping empty parts: n separators give n + 1 parts.
 std::vector<std::string_view> Split(std::string_view text, char separator);
 
+// How often `byte` occurs in `text`, found with memchr rather than byte by byte.
+std::size_t CountByte(std::string_view text, char byte);
+
 // A byte the wire carries only as a "%" escape: TAB, LF, CR, "%", "@", "|" and "~". Inline, as
 // sorting and writing ids ask it of every byte.
 constexpr bool IsEscapedByte(char byte) {
