@@ -1,14 +1,48 @@
 // The router from a table cell to its popover or in-cell edit, and the anchoring of a cell's
 // popover to that cell.
+#include <array>
+#include <cstddef>
+#include <string>
+
 #include "main_window/cell_popover_routes.h"
 #include "main_window/main_window.h"
 #include "model/event_tokens.h"
 #include "model/model_lookups.h"
 
 namespace vlt3 {
+namespace {
+
+// What a row click can change of one kind's selection: a click selects one row and clears
+// others, so the count, the primary, the anchor and a lone id tell a change without copying a
+// large selection.
+struct BucketPrint {
+  std::size_t count = 0;
+  std::string only;
+  std::string primary;
+  std::string anchor;
+  bool eventDerived = false;
+  bool operator==(const BucketPrint&) const = default;
+};
+using SelectionPrint = std::array<BucketPrint, kSelectionEntityKindCount>;
+
+SelectionPrint PrintSelection(const SelectionModel& selection) {
+  SelectionPrint print;
+  for (std::size_t k = 0; k < kSelectionEntityKindCount; ++k) {
+    const SelectionBucket& bucket = selection.Bucket(static_cast<SelectionEntityKind>(k));
+    print[k] = BucketPrint{bucket.ids.size(), bucket.ids.size() == 1 ? *bucket.ids.begin() : "",
+                           bucket.primaryId, bucket.anchorId, bucket.eventDerived};
+  }
+  return print;
+}
+
+}  // namespace
 
 bool MainWindow::SelectTableRowForCellOpen(ViewContainer& container, POINT point) {
-  return container.HandlePointerDown(point, model_, false, false, false) == 2;
+  // A click on the row that is already selected alone reselects it: no change, so no rebuild of
+  // the navigator and every table.
+  const SelectionPrint before = PrintSelection(model_.selection);
+  return container.HandlePointerDown(point, model_, false, false, false) == 2 &&
+         PrintSelection(model_.selection) != before;
 }
 
 bool MainWindow::TryResolveTableCellPopoverAnchor(ViewContainer& container,
