@@ -12,6 +12,7 @@
 
 #include "platform/winapi/winapi.h"
 #include "platform/windows/windows_cell_editor.h"
+#include "platform_windows/edit_test_frame.h"
 #include "ui/native_controls.h"
 #include "ui/table_cell_editor_host.h"
 #include "ui/theme_manager.h"
@@ -24,20 +25,8 @@ constexpr COLORREF kCaretColour = RGB(200, 0, 200);
 class CellEditor : public ::testing::Test {
  protected:
   void SetUp() override {
-    ThemeManager::Get().InitDpi(nullptr);
-    ThemeColors& colors = ThemeManager::Get().colors;
-    colors.colors[1] = MakeColor(240, 240, 240);
-    colors.colors[3] = MakeColor(200, 0, 200);
-    colors.colors[8] = MakeColor(0, 0, 255);
-    colors.colors[10] = MakeColor(0, 128, 0);
-    WNDCLASSW frameClass{};
-    frameClass.lpfnWndProc = &FrameProc;
-    frameClass.hInstance = GetModuleHandleW(nullptr);
-    frameClass.lpszClassName = L"VLT3CellEditorTestFrame";
-    RegisterClassW(&frameClass);
-    frame_ =
-        CreateWindowExW(0, L"VLT3CellEditorTestFrame", L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                        100, 100, 500, 400, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetEditTestTheme(MakeColor(200, 0, 200));  // the drawn caret's colour
+    frame_ = CreateEditTestFrame(L"VLT3CellEditorTestFrame", &FrameProc, 500, 400);
     ASSERT_NE(frame_, nullptr);
     SetPropW(frame_, L"VLT3TestEditors", &editors_);
     other_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 300, 300, 80, 24, frame_,

@@ -10,6 +10,7 @@
 
 #include "platform/winapi/winapi.h"
 #include "platform/windows/windows_themed_edit.h"
+#include "platform_windows/edit_test_frame.h"
 #include "ui/native_controls.h"
 #include "ui/theme_manager.h"
 #include "ui/themed_edit_rules.h"
@@ -24,21 +25,8 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 class ThemedEdit : public ::testing::Test {
  protected:
   void SetUp() override {
-    ThemeManager::Get().InitDpi(nullptr);
-    ThemeColors& colors = ThemeManager::Get().colors;
-    colors.colors[1] = MakeColor(240, 240, 240);
-    colors.colors[3] = MakeColor(0, 0, 0);
-    colors.colors[4] = MakeColor(90, 90, 90);
-    colors.colors[8] = MakeColor(0, 0, 255);
-    colors.colors[10] = MakeColor(0, 128, 0);
-    WNDCLASSW frameClass{};
-    frameClass.lpfnWndProc = &FrameProc;
-    frameClass.hInstance = GetModuleHandleW(nullptr);
-    frameClass.lpszClassName = L"VLT3ThemedEditTestFrame";
-    RegisterClassW(&frameClass);
-    frame_ =
-        CreateWindowExW(0, L"VLT3ThemedEditTestFrame", L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                        100, 100, 400, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetEditTestTheme(MakeColor(0, 0, 0));
+    frame_ = CreateEditTestFrame(L"VLT3ThemedEditTestFrame", &FrameProc, 400, 200);
     ASSERT_NE(frame_, nullptr);
     edit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 20, 20, 200,
                             24, frame_, reinterpret_cast<HMENU>(1060), nullptr, nullptr);

@@ -88,9 +88,21 @@ TEST(WindowsTextConversion, ReachesTheWideFunctionsAndBack) {
   EXPECT_EQ(WideToUtf8(Utf8ToWide(kMixedUtf8.c_str())), kMixedUtf8);
   // Invalid UTF-8 falls back to the ANSI code page (1252 here).
   EXPECT_EQ(Utf8StringToWide("caf\xE9"), std::wstring(L"caf\u00E9"));
-  EXPECT_EQ(EnsureUtf8Text("caf\xE9"), "caf\xC3\xA9");
-  EXPECT_EQ(EnsureUtf8Text(kMixedUtf8), kMixedUtf8);
-  EXPECT_EQ(EnsureUtf8Text(""), "");
+  EXPECT_TRUE(Utf8StringToWide("").empty());
+}
+
+TEST(WindowsTextConversion, StoredNotesComeBackAsUtf8) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  // Valid UTF-8 (ASCII included) unchanged; code page 1252 bytes as their characters.
+  for (const Case& c :
+       {Case{"", ""}, Case{"ascii only", "ascii only"}, Case{kMixedUtf8, kMixedUtf8},
+        Case{"caf\xE9", "caf\xC3\xA9"}, Case{"\x80 5", "\xE2\x82\xAC 5"},
+        Case{"\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"}, Case{"\xC0\xAF", "\xC3\x80\xC2\xAF"}}) {
+    EXPECT_EQ(EnsureUtf8Text(c.text), c.expected) << c.text;
+  }
 }
 #endif
 
