@@ -2,7 +2,7 @@
 // 2,000 and 20,000 events in the simulated REAPER host: the whole routed commit, and beside it
 // the stages the window hands to others (the fold into the peer mailbox, the save with the
 // projection of the events), so that the window's own share can be read off. The host's counts
-// of model-text writes and marker enumerations per commit are reported as counters.
+// of model-text writes, marker reads and marker writes per commit are reported as counters.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -133,6 +133,8 @@ void BM_TypedCueNameCommit(benchmark::State& state) {
         static_cast<double>(loaded.Host().CallCount("SetProjExtState")) / commits;
     state.counters["marker_reads"] =
         static_cast<double>(loaded.Host().MarkerLaneCallCounts().markerReads) / commits;
+    state.counters["marker_writes"] =
+        static_cast<double>(loaded.Host().MarkerLaneCallCounts().Writes()) / commits;
   }
 }
 
