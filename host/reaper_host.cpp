@@ -15,6 +15,9 @@
 #include "color_theme.h"
 #include "extension_library.h"
 #include "host/host_window_system.h"
+#ifdef _WIN32
+#include "host/msvc_project_state_context.h"
+#endif
 #include "platform/files/atomic_file.h"
 #include "platform/winapi/winapi.h"
 
@@ -27,11 +30,30 @@ constexpr size_t kKeptTextCount = 16;
 
 void* GetFuncTrampoline(const char* name) { return g_current ? g_current->GetFunc(name) : nullptr; }
 
+#ifdef _WIN32
+// REAPER's Windows build hands handlers a context laid out by MSVC: one laid out so catches an
+// extension whose calls land in other slots.
+class HostStateContext {
+ public:
+  HostStateContext() = default;
+  explicit HostStateContext(std::vector<std::string> lines) : context_(std::move(lines)) {}
+
+  ProjectStateContext* Context() { return context_.Context(); }
+  std::vector<std::string> TakeLines() { return context_.Written(); }
+  const std::vector<std::string>& Misuses() const { return context_.Misuses(); }
+
+ private:
+  MsvcProjectStateContext context_;
+};
+#else
 // The line reader and writer handed to project-config handlers.
 class HostStateContext : public ProjectStateContext {
  public:
   HostStateContext() = default;
   explicit HostStateContext(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+  ProjectStateContext* Context() { return this; }
+  std::vector<std::string> Misuses() const { return {}; }
 
   void AddLine(const char* fmt, ...) override {
     if (!fmt) return;
@@ -75,6 +97,7 @@ class HostStateContext : public ProjectStateContext {
   long long size_ = 0;
   int tempFlag_ = 0;
 };
+#endif
 
 // The lines a handler reads after a block's first line: its children and its closing ">".
 void FlattenBlockBody(const RppNode& block, std::vector<std::string>* lines) {
@@ -396,10 +419,12 @@ std::vector<std::string> Host::CaptureProjectConfig(
     if (!config->SaveExtensionConfig) continue;
     HostStateContext context;
     try {
-      config->SaveExtensionConfig(&context, isUndo, config);
+      config->SaveExtensionConfig(context.Context(), isUndo, config);
     } catch (...) {
       Log("a project-config saver threw an exception");
     }
+    for (const std::string& misuse : context.Misuses())
+      Log("a project-config saver called " + misuse);
     for (std::string& line : context.TakeLines()) lines.push_back(std::move(line));
   }
   loadSave_ = previous;
@@ -428,9 +453,13 @@ std::vector<RppNode> Host::DeliverProjectConfig(HostProject* project, bool isUnd
       if (block.isBlock) FlattenBlockBody(block, &body);
       HostStateContext context(std::move(body));
       try {
-        claimed = config->ProcessExtensionLine(block.line.c_str(), &context, isUndo, config);
+        claimed =
+            config->ProcessExtensionLine(block.line.c_str(), context.Context(), isUndo, config);
       } catch (...) {
         Log("a project-config line handler threw an exception");
+      }
+      for (const std::string& misuse : context.Misuses()) {
+        Log("a project-config line handler called " + misuse);
       }
       if (claimed) break;
     }
